@@ -1,0 +1,41 @@
+/// The firmware's one heap. `malloc`, `new` and their kin all end here.
+///
+/// Memory comes zero-filled and 8-aligned, and is wiped when freed. An allocation never returns
+/// null: exhaustion, a size of 0 and a call from an interrupt each stop the system.
+#pragma once
+
+#include "lib/daxo/core/base.h"
+
+/// Byte counts include the 8-byte header of each block.
+size_t memmgr_get_free_heap();
+size_t memmgr_get_total_heap();
+size_t memmgr_get_minimum_free_heap();
+size_t memmgr_heap_get_max_free_block();
+
+/// True when `size` bytes can be had now and 128 KiB would be left for everybody else. Ask this
+/// before allocating for a length that came from a file or a peer. False for 0.
+bool memmgr_can_allocate(size_t size);
+
+/// Prints the address and size of each free block on the calling thread's standard output.
+void memmgr_heap_printf_free_blocks();
+
+/// Memory that is never freed: from the board's pool if it has one, else from the heap.
+void* memmgr_alloc_from_pool(size_t size);
+size_t memmgr_pool_get_free();
+size_t memmgr_pool_get_max_block();
+
+/// Starts and stops recording a thread's allocations. Starting or stopping twice crashes.
+void memmgr_heap_enable_thread_trace(DaxoThreadId thread_id);
+void memmgr_heap_disable_thread_trace(DaxoThreadId thread_id);
+
+/// The bytes that a traced thread allocated and nobody has freed; SIZE_MAX if it is not traced.
+size_t memmgr_heap_get_thread_memory(DaxoThreadId thread_id);
+
+/// The same heap under the kernel's names.
+extern "C" {
+void* pvPortMalloc(size_t size);
+void vPortFree(void* pointer);
+size_t xPortGetFreeHeapSize();
+size_t xPortGetTotalHeapSize();
+size_t xPortGetMinimumEverFreeHeapSize();
+}

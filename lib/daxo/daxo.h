@@ -1,0 +1,21 @@
+/// The Daxo runtime: everything that firmware code needs of the kernel, in one include.
+#pragma once
+
+#include "lib/daxo/core/base.h"
+#include "lib/daxo/core/check.h"
+#include "lib/daxo/core/event_flag.h"
+#include "lib/daxo/core/event_loop.h"
+#include "lib/daxo/core/kernel.h"
+#include "lib/daxo/core/log.h"
+#include "lib/daxo/core/memmgr.h"
+#include "lib/daxo/core/message_queue.h"
+#include "lib/daxo/core/mutex.h"
+#include "lib/daxo/core/pubsub.h"
+#include "lib/daxo/core/record.h"
+#include "lib/daxo/core/semaphore.h"
+#include "lib/daxo/core/state.h"
+#include "lib/daxo/core/stream_buffer.h"
+#include "lib/daxo/core/string.h"
+#include "lib/daxo/core/thread.h"
+#include "lib/daxo/core/thread_list.h"
+#include "lib/daxo/core/timer.h"
