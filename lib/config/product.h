@@ -1,0 +1,16 @@
+/// Every value that belongs to the product and not to the code. Those here are placeholders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace product {
+
+/// Starts the USB MAC address of a device whose factory identity is missing. Locally administered.
+inline constexpr std::array<uint8_t, 3> kMacPrefix = {0x02, 0x00, 0x00};
+
+/// The radio's certification identifiers.
+inline constexpr char kFccId[] = "XXXXX-EXAMPLE";
+inline constexpr char kIcId[] = "00000-EXAMPLE";
+
+}  // namespace product
