@@ -49,7 +49,7 @@ extern const char* __daxo_check_message;
 [[noreturn]] inline void cpu_crash(const char* message);
 
 /// Stops for good with r0 to r11 as `cpu_crash` saved them, at a breakpoint if `debugger`.
-[[noreturn]] void cpu_halt(bool debugger);
+extern "C" [[noreturn]] void cpu_halt(bool debugger);
 
 /// The RAM between the static data and the start-up stack.
 struct CpuMemory {
