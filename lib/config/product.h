@@ -13,4 +13,7 @@ inline constexpr std::array<uint8_t, 3> kMacPrefix = {0x02, 0x00, 0x00};
 inline constexpr char kFccId[] = "XXXXX-EXAMPLE";
 inline constexpr char kIcId[] = "00000-EXAMPLE";
 
+/// Where the firmware's sources are published; part of the version record.
+inline constexpr char kSourceRepository[] = "https://git.example.com/zelpora/firmware.git";
+
 }  // namespace product
