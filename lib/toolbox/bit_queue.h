@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// Reads bit fields from a buffer that the caller owns, most significant bit first.
+struct BitQ {
+    const uint8_t* buffer;
+    size_t size_bits;
+    size_t bit_pos_total;  ///< Bits taken so far.
+};
+
+void bit_queue_init(BitQ* bit_queue, const uint8_t* buffer, size_t size_bits);
+
+/// Takes the next `width` bits, at most 32. A read that meets the end may still use up the last
+/// byte, and returns the bits that it got, right-aligned; after the end it returns 0.
+size_t bit_queue_read(BitQ* bit_queue, size_t width);
+
+bool bit_queue_end(const BitQ* bit_queue);
