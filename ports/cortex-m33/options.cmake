@@ -1,22 +1,4 @@
-if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
-    message(FATAL_ERROR "The host port switches contexts on x86-64 only")
-endif()
+set(ZELPORA_PORT_SOURCES cortex-m33/port.cpp cortex-m33/startup.cpp cortex-m33/switch.S)
 
-set(ZELPORA_PORT_SOURCES host/port.cpp host/crash_entry.S)
-
-# Without PIE every address of the firmware fits a 32-bit register.
-add_compile_options(-fno-pie)
-add_link_options(-no-pie)
-
-# Plain char is unsigned on the chip. The rest lets prelink.py gather and hide what is the firmware's.
-set(ZELPORA_FIRMWARE_OPTIONS
-    -funsigned-char -U_FORTIFY_SOURCE -fvisibility=hidden -fno-merge-constants
-    $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
-
-if(ZELPORA_SANITIZE)
-    # ASan's stand-in stack frames would lie above 4 GiB.
-    add_compile_options(-fsanitize=address --param=asan-use-after-return=0 -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
-    set(ZELPORA_OWN_CODE_OPTIONS -fsanitize=undefined -fno-sanitize=vptr -fno-sanitize-recover=all
-        -Wno-maybe-uninitialized -Wno-array-bounds -Wno-format-truncation -Wno-format-overflow)
-endif()
+# Debian pairs GCC's <stdint.h> with newlib's <inttypes.h>, which then lacks PRIu64 and its kin.
+set(ZELPORA_FIRMWARE_OPTIONS -ffunction-sections -fdata-sections -D__int64_t_defined=1)

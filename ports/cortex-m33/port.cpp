@@ -1,146 +1,116 @@
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
 
-#include "ports/host/fiber.h"
 #include "ports/scheduler.h"
 
 uint32_t __daxo_check_registers[kCpuSavedRegisterCount];
 const char* __daxo_check_message;
 
-extern "C" char __stop_firmware_flash[];
-
-static_assert(offsetof(MachineRegisters, primask) == 0, "crash_entry.S sets it");
-
 namespace {
 
-// Where the heap lies on the chip when static data takes all the room that it is allowed.
-constexpr uintptr_t kHeapEnd = 0x2027'0000 - 4096;
-constexpr size_t kHeapSize = 2'251'264;
-
-/// Lies at the top of a task's declared stack. The task itself runs on its fiber's.
-struct Task {
-    Fiber* fiber;
-    TaskFunction_t entry;
-    void* parameter;
-    StackType_t* declared_stack;
-    const char* first_frame;
+/// A task's stack while it does not run. With the FPU in use, s16 to s31 follow `exc_return` and
+/// the core adds s0 to s15 and FPSCR behind `xpsr`.
+struct SavedContext {
+    int error_number;
+    uint32_t r4_to_r11[8];
+    uint32_t exc_return;
+    // Stacked by the core.
+    void* r0;
+    uint32_t r1_to_r3_and_r12[4];
+    void (*lr)();
+    uintptr_t pc;
+    uint32_t xpsr;
 };
 
-Task* running_task;
-
-Task* task_at(volatile StackType_t* top) {
-    return reinterpret_cast<Task*>(const_cast<StackType_t*>(top));
-}
-
-/// Marks the declared stack, so that the kernel's watermark is an estimate of the chip's: half of
-/// the host's depth, as saved registers and pointers are twice as wide here.
-void mark_stack_depth(Task& task) {
-    const auto* frame = static_cast<const char*>(__builtin_frame_address(0));
-    const ptrdiff_t words = (task.first_frame - frame) / 2 / ptrdiff_t{sizeof(StackType_t)};
-    auto* top = reinterpret_cast<StackType_t*>(&task);
-    if (words > 0) *(top - std::min(words, top - task.declared_stack)) = 0;
-}
-
-void run_task(void* context) {
-    auto* task = static_cast<Task*>(context);
-    task->first_frame = static_cast<const char*>(__builtin_frame_address(0));
-    machine_return_to_thread();
-    task->entry(task->parameter);
-    vAssertCalled();
-}
-
-void enter_current_task() {
-    running_task = task_at(*pxCurrentTCB);
-    machine_registers.basepri = 0;
-    fiber_switch(running_task->fiber);
-}
+constexpr uint32_t kExcReturnWithoutFpu = 1u << 4;
+constexpr uint32_t kXpsrThumb = 1u << 24;
 
 }  // namespace
 
 StackType_t* pxPortInitialiseStack(StackType_t* top, TaskFunction_t entry, void* parameter) {
-    Task* task = task_at(top) - 1;
-    *task = {.fiber = fiber_create(run_task, task), .entry = entry, .parameter = parameter};
-    return reinterpret_cast<StackType_t*>(task);
+    auto* context = reinterpret_cast<SavedContext*>(top) - 1;
+    *context = {.exc_return = kExcReturnWithoutFpu,
+                .r0 = parameter,
+                .lr = vAssertCalled,
+                .pc = reinterpret_cast<uintptr_t>(entry) & ~uintptr_t{1},
+                .xpsr = kXpsrThumb};
+    return reinterpret_cast<StackType_t*>(context);
 }
 
-void port_task_created(volatile StackType_t* top, StackType_t* stack) {
-    task_at(top)->declared_stack = stack;
+/// Returns where the registers of the task that runs next lie. Called by switch.S.
+extern "C" StackType_t* port_enter_task() {
+    StackType_t* stack = *pxCurrentTCB;
+    errno = static_cast<int>(*stack++);
+    port_restore_mask(0);
+    return stack;
 }
 
-void port_task_deleted(volatile StackType_t* top) {
-    fiber_destroy(task_at(top)->fiber);
-}
-
-void port_start_first_task() {
-    machine_registers.primask = false;
-    enter_current_task();
-    __builtin_unreachable();
-}
-
-void PendSV_Handler() {
-    const int error_number = errno;
-    machine_registers.basepri = configMAX_SYSCALL_INTERRUPT_PRIORITY;
+/// The same, after putting away the task whose registers lie at `stack`.
+extern "C" StackType_t* port_switch_task(StackType_t* stack) {
+    *--stack = static_cast<StackType_t>(errno);
+    *pxCurrentTCB = stack;
+    port_raise_mask();
     vTaskSwitchContext();
-    enter_current_task();
-    errno = error_number;
+    return port_enter_task();
 }
 
-void SVC_Handler() {}
+void port_task_created(volatile StackType_t*, StackType_t*) {}
+void port_task_deleted(volatile StackType_t*) {}
 
 uint32_t port_raise_mask() {
-    if (running_task && !cpu_in_interrupt()) mark_stack_depth(*running_task);
-    const uint32_t previous = machine_registers.basepri;
-    machine_registers.basepri = configMAX_SYSCALL_INTERRUPT_PRIORITY;
+    uint32_t previous;
+    asm volatile("mrs %0, basepri\n msr basepri_max, %1\n dsb\n isb"
+                 : "=&r"(previous)
+                 : "r"(configMAX_SYSCALL_INTERRUPT_PRIORITY)
+                 : "memory");
     return previous;
 }
 
 void port_restore_mask(uint32_t mask) {
-    machine_registers.basepri = mask;
-    machine_step();
+    asm volatile("msr basepri, %0\n isb" : : "r"(mask) : "memory");
 }
 
 void port_pend_switch() {
     cpu_store<uint32_t>(kIcsrAddress, kIcsrPendSvSet);
+    cpu_synchronize();
 }
 
 void cpu_mask_interrupts() {
-    machine_registers.primask = true;
+    asm volatile("cpsid i" ::: "memory");
 }
 
 void cpu_unmask_interrupts() {
-    machine_registers.primask = false;
-    machine_step();
+    asm volatile("cpsie i\n isb" ::: "memory");
 }
 
 bool cpu_interrupts_masked() {
-    return machine_registers.primask;
+    uint32_t primask;
+    asm volatile("mrs %0, primask" : "=r"(primask));
+    return primask != 0;
 }
 
 uint32_t cpu_active_exception() {
-    return machine_registers.ipsr;
+    uint32_t ipsr;
+    asm volatile("mrs %0, ipsr" : "=r"(ipsr));
+    return ipsr;
 }
 
 void cpu_wait_for_interrupt() {
-    machine_wait_for_interrupt();
+    asm volatile("dsb\n wfi" ::: "memory");
 }
 
-// One host thread runs everything, and each access has taken effect when its call returns.
-void cpu_memory_barrier() {}
-void cpu_synchronize() {}
+void cpu_memory_barrier() {
+    asm volatile("dmb" ::: "memory");
+}
+
+void cpu_synchronize() {
+    asm volatile("dsb\n isb" ::: "memory");
+}
 
 void cpu_jump(uintptr_t vector_table) {
-    machine_jump(static_cast<uint32_t>(vector_table));
-}
-
-void cpu_halt(bool) {
-    machine_halt();
-}
-
-CpuMemory cpu_heap_memory() {
-    return {reinterpret_cast<void*>(kHeapEnd - kHeapSize), kHeapSize};
-}
-
-uintptr_t cpu_image_end() {
-    return reinterpret_cast<uintptr_t>(__stop_firmware_flash);
+    asm volatile("msr basepri, %0\n msr control, %0\n isb\n msr msp, %1\n bx %2"
+                 :
+                 : "r"(0), "r"(cpu_load<uint32_t>(vector_table)),
+                   "r"(cpu_load<uint32_t>(vector_table + 4))
+                 : "memory");
+    __builtin_unreachable();
 }
