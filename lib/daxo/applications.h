@@ -40,7 +40,7 @@ enum CliCommandFlag : uint8_t {
     CliCommandFlagExclusive = 16,
     CliCommandFlagExternal = 32,
 };
-DAXO_FLAGS(CliCommandFlag)
+DAXO_FLAGS(CliCommandFlag);
 
 /// Runs a shell command. `args` is the line behind the command word and may be consumed.
 using CliCommandExecuteCallback = void (*)(PipeSide* pipe, DaxoString* args, void* context);

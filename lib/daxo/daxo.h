@@ -1,6 +1,8 @@
 /// The Daxo runtime: everything that firmware code needs of the kernel, in one include.
 #pragma once
 
+#include "lib/daxo/bind.h"
+#include "lib/daxo/channel.h"
 #include "lib/daxo/core/base.h"
 #include "lib/daxo/core/check.h"
 #include "lib/daxo/core/event_flag.h"
@@ -19,3 +21,12 @@
 #include "lib/daxo/core/thread.h"
 #include "lib/daxo/core/thread_list.h"
 #include "lib/daxo/core/timer.h"
+#include "lib/daxo/duration.h"
+#include "lib/daxo/lock.h"
+#include "lib/daxo/loop.h"
+#include "lib/daxo/mailbox.h"
+#include "lib/daxo/owned.h"
+#include "lib/daxo/queue.h"
+#include "lib/daxo/record.h"
+#include "lib/daxo/requests.h"
+#include "lib/daxo/thread.h"
