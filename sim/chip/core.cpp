@@ -1,0 +1,228 @@
+#include "sim/chip/core.h"
+
+#include <signal.h>
+#include <ucontext.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "sim/fail.h"
+
+MachineRegisters machine_registers;
+
+namespace sim {
+namespace {
+
+// Plain computation costs nothing, so these also stand for the instructions around the call.
+constexpr unsigned kCyclesPerAccess = 6;
+constexpr unsigned kAccessesPerStep = 8;
+
+// A loop that polls is hurried along, but never by more than this share of what it has waited.
+constexpr int kSpinOvershootDivisor = 8;
+constexpr Time kLongestSpinStep = 20us;
+
+Core* core;
+
+/// Turns what the host's processor traps in firmware code into the fault that the chip would take.
+void on_host_fault(int signal_number, siginfo_t* info, void* context) {
+    const long long pc = static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP];
+    const bool in_crash_path = machine_registers.ipsr == CortexExceptionHardFault;
+    if (fiber_current() == fiber_host() || in_crash_path) {
+        fail("host", "signal %d at pc 0x%llx, address %p", signal_number, pc, info->si_addr);
+    }
+    fprintf(stderr, "zelpora-sim: the firmware faulted at pc 0x%llx\n", pc);
+    if (signal_number == SIGFPE) core->raise_fault(CortexExceptionUsageFault, SCB_CFSR_DIVBYZERO);
+    if (signal_number == SIGILL) core->raise_fault(CortexExceptionUsageFault, SCB_CFSR_UNDEFINSTR);
+    core->raise_fault(CortexExceptionMemManage, SCB_CFSR_DACCVIOL | SCB_CFSR_MMARVALID,
+                      bus_address(info->si_addr));
+}
+
+void catch_host_faults() {
+    // The fault may be that the running stack is used up.
+    static char stack[128 * 1024];
+    const stack_t alternate{.ss_sp = stack, .ss_flags = 0, .ss_size = sizeof(stack)};
+    sigaltstack(&alternate, nullptr);
+
+    struct sigaction action {};
+    action.sa_sigaction = on_host_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;  // The handler never returns.
+    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(number, &action, nullptr);
+}
+
+CpuHandler vector_of(unsigned exception) {
+    const CpuHandler handler = kVectorTable.handlers[exception - kCpuFirstVector];
+    if (!handler) fail("core", "exception %u has no vector", exception);
+    return handler;
+}
+
+Fiber* fiber_for(void (*function)()) {
+    const auto run = [](void* entry) { reinterpret_cast<void (*)()>(entry)(); };
+    return fiber_create(run, reinterpret_cast<void*>(function));
+}
+
+}  // namespace
+
+Core::Core(Clock& clock, Bus& bus)
+    : core_clock(clock),
+      nvic(bus),
+      systick(bus, clock, core_clock, nvic),
+      dwt(bus, core_clock),
+      scb(bus, nvic),
+      mpu(bus),
+      debug(bus),
+      clock_(clock),
+      bus_(bus) {
+    const auto set_cost = [this] {
+        access_cost_ = duration_of(kCyclesPerAccess, core_clock.frequency());
+    };
+    set_cost();
+    core_clock.frequency_changed.listen(set_cost);
+    core = this;
+    catch_host_faults();
+}
+
+void Core::start(void (*entry)()) {
+    fiber_destroy_all();
+    machine_registers = {};
+    resume_ = fiber_for(entry);
+    state_ = State::Running;
+}
+
+void Core::stop() {
+    state_ = State::Stopped;
+    interrupt_run();
+}
+
+void Core::run_until(Time limit) {
+    limit_ = limit;
+    if (state_ == State::Running || state_ == State::Sleeping) {
+        if (clock_.now() < limit_) fiber_switch(resume_);
+        return;
+    }
+    while (clock_.now() < limit_) clock_.advance_to(std::min(clock_.next_event(), limit_));
+}
+
+void Core::leave_firmware() {
+    const int error_number = errno;
+    resume_ = fiber_current();
+    fiber_switch(fiber_host());
+    errno = error_number;
+}
+
+void Core::spend(Time time) {
+    clock_.advance_to(clock_.now() + time);
+    if (clock_.now() >= limit_) leave_firmware();
+    if (nvic.preempts()) take_interrupts();
+}
+
+void Core::take_interrupts() {
+    // PendSV's handler returns in whichever task it switched to, which then goes on from here.
+    while (nvic.preempts()) {
+        vector_of(nvic.enter())();
+        nvic.leave();
+    }
+}
+
+Time Core::cost_of_reading(Reading reading) {
+    if (reading.address == DWT->CYCCNT.address()) reading.value = 0;
+    if (std::ranges::find(recent_readings_, reading) == recent_readings_.end()) {
+        recent_readings_[readings_++ % recent_readings_.size()] = reading;
+        spinning_for_ = {};
+    }
+    const Time hurried = std::min({spinning_for_ / kSpinOvershootDivisor, kLongestSpinStep,
+                                   clock_.next_event() - clock_.now()});
+    const Time cost = std::max(access_cost_, hurried);
+    spinning_for_ += cost;
+    return cost;
+}
+
+uint32_t Core::read(uint32_t address, unsigned width) {
+    const uint32_t value = bus_.read(address, width);
+    spend(cost_of_reading({address, value}));
+    return value;
+}
+
+void Core::write(uint32_t address, uint32_t value, unsigned width) {
+    bus_.write(address, value, width);
+    spinning_for_ = {};
+    spend(access_cost_);
+}
+
+void Core::step() {
+    spinning_for_ = {};
+    spend(kAccessesPerStep * access_cost_);
+}
+
+void Core::wait_for_interrupt() {
+    state_ = State::Sleeping;
+    while (!nvic.wakes() || state_ == State::Stopped) {
+        if (clock_.now() >= limit_) {
+            leave_firmware();
+        } else {
+            clock_.advance_to(std::min(clock_.next_event(), limit_));
+        }
+    }
+    state_ = State::Running;
+    step();
+}
+
+void Core::return_to_thread() {
+    nvic.leave();
+    step();
+}
+
+void Core::halt() {
+    if (state_ != State::Stopped) state_ = State::Halted;
+    leave_firmware();
+    fail("core", "resumed after a halt");
+}
+
+void Core::raise_fault(CortexException fault, uint32_t status, uint32_t address) {
+    const unsigned exception = scb.note_fault(fault, status, address);
+    nvic.enter(exception);
+    fiber_switch(fiber_for(vector_of(exception)));
+    fail("core", "resumed after a fault");
+}
+
+}  // namespace sim
+
+uint32_t machine_read(uint32_t address, unsigned width) {
+    return sim::core->read(address, width);
+}
+
+void machine_write(uint32_t address, uint32_t value, unsigned width) {
+    sim::core->write(address, value, width);
+}
+
+void machine_step() {
+    sim::core->step();
+}
+
+void machine_wait_for_interrupt() {
+    sim::core->wait_for_interrupt();
+}
+
+void machine_return_to_thread() {
+    sim::core->return_to_thread();
+}
+
+void machine_halt() {
+    sim::core->halt();
+}
+
+void machine_jump(uint32_t vector_table) {
+    fprintf(stderr, "zelpora-sim: the firmware left for the image at 0x%08x\n", vector_table);
+    sim::core->halt();
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// The firmware's stacks are abandoned at a reset, and with them whatever host code held there.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:use_sigaltstack=0";
+}
+
+extern "C" const char* __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+#endif

@@ -1,0 +1,80 @@
+/// The processor: runs the firmware natively on fibers, charges it device time for each register
+/// access and kernel call, and takes interrupts at those points.
+#pragma once
+
+#include "ports/host/fiber.h"
+#include "sim/chip/core_peripherals.h"
+
+namespace sim {
+
+/// There is one in a process: it implements ports/host/machine.h.
+class Core {
+public:
+    enum class State {
+        Stopped,   ///< Not started, or reset and not started again.
+        Running,   ///< `run_until` ended between two instructions.
+        Sleeping,  ///< It ended in WFI.
+        Halted,    ///< For good: after a crash, or in a program that is not the firmware.
+    };
+
+    Core(Clock& clock, Bus& bus);
+
+    /// Begins at `entry`, on a fresh stack, with the next `run_until`.
+    void start(void (*entry)());
+
+    /// Abandons the firmware at its next access. From anywhere; a running `run_until` returns.
+    void stop();
+
+    /// Runs firmware and models until `limit` or until the core is stopped. Where a run ends has no
+    /// effect on what the firmware sees. Only from the host's own context.
+    void run_until(Time limit);
+
+    /// Makes a running `run_until` return at the firmware's next access.
+    void interrupt_run() { limit_ = clock_.now(); }
+
+    /// Takes a fault as if the running instruction had caused it.
+    [[noreturn]] void raise_fault(CortexException fault, uint32_t status, uint32_t address = 0);
+
+    State state() const { return state_; }
+
+    // The other side of machine.h.
+    uint32_t read(uint32_t address, unsigned width);
+    void write(uint32_t address, uint32_t value, unsigned width);
+    void step();
+    void wait_for_interrupt();
+    void return_to_thread();
+    [[noreturn]] void halt();
+
+    CoreClock core_clock;
+    Nvic nvic;
+    SysTick systick;
+    Dwt dwt;
+    Scb scb;
+    Mpu mpu;
+    CoreDebug debug;
+
+private:
+    struct Reading {
+        uint32_t address;
+        uint32_t value;
+        bool operator==(const Reading&) const = default;
+    };
+
+    void spend(Time time);
+    Time cost_of_reading(Reading reading);
+    void take_interrupts();
+    void leave_firmware();
+
+    Clock& clock_;
+    Bus& bus_;
+    State state_ = State::Stopped;
+    Time limit_{};
+    Fiber* resume_ = nullptr;
+    Time access_cost_;
+
+    std::array<Reading, 4> recent_readings_{};
+    unsigned readings_ = 0;
+    Time spinning_for_{};
+};
+
+}  // namespace sim

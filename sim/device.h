@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sim/board/board.h"
+#include "sim/chip/chip.h"
+#include "sim/runner.h"
+
+namespace sim {
+
+/// The whole simulated device. Each member is wired to those above it.
+struct Device {
+    explicit Device(const Options& options) : machine(options) {}
+
+    Machine machine;
+    Runner runner{machine, machine.options.paused ? Runner::Pace::Paused : Runner::Pace::RealTime};
+    Chip chip{machine};
+    Board board{machine, chip};
+};
+
+}  // namespace sim

@@ -1,0 +1,39 @@
+// The clock, resets and power.
+#include "sim/device.h"
+#include "sim/panel/panel.h"
+
+namespace sim {
+namespace {
+
+constexpr int64_t kLongestAdvanceMs = std::chrono::days(365) / 1ms;
+
+const Controls controls{[](Panel& panel, Device& device) {
+    Machine& machine = device.machine;
+    panel.property("time_ms", [&] { return machine.clock.now() / 1ms; });
+    panel.property("resets", [&] { return machine.resets(); });
+    panel.property("powered", [&] { return machine.powered(); });
+    panel.property("halted", [&] { return machine.core.state() == Core::State::Halted; });
+    panel.property(
+        "paused", [&] { return device.runner.pace() == Runner::Pace::Paused; },
+        [&](const Json::Value& paused) {
+            device.runner.set_pace(paused.asBool() ? Runner::Pace::Paused : Runner::Pace::RealTime);
+        });
+
+    panel.on_deferred("POST /advance", [&](const HttpRequest& request, auto respond) {
+        const Time span = query_number(request, "ms", 0, kLongestAdvanceMs) * 1ms;
+        device.runner.advance(span, [=] { respond(json_response()); });
+    });
+
+    // The chip is back at its first instruction by the time that these answer.
+    panel.on_deferred("POST /cut-power", [&](const HttpRequest&, auto respond) {
+        machine.cut_power();
+        device.runner.advance(0ms, [=] { respond(json_response()); });
+    });
+    panel.on_deferred("POST /reset", [&](const HttpRequest&, auto respond) {
+        machine.reset();
+        device.runner.advance(0ms, [=] { respond(json_response()); });
+    });
+}};
+
+}  // namespace
+}  // namespace sim
