@@ -21,9 +21,8 @@ SPECIMEN = "▶ Focus ‹25:00› ∞  Sphinx of black quartz, judge my vow."
 VIEWABLE = (".image", ".png", ".anim", ".font", ".snd")
 
 
-def enlarged(canvas: Canvas, scale: int) -> Image.Image:
-    """On black, as both displays show it."""
-    image = Canvas(canvas.width, canvas.height, "black").paste(canvas).image
+def enlarged(canvas: Canvas, scale: int, background: str = "black") -> Image.Image:
+    image = Canvas(canvas.width, canvas.height, background).paste(canvas).image
     return image.resize((canvas.width * scale, canvas.height * scale), Image.Resampling.NEAREST)
 
 
@@ -82,7 +81,8 @@ def tiles(source: Path, options: argparse.Namespace) -> list[Image.Image]:
     asset = Canvas.of(Image.open(source)) if source.suffix == ".png" else sources.load(source)
     match asset:
         case Canvas():
-            return [captioned(name, enlarged(asset, scale * (2 if asset.width <= 24 else 1)))]
+            scale *= 2 if asset.width <= 24 else 1
+            return [captioned(name, enlarged(asset, scale, options.background))]
         case Font():
             caption = f"{name}: line {asset.line_height}, {len(asset.glyphs)} glyphs"
             picture = specimen(name, asset, SHEET_WIDTH // scale)
@@ -95,9 +95,9 @@ def tiles(source: Path, options: argparse.Namespace) -> list[Image.Image]:
             for section, first, last in asset.sections or [("default", 0, len(asset.frames) - 1)]:
                 count = last - first + 1
                 shown = [first + round(t * (count - 1)) for t in steps(min(count, options.frames))]
-                strip = flow([enlarged(asset.frames[index], scale) for index in shown], gap=6)
+                strip = [enlarged(asset.frames[i], scale, options.background) for i in shown]
                 caption = f"{name} {section}: {count} frames at {asset.fps} fps"
-                result.append(captioned(caption, strip))
+                result.append(captioned(caption, flow(strip, gap=6)))
             return result
     return []
 
@@ -108,6 +108,7 @@ def main() -> None:
     parser.add_argument("-o", "--output", type=Path, default=ROOT / "build/preview.png")
     parser.add_argument("-s", "--scale", type=int, default=4)
     parser.add_argument("-f", "--frames", type=int, default=12, help="at most, per section")
+    parser.add_argument("-b", "--background", default="black", help="a palette name or #RRGGBB")
     options = parser.parse_args()
     options.output.parent.mkdir(parents=True, exist_ok=True)
     npm.install()
