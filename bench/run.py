@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Prints one table of every figure beside its budget. An argument selects benches by name.
+
+A bench is a case in bench/kernel/, or a module in bench/device/ whose `measure(start_device)`
+yields figures; `start_device` is that of the device tests.
+"""
+
+import importlib
+import re
+import subprocess
+import sys
+import tempfile
+from collections.abc import Iterator
+from functools import partial
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path[:0] = [str(ROOT / "tests" / "device"), str(ROOT / "tools")]
+
+from figure import Figure, number
+from harness.device import DeviceFactory
+
+PROGRAM = ROOT / "build" / "host" / "zelpora-bench"
+SIMULATOR = ROOT / "build" / "host" / "zelpora-sim"
+
+
+def output_of(*command) -> str:
+    result = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, errors="replace")
+    if result.returncode:
+        sys.exit(f"{command[-1]} failed:\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def kernel_cases() -> Iterator[str]:
+    for line in output_of(PROGRAM, "--gtest_list_tests").splitlines():
+        if line.startswith(" "):
+            yield suite + line.split()[0]
+        else:
+            suite = line.split()[0]
+
+
+def timed_case(case: str) -> Iterator[Figure]:
+    for line in output_of(PROGRAM, f"--gtest_filter={case}").splitlines():
+        if line.startswith("figure\t"):
+            _, name, value, unit, relation, limit = line.split("\t")
+            budget = {"<=": {"at_most": float(limit)}, ">=": {"at_least": float(limit)}, "": {}}
+            yield Figure(name, float(value), unit, **budget[relation])
+
+
+def counted_case(case: str) -> Iterator[Figure]:
+    with tempfile.TemporaryDirectory() as folder:
+        callgrind = ["--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={folder}/out"]
+        output_of("valgrind", *callgrind, PROGRAM, f"--gtest_filter={case}")
+        for dump in sorted(Path(folder).glob("out.*"), key=lambda path: int(path.suffix[1:])):
+            text = dump.read_text(errors="replace")
+            name, limit = re.search(r"Client Request: (.*)\t(.*)", text).groups()
+            count = int(re.search(r"^totals: (\d+)", text, re.MULTILINE)[1])
+            yield Figure(name, count, "instructions", at_most=float(limit))
+
+
+def device_module(name: str) -> Iterator[Figure]:
+    with tempfile.TemporaryDirectory() as folder, DeviceFactory(SIMULATOR, Path(folder)) as start:
+        yield from importlib.import_module(f"device.{name}").measure(start)
+
+
+def main() -> None:
+    benches = {
+        case: partial(counted_case if case.startswith("Counted") else timed_case, case)
+        for case in kernel_cases()
+    }
+    for module in sorted((ROOT / "bench" / "device").glob("*.py")):
+        benches[module.stem] = partial(device_module, module.stem)
+
+    print(f"{'figure':<62} {'measured':>10} {'':<13} budget")
+    for name, measure in benches.items():
+        if not re.search("|".join(sys.argv[1:]), name, re.IGNORECASE):
+            continue
+        for figure in measure():
+            verdict = "  MISSED" if figure.missed else ""
+            row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<13} {figure.budget}"
+            print((row + verdict).rstrip(), flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,32 @@
+import shutil
+from pathlib import Path
+
+import pytest
+from harness.device import DeviceFactory
+
+
+def pytest_addoption(parser):
+    parser.addoption("--sim", default="build/host/zelpora-sim", help="the simulator to test")
+
+
+@pytest.fixture
+def start_device(request, tmp_path):
+    """`start_device(*options, booted=True)` gives a factory-fresh device."""
+    with DeviceFactory(Path(request.config.getoption("--sim")).resolve(), tmp_path) as factory:
+        yield factory
+        for device in factory.devices:
+            print(device.console[-6000:], device.errors)  # shown if the test failed
+    for device in factory.devices:
+        shutil.rmtree(device.state)
+
+
+@pytest.fixture
+def device(start_device):
+    """A booted device whose clock follows real time, as network clients need."""
+    return start_device()
+
+
+@pytest.fixture
+def paused(start_device):
+    """A booted device whose clock moves only when advanced."""
+    return start_device("--paused")

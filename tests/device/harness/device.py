@@ -1,0 +1,140 @@
+"""A running zelpora-sim, driven through its panel port."""
+
+import json
+import re
+import subprocess
+import time
+from contextlib import ExitStack
+from pathlib import Path
+
+from harness.http import PATIENCE_S, HttpClient, Response
+
+COLOURS = re.compile(r"\x1b\[[0-9;]*m")
+
+
+def wait_for(condition, what: str, pause=lambda: time.sleep(0.005)):
+    """Returns the condition's first true value. For things that happen in wall time."""
+    deadline = time.monotonic() + PATIENCE_S
+    while not (value := condition()):
+        assert time.monotonic() < deadline, f"gave up waiting for {what}"
+        pause()
+    return value
+
+
+class Device:
+    def __init__(self, command: list, state: Path):
+        self.state = state
+        self._command = [*command, "--state", state, "--any-ports"]
+        self._console = state.with_suffix(".console")
+        self._errors = state.with_suffix(".errors")
+        self._process = None
+
+    def start(self) -> None:
+        """Starts the simulator on the same state folder, with an empty console."""
+        ports = self.state / "ports.json"
+        ports.unlink(missing_ok=True)
+        with self._console.open("wb") as console, self._errors.open("wb") as errors:
+            self._process = subprocess.Popen(self._command, stdout=console, stderr=errors)
+        wait_for(lambda: ports.exists() or self._process.poll() is not None, "ports.json")
+        assert ports.exists(), self.errors
+        self.ports = json.loads(ports.read_text())
+        self.panel = HttpClient(self.ports["panel"])
+        self._seen = 0
+
+    def stop(self) -> None:
+        """Ends the simulator with its state saved; fails if it had failed."""
+        if self._process is None:
+            return
+        process, self._process = self._process, None
+        process.terminate()
+        try:
+            assert process.wait(PATIENCE_S) == 0, self.errors
+        finally:
+            process.kill()
+
+    @property
+    def pid(self) -> int:
+        return self._process.pid
+
+    @property
+    def errors(self) -> str:
+        return self._errors.read_text(errors="replace")
+
+    @property
+    def raw_console(self) -> bytes:
+        return self._console.read_bytes()
+
+    @property
+    def console(self) -> str:
+        """The serial console so far, without colours."""
+        return COLOURS.sub("", self.raw_console.decode(errors="replace"))
+
+    def control(self, method: str, path: str, **options) -> Response:
+        """A request on the panel port that must succeed."""
+        response = self.panel.request(method, path, **options)
+        assert response.status == 200, response.text
+        return response
+
+    @property
+    def board(self) -> dict:
+        return self.control("GET", "/board").json()
+
+    def set_board(self, **members) -> None:
+        self.control("POST", "/board", json=members)
+
+    def advance(self, ms: int) -> None:
+        self.control("POST", "/advance", params={"ms": ms})
+
+    def cut_power(self) -> None:
+        self.control("POST", "/cut-power")
+
+    def reset(self) -> None:
+        self.control("POST", "/reset")
+
+    def advance_until(self, condition, limit_ms: int = 30_000, step_ms: int = 50):
+        """Runs the clock at full speed until the condition has a true value, and returns that."""
+        for _ in range(limit_ms // step_ms):
+            if value := condition():
+                return value
+            self.advance(step_ms)
+        value = condition()
+        assert value, f"not within {limit_ms} ms of device time"
+        return value
+
+    def logged(self, text: str) -> bool:
+        """Whether the console shows `text` behind what the last such call found."""
+        at = self.console.find(text, self._seen)
+        if at >= 0:
+            self._seen = at + len(text)
+        return at >= 0
+
+    def expect_log(self, text: str, limit_ms: int = 30_000) -> None:
+        """Advances until `logged(text)`."""
+        self.advance_until(lambda: self.logged(text), limit_ms)
+
+
+class DeviceFactory:
+    """Starts factory-fresh devices in a folder, and stops them all when its `with` block ends."""
+
+    def __init__(self, simulator: Path, folder: Path):
+        self._simulator = simulator
+        self._folder = folder
+        self.devices: list[Device] = []
+
+    def __call__(self, *options: str, booted: bool = True, prefix=()) -> Device:
+        """`options` are the simulator's; `prefix` is a command that executes it."""
+        state = self._folder / f"device-{len(self.devices)}"
+        device = Device([*prefix, self._simulator, *options], state)
+        self.devices.append(device)
+        device.start()
+        if booted:
+            device.expect_log("Startup complete")
+        return device
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        with ExitStack() as stack:
+            for device in self.devices:
+                stack.callback(device.stop)

@@ -1,0 +1,153 @@
+#include "tests/unit/harness/kernel.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "lib/daxo/core/startup.h"
+#include "sim/device.h"
+#include "targets/k21/daxo_hal/daxo_hal.h"
+#include "targets/k21/src/pellarn.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t kStackSize = 4096;
+constexpr int kExitFailure = 1;
+
+sim::Device* the_device;
+sim::Timer* watchdog;
+std::string console_text;
+pid_t state_owner;
+
+[[noreturn]] void finish(int status) {
+    fflush(nullptr);
+    // The child of a death test shares its parent's folder.
+    if (getpid() == state_owner) std::filesystem::remove_all(the_device->machine.options.state);
+    _exit(status);
+}
+
+[[noreturn]] void give_up(const char* why) {
+    fprintf(stderr, "\n%s\n", why);
+    finish(kExitFailure);
+}
+
+int32_t run_tests(void*) {
+    finish(RUN_ALL_TESTS());
+}
+
+int32_t init(void*) {
+    daxo_hal_init();
+    DaxoThread* thread = daxo_thread_alloc_ex("Test", kStackSize, run_tests, nullptr);
+    daxo_thread_set_appid(thread, "test");
+    daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
+    daxo_thread_start(thread);
+    daxo_background();
+}
+
+void boot() {
+    if (device().machine.resets() != 0) give_up("The device was reset.");
+    daxo_init();
+    daxo_hal_init_early();
+    DaxoThread* thread = daxo_thread_alloc_ex("Init", kStackSize, init, nullptr);
+    daxo_thread_set_priority(thread, DaxoThreadPriorityInit);
+    daxo_thread_start(thread);
+    daxo_run();
+}
+
+std::filesystem::path make_state_folder() {
+    std::string pattern = std::filesystem::temp_directory_path() / "zelpora-XXXXXX";
+    if (!mkdtemp(pattern.data())) abort();
+    state_owner = getpid();
+    return pattern;
+}
+
+[[noreturn]] void run_device() {
+    signal(SIGPIPE, SIG_IGN);
+    the_device = new sim::Device({.state = make_state_folder(), .any_ports = true, .entry = boot});
+    sim::Machine& machine = the_device->machine;
+    machine.console.listen([](std::string_view text) {
+        console_text += text;
+        fwrite(text.data(), 1, text.size(), stderr);
+    });
+
+    watchdog = new sim::Timer(machine.clock, [&machine] {
+        if (machine.core.state() == sim::Core::State::Halted) give_up("The device has halted.");
+        give_up(machine.powered() ? "The case hangs." : "The device has lost its power.");
+    });
+    allow_device_time(10min);
+    setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
+
+    follow_real_time(false);
+    the_device->runner.run();
+    finish(kExitFailure);
+}
+
+}  // namespace
+
+sim::Device& device() {
+    return *the_device;
+}
+
+void start_system() {
+    static bool started = false;
+    if (!std::exchange(started, true)) Thread(pellarn_init, DaxoThreadPriorityInit, "driver");
+}
+
+const std::string& console() {
+    return console_text;
+}
+
+bool wait_until(const std::function<bool()>& condition, daxo::Milliseconds limit) {
+    const uint32_t start = daxo_get_tick();
+    while (!condition()) {
+        if (daxo_get_tick() - start >= limit.count()) return false;
+        daxo_delay_tick(1);
+    }
+    return true;
+}
+
+bool wait_for_console(std::string_view text, daxo::Milliseconds limit) {
+    return wait_until([text] { return console_text.find(text) != std::string::npos; }, limit);
+}
+
+void allow_device_time(std::chrono::seconds limit) {
+    watchdog->start(limit);
+}
+
+void follow_real_time(bool follow) {
+    device().runner.set_pace(follow ? sim::Runner::Pace::RealTime : sim::Runner::Pace::FullSpeed);
+}
+
+Thread::Thread(std::function<void()> body, DaxoThreadPriority priority, const char* appid)
+    : body_(std::move(body)) {
+    daxo_thread_set_priority(thread_, priority);
+    daxo_thread_set_appid(thread_, appid);
+    thread_.start();
+}
+
+}  // namespace test
+
+// A container that the firmware filled may be destroyed by code that was inlined into a case.
+void* operator new(size_t size) {
+    return malloc(size);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return malloc(size);
+}
+
+void operator delete(void* block) noexcept {
+    const CpuMemory heap = cpu_heap_memory();
+    const bool is_firmwares = uintptr_t(block) - uintptr_t(heap.start) < heap.size;
+    is_firmwares ? vPortFree(block) : free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    operator delete(block);
+}
+
+int main(int count, char** words) {
+    testing::InitGoogleTest(&count, words);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    test::run_device();
+}

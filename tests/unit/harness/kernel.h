@@ -1,0 +1,62 @@
+/// GoogleTest inside the running kernel.
+///
+/// Each case gets a process and a factory-fresh device of its own. It runs in the thread "Test"
+/// (normal priority, app id "test") once the hardware layer has started, with no service yet, on a
+/// clock that runs as fast as the host allows. Any reset or halt ends the process, with the console
+/// on standard error, so a crash is tested with `EXPECT_DEATH(statement, "message")`.
+///
+/// A case is host code: its malloc and printf are the host's. Give a block of the firmware's heap
+/// back with `vPortFree` or `delete`, and never let the firmware free one of the host's.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "lib/daxo/daxo.h"
+
+namespace sim {
+struct Device;
+}
+
+namespace test {
+
+/// The models, to be set up and looked at directly (sim/device.h).
+sim::Device& device();
+
+/// Starts every service and hook as a normal boot does, and returns at "Startup complete".
+void start_system();
+
+/// All that has left through the serial console.
+const std::string& console();
+
+/// Sleeps in device time until `condition` holds; false if it still does not after `limit`.
+[[nodiscard]] bool wait_until(const std::function<bool()>& condition,
+                              daxo::Milliseconds limit = 10s);
+[[nodiscard]] bool wait_for_console(std::string_view text, daxo::Milliseconds limit = 10s);
+
+/// A case that is not over after ten minutes of device time counts as hung, unless it asks for more.
+void allow_device_time(std::chrono::seconds limit);
+
+/// Slows the clock to wall time, for a case that talks to a real peer.
+void follow_real_time(bool follow = true);
+
+/// A kernel thread that starts at once and is joined by the destructor.
+class Thread {
+public:
+    explicit Thread(std::function<void()> body,
+                    DaxoThreadPriority priority = DaxoThreadPriorityNormal,
+                    const char* appid = "test");
+
+    void join() { thread_.join(); }
+    operator DaxoThread*() const { return thread_; }
+
+private:
+    void run() { body_(); }
+
+    std::function<void()> body_;
+    daxo::Thread thread_{"TestThread", 4096, daxo::bind<&Thread::run>(this)};
+};
+
+}  // namespace test
