@@ -14,7 +14,8 @@ typedef unsigned long UBaseType_t;
 typedef uint32_t TickType_t;
 
 #define portMAX_DELAY ((TickType_t)0xFFFFFFFFu)
-#define portTICK_TYPE_IS_ATOMIC 1
+// It is, but on the host only a masked read costs time, and a spin on the tick must end.
+#define portTICK_TYPE_IS_ATOMIC 0
 #define portTICK_PERIOD_MS ((TickType_t)1000 / configTICK_RATE_HZ)
 #define portPOINTER_SIZE_TYPE uintptr_t
 #define portSTACK_GROWTH (-1)
