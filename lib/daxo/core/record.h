@@ -1,6 +1,6 @@
 /// The registry of named service objects. Opening waits, so services can start in any order.
 ///
-/// Threads only. The registry keeps the `name` pointer: pass constant texts.
+/// Threads only.
 #pragma once
 
 #include "lib/daxo/core/base.h"

@@ -25,7 +25,7 @@ void daxo_timer_free(DaxoTimer* timer);
 /// Starts or restarts it. The period counts from when the timer thread sees the request.
 DaxoStatus daxo_timer_start(DaxoTimer* timer, uint32_t ticks);
 
-/// Queues the request; a callback that is already due may still run.
+/// Does not wait: a callback that has begun runs to its end.
 DaxoStatus daxo_timer_stop(DaxoTimer* timer);
 
 /// Waits until the timer thread has handled every earlier request. Not from a timer callback.

@@ -1,0 +1,174 @@
+#include "lib/daxo/core/memmgr.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "lib/daxo/core/check.h"
+#include "lib/daxo/core/heap.h"
+#include "lib/daxo/core/intrusive_list.h"
+#include "lib/daxo/core/task.h"
+#include "targets/k21/daxo_hal/daxo_hal_memory.h"
+
+namespace {
+
+using daxo::Heap;
+using daxo::SchedulerLock;
+
+constexpr size_t kReserveBytes = 128 * 1024;
+constexpr uint32_t kUntraced = 0;
+
+/// A traced thread's blocks carry its tag, so whoever frees one can settle the balance.
+struct Trace {
+    DaxoThreadId thread;
+    uint32_t tag;
+    size_t balance = 0;
+    daxo::ListLink<Trace> link{};
+};
+
+constinit Heap heap;
+constinit daxo::IntrusiveList<Trace, &Trace::link> traces;
+uint32_t last_tag;
+
+Trace* find_trace(DaxoThreadId thread) {
+    return traces.find([=](const Trace& trace) { return trace.thread == thread; });
+}
+
+void check_context() {
+    daxo_check(!cpu_in_interrupt(), "memmgt in ISR");
+}
+
+void* allocate(size_t size) {
+    SchedulerLock lock;
+    if (!heap.ready()) {
+        const DaxoHalMemoryRegion* region = daxo_hal_memory_get_region(0);
+        daxo_check(region);
+        heap.init(region->start, region->size_bytes);
+    }
+
+    Trace* trace = traces.empty() ? nullptr : find_trace(daxo::Task::current());
+    void* pointer = heap.allocate(size, trace ? trace->tag : kUntraced);
+    if (trace && pointer) trace->balance += Heap::charge_for(size);
+    return pointer;
+}
+
+}  // namespace
+
+void* pvPortMalloc(size_t size) {
+    check_context();
+    void* pointer = allocate(size);
+    daxo_check(pointer, size == 0 ? "malloc(0)" : "out of memory");
+    return memset(pointer, 0, size);
+}
+
+void vPortFree(void* pointer) {
+    check_context();
+    if (!pointer) return;
+
+    const Heap::BlockInfo block = heap.inspect(pointer);
+    cpu_unpoison(pointer, block.capacity);
+    memset(pointer, 0, block.capacity);
+
+    SchedulerLock lock;
+    if (Trace* trace = traces.find([&](const Trace& t) { return t.tag == block.tag; })) {
+        trace->balance -= block.charge;
+    }
+    heap.release(pointer);
+}
+
+void* memmgr_realloc(void* pointer, size_t size) {
+    void* moved = size > 0 ? pvPortMalloc(size) : nullptr;
+    if (pointer && moved) {
+        const size_t capacity = heap.inspect(pointer).capacity;
+        cpu_unpoison(pointer, capacity);
+        memcpy(moved, pointer, std::min(capacity, size));
+    }
+    vPortFree(pointer);
+    return moved;
+}
+
+size_t memmgr_get_free_heap() {
+    return heap.free_bytes();
+}
+
+size_t memmgr_get_total_heap() {
+    return heap.total();
+}
+
+size_t memmgr_get_minimum_free_heap() {
+    return heap.minimum_free_bytes();
+}
+
+size_t xPortGetFreeHeapSize() {
+    return memmgr_get_free_heap();
+}
+
+size_t xPortGetTotalHeapSize() {
+    return memmgr_get_total_heap();
+}
+
+size_t xPortGetMinimumEverFreeHeapSize() {
+    return memmgr_get_minimum_free_heap();
+}
+
+size_t memmgr_heap_get_max_free_block() {
+    SchedulerLock lock;
+    return heap.largest_free_block();
+}
+
+bool memmgr_can_allocate(size_t size) {
+    SchedulerLock lock;
+    if (size == 0 || size > heap.free_bytes()) return false;
+    const size_t charge = Heap::charge_for(size);
+    return charge + kReserveBytes <= heap.free_bytes() && charge <= heap.largest_free_block();
+}
+
+void memmgr_heap_printf_free_blocks() {
+    // Printing may wait and allocate, so it works from a copy.
+    std::vector<Heap::FreeBlock> blocks;
+    {
+        SchedulerLock lock;
+        blocks.resize(heap.list_free_blocks(nullptr, 0) + 1);
+        blocks.resize(heap.list_free_blocks(blocks.data(), blocks.size()));
+    }
+    for (const auto& block : blocks) printf("A %p S %zu\r\n", block.address, block.size);
+}
+
+void* memmgr_alloc_from_pool(size_t size) {
+    void* pointer = daxo_hal_memory_alloc(size);
+    return pointer ? pointer : pvPortMalloc(size);
+}
+
+size_t memmgr_pool_get_free() {
+    return daxo_hal_memory_get_free();
+}
+
+size_t memmgr_pool_get_max_block() {
+    return daxo_hal_memory_max_pool_block();
+}
+
+void memmgr_heap_enable_thread_trace(DaxoThreadId thread_id) {
+    SchedulerLock lock;
+    daxo_check(!find_trace(thread_id));
+    // Not `new`: the record must not be charged to a caller who is traced itself.
+    void* memory = heap.allocate(sizeof(Trace), kUntraced);
+    daxo_check(memory, "out of memory");
+    last_tag = last_tag % Heap::kMaxTag + 1;
+    traces.push_front(*new (memory) Trace{.thread = thread_id, .tag = last_tag});
+}
+
+void memmgr_heap_disable_thread_trace(DaxoThreadId thread_id) {
+    SchedulerLock lock;
+    Trace* trace = find_trace(thread_id);
+    daxo_check(trace);
+    traces.remove(*trace);
+    vPortFree(trace);
+}
+
+size_t memmgr_heap_get_thread_memory(DaxoThreadId thread_id) {
+    SchedulerLock lock;
+    const Trace* trace = find_trace(thread_id);
+    return trace ? trace->balance : SIZE_MAX;
+}
