@@ -141,20 +141,19 @@ def _pixels(canvas: Canvas, color_format: str) -> list[Pixel]:
 def _frames(
     animation: Animation, color_format: str, masks: Collection[str], codings: Collection[str]
 ) -> Iterator[_Frame]:
+    def candidates(pixels: list[Pixel], changed: list[bool]) -> list[_Frame]:
+        frames = _candidates(pixels, changed, color_format)
+        return [f for f in frames if f.mask_encoding in masks and f.pixel_encoding in codings]
+
     entries = {0} | {first for _, first, _ in animation.sections}
     previous = []
     for index, canvas in enumerate(animation.frames):
         pixels = _pixels(canvas, color_format)
         everything = [True] * len(pixels)
         changed = everything if index in entries else [a != b for a, b in zip(pixels, previous)]
-        candidates = list(_candidates(pixels, changed, color_format))
-        if len(pixels) / 2 < sum(changed) < len(pixels):
-            candidates += _candidates(pixels, everything, color_format)
-        allowed = [
-            frame
-            for frame in candidates
-            if frame.mask_encoding in masks and frame.pixel_encoding in codings
-        ]
+        allowed = candidates(pixels, changed)
+        if not allowed or len(pixels) / 2 < sum(changed) < len(pixels):
+            allowed += candidates(pixels, everything)
         if not allowed:
             raise ValueError(f"no encoding holds frame {index}")
         yield min(allowed, key=lambda frame: len(frame.mask) + 8 * len(frame.pixels))
