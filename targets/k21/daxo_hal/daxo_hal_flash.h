@@ -23,7 +23,7 @@ void daxo_hal_flash_ob_unlock();
 uint32_t daxo_hal_flash_otp_get_block_address(DaxoHalFlashOtpBlock block);
 
 /// Programs `length` bytes at the start of `block`, for good. False, with nothing changed, when
-/// they are not blank.
+/// they are not blank or do not fit the block.
 bool daxo_hal_flash_otp_program(DaxoHalFlashOtpBlock block, const void* data, size_t length);
 
 /// The same at a 16-byte boundary; a range outside the area stops the system.
