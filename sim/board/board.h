@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/board/console.h"
 #include "sim/chip/chip.h"
 
 namespace sim {
@@ -8,6 +9,8 @@ namespace sim {
 struct Board {
     Machine& machine;
     Chip& chip;
+
+    Console console{chip};
 };
 
 }  // namespace sim

@@ -1,12 +1,33 @@
 #pragma once
 
+#include "sim/chip/rng.h"
+#include "sim/chip/usart.h"
 #include "sim/machine.h"
+#include "targets/k21/chip/system.h"
 
 namespace sim {
 
-/// The microcontroller's peripherals.
+/// The microcontroller's peripherals. Each member is wired to those above it.
 struct Chip {
     Machine& machine;
+
+    Pwr pwr{machine.bus};
+    Flash flash{machine};
+    Rtc rtc{machine, pwr};
+    Rcc rcc{machine, pwr, flash, rtc};
+    RegisterFile<SyscfgRegisters> syscfg{machine.bus, "SYSCFG", SYSCFG, RCC_GATE_SYSCFG};
+    RegisterFile<IcacheRegisters> icache{machine.bus, "ICACHE", ICACHE};
+    RegisterFile<DbgmcuRegisters> dbgmcu{machine.bus, "DBGMCU", DBGMCU};
+    Rng rng{machine, rcc};
+    Gpio gpio{machine};
+    Gpdma gpdma{machine};
+
+    Usart usart1{machine, rcc, gpio, gpdma, Usart::kUsart1};
+    Usart usart2{machine, rcc, gpio, gpdma, Usart::kUsart2};
+    Usart usart3{machine, rcc, gpio, gpdma, Usart::kUsart3};
+    Usart uart4{machine, rcc, gpio, gpdma, Usart::kUart4};
+    Usart uart5{machine, rcc, gpio, gpdma, Usart::kUart5};
+    Usart usart6{machine, rcc, gpio, gpdma, Usart::kUsart6};
 };
 
 }  // namespace sim
