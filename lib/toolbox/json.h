@@ -1,0 +1,23 @@
+/// cJSON documents with an owner, and a parser that is safe for text from outside.
+#pragma once
+
+#include <cJSON.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "lib/daxo/owned.h"
+
+using JsonDocument = daxo::Owned<cJSON, cJSON_Delete>;
+
+/// What cJSON's printers return.
+using JsonText = daxo::Owned<char, cJSON_free>;
+
+// Far above any document of the firmware's own. Each value costs some 50 bytes of heap, however
+// short its text, so the size alone would not keep a document from exhausting the heap.
+inline constexpr size_t kJsonMaxTextSize = 64 * 1024;
+inline constexpr size_t kJsonMaxValues = 4096;
+
+/// Parses a text, which needs no terminator. Null when it is not JSON, exceeds one of the limits
+/// above or nests deeper than `CJSON_NESTING_LIMIT`.
+JsonDocument json_parse(std::string_view text);

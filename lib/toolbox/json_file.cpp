@@ -1,0 +1,37 @@
+#include "lib/toolbox/json_file.h"
+
+#include <cstring>
+#include <string>
+
+JsonFileContent json_file_read(Storage* storage, const char* path, FS_AccessMode access_mode,
+                               FS_OpenMode open_mode) {
+    const OwnedFile file{storage};
+    if (!storage_file_open(file, path, access_mode, open_mode)) {
+        return {JsonFileStatus::CannotOpen};
+    }
+    const uint64_t size = storage_file_size(file);
+    if (size == 0) return {JsonFileStatus::Empty};
+    if (size > kJsonMaxTextSize) return {JsonFileStatus::Invalid};
+
+    std::string text(static_cast<size_t>(size), '\0');
+    if (storage_file_read(file, text.data(), text.size()) != text.size()) {
+        return {JsonFileStatus::TransferFailed};
+    }
+    JsonDocument root = json_parse(text);
+    return {root ? JsonFileStatus::Ok : JsonFileStatus::Invalid, std::move(root)};
+}
+
+JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* root) {
+    // Printed first, so that the file spends as little time as possible truncated.
+    const JsonText text{cJSON_Print(root)};
+    const size_t size = text ? strlen(text) : 0;
+    if (size == 0 || size > kJsonMaxTextSize) return JsonFileStatus::Invalid;
+
+    const OwnedFile file{storage};
+    if (!storage_file_open(file, path, FSAM_WRITE, FSOM_CREATE_ALWAYS)) {
+        return JsonFileStatus::CannotOpen;
+    }
+    const bool is_written =
+        storage_file_write(file, text, size) == size && storage_file_close(file);
+    return is_written ? JsonFileStatus::Ok : JsonFileStatus::TransferFailed;
+}

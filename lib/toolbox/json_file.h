@@ -1,0 +1,27 @@
+/// Whole JSON documents to and from files.
+#pragma once
+
+#include "applications/services/storage/storage.h"
+#include "lib/toolbox/json.h"
+
+enum class JsonFileStatus {
+    Ok,
+    CannotOpen,
+    Empty,
+    TransferFailed,  ///< A read or a write came short, or the file did not close.
+    Invalid,         ///< Refused by `json_parse`.
+};
+
+struct JsonFileContent {
+    JsonFileStatus status;
+    JsonDocument root;  ///< Null unless the status is Ok.
+};
+
+/// Reads and parses a file. With `FSOM_OPEN_ALWAYS` a missing one is created, and is then Empty.
+JsonFileContent json_file_read(Storage* storage, const char* path,
+                               FS_AccessMode access_mode = FSAM_READ,
+                               FS_OpenMode open_mode = FSOM_OPEN_EXISTING);
+
+/// Replaces a file by the formatted document. One too large to be read back is Invalid, and leaves
+/// the file as it was.
+JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* root);
