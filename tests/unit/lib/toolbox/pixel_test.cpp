@@ -1,0 +1,102 @@
+#include <optional>
+#include <random>
+
+#include "lib/toolbox/bit_queue.h"
+#include "lib/toolbox/color.h"
+#include "lib/toolbox/dsp.h"
+#include "lib/toolbox/rle.h"
+#include "tests/unit/harness/kernel.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(ToolboxBitQueue, ReadsAcrossBytesAndStopsAtTheEnd) {
+    const uint8_t bytes[] = {0xA5, 0x0F};
+    BitQ bits;
+    bit_queue_init(&bits, bytes, 16);
+    EXPECT_EQ(bit_queue_read(&bits, 4), 0xAu);
+    EXPECT_EQ(bit_queue_read(&bits, 8), 0x50u);
+    EXPECT_FALSE(bit_queue_end(&bits));
+    EXPECT_EQ(bit_queue_read(&bits, 32), 0xFu);
+    EXPECT_TRUE(bit_queue_end(&bits));
+    EXPECT_EQ(bit_queue_read(&bits, 1), 0u);
+
+    bit_queue_init(&bits, bytes, 3);
+    EXPECT_EQ(bit_queue_read(&bits, 12), 0xA5u);
+}
+
+TEST(ToolboxColor, ParsesAndConverts) {
+    Color color;
+    ASSERT_TRUE(color_parse_hexa_string("#1234aB78", &color));
+    EXPECT_EQ(std::bit_cast<uint32_t>(color), 0x781234ABu);
+    ASSERT_TRUE(color_parse_hex_string("#123456", &color));
+    for (const char* text : {"", "1234567", "#12345", "#00000G", "#12345678"}) {
+        EXPECT_FALSE(color_parse_hex_string(text, &color)) << text;
+    }
+    EXPECT_EQ(color, color_hex_to_rgb(0x123456));
+    static_assert(color_rgb_to_l8(color_hex_to_rgb(0xFFFFFF)) == 255);
+    static_assert(color_rgb_to_l8(color_hex_to_rgb(0xFF0000)) == 76);
+
+    Bytes grey{0x10, 0xF0, 0x33};
+    color_buf_l8_to_l4(grey.data(), grey.data(), grey.size());
+    EXPECT_EQ(grey, (Bytes{0xF1, 0xF0, 0x33}));
+}
+
+TEST(ToolboxDsp, ShiftsAnImageByAFractionOfAPixel) {
+    float kernel[9];
+    dsp_2d_kernel_subpixel_translate(3, kernel, -0.25f, -0.5f);
+    EXPECT_TRUE(dsp_2d_kernel_is_normalized(3, kernel));
+
+    // Two by two pixels inside their border.
+    uint32_t source[16] = {};
+    source[5] = 0x80402010;
+    source[10] = 0xF0000080;
+    uint32_t shifted[6] = {1, 1, 1, 1, 1, 1};
+    const DspImageBuffer src{reinterpret_cast<uint8_t*>(&source[5]), 2, 4, 2, 4};
+    const DspImageBuffer dst{reinterpret_cast<uint8_t*>(shifted), 2, 3, 2, 4};
+    dsp_2d_kernel_apply(3, kernel, src, dst, -1, 0);
+    // Three eighths of the first pixel and one eighth of the last; then an eighth of the last.
+    EXPECT_EQ(std::to_array(shifted), (std::array{0u, 0x4E180C16u, 1u, 0u, 0x1E000010u, 1u}));
+}
+
+std::optional<Bytes> coded(decltype(rle_compress) code, const Bytes& in, size_t block,
+                           size_t room) {
+    Bytes out(room);
+    size_t size = 0;
+    if (!code(in.data(), in.size(), out.data(), room, block, &size)) return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+TEST(ToolboxRle, WritesTheBytesThatPeersExpect) {
+    EXPECT_EQ(coded(rle_compress, {1, 1, 1, 2, 3}, 1, 6), (Bytes{3, 1, 0x82, 2, 3}));
+    EXPECT_EQ(coded(rle_compress, {1, 1, 1, 2, 3}, 1, 5), std::nullopt);
+    EXPECT_EQ(coded(rle_compress, Bytes(300, 9), 1, 9), (Bytes{0x7F, 9, 0x7F, 9, 0x2E, 9}));
+    EXPECT_EQ(coded(rle_compress, {1, 2, 3, 4, 5}, 2, 9), (Bytes{0x82, 1, 2, 3, 4}));
+    // Four equal blocks stay in a literal run; five end it.
+    EXPECT_EQ(coded(rle_compress, {1, 2, 2, 2, 2, 3, 4, 4, 4, 4, 4}, 1, 99),
+              (Bytes{0x86, 1, 2, 2, 2, 2, 3, 5, 4}));
+}
+
+TEST(ToolboxRle, DecodingStaysWithinBothBuffers) {
+    EXPECT_EQ(coded(rle_decompress, {0x83, 1, 2, 3, 0, 7, 2, 9}, 1, 5), (Bytes{1, 2, 3, 9, 9}));
+    EXPECT_EQ(coded(rle_decompress, {5, 0xAA}, 1, 4), std::nullopt);
+    EXPECT_EQ(coded(rle_decompress, {0x83, 1, 2}, 1, 9), std::nullopt);
+    EXPECT_EQ(coded(rle_decompress, {2, 1, 2}, 3, 9), std::nullopt);
+}
+
+TEST(ToolboxRle, RoundTripsMixedRuns) {
+    std::mt19937 random{1};
+    for (const size_t block : {1, 2, 3}) {
+        Bytes image;
+        while (image.size() < 30000) {
+            image.insert(image.end(), (random() % 60 ? 1 : random() % 200) * block, random());
+        }
+        const auto packed = coded(rle_compress, image, block, image.size());
+        ASSERT_TRUE(packed);
+        EXPECT_EQ(coded(rle_decompress, *packed, block, image.size()), image);
+    }
+}
+
+}  // namespace
