@@ -2,6 +2,7 @@
 
 #include "sim/board/board.h"
 #include "sim/chip/chip.h"
+#include "sim/radio/radio.h"
 #include "sim/runner.h"
 
 namespace sim {
@@ -14,6 +15,7 @@ struct Device {
     Runner runner{machine, machine.options.paused ? Runner::Pace::Paused : Runner::Pace::RealTime};
     Chip chip{machine};
     Board board{machine, chip};
+    Radio radio{machine, chip};
 };
 
 }  // namespace sim

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "sim/radio/coprocessor.h"
+#include "sim/radio/debug.h"
+#include "sim/radio/info.h"
+
+namespace sim {
+
+/// The radio co-processor and the channels that it serves (sim/radio/channel.h).
+struct Radio {
+    Machine& machine;
+    Chip& chip;
+
+    Coprocessor processor{machine, chip};
+    RadioLink& link = processor.link;
+
+    InfoChannel info{link};
+    DebugChannel debug{link};
+};
+
+}  // namespace sim
