@@ -18,6 +18,9 @@ sim::Device* the_device;
 sim::Timer* watchdog;
 std::string console_text;
 pid_t state_owner;
+bool system_started;
+unsigned expected_resets;
+std::function<void()> rest_of_case;
 
 [[noreturn]] void finish(int status) {
     fflush(nullptr);
@@ -32,7 +35,9 @@ pid_t state_owner;
 }
 
 int32_t run_tests(void*) {
-    finish(RUN_ALL_TESTS());
+    if (!rest_of_case) finish(RUN_ALL_TESTS());
+    std::exchange(rest_of_case, nullptr)();
+    finish(testing::Test::HasFailure() ? kExitFailure : 0);
 }
 
 int32_t init(void*) {
@@ -45,7 +50,8 @@ int32_t init(void*) {
 }
 
 void boot() {
-    if (device().machine.resets() != 0) give_up("The device was reset.");
+    if (device().machine.resets() != expected_resets) give_up("The device was reset.");
+    system_started = false;
     daxo_init();
     daxo_hal_init_early();
     DaxoThread* thread = daxo_thread_alloc_ex("Init", kStackSize, init, nullptr);
@@ -89,8 +95,8 @@ sim::Device& device() {
 }
 
 void start_system() {
-    static bool started = false;
-    if (!std::exchange(started, true)) Thread(pellarn_init, DaxoThreadPriorityInit, "driver");
+    if (!std::exchange(system_started, true))
+        Thread(pellarn_init, DaxoThreadPriorityInit, "driver");
 }
 
 const std::string& console() {
@@ -112,6 +118,11 @@ bool wait_for_console(std::string_view text, daxo::Milliseconds limit) {
 
 void allow_device_time(std::chrono::seconds limit) {
     watchdog->start(limit);
+}
+
+void after_reset(std::function<void()> rest) {
+    expected_resets = device().machine.resets() + 1;
+    rest_of_case = std::move(rest);
 }
 
 void follow_real_time(bool follow) {

@@ -36,8 +36,13 @@ const std::string& console();
                               daxo::Milliseconds limit = 10s);
 [[nodiscard]] bool wait_for_console(std::string_view text, daxo::Milliseconds limit = 10s);
 
-/// A case that is not over after ten minutes of device time counts as hung, unless it asks for more.
+/// A case that is not over after ten minutes of device time counts as hung, unless it asks for
+/// more.
 void allow_device_time(std::chrono::seconds limit);
+
+/// Expects one reset, which the caller then causes. The case goes on with `rest` once the hardware
+/// layer has started again, and ends with it. Its stack is gone by then: capture by value.
+void after_reset(std::function<void()> rest);
 
 /// Slows the clock to wall time, for a case that talks to a real peer.
 void follow_real_time(bool follow = true);
