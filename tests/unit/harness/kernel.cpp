@@ -139,7 +139,7 @@ Thread::Thread(std::function<void()> body, DaxoThreadPriority priority, const ch
 }  // namespace test
 
 // A container that the firmware filled may be destroyed by code that was inlined into a case.
-void* operator new(size_t size) {
+[[gnu::noinline]] void* operator new(size_t size) {
     return malloc(size);
 }
 
