@@ -35,9 +35,15 @@ std::function<void()> rest_of_case;
 }
 
 int32_t run_tests(void*) {
-    if (!rest_of_case) finish(RUN_ALL_TESTS());
-    std::exchange(rest_of_case, nullptr)();
-    finish(testing::Test::HasFailure() ? kExitFailure : 0);
+    int status;
+    if (rest_of_case) {
+        std::exchange(rest_of_case, nullptr)();
+        status = testing::Test::HasFailure() ? kExitFailure : 0;
+    } else {
+        status = RUN_ALL_TESTS();
+    }
+    if (rest_of_case) give_up("The expected reset did not come.");
+    finish(status);
 }
 
 int32_t init(void*) {

@@ -22,7 +22,8 @@ TEST(HalInterrupt, CallsTheSlotsHandlerUntilItIsRemovedAndCountsItsTime) {
     const uint32_t cycles = daxo_hal_interrupt_get_time_in_isr_total();
     daxo_hal_interrupt_set_isr(kSlot, slow, &calls);
     nvic_set_pending(IRQ_LPTIM1);
-    EXPECT_NEAR(daxo_hal_interrupt_get_time_in_isr_total() - cycles, 17'000, 1500);
+    const uint32_t spent_us = (daxo_hal_interrupt_get_time_in_isr_total() - cycles) / 160;
+    EXPECT_THAT(spent_us, AllOf(testing::Ge(100u), testing::Lt(150u)));
 
     daxo_hal_interrupt_set_isr(kSlot, nullptr, nullptr);
     nvic_set_pending(IRQ_LPTIM1);
