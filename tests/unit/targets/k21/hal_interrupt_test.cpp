@@ -23,7 +23,7 @@ TEST(HalInterrupt, CallsTheSlotsHandlerUntilItIsRemovedAndCountsItsTime) {
     daxo_hal_interrupt_set_isr(kSlot, slow, &calls);
     nvic_set_pending(IRQ_LPTIM1);
     const uint32_t spent_us = (daxo_hal_interrupt_get_time_in_isr_total() - cycles) / 160;
-    EXPECT_THAT(spent_us, AllOf(testing::Ge(100u), testing::Lt(150u)));
+    EXPECT_THAT(spent_us, testing::AllOf(testing::Ge(100u), testing::Lt(150u)));
 
     daxo_hal_interrupt_set_isr(kSlot, nullptr, nullptr);
     nvic_set_pending(IRQ_LPTIM1);
