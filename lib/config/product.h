@@ -16,4 +16,7 @@ inline constexpr char kIcId[] = "00000-EXAMPLE";
 /// Where the firmware's sources are published; part of the version record.
 inline constexpr char kSourceRepository[] = "https://git.example.com/zelpora/firmware.git";
 
+/// The online manual, which the shell points to.
+inline constexpr char kManualAddress[] = "https://docs.example.com/zelpora";
+
 }  // namespace product

@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+
+#include "lib/cli/command.h"
+#include "tests/unit/harness/terminal.h"
+
+#define UP "\033[A"
+#define DOWN "\033[B"
+#define RIGHT "\033[C"
+#define LEFT "\033[D"
+#define HOME "\033[H"
+#define END "\033[F"
+#define CTRL_LEFT "\033[1;5D"
+#define CTRL_RIGHT "\033[1;5C"
+#define CTRL_C "\003"
+#define CTRL_W "\027"
+#define BACKSPACE "\177"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(CliArgs, TakeAWordOrLeaveTheTextAlone) {
+    const daxo::String word;
+    int number = 0;
+    const daxo::String args("12abc  010 \"two words\" plain \"open");
+    EXPECT_TRUE(args_read_int_and_trim(args, &number) && number == 12);
+    EXPECT_TRUE(args_read_int_and_trim(args, &number) && number == 8);
+    EXPECT_TRUE(args_read_probably_quoted_string_and_trim(args, word));
+    EXPECT_EQ(word.view(), "two words");
+    EXPECT_FALSE(args_read_int_and_trim(args, &number));
+    EXPECT_TRUE(args_read_probably_quoted_string_and_trim(args, word));
+    EXPECT_EQ(word.view(), "plain");
+    EXPECT_FALSE(args_read_probably_quoted_string_and_trim(args, word));
+    EXPECT_EQ(args.view(), "\"open");
+    EXPECT_FALSE(args_read_string_and_trim(daxo::String(" x"), word));
+}
+
+/// Has the commands "a1" to "a5" and "say", which note the line that ran them.
+class CliShellTest : public testing::Test {
+protected:
+    CliShellTest() {
+        for (const char* name : {"a1", "a2", "a3", "a4", "a5", "say"}) {
+            cli_registry_add_command(registry, name, CliCommandFlagDefault,
+                                     daxo::thunk<&CliShellTest::note>, this);
+        }
+    }
+
+    void note(PipeSide*, DaxoString* args) {
+        std::string line = daxo_thread_get_name(daxo_thread_get_current_id());
+        ran.push_back(daxo_string_empty(args) ? line : line + " " + daxo_string_get_cstr(args));
+    }
+
+    std::vector<std::string> ran;
+    daxo::Owned<CliRegistry, cli_registry_free> registry{cli_registry_alloc()};
+    test::Terminal terminal{registry};
+};
+
+TEST_F(CliShellTest, KeysEditAndCompleteTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  say  two  \r\n", "say  two"},
+        {"say info /ext" CTRL_W "\r", "say info /"},
+        {"ay c" HOME CTRL_W BACKSPACE "s" END LEFT "b" RIGHT RIGHT "d\r", "say bcd"},
+        {"say one two" CTRL_LEFT CTRL_LEFT BACKSPACE CTRL_RIGHT "_\r", "say on _two"},
+        {"wrong" CTRL_C "say \033x\033[1x\200ok\r", "say ok"},
+        {"s\t x\r", "say x"},
+        {"a\t\r\r", "a1"},
+        {"a\t" DOWN "\r\r", "a4"},
+        {"a\t" DOWN DOWN "\r\r", "a2"},
+        {"a\t" UP "\r\r", "a3"},
+        {"a\t" RIGHT UP "\r\r", "a4"},
+        {"a\t" LEFT "\r\r", "a5"},
+        {"a\t" LEFT RIGHT "\t" RIGHT "\t x\r", "a2 x"},
+    };
+    for (const auto& [keys, line] : cases) {
+        ran.clear();
+        terminal.type(keys);
+        EXPECT_THAT(ran, ElementsAre(line)) << testing::PrintToString(keys);
+    }
+    EXPECT_THAT(terminal.type("say \t"), HasSubstr(ANSI_RED "no completions"));
+    EXPECT_THAT(terminal.type("\033"), HasSubstr("\033[0J")) << "a lone ESC closes the list";
+}
+
+TEST_F(CliShellTest, HistoryKeepsNineCommandsOnceEachAndEditsACopy) {
+    for (int i = 1; i <= 12; ++i) terminal.run("say " + std::to_string(i));
+    terminal.run("say 11");
+    ran.clear();
+    terminal.type(UP UP "x\r");
+    terminal.type(UP UP UP UP DOWN "\r");
+    terminal.type(UP UP UP UP UP UP UP UP UP UP UP UP "\r");
+    EXPECT_THAT(ran, ElementsAre("say 12x", "say 12", "say 5"));
+}
+
+TEST_F(CliShellTest, LineStopsGrowingAt16384Characters) {
+    EXPECT_THAT(terminal.type("say " + std::string(16380, 'x'), 1s), Not(HasSubstr("\a")));
+    EXPECT_EQ(terminal.type("y"), "\a");
+    terminal.type("\r");
+    EXPECT_THAT(ran, ElementsAre(testing::SizeIs(16384)));
+}
+
+TEST_F(CliShellTest, HelpFollowsTheRegistry) {
+    cli_registry_add_command(
+        registry, "my_cmd", CliCommandFlagDefault, [](auto...) {}, nullptr);
+    EXPECT_THAT(terminal.run("?"), HasSubstr("my_cmd"));
+    cli_registry_delete_command(registry, " my cmd\r\n");
+    EXPECT_THAT(terminal.run("help"), Not(HasSubstr("my_cmd")));
+    EXPECT_EQ(terminal.run("my_cmd"),
+              ANSI_RED "could not find command `my_cmd`, try `help`" ANSI_RESET);
+}
+
+TEST_F(CliShellTest, ExclusiveCommandRunsInOneShellAtATime) {
+    const auto until_interrupted = [](PipeSide* pipe, DaxoString*, void*) {
+        while (!cli_is_pipe_broken_or_is_etx_next_char(pipe)) daxo_delay_ms(1);
+    };
+    cli_registry_add_command(registry, "only", CliCommandFlagExclusive, until_interrupted, nullptr);
+    test::Terminal other(registry);
+    other.type("only\r");
+    EXPECT_THAT(terminal.run("only"), HasSubstr("can only be run once"));
+    other.type(CTRL_C);
+    EXPECT_EQ(terminal.type("only\r"), "only\r\n");
+}
+
+TEST_F(CliShellTest, NotificationKeepsTheLineAndNeverBlocksItsSender) {
+    const daxo::String text("one\r\ntwo");
+    terminal.type("sa");
+    cli_shell_notification_print(terminal.shell(), text);
+    EXPECT_EQ(terminal.type(""), "\033[1G\033[96m[notification]\033[0m one\033[0m\033[0K\r\n"
+                                 "\033[96m[notification]\033[0m two\033[0m\033[0K\r\n"
+                                 "\033[1G>: sa\033[0K\033[6G");
+    EXPECT_EQ(terminal.type("\004"), "^D");
+    cli_shell_join(terminal.shell());
+    for (int i = 0; i < 10; ++i) cli_shell_notification_print(terminal.shell(), text);
+}
+
+}  // namespace
