@@ -30,7 +30,7 @@ enum AnimFileMaskEncoding : uint8_t {
 /// How the changed pixels are stored.
 enum AnimFilePixelEncoding : uint8_t {
     AnimFilePixelEncodingRaw,
-    AnimFilePixelEncodingRle,      ///< As in lib/toolbox/rle.h; a block is a pixel, or a byte of two.
+    AnimFilePixelEncodingRle,  ///< As in lib/toolbox/rle.h; a block is a pixel, or a byte of two.
     AnimFilePixelEncodingQoiLike,  ///< QOI chunks of 32-bit pixels, whatever the colour format.
 };
 
