@@ -10,6 +10,7 @@ namespace {
 /// A task's stack while it does not run. With the FPU in use, s16 to s31 follow `exc_return` and
 /// the core adds s0 to s15 and FPSCR behind `xpsr`.
 struct SavedContext {
+    StackType_t* stack_limit;
     int error_number;
     uint32_t r4_to_r11[8];
     uint32_t exc_return;
@@ -39,6 +40,8 @@ StackType_t* pxPortInitialiseStack(StackType_t* top, TaskFunction_t entry, void*
 /// Returns where the registers of the task that runs next lie. Called by switch.S.
 extern "C" StackType_t* port_enter_task() {
     StackType_t* stack = *pxCurrentTCB;
+    // A frame that is larger than the MPU's guard would step over that. This limit catches it.
+    asm volatile("msr psplim, %0" : : "r"(*stack++));
     errno = static_cast<int>(*stack++);
     port_restore_mask(0);
     return stack;
@@ -47,13 +50,17 @@ extern "C" StackType_t* port_enter_task() {
 /// The same, after putting away the task whose registers lie at `stack`.
 extern "C" StackType_t* port_switch_task(StackType_t* stack) {
     *--stack = static_cast<StackType_t>(errno);
+    asm volatile("mrs %0, psplim" : "=r"(*--stack));
     *pxCurrentTCB = stack;
     port_raise_mask();
     vTaskSwitchContext();
     return port_enter_task();
 }
 
-void port_task_created(volatile StackType_t*, StackType_t*) {}
+void port_task_created(volatile StackType_t* top, StackType_t* stack) {
+    reinterpret_cast<volatile SavedContext*>(top)->stack_limit = stack;
+}
+
 void port_task_deleted(volatile StackType_t*) {}
 
 uint32_t port_raise_mask() {

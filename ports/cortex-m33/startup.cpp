@@ -33,3 +33,6 @@ CpuMemory cpu_heap_memory() {
 uintptr_t cpu_image_end() {
     return reinterpret_cast<uintptr_t>(__image_end);
 }
+
+/// Named by a function-local static that has a destructor, which never runs here.
+void* __dso_handle;
