@@ -1,5 +1,7 @@
 #include "lib/daxo/core/heap.h"
 
+#include <cstring>
+
 #include "lib/daxo/core/check.h"
 
 namespace daxo {
@@ -62,9 +64,15 @@ CPU_UNCHECKED void* Heap::allocate(size_t size, uint32_t tag) {
     free_ -= block->size;
     if (free_ < minimum_free_) minimum_free_ = free_;
     block->link = kAllocated | tag << kSlackBits | (block->size - charge) / kAlignment;
+    auto* bytes = reinterpret_cast<std::byte*>(block + 1);
+    const size_t padding = block->size - kHeaderSize - size;
     block->size |= kAllocated;
-    cpu_unpoison(block + 1, size);
-    return block + 1;
+
+    // A reallocation carries the padding over, and it may hold the header of a merged block.
+    cpu_unpoison(bytes, size + padding);
+    memset(bytes + size, 0, padding);
+    cpu_poison(bytes + size, padding);
+    return bytes;
 }
 
 CPU_UNCHECKED Heap::BlockInfo Heap::inspect(const void* pointer) const {

@@ -35,7 +35,7 @@ public:
     void init(void* start, size_t size);
     bool ready() const { return base_ != nullptr; }
 
-    /// Null when nothing fits. The memory is not cleared.
+    /// Null when nothing fits. The caller clears the `size` bytes.
     void* allocate(size_t size, uint32_t tag);
 
     /// Crashes unless `pointer` is an allocated block of this heap. Needs no lock.
