@@ -281,3 +281,10 @@ void Formatter::put_decimal(print::RoundedDigits& digits, string_view sign, bool
 int print_format(PrintSink sink, void* context, const char* format, va_list args) {
     return Formatter(sink, context, args).run(format);
 }
+
+void print_into(std::string_view piece, void* room) {
+    auto& [next, size] = *static_cast<PrintRoom*>(room);
+    const size_t count = std::min(piece.size(), size);
+    next = std::copy_n(piece.data(), count, next);
+    size -= count;
+}

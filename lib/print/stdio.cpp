@@ -1,27 +1,9 @@
 // Where the linker sends the C library's standard I/O: to the calling thread's own.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "lib/daxo/core/thread.h"
 #include "lib/print/format.h"
-
-namespace {
-
-/// What is left of a caller's buffer, without the byte for the terminator.
-struct Room {
-    char* next;
-    size_t size;
-};
-
-void fill(std::string_view piece, void* context) {
-    Room& room = *static_cast<Room*>(context);
-    const size_t count = std::min(piece.size(), room.size);
-    room.next = std::copy_n(piece.data(), count, room.next);
-    room.size -= count;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -46,8 +28,8 @@ DAXO_PRINTF(1, 2) int __wrap_printf(const char* format, ...) {
 
 DAXO_PRINTF(3, 0)
 int __wrap_vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
-    Room room{buffer, size > 0 ? size - 1 : 0};
-    const int length = print_format(fill, &room, format, args);
+    PrintRoom room{buffer, size > 0 ? size - 1 : 0};
+    const int length = print_format(print_into, &room, format, args);
     if (size > 0) *room.next = '\0';
     return length;
 }

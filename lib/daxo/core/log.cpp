@@ -7,7 +7,7 @@
 #include "lib/daxo/core/held.h"
 #include "lib/daxo/core/intrusive_list.h"
 #include "lib/daxo/core/kernel.h"
-#include "lib/daxo/core/string.h"
+#include "lib/print/format.h"
 
 namespace {
 
@@ -49,6 +49,25 @@ void put(std::string_view text) {
     daxo_log_tx(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+/// Measures first. Formatting, allocating and the handlers then need their stack one after the
+/// other and not on top of each other.
+DAXO_PRINTF(1, 0) void put_vformat(const char* format, va_list args) {
+    PrintRoom room{};
+    const size_t length = print_format(print_into, &room, format, args);
+    char* text = new char[length];
+    room = {text, length};
+    print_format(print_into, &room, format, args);
+    put({text, room.next});
+    delete[] text;
+}
+
+DAXO_PRINTF(1, 2) void put_format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    put_vformat(format, args);
+    va_end(args);
+}
+
 void put_number(uint32_t value, int base) {
     char digits[10];
     put({digits, std::to_chars(digits, std::end(digits), value, base).ptr});
@@ -81,16 +100,12 @@ void daxo_log_print_format(DaxoLogLevel level, const char* tag, const char* form
     if (level > log_level || daxo_mutex_acquire(mutex, lock_timeout()) != DaxoStatusOk) return;
 
     const Style& style = kStyles[level];
-    DaxoString* text = daxo_string_alloc_printf("%" PRIu32 " %s[%c][%s] \033[0m", daxo_get_tick(),
-                                                style.colour, style.letter, tag);
-    put(daxo_string_view(text));
+    put_format("%" PRIu32 " %s[%c][%s] \033[0m", daxo_get_tick(), style.colour, style.letter, tag);
 
     va_list args;
     va_start(args, format);
-    daxo_string_vprintf(text, format, args);
+    put_vformat(format, args);
     va_end(args);
-    put(daxo_string_view(text));
-    daxo_string_free(text);
 
     put("\r\n");
     daxo_mutex_release(mutex);

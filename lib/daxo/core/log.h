@@ -16,6 +16,7 @@ enum DaxoLogLevel : uint8_t {
 };
 
 /// `DAXO_LOG_I(tag, format, ...)` writes one line. Lines from interrupts are dropped.
+/// On the chip a line takes some 400 bytes of stack, 600 with a floating-point conversion.
 #define DAXO_LOG_E(tag, ...) daxo_log_print_format(DaxoLogLevelError, tag, __VA_ARGS__)
 #define DAXO_LOG_W(tag, ...) daxo_log_print_format(DaxoLogLevelWarn, tag, __VA_ARGS__)
 #define DAXO_LOG_I(tag, ...) daxo_log_print_format(DaxoLogLevelInfo, tag, __VA_ARGS__)
