@@ -21,6 +21,7 @@ pid_t state_owner;
 bool system_started;
 unsigned expected_resets;
 std::function<void()> rest_of_case;
+void (*next_entry)();
 
 [[noreturn]] void finish(int status) {
     fflush(nullptr);
@@ -56,6 +57,7 @@ int32_t init(void*) {
 }
 
 void boot() {
+    if (next_entry) std::exchange(next_entry, nullptr)();
     if (device().machine.resets() != expected_resets) give_up("The device was reset.");
     system_started = false;
     daxo_init();
@@ -133,6 +135,10 @@ void after_reset(std::function<void()> rest) {
 
 void follow_real_time(bool follow) {
     device().runner.set_pace(follow ? sim::Runner::Pace::RealTime : sim::Runner::Pace::FullSpeed);
+}
+
+void set_reset_entry(void (*entry)()) {
+    next_entry = entry;
 }
 
 Thread::Thread(std::function<void()> body, DaxoThreadPriority priority, const char* appid)

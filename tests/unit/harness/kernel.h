@@ -44,6 +44,10 @@ void allow_device_time(std::chrono::seconds limit);
 /// layer has started again, and ends with it. Its stack is gone by then: capture by value.
 void after_reset(std::function<void()> rest);
 
+/// Has the chip begin at `entry` after its next reset. For death tests of what comes before the
+/// scheduler.
+void set_reset_entry(void (*entry)());
+
 /// Slows the clock to wall time, for a case that talks to a real peer.
 void follow_real_time(bool follow = true);
 
