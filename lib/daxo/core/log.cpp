@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "lib/daxo/core/held.h"
 #include "lib/daxo/core/intrusive_list.h"
 #include "lib/daxo/core/kernel.h"
+#include "lib/daxo/lock.h"
 #include "lib/print/format.h"
 
 namespace {
@@ -81,14 +81,14 @@ void daxo_log_init() {
 
 bool daxo_log_add_handler(DaxoLogHandler handler) {
     daxo_check(handler.callback);
-    daxo::Held lock(mutex);
+    daxo::Lock lock(mutex);
     if (find_output(handler)) return false;
     outputs.push_front(*new Output{handler});
     return true;
 }
 
 bool daxo_log_remove_handler(DaxoLogHandler handler) {
-    daxo::Held lock(mutex);
+    daxo::Lock lock(mutex);
     Output* output = find_output(handler);
     if (!output) return false;
     outputs.remove(*output);
@@ -117,8 +117,9 @@ void daxo_log_tx(const uint8_t* data, size_t size) {
     if (cpu_in_interrupt() || cpu_interrupts_masked()) {
         if (!daxo_mutex_get_owner(mutex)) distribute(data, size);
     } else {
-        daxo::Held lock(mutex, lock_timeout());
+        daxo_check(daxo_mutex_acquire(mutex, lock_timeout()) == DaxoStatusOk);
         distribute(data, size);
+        daxo_mutex_release(mutex);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "lib/daxo/core/pubsub.h"
 
-#include "lib/daxo/core/held.h"
 #include "lib/daxo/core/intrusive_list.h"
+#include "lib/daxo/lock.h"
 
 struct DaxoPubSubSubscription {
     DaxoPubSubCallback callback;
@@ -22,14 +22,14 @@ DaxoPubSubSubscription* daxo_pubsub_subscribe(DaxoPubSub* pubsub, DaxoPubSubCall
                                               void* context) {
     daxo_check(pubsub && callback);
     auto* subscription = new DaxoPubSubSubscription{callback, context};
-    daxo::Held lock(pubsub->mutex);
+    daxo::Lock lock(pubsub->mutex);
     pubsub->subscriptions.push_front(*subscription);
     return subscription;
 }
 
 void daxo_pubsub_unsubscribe(DaxoPubSub* pubsub, DaxoPubSubSubscription* subscription) {
     daxo_check(pubsub);
-    daxo::Held lock(pubsub->mutex);
+    daxo::Lock lock(pubsub->mutex);
     daxo_check(pubsub->subscriptions.find([=](const auto& each) { return &each == subscription; }));
     pubsub->subscriptions.remove(*subscription);
     delete subscription;
@@ -37,6 +37,6 @@ void daxo_pubsub_unsubscribe(DaxoPubSub* pubsub, DaxoPubSubSubscription* subscri
 
 void daxo_pubsub_publish(DaxoPubSub* pubsub, const void* message) {
     daxo_check(pubsub);
-    daxo::Held lock(pubsub->mutex);
+    daxo::Lock lock(pubsub->mutex);
     for (const auto& each : pubsub->subscriptions) each.callback(message, each.context);
 }

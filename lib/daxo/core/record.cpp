@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "lib/daxo/core/event_flag.h"
-#include "lib/daxo/core/held.h"
 #include "lib/daxo/core/intrusive_list.h"
 #include "lib/daxo/core/kernel.h"
 #include "lib/daxo/core/task.h"
+#include "lib/daxo/lock.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void daxo_record_init() {
 
 void daxo_record_create(const char* name, void* object) {
     daxo_check(object);
-    daxo::Held lock(mutex);
+    daxo::Lock lock(mutex);
     Entry& entry = find_or_add(name);
     daxo_check(!entry.object && entry.pending == 0);
     entry.owner = daxo::Task::current();
@@ -82,7 +82,7 @@ void daxo_record_destroy(const char* name) {
     Entry* entry;
     bool held;
     {
-        daxo::Held lock(mutex);
+        daxo::Lock lock(mutex);
         entry = find(name);
         daxo_check(entry && entry->object && entry->owner == daxo::Task::current());
         daxo_event_flag_clear(entry->flags, DaxoRecordFlagReady | DaxoRecordFlagReleased);
@@ -94,7 +94,7 @@ void daxo_record_destroy(const char* name) {
     }
     if (held) wait_for(*entry, DaxoRecordFlagReleased, DaxoWaitForever);
 
-    daxo::Held lock(mutex);
+    daxo::Lock lock(mutex);
     stop_waiting(*entry);
     if (!entry->object && entry->waiters == 0) {
         entries.remove(*entry);
@@ -110,7 +110,7 @@ void* daxo_record_open_ex(const char* name, uint32_t timeout) {
     const uint32_t start = daxo_get_tick();
     Entry* entry;
     {
-        daxo::Held lock(mutex);
+        daxo::Lock lock(mutex);
         entry = &find_or_add(name);
         count_up(entry->waiters);
     }
@@ -118,7 +118,7 @@ void* daxo_record_open_ex(const char* name, uint32_t timeout) {
     // The record may be destroyed again between its flag and the lock.
     for (;;) {
         const bool ready = wait_for(*entry, DaxoRecordFlagReady, daxo::time_left(start, timeout));
-        daxo::Held lock(mutex);
+        daxo::Lock lock(mutex);
         if (ready && !entry->object) continue;
 
         stop_waiting(*entry);
@@ -128,7 +128,7 @@ void* daxo_record_open_ex(const char* name, uint32_t timeout) {
 }
 
 void daxo_record_close(const char* name) {
-    daxo::Held lock(mutex);
+    daxo::Lock lock(mutex);
     Entry* entry = find(name);
     daxo_check(entry);
     if (entry->pending == 0) {
@@ -140,7 +140,7 @@ void daxo_record_close(const char* name) {
 }
 
 bool daxo_record_exists(const char* name) {
-    daxo::Held lock(mutex);
+    daxo::Lock lock(mutex);
     const Entry* entry = find(name);
     return entry && entry->object;
 }

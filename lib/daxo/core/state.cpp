@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "lib/daxo/core/held.h"
 #include "lib/daxo/core/intrusive_list.h"
 #include "lib/daxo/core/memmgr.h"
+#include "lib/daxo/lock.h"
 
 struct DaxoStateSub {
     DaxoState* state;
@@ -27,10 +27,12 @@ namespace {
 
 constexpr uint32_t kLockTimeoutMs = 5000;
 
-daxo::Held hold(DaxoState* state) {
-    daxo_check(state);
-    return daxo::Held(state->mutex, kLockTimeoutMs);
+void unlock(DaxoState* state) {
+    daxo_check(daxo_mutex_release(state->mutex) == DaxoStatusOk);
 }
+
+/// Unlike `daxo_state_release`, it tells nobody when it ends.
+using StateLock = daxo::Scoped<DaxoState, daxo_state_acquire, unlock>;
 
 DaxoStateSub* add_subscription(DaxoState* state, DaxoStateCallback callback, void* context) {
     daxo_check(callback);
@@ -54,7 +56,7 @@ void daxo_state_set(DaxoState* state, const void* item) {
 
 void daxo_state_get(DaxoState* state, void* item) {
     daxo_check(item);
-    const auto lock = hold(state);
+    StateLock lock(state);
     memcpy(item, state->item(), state->item_size);
 }
 
@@ -67,11 +69,11 @@ void daxo_state_release(DaxoState* state) {
     daxo_check(state && daxo_mutex_get_owner(state->mutex));
     for (const DaxoStateSub& each : state->subscriptions)
         each.callback(state->item(), each.context);
-    daxo_check(daxo_mutex_release(state->mutex) == DaxoStatusOk);
+    unlock(state);
 }
 
 DaxoStateSub* daxo_state_subscribe(DaxoState* state, DaxoStateCallback callback, void* context) {
-    const auto lock = hold(state);
+    StateLock lock(state);
     DaxoStateSub* subscription = add_subscription(state, callback, context);
     callback(state->item(), context);
     return subscription;
@@ -79,14 +81,14 @@ DaxoStateSub* daxo_state_subscribe(DaxoState* state, DaxoStateCallback callback,
 
 DaxoStateSub* daxo_state_get_subscribe(DaxoState* state, void* item, DaxoStateCallback callback,
                                        void* context) {
-    const auto lock = hold(state);
+    StateLock lock(state);
     if (item) memcpy(item, state->item(), state->item_size);
     return add_subscription(state, callback, context);
 }
 
 void daxo_state_unsubscribe(DaxoStateSub* subscription) {
     daxo_check(subscription);
-    const auto lock = hold(subscription->state);
+    StateLock lock(subscription->state);
     subscription->state->subscriptions.remove(*subscription);
     delete subscription;
 }
