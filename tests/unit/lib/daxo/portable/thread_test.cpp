@@ -87,6 +87,23 @@ TEST(Thread, FlagsAndEventLoopDoNotTakeEachOthersWakeUps) {
     loop.run();
 }
 
+TEST(Thread, SuspendedThreadStaysSoThoughItsFlagsCome) {
+    static DaxoThreadId id;
+    static int steps;
+    const auto body = [](void* suspends_itself) -> int32_t {
+        id = daxo_thread_get_current_id();
+        if (suspends_itself) daxo_thread_suspend(id);
+        daxo_thread_flags_wait(1, DaxoFlagWaitAny, DaxoWaitForever);
+        return ++steps;
+    };
+    daxo::start_detached("Self", 1024, body, &steps, DaxoThreadPriorityHigh);
+    daxo_thread_flags_set(id, 1);
+    daxo::start_detached("Other", 1024, body, nullptr, DaxoThreadPriorityHigh);
+    daxo_thread_suspend(id);
+    daxo_thread_flags_set(id, 1);
+    EXPECT_EQ(steps, 0);
+}
+
 TEST(Thread, ServiceMustNotReturn) {
     const auto body = [](void*) -> int32_t { return 0; };
     DaxoThread* service = daxo_thread_alloc_service("Quitter", 1024, body, nullptr);
