@@ -54,15 +54,17 @@ TEST(Timer, FreeWaitsForARunningCallback) {
     EXPECT_EQ(ticker.finished, 1u);
 }
 
-TEST(Timer, StaysStoppedAndFreedThoughItsThreadWasStarved) {
+TEST(Timer, StaysStoppedAndFreedThoughItHadFallenBehind) {
     for (const bool free : {false, true}) {
         Ticker ticker(DaxoTimerTypePeriodic);
+        ticker.busy_ticks = 5;
         daxo_timer_start(ticker.timer, 2);
-        daxo_delay_tick(1);
-        daxo_delay_us(10'000);
+        daxo_delay_tick(30);
+
+        const size_t begun = ticker.times.size();
         free ? ticker.timer.reset() : void(daxo_timer_stop(ticker.timer));
-        daxo_delay_tick(20);
-        EXPECT_EQ(ticker.finished, 0u);
+        daxo_delay_tick(50);
+        EXPECT_EQ(ticker.times.size(), begun);
     }
 }
 
