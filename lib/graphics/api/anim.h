@@ -16,7 +16,8 @@ uint32_t lv_timer_handler();
 /// Calls lv_timer_handler() if a timer may be due. Cheap otherwise.
 void lv_timer_periodic_handler();
 
-/// The timer runs, and repeats without end.
+/// The timer runs, and repeats without end. A run that is late by less than a period does not
+/// delay the following ones.
 lv_timer_t* lv_timer_create(lv_timer_cb_t callback, uint32_t period, void* user_data);
 void lv_timer_delete(lv_timer_t* timer);
 void lv_timer_pause(lv_timer_t* timer);
@@ -52,20 +53,20 @@ struct lv_anim_bezier3_para_t {
 /// Filled in by the caller and copied by lv_anim_start(). An aggregate, so that a template for
 /// labels can be a constant; the defaults are those of lv_anim_init().
 struct lv_anim_t {
-    void* var = nullptr; ///< Deleting an object deletes the animations whose `var` it is.
-    lv_anim_exec_xcb_t exec_cb = nullptr; ///< Called whenever the value changes.
+    void* var = nullptr;  ///< Deleting an object deletes the animations whose `var` it is.
+    lv_anim_exec_xcb_t exec_cb = nullptr;  ///< Called whenever the value changes.
     lv_anim_custom_exec_cb_t custom_exec_cb = nullptr;
-    lv_anim_start_cb_t start_cb = nullptr; ///< Called once, when the first delay is over.
-    lv_anim_completed_cb_t completed_cb = nullptr; ///< Not called for a deleted animation.
+    lv_anim_start_cb_t start_cb = nullptr;          ///< Called once, when the first delay is over.
+    lv_anim_completed_cb_t completed_cb = nullptr;  ///< Not called for a deleted animation.
     void* user_data = nullptr;
-    lv_anim_path_cb_t path_cb = nullptr; ///< Null is linear.
+    lv_anim_path_cb_t path_cb = nullptr;  ///< Null is linear.
     int32_t start_value = 0;
     int32_t current_value = 0;
     int32_t end_value = 100;
     int32_t duration = 500;
-    int32_t act_time = 0; ///< Negative during a delay.
+    int32_t act_time = 0;  ///< Negative during a delay.
     uint32_t reverse_delay = 0;
-    uint32_t reverse_duration = 0; ///< 0: do not play back.
+    uint32_t reverse_duration = 0;  ///< 0: do not play back.
     uint32_t repeat_delay = 0;
     uint32_t repeat_cnt = 1;
     struct {
@@ -73,7 +74,7 @@ struct lv_anim_t {
     } parameter = {};
     /// On the way back, the two values and the two durations are swapped.
     bool reverse_play_in_progress = false;
-    bool early_apply = true; ///< Apply the start value at once, not after the delay.
+    bool early_apply = true;  ///< Apply the start value at once, not after the delay.
 };
 
 /// Starts a copy of `anim` and returns it. It replaces an animation with the same `var` and

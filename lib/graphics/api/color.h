@@ -38,7 +38,7 @@ enum lv_color_format_t : uint8_t {
     LV_COLOR_FORMAT_RGB888 = 0x0F,
     LV_COLOR_FORMAT_ARGB8888 = 0x10,
     LV_COLOR_FORMAT_XRGB8888 = 0x11,
-    LV_COLOR_FORMAT_AL88 = 0x15, ///< Grey, then alpha.
+    LV_COLOR_FORMAT_AL88 = 0x15,  ///< Grey, then alpha.
 };
 
 enum lv_blend_mode_t : uint8_t {

@@ -13,10 +13,10 @@ struct lv_draw_task_t;
 
 struct lv_layer_t {
     lv_draw_buf_t* draw_buf;
-    lv_area_t buf_area; ///< Where the buffer lies on the screen.
+    lv_area_t buf_area;  ///< Where the buffer lies on the screen.
     lv_color_format_t color_format;
-    lv_area_t _clip_area; ///< Nothing is drawn outside.
-    lv_draw_task_t* draw_task_head; ///< Null when nothing waits to be rendered.
+    lv_area_t _clip_area;            ///< Nothing is drawn outside.
+    lv_draw_task_t* draw_task_head;  ///< Null when nothing waits to be rendered.
     lv_draw_task_t* draw_task_tail;
     uint32_t draw_task_count;
 };
@@ -28,7 +28,7 @@ enum lv_grad_dir_t : uint8_t { LV_GRAD_DIR_NONE, LV_GRAD_DIR_VER, LV_GRAD_DIR_HO
 struct lv_grad_stop_t {
     lv_color_t color;
     lv_opa_t opa;
-    uint8_t frac; ///< Position, 0 to 255.
+    uint8_t frac;  ///< Position, 0 to 255.
 };
 
 struct lv_grad_dsc_t {
@@ -49,7 +49,7 @@ struct lv_draw_rect_dsc_t {
     int32_t radius;
     lv_opa_t bg_opa;
     lv_color_t bg_color;
-    lv_grad_dsc_t bg_grad; ///< With a direction, it stands in place of `bg_color`.
+    lv_grad_dsc_t bg_grad;  ///< With a direction, it stands in place of `bg_color`.
     lv_color_t border_color;
     int32_t border_width;
     lv_opa_t border_opa;
@@ -73,7 +73,7 @@ void lv_draw_line_dsc_init(lv_draw_line_dsc_t* dsc);
 void lv_draw_line(lv_layer_t* layer, const lv_draw_line_dsc_t* dsc);
 
 struct lv_draw_label_dsc_t {
-    const char* text; ///< Must last until the layer is rendered, unless `text_local` is set.
+    const char* text;  ///< Must last until the layer is rendered, unless `text_local` is set.
     const lv_font_t* font;
     lv_color_t color;
     lv_opa_t opa;
@@ -90,12 +90,12 @@ void lv_draw_label_dsc_init(lv_draw_label_dsc_t* dsc);
 void lv_draw_label(lv_layer_t* layer, const lv_draw_label_dsc_t* dsc, const lv_area_t* area);
 
 struct lv_draw_image_dsc_t {
-    const void* src; ///< Pixels in memory must last until the layer is rendered.
+    const void* src;  ///< Pixels in memory must last until the layer is rendered.
     lv_color_t recolor;
     lv_opa_t recolor_opa;
     lv_opa_t opa;
     lv_blend_mode_t blend_mode;
-    bool antialias; ///< Interpolate when stretching.
+    bool antialias;  ///< Interpolate when stretching.
 };
 
 void lv_draw_image_dsc_init(lv_draw_image_dsc_t* dsc);

@@ -13,24 +13,24 @@ struct lv_obj_t;
 
 /// The comments name each event's parameter.
 enum lv_event_code_t : uint8_t {
-    LV_EVENT_ALL, ///< As a filter: every event.
-    LV_EVENT_SCROLL_BEGIN, ///< The lv_anim_t about to start, which may be changed; or null.
+    LV_EVENT_ALL,           ///< As a filter: every event.
+    LV_EVENT_SCROLL_BEGIN,  ///< The lv_anim_t about to start, which may be changed; or null.
     LV_EVENT_SCROLL_END,
     LV_EVENT_SCROLL,
     LV_EVENT_FOCUSED,
     LV_EVENT_DEFOCUSED,
-    LV_EVENT_DRAW_MAIN, ///< The lv_layer_t, before the children are drawn.
-    LV_EVENT_DRAW_POST, ///< The lv_layer_t, after the children were drawn.
-    LV_EVENT_CREATE, ///< To a display: an object that was just themed and constructed on it.
-    LV_EVENT_DELETE, ///< Sent while the children still exist.
-    LV_EVENT_CHILD_CHANGED, ///< The child that came, moved or changed size; null if it went.
-    LV_EVENT_CHILD_CREATED, ///< The new object. Goes to its parent and then to every ancestor.
-    LV_EVENT_CHILD_DELETED, ///< Goes to the parent and then to every ancestor.
-    LV_EVENT_SIZE_CHANGED, ///< The lv_area_t that the object had before.
-    LV_EVENT_STYLE_CHANGED, ///< Only for changes that can alter sizes or positions.
-    LV_EVENT_LAYOUT_CHANGED, ///< The object's flex layout has placed its children.
-    LV_EVENT_GET_SELF_SIZE, ///< An lv_point_t to raise to the size of what the object shows.
-    LV_EVENT_REFR_READY, ///< To a display: a changed frame was flushed.
+    LV_EVENT_DRAW_MAIN,  ///< The lv_layer_t, before the children are drawn.
+    LV_EVENT_DRAW_POST,  ///< The lv_layer_t, after the children were drawn.
+    LV_EVENT_CREATE,     ///< To a display: an object that was just themed and constructed on it.
+    LV_EVENT_DELETE,     ///< Sent while the children still exist.
+    LV_EVENT_CHILD_CHANGED,   ///< The child that came, moved or changed size; null if it went.
+    LV_EVENT_CHILD_CREATED,   ///< The new object. Goes to its parent and then to every ancestor.
+    LV_EVENT_CHILD_DELETED,   ///< Goes to the parent and then to every ancestor.
+    LV_EVENT_SIZE_CHANGED,    ///< The lv_area_t that the object had before.
+    LV_EVENT_STYLE_CHANGED,   ///< Only for changes that can alter sizes.
+    LV_EVENT_LAYOUT_CHANGED,  ///< The object's flex layout has placed its children.
+    LV_EVENT_GET_SELF_SIZE,   ///< An lv_point_t to raise to the size of what the object shows.
+    LV_EVENT_REFR_READY,      ///< To a display: a changed frame was flushed.
 };
 
 struct lv_event_t;

@@ -8,7 +8,7 @@
 /// A view of a binary font, whose glyphs are read in place.
 struct lv_font_t {
     int32_t line_height;
-    int32_t base_line; ///< Counted from the bottom of the line.
+    int32_t base_line;  ///< Counted from the bottom of the line.
     const uint8_t* data;
 };
 
@@ -43,8 +43,8 @@ uint16_t lv_font_get_glyph_width(const lv_font_t* font, uint32_t letter, uint32_
 
 using lv_text_flag_t = uint8_t;
 inline constexpr lv_text_flag_t LV_TEXT_FLAG_NONE = 0;
-inline constexpr lv_text_flag_t LV_TEXT_FLAG_EXPAND = 1; ///< Only a newline ends a line.
-inline constexpr lv_text_flag_t LV_TEXT_FLAG_RECOLOR = 8; ///< "#RRGGBB text#"; "##" is "#".
+inline constexpr lv_text_flag_t LV_TEXT_FLAG_EXPAND = 1;   ///< Only a newline ends a line.
+inline constexpr lv_text_flag_t LV_TEXT_FLAG_RECOLOR = 8;  ///< "#RRGGBB text#"; "##" is "#".
 
 enum lv_text_align_t : uint8_t {
     LV_TEXT_ALIGN_AUTO,

@@ -18,7 +18,7 @@ enum lv_fs_whence_t : uint8_t { LV_FS_SEEK_SET, LV_FS_SEEK_CUR, LV_FS_SEEK_END }
 
 struct lv_fs_drv_t {
     char letter;
-    uint32_t cache_size; ///< Bytes read ahead for each file opened for reading; 0 for none.
+    uint32_t cache_size;  ///< Bytes read ahead for each file opened for reading; 0 for none.
     bool (*ready_cb)(lv_fs_drv_t* drv);
 
     /// Returns the driver's handle, or null.

@@ -16,10 +16,10 @@ inline constexpr uint32_t LV_STRIDE_AUTO = 0;
 struct lv_image_header_t {
     uint8_t magic;
     lv_color_format_t cf;
-    uint16_t flags; ///< Compressed and premultiplied images are refused.
+    uint16_t flags;  ///< Compressed and premultiplied images are refused.
     uint16_t w;
     uint16_t h;
-    uint16_t stride; ///< Bytes from one row to the next; 0 for rows without a gap.
+    uint16_t stride;  ///< Bytes from one row to the next; 0 for rows without a gap.
     uint16_t reserved_2 = 0;
 };
 static_assert(sizeof(lv_image_header_t) == 12);
@@ -27,7 +27,7 @@ static_assert(sizeof(lv_image_header_t) == 12);
 /// An image in memory. Whoever shows it keeps pointing at it.
 struct lv_image_dsc_t {
     lv_image_header_t header;
-    uint32_t data_size; ///< With the palette.
+    uint32_t data_size;  ///< With the palette.
     const uint8_t* data;
 };
 

@@ -86,7 +86,7 @@ void lv_obj_set_flex_grow(lv_obj_t* obj, uint8_t grow);
 enum lv_scrollbar_mode_t : uint8_t {
     LV_SCROLLBAR_MODE_OFF = 0,
     LV_SCROLLBAR_MODE_ON = 1,
-    LV_SCROLLBAR_MODE_AUTO = 3, ///< The default: while there is something to scroll to.
+    LV_SCROLLBAR_MODE_AUTO = 3,  ///< The default: while there is something to scroll to.
 };
 
 enum lv_scroll_snap_t : uint8_t {

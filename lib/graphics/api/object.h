@@ -43,10 +43,10 @@ struct lv_obj_t {
     lv_obj_t* parent;
     gfx::Node* node;
     void* user_data;
-    lv_area_t coords; ///< On the screen, as of the last layout pass.
+    lv_area_t coords;  ///< On the screen, as of the last layout pass.
     lv_obj_flag_t flags;
     lv_state_t state;
-    bool w_layout; ///< The width comes from the parent's layout (flex grow).
+    bool w_layout;  ///< The width comes from the parent's layout (flex grow).
     bool h_layout;
 };
 
@@ -63,10 +63,10 @@ struct lv_obj_class_t {
     void (*event_cb)(const lv_obj_class_t* class_p, lv_event_t* event) = nullptr;
     void* user_data = nullptr;
     const char* name = nullptr;
-    int32_t width_def = 0; ///< 0 takes the base class's, as do the next two.
+    int32_t width_def = 0;  ///< 0 takes the base class's, as do the next two.
     int32_t height_def = 0;
     uint32_t instance_size = 0;
-    bool theme_inheritable = false; ///< The theme styles it as its base class first.
+    bool theme_inheritable = false;  ///< The theme styles it as its base class first.
 };
 
 /// A plain object: transparent and 130 x 130 pixels until it is styled.

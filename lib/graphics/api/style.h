@@ -87,7 +87,7 @@ enum lv_style_prop_t : uint8_t {
 #define LV_STYLE_ID(id, ...) LV_STYLE_##id,
     LV_STYLE_PROPERTIES(LV_STYLE_ID)
 #undef LV_STYLE_ID
-    LV_STYLE_NUM_BUILT_IN_PROPS,
+        LV_STYLE_NUM_BUILT_IN_PROPS,
     LV_STYLE_PROP_ANY = 0xFF,
 };
 
@@ -99,8 +99,8 @@ using lv_style_value_t = intptr_t;
 
 /// All zeroes is an empty style.
 struct lv_style_t {
-    uint64_t present; ///< One bit for each property.
-    lv_style_value_t* values; ///< Those that are present, in the order of their ids.
+    uint64_t present;          ///< One bit for each property.
+    lv_style_value_t* values;  ///< Those that are present, in the order of their ids.
 };
 
 void lv_style_init(lv_style_t* style);
@@ -145,30 +145,31 @@ T from_style_value(lv_style_value_t value) {
     }
 }
 
-} // namespace gfx
+}  // namespace gfx
 
-#define LV_STYLE_ACCESSORS(id, name, Type, ...) \
-    inline void lv_style_set_##name(lv_style_t* style, Type value) { \
-        lv_style_set_prop(style, LV_STYLE_##id, gfx::to_style_value(value)); \
-    } \
+#define LV_STYLE_ACCESSORS(id, name, Type, ...)                                                    \
+    inline void lv_style_set_##name(lv_style_t* style, Type value) {                               \
+        lv_style_set_prop(style, LV_STYLE_##id, gfx::to_style_value(value));                       \
+    }                                                                                              \
     inline void lv_obj_set_style_##name(lv_obj_t* obj, Type value, lv_style_selector_t selector) { \
-        lv_obj_set_local_style_prop(obj, LV_STYLE_##id, gfx::to_style_value(value), selector); \
-    } \
-    inline Type lv_obj_get_style_##name(const lv_obj_t* obj, lv_part_t part) { \
-        return gfx::from_style_value<Type>(lv_obj_get_style_prop(obj, part, LV_STYLE_##id)); \
+        lv_obj_set_local_style_prop(obj, LV_STYLE_##id, gfx::to_style_value(value), selector);     \
+    }                                                                                              \
+    inline Type lv_obj_get_style_##name(const lv_obj_t* obj, lv_part_t part) {                     \
+        return gfx::from_style_value<Type>(lv_obj_get_style_prop(obj, part, LV_STYLE_##id));       \
     }
 LV_STYLE_PROPERTIES(LV_STYLE_ACCESSORS)
 #undef LV_STYLE_ACCESSORS
 
 /// One value for two properties, with the same two setters as a property has.
-#define LV_STYLE_PAIR(name, first, second) \
+#define LV_STYLE_PAIR(name, first, second)                              \
     inline void lv_style_set_##name(lv_style_t* style, int32_t value) { \
-        lv_style_set_##first(style, value); \
-        lv_style_set_##second(style, value); \
-    } \
-    inline void lv_obj_set_style_##name(lv_obj_t* obj, int32_t value, lv_style_selector_t selector) { \
-        lv_obj_set_style_##first(obj, value, selector); \
-        lv_obj_set_style_##second(obj, value, selector); \
+        lv_style_set_##first(style, value);                             \
+        lv_style_set_##second(style, value);                            \
+    }                                                                   \
+    inline void lv_obj_set_style_##name(lv_obj_t* obj, int32_t value,   \
+                                        lv_style_selector_t selector) { \
+        lv_obj_set_style_##first(obj, value, selector);                 \
+        lv_obj_set_style_##second(obj, value, selector);                \
     }
 // clang-format off
 LV_STYLE_PAIR(pad_hor, pad_left, pad_right)
@@ -200,7 +201,7 @@ using lv_theme_apply_cb_t = void (*)(lv_theme_t* theme, lv_obj_t* obj);
 
 struct lv_theme_t {
     lv_theme_apply_cb_t apply_cb;
-    lv_theme_t* parent; ///< Applied first.
+    lv_theme_t* parent;  ///< Applied first.
     void* user_data;
     lv_display_t* disp;
     lv_color_t color_primary;

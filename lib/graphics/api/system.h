@@ -13,7 +13,7 @@ void lv_init();
 void lv_lock();
 void lv_unlock();
 
-// ---- Threads: declared here, defined by the port ----
+// ---- Threads: defined by the port. Without one, the library has no thread and no lock ----
 
 enum lv_thread_prio_t : uint8_t {
     LV_THREAD_PRIO_LOWEST,

@@ -17,9 +17,9 @@ class Label;
 /// What becomes of text that does not fit. The last three never wrap.
 enum lv_label_long_mode_t : uint8_t {
     LV_LABEL_LONG_MODE_WRAP,
-    LV_LABEL_LONG_MODE_DOTS, ///< Wraps, and ends the last line that fits the height in "...".
-    LV_LABEL_LONG_MODE_SCROLL, ///< To and fro.
-    LV_LABEL_LONG_MODE_SCROLL_CIRCULAR, ///< Round and round, with a gap of three spaces.
+    LV_LABEL_LONG_MODE_DOTS,    ///< Wraps, and ends the last line that fits the height in "...".
+    LV_LABEL_LONG_MODE_SCROLL,  ///< To and fro.
+    LV_LABEL_LONG_MODE_SCROLL_CIRCULAR,  ///< Round and round, with a gap of three spaces.
     LV_LABEL_LONG_MODE_CLIP,
 };
 
@@ -63,7 +63,7 @@ enum lv_image_align_t : uint8_t {
     LV_IMAGE_ALIGN_BOTTOM_RIGHT,
     LV_IMAGE_ALIGN_LEFT_MID,
     LV_IMAGE_ALIGN_RIGHT_MID,
-    LV_IMAGE_ALIGN_CENTER, ///< That of a new image.
+    LV_IMAGE_ALIGN_CENTER,  ///< That of a new image.
     LV_IMAGE_ALIGN_STRETCH = 11,
 };
 

@@ -1,0 +1,152 @@
+#include "lib/graphics/render/surface.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace gfx {
+namespace {
+
+/// A pixel of `channels` colour bytes, followed by an alpha byte or not.
+template <size_t channels, bool has_alpha>
+struct Format {
+    static constexpr size_t kSize = channels + has_alpha;
+    using Color = std::array<uint8_t, channels>;
+
+    [[gnu::always_inline]] static Color convert(lv_color32_t color) {
+        if constexpr (channels == 1) {
+            return {lv_color_luminance({color.blue, color.green, color.red})};
+        } else {
+            return {color.blue, color.green, color.red};
+        }
+    }
+
+    [[gnu::always_inline]] static void set(uint8_t* pixel, Color color, uint8_t alpha) {
+        for (size_t i = 0; i < channels; ++i) pixel[i] = color[i];
+        if constexpr (has_alpha) pixel[channels] = alpha;
+    }
+
+    [[gnu::always_inline]] static void cover(uint8_t* pixel, Color color, uint8_t alpha) {
+        if (alpha == LV_OPA_COVER) return set(pixel, color, alpha);
+        uint8_t weight = alpha;
+        if constexpr (has_alpha) {
+            const uint8_t total = alpha + scale(pixel[channels], 255 - alpha);
+            weight = uint8_t((alpha * 255 + total / 2) / total);
+            pixel[channels] = total;
+        }
+        for (size_t i = 0; i < channels; ++i) pixel[i] = mix(color[i], pixel[i], weight);
+    }
+
+    static Color combine(const uint8_t* pixel, Color color, lv_blend_mode_t mode) {
+        for (size_t i = 0; i < channels; ++i) {
+            const uint8_t combined = combine_channel(color[i], pixel[i], mode);
+            // Where there is nothing to combine with, the colour stays as it is.
+            color[i] = has_alpha ? mix(combined, color[i], pixel[kSize - 1]) : combined;
+        }
+        return color;
+    }
+
+    static uint8_t combine_channel(uint8_t above, uint8_t below, lv_blend_mode_t mode) {
+        switch (mode) {
+        case LV_BLEND_MODE_ADDITIVE: return uint8_t(std::min(below + above, 255));
+        case LV_BLEND_MODE_SUBTRACTIVE: return uint8_t(std::max(below - above, 0));
+        case LV_BLEND_MODE_MULTIPLY: return scale(below, above);
+        case LV_BLEND_MODE_DIFFERENCE: return uint8_t(std::abs(below - above));
+        default: return above;
+        }
+    }
+};
+
+template <typename Work>
+void with_format(lv_color_format_t format, Work work) {
+    switch (format) {
+    case LV_COLOR_FORMAT_L8: return work(Format<1, false>{});
+    case LV_COLOR_FORMAT_AL88: return work(Format<1, true>{});
+    case LV_COLOR_FORMAT_RGB888: return work(Format<3, false>{});
+    default: return work(Format<3, true>{});
+    }
+}
+
+template <size_t size, typename Convert>
+void read_each(const uint8_t* pixel, std::span<lv_color32_t> out, Convert convert) {
+    for (lv_color32_t& color : out) {
+        color = convert(pixel);
+        pixel += size;
+    }
+}
+
+void read_indexed(const lv_image_dsc_t& image, const uint8_t* row, uint32_t x,
+                  std::span<lv_color32_t> out) {
+    const uint32_t bits = lv_color_format_get_bpp(image.header.cf);
+    for (lv_color32_t& color : out) {
+        const uint32_t bit = x++ * bits;
+        const uint32_t index = row[bit / 8] >> (8 - bits - bit % 8) & ((1U << bits) - 1);
+        memcpy(&color, image.data + index * sizeof(color), sizeof(color));
+    }
+}
+
+}  // namespace
+
+void read_pixels(const lv_image_dsc_t& image, int32_t x, int32_t y, std::span<lv_color32_t> out) {
+    using Pixel = const uint8_t*;
+    const lv_color_format_t format = image.header.cf;
+    const Pixel row = image.data + palette_size(format) + y * image.header.stride;
+    const auto grey = [](Pixel p) { return lv_color32_t{p[0], p[0], p[0], LV_OPA_COVER}; };
+    const auto grey_alpha = [](Pixel p) { return lv_color32_t{p[0], p[0], p[0], p[1]}; };
+    const auto opaque = [](Pixel p) { return lv_color32_t{p[0], p[1], p[2], LV_OPA_COVER}; };
+    switch (format) {
+    case LV_COLOR_FORMAT_L8: return read_each<1>(row + x, out, grey);
+    case LV_COLOR_FORMAT_AL88: return read_each<2>(row + 2 * x, out, grey_alpha);
+    case LV_COLOR_FORMAT_RGB888: return read_each<3>(row + 3 * x, out, opaque);
+    case LV_COLOR_FORMAT_XRGB8888: return read_each<4>(row + 4 * x, out, opaque);
+    case LV_COLOR_FORMAT_ARGB8888: memcpy(out.data(), row + 4 * x, out.size_bytes()); return;
+    default: return read_indexed(image, row, x, out);
+    }
+}
+
+Surface::Surface(const lv_draw_buf_t& buffer, int32_t x, int32_t y)
+    : data_(buffer.data),
+      x_(x),
+      y_(y),
+      stride_(buffer.header.stride),
+      pixel_size_(lv_color_format_get_size(buffer.header.cf)),
+      format_(buffer.header.cf) {}
+
+void Surface::set(int32_t x, int32_t y, int32_t count, lv_color32_t color) const {
+    if (count <= 0) return;
+    with_format(format_, [&]<typename F>(F) {
+        uint8_t* pixel = at(x, y);
+        const auto converted = F::convert(color);
+        if constexpr (F::kSize == 1) {
+            memset(pixel, converted[0], count);
+        } else {
+            for (; count > 0; --count, pixel += F::kSize) F::set(pixel, converted, color.alpha);
+        }
+    });
+}
+
+void Surface::fill(int32_t x, int32_t y, int32_t count, lv_color32_t color) const {
+    if (color.alpha == LV_OPA_COVER) return set(x, y, count, color);
+    if (color.alpha == LV_OPA_TRANSP || count <= 0) return;
+    with_format(format_, [&]<typename F>(F) {
+        uint8_t* pixel = at(x, y);
+        const auto converted = F::convert(color);
+        for (; count > 0; --count, pixel += F::kSize) F::cover(pixel, converted, color.alpha);
+    });
+}
+
+void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
+                    lv_blend_mode_t mode) const {
+    with_format(format_, [&]<typename F>(F) {
+        uint8_t* pixel = at(x, y);
+        for (const lv_color32_t& color : colors) {
+            if (color.alpha != LV_OPA_TRANSP) {
+                auto converted = F::convert(color);
+                if (mode != LV_BLEND_MODE_NORMAL) converted = F::combine(pixel, converted, mode);
+                F::cover(pixel, converted, color.alpha);
+            }
+            pixel += F::kSize;
+        }
+    });
+}
+
+}  // namespace gfx

@@ -1,0 +1,107 @@
+#include <string>
+
+#include "lib/graphics/render/task.h"
+#include "lib/graphics/text/lines.h"
+
+using namespace gfx;
+
+namespace {
+
+constexpr int kDotCount = 3;
+
+class TextTask : public lv_draw_task_t {
+public:
+    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area, bool dots)
+        : dsc_(dsc), area_(area), font_(*dsc.font), dots_(dots) {
+        if (!dsc.text_local) return;
+        copy_ = dsc.text;
+        dsc_.text = copy_.c_str();
+    }
+
+    void render(const Surface& surface) const override {
+        const int32_t line_height = dsc_.font->line_height;
+        const int32_t pitch = line_height + dsc_.line_space;
+        LineBreaker lines(dsc_.text, font_, dsc_.letter_space, width(area_), dsc_.flag);
+        for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch) {
+            Line line = lines.next();
+            const bool cut = dots_ && !lines.at_end() && y + pitch + line_height - 1 > area_.y2;
+            const int32_t dot = cut ? font_.advance('.', '.') + dsc_.letter_space : 0;
+            if (cut) line = lines.shorten(line, width(area_) - kDotCount * dot);
+
+            // A glyph may reach beyond its line, but not by a whole line.
+            if (y + 2 * line_height > clip.y1 && y - line_height <= clip.y2) {
+                const int32_t x = line_start(line.width + kDotCount * dot);
+                const int32_t base = y + line_height - dsc_.font->base_line;
+                const int32_t end = draw_line(surface, line, x, base);
+                for (int i = 0; cut && i < kDotCount; ++i) {
+                    draw_glyph(surface, font_.glyph('.', '.'), end + i * dot, base, dsc_.color);
+                }
+            }
+            if (cut) break;
+        }
+    }
+
+private:
+    int32_t line_start(int32_t line_width) const {
+        const int32_t left = area_.x1 + dsc_.ofs_x;
+        switch (dsc_.align) {
+        case LV_TEXT_ALIGN_CENTER: return left + (width(area_) - line_width) / 2;
+        case LV_TEXT_ALIGN_RIGHT: return left + width(area_) - line_width;
+        default: return left;
+        }
+    }
+
+    /// Returns where the next letter would go.
+    int32_t draw_line(const Surface& surface, Line line, int32_t x, int32_t base) const {
+        for (uint32_t i = 0; i < line.letter_count; ++i) {
+            const uint32_t letter = line.text.next();
+            const Glyph glyph = font_.glyph(letter, font_.kerns() ? line.text.peek() : 0);
+            draw_glyph(surface, glyph, x, base, line.text.color().value_or(dsc_.color));
+            if (glyph.advance > 0) x += glyph.advance + dsc_.letter_space;
+        }
+        return x;
+    }
+
+    void draw_glyph(const Surface& surface, const Glyph& glyph, int32_t pen, int32_t base,
+                    lv_color_t color) const {
+        const lv_area_t box =
+            area_at(pen + glyph.x, base - glyph.y - glyph.height, glyph.width, glyph.height);
+        const lv_area_t shown = intersect(box, clip);
+        if (is_empty(shown)) return;
+        GlyphRows rows(font_, glyph);
+        for (int32_t y = box.y1; y <= shown.y2; ++y) {
+            const uint8_t* coverage = rows.next();
+            if (y < shown.y1) continue;
+            surface.shade(shown.x1, shown.x2, y, [&](int32_t x) {
+                return lv_color_to_32(color, scale(coverage[x - box.x1], dsc_.opa));
+            });
+        }
+    }
+
+    lv_draw_label_dsc_t dsc_;
+    lv_area_t area_;
+    BinaryFont font_;
+    bool dots_;
+    std::string copy_;
+};
+
+void queue_text(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc, const lv_area_t& area,
+                bool dots) {
+    if (!dsc.text || !dsc.text[0] || dsc.opa == LV_OPA_TRANSP || is_empty(area)) return;
+    queue<TextTask>(layer, layer->_clip_area, dsc, area, dots);
+}
+
+}  // namespace
+
+void lv_draw_label_dsc_init(lv_draw_label_dsc_t* dsc) {
+    *dsc = {.font = lv_font_get_default(), .opa = LV_OPA_COVER};
+}
+
+void lv_draw_label(lv_layer_t* layer, const lv_draw_label_dsc_t* dsc, const lv_area_t* area) {
+    queue_text(layer, *dsc, *area, false);
+}
+
+void gfx::draw_label_with_dots(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc,
+                               const lv_area_t& area) {
+    queue_text(layer, dsc, area, true);
+}

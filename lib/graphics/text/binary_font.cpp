@@ -1,0 +1,280 @@
+#include "lib/graphics/text/binary_font.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace gfx {
+namespace {
+
+constexpr uint32_t kTableHeaderSize = 8;
+constexpr std::array kTableNames = {"head", "cmap", "loca", "glyf", "kern"};
+constexpr uint32_t kRequiredTables = 4;
+
+enum Head : uint32_t {
+    kTablesAfterHead = 12,
+    kDefaultAdvance = 30,
+    kKerningScale = 32,
+    kWideOffsets = 34,
+    kWideIds = 35,
+    kFractionalAdvance = 36,
+    kDepth = 37,
+    kPositionBits = 38,
+    kSizeBits = 39,
+    kAdvanceBits = 40,
+    kCompression = 41,
+    kSubpixels = 42,
+    kHeadSize = 44,
+};
+
+enum Compression : uint32_t { kRaw, kRunsOfRowDifferences, kRuns };
+
+/// "cmap" and "loca" are both a count and that many entries.
+constexpr uint32_t kCount = 8;
+constexpr uint32_t kEntries = 12;
+
+enum Range : uint32_t {
+    kRangeData = 0,
+    kRangeFirstLetter = 4,
+    kRangeLength = 8,
+    kRangeFirstId = 10,
+    kRangeEntryCount = 12,
+    kRangeFormat = 14,
+    kRangeSize = 16,
+};
+
+enum RangeFormat : uint32_t { kDenseWithIds, kSparseWithIds, kDense, kSparse };
+
+constexpr uint32_t kKernFormat = 8;
+constexpr uint32_t kKernCount = 12;
+constexpr uint32_t kKernData = 16;
+constexpr uint32_t kKernPairs = 0;
+constexpr uint32_t kKernClasses = 3;
+
+constexpr int32_t kMaxLineHeight = 1024;
+
+template <typename KeyAt>
+std::optional<uint32_t> find_sorted(uint32_t count, uint32_t key, KeyAt key_at) {
+    for (uint32_t low = 0, high = count; low < high;) {
+        const uint32_t middle = low + (high - low) / 2;
+        const uint32_t found = key_at(middle);
+        if (found == key) return middle;
+        if (found < key) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return std::nullopt;
+}
+
+/// The offset of a letter's id from the first id of its range.
+std::optional<uint32_t> id_in_range(const Table& cmap, uint32_t range, uint32_t index) {
+    const uint32_t format = cmap.u8(range + kRangeFormat);
+    if (format == kDense) return index;
+    const uint32_t data = cmap.u32(range + kRangeData);
+    if (format == kDenseWithIds) {
+        // A gap in the range is stored like the range's first letter.
+        const uint32_t offset = cmap.u8(data + index);
+        return offset > 0 || index == 0 ? std::optional(offset) : std::nullopt;
+    }
+    const uint32_t count = cmap.u16(range + kRangeEntryCount);
+    const auto entry =
+        find_sorted(count, index, [&](uint32_t i) { return cmap.u16(data + 2 * i); });
+    if (!entry || format == kSparse) return entry;
+    return cmap.u16(data + 2 * (count + *entry));
+}
+
+bool has_valid_tables(std::span<const uint8_t> file) {
+    const Table whole(file.data(), file.size());
+    const uint32_t count = whole.u16(kTablesAfterHead) + 1;
+    if (count < kRequiredTables || count > kTableNames.size()) return false;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t size = whole.u32(at);
+        if (size < (i == 0 ? kHeadSize : kTableHeaderSize) || size > file.size() - at) return false;
+        if (memcmp(&file[at + 4], kTableNames[i], 4) != 0) return false;
+        at += size;
+    }
+    return true;
+}
+
+bool has_valid_head(const Table& head) {
+    const uint32_t depth = head.u8(kDepth);
+    return ((depth >= 1 && depth <= 4) || depth == 8) && head.u8(kPositionBits) <= 16 &&
+           head.u8(kSizeBits) <= 16 && head.u8(kAdvanceBits) <= 16 &&
+           head.u8(kCompression) <= kRuns && head.u8(kSubpixels) == 0;
+}
+
+}  // namespace
+
+BinaryFont::BinaryFont(const lv_font_t& font)
+    : line_height_(font.line_height), base_line_(font.base_line) {
+    if (!font.data) return;
+    const uint8_t* next = font.data;
+    const auto take = [&next] {
+        const Table table(next, Table(next, 4).u32(0));
+        next += table.size();
+        return table;
+    };
+    head_ = take();
+    cmap_ = take();
+    loca_ = take();
+    glyf_ = take();
+    if (head_.u16(kTablesAfterHead) == kRequiredTables) kern_ = take();
+}
+
+bool BinaryFont::is_valid(std::span<const uint8_t> file) {
+    if (!has_valid_tables(file)) return false;
+    const BinaryFont font(lv_binfont_view(file.data()));
+    return font.line_height_ > 0 && font.line_height_ <= kMaxLineHeight &&
+           has_valid_head(font.head_) && font.has_valid_map() && font.has_valid_glyphs();
+}
+
+bool BinaryFont::has_valid_map() const {
+    const uint32_t count = cmap_.u32(kCount);
+    if (kEntries + uint64_t(count) * kRangeSize > cmap_.size()) return false;
+    for (uint32_t range = kEntries; range < kEntries + count * kRangeSize; range += kRangeSize) {
+        constexpr uint32_t kEntrySizes[] = {1, 4, 0, 2};
+        const uint32_t format = cmap_.u8(range + kRangeFormat);
+        if (format > kSparse) return false;
+        const uint64_t size = kEntrySizes[format] * cmap_.u16(range + kRangeEntryCount);
+        if (cmap_.u32(range + kRangeData) + size > cmap_.size()) return false;
+    }
+    return true;
+}
+
+bool BinaryFont::has_valid_glyphs() const {
+    const uint64_t offset_size = head_.u8(kWideOffsets) ? 4 : 2;
+    if (kEntries + glyph_count() * offset_size > loca_.size()) return false;
+    const uint32_t depth = head_.u8(kCompression) == kRaw ? head_.u8(kDepth) : 0;
+    for (uint32_t id = 1; id < glyph_count(); ++id) {
+        const Glyph glyph = read_glyph(id);
+        if (glyph.pixels.overran() || std::max(glyph.width, glyph.height) > GlyphRows::kMaxWidth ||
+            uint32_t(glyph.width * glyph.height) * depth > glyph.pixels.bits_left()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t BinaryFont::glyph_count() const {
+    return loca_.u32(kCount);
+}
+
+uint32_t BinaryFont::glyph_id(uint32_t letter) const {
+    const uint32_t end = kEntries + cmap_.u32(kCount) * kRangeSize;
+    for (uint32_t range = kEntries; range < end; range += kRangeSize) {
+        const uint32_t index = letter - cmap_.u32(range + kRangeFirstLetter);
+        if (index >= cmap_.u16(range + kRangeLength)) continue;
+        if (const std::optional<uint32_t> offset = id_in_range(cmap_, range, index)) {
+            const uint32_t id = cmap_.u16(range + kRangeFirstId) + *offset;
+            return id < glyph_count() ? id : 0;
+        }
+    }
+    return 0;
+}
+
+Glyph BinaryFont::read_glyph(uint32_t id) const {
+    BitReader bits(glyf_, head_.u8(kWideOffsets) ? loca_.u32(kEntries + 4 * id)
+                                                 : loca_.u16(kEntries + 2 * id));
+    const uint32_t advance_bits = head_.u8(kAdvanceBits);
+    const uint32_t advance = advance_bits ? bits.take(advance_bits) : head_.u16(kDefaultAdvance);
+    Glyph glyph{.advance = int32_t(head_.u8(kFractionalAdvance) ? advance : advance * 16)};
+    glyph.x = bits.take_signed(head_.u8(kPositionBits));
+    glyph.y = bits.take_signed(head_.u8(kPositionBits));
+    glyph.width = int32_t(bits.take(head_.u8(kSizeBits)));
+    glyph.height = int32_t(bits.take(head_.u8(kSizeBits)));
+    glyph.pixels = bits;
+    return glyph;
+}
+
+int32_t BinaryFont::kerning(uint32_t left, uint32_t right) const {
+    uint32_t value_at;
+    if (kern_.u8(kKernFormat) == kKernPairs) {
+        const uint32_t count = kern_.u32(kKernCount);
+        const bool wide = head_.u8(kWideIds);
+        const auto pair = find_sorted(count, left << 16 | right, [&](uint32_t i) {
+            return wide ? kern_.u16(kKernData + 4 * i) << 16 | kern_.u16(kKernData + 4 * i + 2)
+                        : kern_.u8(kKernData + 2 * i) << 16 | kern_.u8(kKernData + 2 * i + 1);
+        });
+        if (!pair) return 0;
+        value_at = kKernData + count * (wide ? 4 : 2) + *pair;
+    } else if (kern_.u8(kKernFormat) == kKernClasses) {
+        const uint32_t ids = kern_.u16(kKernCount);
+        const uint32_t row = kern_.u8(kKernData + left);
+        const uint32_t column = kern_.u8(kKernData + ids + right);
+        if (row == 0 || column == 0) return 0;
+        value_at = kKernData + 2 * ids + (row - 1) * kern_.u8(kKernCount + 3) + column - 1;
+    } else {
+        return 0;
+    }
+    return int8_t(kern_.u8(value_at)) * int32_t(head_.u16(kKerningScale)) >> 4;
+}
+
+Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
+    const bool is_tab = letter == '\t';
+    const uint32_t id = glyph_id(is_tab ? ' ' : letter);
+    if (id == 0) {
+        const bool invisible = letter < ' ' || (letter >= 0x200B && letter <= 0x200F) ||
+                               (letter >= 0xFE00 && letter <= 0xFEFF);
+        if (invisible || head_.size() == 0) return {};
+        const int32_t height = std::clamp<int32_t>(line_height_ - base_line_ - 1, 3, 64);
+        const int32_t width = std::max<int32_t>(3, height / 2 + 1);
+        return {.advance = width + 1, .width = width, .height = height, .missing = true};
+    }
+    Glyph glyph = read_glyph(id);
+    if (is_tab) glyph.advance *= 2;
+    if (next != 0 && kerns()) glyph.advance += kerning(id, glyph_id(next));
+    glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
+    return glyph;
+}
+
+GlyphRows::GlyphRows(const BinaryFont& font, const Glyph& glyph)
+    : glyph_(glyph), depth_(font.head_.u8(kDepth)), compression_(font.head_.u8(kCompression)) {}
+
+const uint8_t* GlyphRows::next() {
+    const int32_t width = glyph_.width;
+    if (glyph_.missing) {
+        const bool is_edge = row_ == 0 || row_ == glyph_.height - 1;
+        std::fill_n(coverage_.begin(), width, is_edge ? 255 : 0);
+        coverage_[0] = coverage_[width - 1] = 255;
+    } else if (compression_ == kRaw && depth_ == 1) {
+        BitReader bits = glyph_.pixels;
+        for (int32_t x = 0; x < width; ++x) coverage_[x] = bits.take(1) ? 255 : 0;
+        glyph_.pixels = bits;
+    } else {
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t value = compression_ == kRaw ? glyph_.pixels.take(depth_) : next_compressed();
+            if (compression_ == kRunsOfRowDifferences && row_ > 0) value ^= above_[x];
+            above_[x] = uint8_t(value);
+            coverage_[x] = uint8_t(value * 255 / ((1U << depth_) - 1));
+        }
+    }
+    ++row_;
+    return coverage_.data();
+}
+
+// A value that comes twice starts a run: each 1 bit repeats it and a 0 bit ends it, except that the
+// eleventh 1 bit is followed by the number of repeats left.
+uint8_t GlyphRows::next_compressed() {
+    constexpr uint8_t kMaxFlagged = 10;
+    constexpr uint32_t kCounterBits = 6;
+
+    BitReader& bits = glyph_.pixels;
+    if (run_ == Run::Repeating && bits.take(1)) {
+        if (++count_ <= kMaxFlagged) return value_;
+        run_ = Run::Counted;
+        count_ = uint8_t(bits.take(kCounterBits));
+    }
+    if (run_ == Run::Counted && count_ > 0) {
+        --count_;
+        return value_;
+    }
+    const auto value = uint8_t(bits.take(depth_));
+    run_ = run_ == Run::Literal && value == value_ ? Run::Repeating : Run::Literal;
+    count_ = 0;
+    return value_ = value;
+}
+
+}  // namespace gfx

@@ -1,0 +1,117 @@
+/// The binary font layout: the tables "head", "cmap", "loca", "glyf" and, optionally, "kern", each
+/// starting with its size and its name. Numbers are little-endian; glyphs are big-endian bit
+/// streams.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "lib/graphics/api/font.h"
+
+namespace gfx {
+
+/// One table. Reads beyond it give 0, so no offset in a file can lead out of it.
+class Table {
+public:
+    Table() = default;
+    Table(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+
+    uint32_t u8(uint32_t at) const { return at < size_ ? data_[at] : 0; }
+    uint32_t u16(uint32_t at) const { return u8(at) | u8(at + 1) << 8; }
+    uint32_t u32(uint32_t at) const { return u16(at) | u16(at + 2) << 16; }
+    uint32_t size() const { return size_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    uint32_t size_ = 0;
+};
+
+class BitReader {
+public:
+    BitReader() = default;
+    BitReader(const Table& table, uint32_t offset) : table_(table), next_(offset) {}
+
+    /// Up to 16 bits.
+    [[gnu::always_inline]] uint32_t take(uint32_t count) {
+        for (; held_ < count; held_ += 8) bits_ = bits_ << 8 | table_.u8(next_++);
+        held_ -= count;
+        return bits_ >> held_ & ((1U << count) - 1);
+    }
+
+    int32_t take_signed(uint32_t count) {
+        const auto sign = int32_t(1U << count >> 1);
+        return (int32_t(take(count)) ^ sign) - sign;
+    }
+
+    uint64_t bits_left() const { return uint64_t(table_.size() - next_) * 8 + held_; }
+    bool overran() const { return next_ > table_.size(); }
+
+private:
+    Table table_;
+    uint32_t next_ = 0;
+    uint32_t bits_ = 0;
+    uint32_t held_ = 0;
+};
+
+struct Glyph {
+    int32_t advance;
+    int32_t x, y;  ///< Of the bottom left corner, from the pen on the base line; y counts up.
+    int32_t width, height;
+    bool missing;  ///< An empty box stands in for it.
+    BitReader pixels;
+};
+
+class BinaryFont {
+public:
+    explicit BinaryFont(const lv_font_t& font);
+
+    /// Checks what the constructor relies on, and that the tables agree with each other.
+    static bool is_valid(std::span<const uint8_t> file);
+
+    Glyph glyph(uint32_t letter, uint32_t next) const;
+    int32_t advance(uint32_t letter, uint32_t next) const { return glyph(letter, next).advance; }
+    bool kerns() const { return kern_.size() > 0; }
+
+private:
+    friend class GlyphRows;
+
+    bool has_valid_map() const;
+    bool has_valid_glyphs() const;
+    uint32_t glyph_count() const;
+    uint32_t glyph_id(uint32_t letter) const;
+    /// Its advance is in sixteenths of a pixel.
+    Glyph read_glyph(uint32_t id) const;
+    int32_t kerning(uint32_t left, uint32_t right) const;
+
+    Table head_, cmap_, loca_, glyf_, kern_;
+    int32_t line_height_, base_line_;
+};
+
+/// Unpacks a glyph, row by row from the top.
+class GlyphRows {
+public:
+    static constexpr int32_t kMaxWidth = 255;
+
+    GlyphRows(const BinaryFont& font, const Glyph& glyph);
+
+    /// The coverage of each pixel, valid until the next call.
+    const uint8_t* next();
+
+private:
+    enum class Run : uint8_t { Start, Literal, Repeating, Counted };
+
+    uint8_t next_compressed();
+
+    Glyph glyph_;
+    uint32_t depth_;
+    uint32_t compression_;
+    int32_t row_ = 0;
+    Run run_ = Run::Start;
+    uint8_t value_ = 0;
+    uint8_t count_ = 0;
+    std::array<uint8_t, kMaxWidth> above_;
+    std::array<uint8_t, kMaxWidth> coverage_;
+};
+
+}  // namespace gfx

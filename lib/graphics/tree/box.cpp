@@ -1,0 +1,174 @@
+// Reading an object's box, and the setters that are shorthands for its styles.
+
+#include "lib/graphics/tree/layout.h"
+
+using namespace gfx;
+
+namespace gfx {
+
+Sides space(const lv_obj_t* obj, Axis axis) {
+    if (axis == kX) {
+        return {lv_obj_get_style_space_left(obj, LV_PART_MAIN),
+                lv_obj_get_style_space_right(obj, LV_PART_MAIN)};
+    }
+    return {lv_obj_get_style_space_top(obj, LV_PART_MAIN),
+            lv_obj_get_style_space_bottom(obj, LV_PART_MAIN)};
+}
+
+Sides margin(const lv_obj_t* obj, Axis axis) {
+    if (axis == kX) {
+        return {lv_obj_get_style_margin_left(obj, LV_PART_MAIN),
+                lv_obj_get_style_margin_right(obj, LV_PART_MAIN)};
+    }
+    return {lv_obj_get_style_margin_top(obj, LV_PART_MAIN),
+            lv_obj_get_style_margin_bottom(obj, LV_PART_MAIN)};
+}
+
+lv_area_t content_area(const lv_obj_t* obj) {
+    const Sides x = space(obj, kX);
+    const Sides y = space(obj, kY);
+    const lv_area_t& box = obj->coords;
+    return {box.x1 + x.before, box.y1 + y.before, box.x2 - x.after, box.y2 - y.after};
+}
+
+int32_t self_size(const lv_obj_t* obj, Axis axis) {
+    lv_point_t size{};
+    lv_obj_send_event(const_cast<lv_obj_t*>(obj), LV_EVENT_GET_SELF_SIZE, &size);
+    return along(size, axis);
+}
+
+bool fits_content(const lv_obj_t* obj, Axis axis) {
+    if (!obj->parent || (axis == kX ? obj->w_layout : obj->h_layout)) return false;
+    const lv_style_prop_t size = axis == kX ? LV_STYLE_WIDTH : LV_STYLE_HEIGHT;
+    return lv_obj_get_style_prop(obj, LV_PART_MAIN, size) == LV_SIZE_CONTENT;
+}
+
+bool is_content(const lv_obj_t* obj) {
+    return !lv_obj_has_flag_any(obj, LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_FLOATING);
+}
+
+}  // namespace gfx
+
+namespace {
+
+int32_t position(const lv_obj_t* obj, Axis axis) {
+    const int32_t on_screen = start(obj->coords, axis);
+    if (!obj->parent) return on_screen;
+    const bool floats = lv_obj_has_flag(obj, LV_OBJ_FLAG_FLOATING);
+    return on_screen - start(content_area(obj->parent), axis) +
+           (floats ? 0 : along(obj->parent->node->scroll, axis));
+}
+
+}  // namespace
+
+bool lv_obj_is_layout_positioned(const lv_obj_t* obj) {
+    return obj->parent && is_content(obj) && !lv_obj_has_flag(obj, LV_OBJ_FLAG_IGNORE_LAYOUT) &&
+           lv_obj_get_style_layout(obj->parent, LV_PART_MAIN) != LV_LAYOUT_NONE;
+}
+
+void lv_obj_set_width(lv_obj_t* obj, int32_t width) {
+    lv_obj_set_style_width(obj, width, LV_PART_MAIN);
+}
+
+void lv_obj_set_height(lv_obj_t* obj, int32_t height) {
+    lv_obj_set_style_height(obj, height, LV_PART_MAIN);
+}
+
+void lv_obj_set_size(lv_obj_t* obj, int32_t width, int32_t height) {
+    lv_obj_set_width(obj, width);
+    lv_obj_set_height(obj, height);
+}
+
+void lv_obj_set_content_width(lv_obj_t* obj, int32_t width) {
+    lv_obj_set_width(obj, width + space(obj, kX).sum());
+}
+
+void lv_obj_set_content_height(lv_obj_t* obj, int32_t height) {
+    lv_obj_set_height(obj, height + space(obj, kY).sum());
+}
+
+void lv_obj_set_x(lv_obj_t* obj, int32_t x) {
+    lv_obj_set_style_x(obj, x, LV_PART_MAIN);
+}
+
+void lv_obj_set_y(lv_obj_t* obj, int32_t y) {
+    lv_obj_set_style_y(obj, y, LV_PART_MAIN);
+}
+
+void lv_obj_set_pos(lv_obj_t* obj, int32_t x, int32_t y) {
+    lv_obj_set_x(obj, x);
+    lv_obj_set_y(obj, y);
+}
+
+void lv_obj_set_align(lv_obj_t* obj, lv_align_t align) {
+    lv_obj_set_style_align(obj, align, LV_PART_MAIN);
+}
+
+void lv_obj_align(lv_obj_t* obj, lv_align_t align, int32_t x, int32_t y) {
+    lv_obj_set_align(obj, align);
+    lv_obj_set_pos(obj, x, y);
+}
+
+void lv_obj_center(lv_obj_t* obj) {
+    lv_obj_align(obj, LV_ALIGN_CENTER, 0, 0);
+}
+
+void lv_obj_align_to(lv_obj_t* obj, const lv_obj_t* base, lv_align_t align, int32_t x, int32_t y) {
+    lv_obj_update_layout(obj);
+    if (!base) base = obj->parent;
+    const lv_area_t box = align > LV_ALIGN_CENTER ? base->coords : content_area(base);
+    lv_point_t place{x, y};
+    for (const Axis axis : kAxes) {
+        const int32_t target =
+            start(box, axis) +
+            anchor_offset(anchor(align, axis), extent(box, axis), extent(obj->coords, axis));
+        along(place, axis) += position(obj, axis) + target - start(obj->coords, axis);
+    }
+    lv_obj_align(obj, LV_ALIGN_TOP_LEFT, place.x, place.y);
+}
+
+void lv_obj_get_coords(const lv_obj_t* obj, lv_area_t* coords) {
+    *coords = obj->coords;
+}
+
+void lv_obj_get_content_coords(const lv_obj_t* obj, lv_area_t* coords) {
+    *coords = content_area(obj);
+}
+
+int32_t lv_obj_get_x(const lv_obj_t* obj) {
+    return position(obj, kX);
+}
+
+int32_t lv_obj_get_y(const lv_obj_t* obj) {
+    return position(obj, kY);
+}
+
+int32_t lv_obj_get_width(const lv_obj_t* obj) {
+    return width(obj->coords);
+}
+
+int32_t lv_obj_get_height(const lv_obj_t* obj) {
+    return height(obj->coords);
+}
+
+int32_t lv_obj_get_content_width(const lv_obj_t* obj) {
+    return width(obj->coords) - space(obj, kX).sum();
+}
+
+int32_t lv_obj_get_content_height(const lv_obj_t* obj) {
+    return height(obj->coords) - space(obj, kY).sum();
+}
+
+int32_t lv_obj_get_self_width(const lv_obj_t* obj) {
+    return self_size(obj, kX);
+}
+
+int32_t lv_obj_get_self_height(const lv_obj_t* obj) {
+    return self_size(obj, kY);
+}
+
+bool lv_obj_refresh_self_size(lv_obj_t* obj) {
+    if (!fits_content(obj, kX) && !fits_content(obj, kY)) return false;
+    lv_obj_mark_layout_as_dirty(obj);
+    return true;
+}

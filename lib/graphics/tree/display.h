@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include "lib/graphics/tree/node.h"
+
+struct lv_display_t {
+    enum Layer { kBottom, kScreen, kTop, kSystem, kLayerCount };
+
+    lv_display_t(int32_t width, int32_t height);
+    ~lv_display_t();
+
+    void invalidate(const lv_area_t& changed);
+    void request_refresh() { lv_timer_resume(timer_); }
+    void refresh();
+    void notify(lv_event_code_t code, void* param);
+
+    const lv_area_t area;
+    lv_color_format_t format = LV_COLOR_FORMAT_RGB888;
+    lv_draw_buf_t buffer{};
+    lv_display_flush_cb_t flush = nullptr;
+    std::atomic<bool> flushing = false;
+    lv_theme_t* theme = nullptr;
+    void* user_data = nullptr;
+    void* driver_data = nullptr;
+    gfx::Listeners listeners{this};
+    std::vector<lv_obj_t*> screens;  ///< All objects without a parent.
+    std::array<lv_obj_t*, kLayerCount> layers{};
+    lv_display_t* next = nullptr;
+
+private:
+    struct DirtyAreas {
+        void add(lv_area_t area);
+
+        std::array<lv_area_t, 8> areas;
+        size_t count = 0;
+    };
+
+    void draw(const lv_area_t& dirty);
+
+    lv_timer_t* timer_;
+    DirtyAreas dirty_;
+};
+
+namespace gfx {
+
+/// Queues the drawing of an object and its children, inside the layer's clip area.
+void paint(lv_obj_t* obj, lv_layer_t* layer);
+
+}  // namespace gfx

@@ -1,0 +1,148 @@
+#include "lib/graphics/tree/event.h"
+
+#include <utility>
+
+#include "lib/graphics/tree/node.h"
+
+namespace {
+
+constinit lv_event_t* innermost = nullptr;
+
+void call_class_handler(const lv_obj_class_t* from, lv_event_t* event) {
+    while (from && !from->event_cb) from = from->base_class;
+    event->user_data = nullptr;
+    if (from) from->event_cb(from, event);
+}
+
+lv_result_t result_of(const lv_event_t& event) {
+    return event.cancelled ? LV_RESULT_INVALID : LV_RESULT_OK;
+}
+
+}  // namespace
+
+lv_event_t::lv_event_t(void* target, lv_event_code_t code, void* param)
+    : target(target),
+      current_target(target),
+      code(code),
+      param(param),
+      outer(std::exchange(innermost, this)) {}
+
+lv_event_t::~lv_event_t() {
+    innermost = outer;
+}
+
+namespace gfx {
+
+Listeners::~Listeners() {
+    for (lv_event_t* event = innermost; event; event = event->outer) {
+        if (event->target == owner_ || event->current_target == owner_) event->cancelled = true;
+    }
+}
+
+void Listeners::add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data) {
+    drop_removed();
+    entries_.push_back({callback, user_data, filter});
+}
+
+uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_data) {
+    uint32_t count = 0;
+    for (Entry& entry : entries_) {
+        if (!entry.callback || (callback && entry.callback != callback)) continue;
+        if (user_data && entry.user_data != *user_data) continue;
+        entry.callback = nullptr;
+        ++count;
+    }
+    drop_removed();
+    return count;
+}
+
+void Listeners::notify(lv_event_t& event) {
+    if (event.cancelled) return;
+    for (size_t i = 0, count = entries_.size(); i < count && !event.cancelled; ++i) {
+        const Entry entry = entries_[i];
+        if (!entry.callback || (entry.filter != LV_EVENT_ALL && entry.filter != event.code))
+            continue;
+        event.user_data = entry.user_data;
+        entry.callback(&event);
+    }
+}
+
+void Listeners::drop_removed() {
+    // notify() walks the entries by index.
+    for (const lv_event_t* event = innermost; event; event = event->outer) {
+        if (event->current_target == owner_) return;
+    }
+    std::erase_if(entries_, [](const Entry& entry) { return !entry.callback; });
+}
+
+}  // namespace gfx
+
+lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
+    const bool travels_up = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
+    lv_event_t event(obj, code, param);
+    while (obj) {
+        event.current_target = obj;
+        call_class_handler(obj->class_p, &event);
+        if (!event.cancelled) obj->node->listeners.notify(event);
+        obj = travels_up && !event.cancelled ? obj->parent : nullptr;
+    }
+    return result_of(event);
+}
+
+lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event) {
+    if (event->cancelled) return LV_RESULT_INVALID;
+    call_class_handler(
+        class_p ? class_p->base_class : lv_event_get_current_target_obj(event)->class_p, event);
+    return result_of(*event);
+}
+
+void lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
+                         void* user_data) {
+    obj->node->listeners.add(callback, filter, user_data);
+}
+
+uint32_t lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t callback) {
+    return obj->node->listeners.remove(callback, std::nullopt);
+}
+
+uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj, lv_event_cb_t callback,
+                                               void* user_data) {
+    return obj->node->listeners.remove(callback, user_data);
+}
+
+lv_event_code_t lv_event_get_code(lv_event_t* event) {
+    return event->code;
+}
+
+void* lv_event_get_target(lv_event_t* event) {
+    return event->target;
+}
+
+lv_obj_t* lv_event_get_target_obj(lv_event_t* event) {
+    return static_cast<lv_obj_t*>(event->target);
+}
+
+void* lv_event_get_current_target(lv_event_t* event) {
+    return event->current_target;
+}
+
+lv_obj_t* lv_event_get_current_target_obj(lv_event_t* event) {
+    return static_cast<lv_obj_t*>(event->current_target);
+}
+
+void* lv_event_get_param(lv_event_t* event) {
+    return event->param;
+}
+
+void* lv_event_get_user_data(lv_event_t* event) {
+    return event->user_data;
+}
+
+lv_layer_t* lv_event_get_layer(lv_event_t* event) {
+    const bool draws = event->code == LV_EVENT_DRAW_MAIN || event->code == LV_EVENT_DRAW_POST;
+    return draws ? static_cast<lv_layer_t*>(event->param) : nullptr;
+}
+
+lv_anim_t* lv_event_get_scroll_anim(lv_event_t* event) {
+    return event->code == LV_EVENT_SCROLL_BEGIN ? static_cast<lv_anim_t*>(event->param) : nullptr;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "lib/graphics/api/event.h"
+
+/// Events in flight form a stack, through which they learn that their target was deleted.
+struct lv_event_t {
+    lv_event_t(void* target, lv_event_code_t code, void* param);
+    ~lv_event_t();
+    lv_event_t(const lv_event_t&) = delete;
+    lv_event_t& operator=(const lv_event_t&) = delete;
+
+    void* const target;
+    void* current_target;
+    const lv_event_code_t code;
+    void* const param;
+    void* user_data = nullptr;
+    bool cancelled = false;
+    lv_event_t* const outer;
+};
+
+namespace gfx {
+
+/// The callbacks added to one object or display. Destroying it cancels the owner's events.
+class Listeners {
+public:
+    explicit Listeners(void* owner) : owner_(owner) {}
+    ~Listeners();
+
+    void add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data);
+    uint32_t remove(lv_event_cb_t callback, std::optional<void*> user_data);
+    /// The list may be gone afterwards; the event is cancelled then.
+    void notify(lv_event_t& event);
+
+private:
+    struct Entry {
+        lv_event_cb_t callback;  ///< Null once removed.
+        void* user_data;
+        lv_event_code_t filter;
+    };
+
+    void drop_removed();
+
+    void* owner_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace gfx

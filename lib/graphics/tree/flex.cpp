@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <utility>
+
+#include "lib/graphics/tree/layout.h"
+
+using namespace gfx;
+
+namespace {
+
+constexpr uint8_t kColumn = 1;
+constexpr uint8_t kReverse = 8;
+
+struct Spread {
+    int32_t offset;
+    int32_t gap = 0;
+};
+
+/// Where the first of `count` things goes, and what is added between them.
+Spread spread(lv_flex_align_t place, int32_t free, int32_t count) {
+    if (place > LV_FLEX_ALIGN_CENTER && count <= 1) {
+        place = place == LV_FLEX_ALIGN_SPACE_BETWEEN ? LV_FLEX_ALIGN_START : LV_FLEX_ALIGN_CENTER;
+    }
+    switch (place) {
+    case LV_FLEX_ALIGN_END: return {free};
+    case LV_FLEX_ALIGN_CENTER: return {free / 2};
+    case LV_FLEX_ALIGN_SPACE_EVENLY: return {free / (count + 1), free / (count + 1)};
+    case LV_FLEX_ALIGN_SPACE_AROUND: return {free / count / 2, free / count};
+    case LV_FLEX_ALIGN_SPACE_BETWEEN: return {0, free / (count - 1)};
+    default: return {0};
+    }
+}
+
+/// The children that a container lays out, in the order of its flow.
+class Track {
+public:
+    explicit Track(const lv_obj_t* container) : container_(container) {
+        const lv_flex_flow_t flow = lv_obj_get_style_flex_flow(container, LV_PART_MAIN);
+        main_ = flow & kColumn ? kY : kX;
+        gap_ = main_ == kX ? lv_obj_get_style_pad_column(container, LV_PART_MAIN)
+                           : lv_obj_get_style_pad_row(container, LV_PART_MAIN);
+        items_.reserve(container->node->children.size());
+        for (lv_obj_t* child : container->node->children) {
+            if (lv_obj_is_layout_positioned(child)) {
+                items_.push_back({child, extent(child->coords, main_), margin(child, main_)});
+            }
+        }
+        if (flow & kReverse) std::ranges::reverse(items_);
+    }
+
+    int32_t size(Axis axis) const { return axis == main_ ? length() : thickness(); }
+
+    void apply() {
+        const lv_area_t room = content_area(container_);
+        grow(extent(room, main_));
+        for (const Item& item : items_) fit(item);
+        place(room);
+    }
+
+private:
+    struct Item {
+        lv_obj_t* obj;
+        int32_t length;
+        Sides margin;
+        uint8_t grow = 0;
+        bool open = false;  ///< Still waiting for its share.
+    };
+
+    int32_t length() const {
+        int64_t total = items_.empty() ? 0 : -gap_;
+        for (const Item& item : items_) total += item.length + item.margin.sum() + gap_;
+        return int32_t(std::min<int64_t>(total, LV_COORD_MAX));
+    }
+
+    int32_t thickness() const {
+        const Axis cross = across(main_);
+        int32_t thickest = 0;
+        for (const Item& item : items_) {
+            thickest =
+                std::max(thickest, extent(item.obj->coords, cross) + margin(item.obj, cross).sum());
+        }
+        return thickest;
+    }
+
+    /// A container that fits its content has no room to hand out.
+    void grow(int32_t room) {
+        if (fits_content(container_, main_)) return;
+        for (Item& item : items_) {
+            item.grow = lv_obj_get_style_flex_grow(item.obj, LV_PART_MAIN);
+            item.open = item.grow > 0;
+            if (item.open) item.length = 0;
+        }
+        while (!share_out(room)) {
+        }
+    }
+
+    /// False when an item hit one of its limits, and the others must share anew.
+    bool share_out(int32_t room) {
+        int32_t weights = 0;
+        for (Item& item : items_) {
+            if (!item.open) continue;
+            item.length = 0;
+            weights += item.grow;
+        }
+        int32_t left = std::max<int32_t>(0, room - length());
+        for (Item& item : items_) {
+            if (!item.open) continue;
+            const int32_t share = left * item.grow / weights;
+            item.length = size_limits(item.obj, main_).apply(share);
+            if (item.length != share) return item.open = false;
+            left -= share;
+            weights -= item.grow;
+        }
+        return true;
+    }
+
+    void fit(const Item& item) const {
+        lv_obj_t* obj = item.obj;
+        const bool by_width = item.grow > 0 && main_ == kX;
+        const bool by_height = item.grow > 0 && main_ == kY;
+        if (obj->w_layout != by_width || obj->h_layout != by_height) {
+            obj->w_layout = by_width;
+            obj->h_layout = by_height;
+            lv_obj_mark_layout_as_dirty(obj);
+            for_each_child(obj, lv_obj_mark_layout_as_dirty);
+        }
+        lv_point_t size{width(obj->coords), height(obj->coords)};
+        along(size, main_) = item.length;
+        resize(obj, size);
+    }
+
+    int32_t offset_in_track(const lv_obj_t* obj, int32_t track) const {
+        const Axis cross = across(main_);
+        const int32_t size = extent(obj->coords, cross);
+        const Sides sides = margin(obj, cross);
+        switch (lv_obj_get_style_flex_cross_place(container_, LV_PART_MAIN)) {
+        case LV_FLEX_ALIGN_END: return track - size - sides.after;
+        case LV_FLEX_ALIGN_CENTER:
+            // An even thickness, so that items do not jump as the thickest changes by a pixel.
+            return (((track + 1) & ~1) - size) / 2 + (sides.before - sides.after) / 2;
+        default: return sides.before;
+        }
+    }
+
+    void place(const lv_area_t& room) const {
+        const Axis cross = across(main_);
+        const int32_t track = thickness();
+        const lv_flex_align_t track_place =
+            fits_content(container_, cross)
+                ? LV_FLEX_ALIGN_START
+                : lv_obj_get_style_flex_track_place(container_, LV_PART_MAIN);
+        const Spread items = spread(lv_obj_get_style_flex_main_place(container_, LV_PART_MAIN),
+                                    extent(room, main_) - length(), int32_t(items_.size()));
+
+        lv_point_t next{room.x1 - container_->node->scroll.x, room.y1 - container_->node->scroll.y};
+        along(next, main_) += items.offset;
+        along(next, cross) += spread(track_place, extent(room, cross) - track, 1).offset;
+        for (const Item& item : items_) {
+            lv_point_t at{next.x + translation(item.obj, kX), next.y + translation(item.obj, kY)};
+            along(at, main_) += item.margin.before;
+            along(at, cross) += offset_in_track(item.obj, track);
+            move_to(item.obj, at);
+            along(next, main_) += item.length + item.margin.sum() + gap_ + items.gap;
+        }
+    }
+
+    const lv_obj_t* container_;
+    Axis main_;
+    int32_t gap_;
+    std::vector<Item> items_;
+};
+
+}  // namespace
+
+int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
+    return Track(container).size(axis);
+}
+
+void gfx::apply_flex(lv_obj_t* container) {
+    Track(container).apply();
+    // Not while sizes are still changing: a handler may look only once.
+    if (container->node->layout_dirty || container->node->descendant_dirty) {
+        return lv_obj_mark_layout_as_dirty(container);
+    }
+    lv_obj_send_event(container, LV_EVENT_LAYOUT_CHANGED, nullptr);
+}
+
+void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {
+    lv_obj_set_style_layout(obj, uint16_t(layout), LV_PART_MAIN);
+}
+
+void lv_obj_set_flex_flow(lv_obj_t* obj, lv_flex_flow_t flow) {
+    lv_obj_set_style_flex_flow(obj, flow, LV_PART_MAIN);
+    lv_obj_set_layout(obj, LV_LAYOUT_FLEX);
+}
+
+void lv_obj_set_flex_align(lv_obj_t* obj, lv_flex_align_t main, lv_flex_align_t cross,
+                           lv_flex_align_t track) {
+    lv_obj_set_style_flex_main_place(obj, main, LV_PART_MAIN);
+    lv_obj_set_style_flex_cross_place(obj, cross, LV_PART_MAIN);
+    lv_obj_set_style_flex_track_place(obj, track, LV_PART_MAIN);
+    lv_obj_set_layout(obj, LV_LAYOUT_FLEX);
+}
+
+void lv_obj_set_flex_grow(lv_obj_t* obj, uint8_t grow) {
+    lv_obj_set_style_flex_grow(obj, grow, LV_PART_MAIN);
+}

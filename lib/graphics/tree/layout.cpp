@@ -1,0 +1,202 @@
+// The layout pass. Sizes flow both ways (a percentage down, a content size up), so the pass visits
+// the dirty objects, children first, again and again until no change makes another one dirty.
+
+#include "lib/graphics/tree/layout.h"
+
+#include <optional>
+#include <utility>
+
+#include "lib/graphics/tree/display.h"
+#include "lib/graphics/tree/scroll.h"
+
+using namespace gfx;
+
+namespace {
+
+/// Far more than any tree needs; only handlers that undo each other's changes get there.
+constexpr int kMaxRounds = 64;
+
+constinit bool in_layout_pass = false;
+
+int32_t style(const lv_obj_t* obj, Axis axis, lv_style_prop_t x, lv_style_prop_t y) {
+    return int32_t(lv_obj_get_style_prop(obj, LV_PART_MAIN, axis == kX ? x : y));
+}
+
+int32_t bounded(int64_t pixels) {
+    return int32_t(std::clamp<int64_t>(pixels, -kMaxExtent, kMaxExtent));
+}
+
+int32_t percent_of(int32_t coord, int32_t whole) {
+    return bounded(int64_t(LV_COORD_GET_PCT(coord)) * whole / 100);
+}
+
+int32_t room_in(const lv_obj_t* parent, Axis axis) {
+    return extent(parent->coords, axis) - space(parent, axis).sum();
+}
+
+/// Nothing for a percentage of a parent whose size in turn depends on its children.
+std::optional<int32_t> to_pixels(int32_t coord, const lv_obj_t* obj, Axis axis) {
+    if (!LV_COORD_IS_PCT(coord)) return bounded(coord);
+    if (!obj->parent || fits_content(obj->parent, axis)) return std::nullopt;
+    return percent_of(coord, room_in(obj->parent, axis));
+}
+
+int32_t offset(const lv_obj_t* obj, Axis axis) {
+    return to_pixels(style(obj, axis, LV_STYLE_X, LV_STYLE_Y), obj, axis).value_or(0);
+}
+
+Anchor anchor_of(const lv_obj_t* obj, Axis axis) {
+    return anchor(lv_obj_get_style_align(obj, LV_PART_MAIN), axis);
+}
+
+bool has_flex(const lv_obj_t* obj) {
+    return lv_obj_get_style_layout(obj, LV_PART_MAIN) == LV_LAYOUT_FLEX;
+}
+
+int32_t content_size(const lv_obj_t* obj, Axis axis) {
+    int32_t size = self_size(obj, axis);
+    if (has_flex(obj)) size = std::max(size, flex_content_size(obj, axis));
+    for (const lv_obj_t* child : obj->node->children) {
+        if (!is_content(child) || lv_obj_is_layout_positioned(child)) continue;
+        const int32_t reach = extent(child->coords, axis) + margin(child, axis).after;
+        if (anchor_of(child, axis) == Anchor::Start) {
+            size = std::max(size, offset(child, axis) + translation(child, axis) + reach);
+        } else if (offset(child, axis) == 0) {
+            // With an offset from the middle or the end, no size could be said to fit it.
+            size = std::max(size, reach);
+        }
+    }
+    return size + space(obj, axis).sum();
+}
+
+int32_t wanted_size(const lv_obj_t* obj, Axis axis) {
+    if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
+    const int32_t coord = style(obj, axis, LV_STYLE_WIDTH, LV_STYLE_HEIGHT);
+    int32_t size;
+    if (coord == LV_SIZE_CONTENT) {
+        size = content_size(obj, axis);
+    } else if (const std::optional<int32_t> pixels = to_pixels(coord, obj, axis)) {
+        size = *pixels - (LV_COORD_IS_PCT(coord) ? margin(obj, axis).sum() : 0);
+    } else {
+        size = space(obj, axis).sum();
+    }
+    return size_limits(obj, axis).apply(size);
+}
+
+lv_point_t wanted_position(const lv_obj_t* obj) {
+    const lv_area_t room = content_area(obj->parent);
+    lv_point_t position{};
+    for (const Axis axis : kAxes) {
+        int32_t& at = along(position, axis);
+        at = start(room, axis) + offset(obj, axis) + translation(obj, axis) +
+             anchor_offset(anchor_of(obj, axis), extent(room, axis), extent(obj->coords, axis));
+        if (!lv_obj_has_flag(obj, LV_OBJ_FLAG_FLOATING))
+            at -= along(obj->parent->node->scroll, axis);
+    }
+    return position;
+}
+
+void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
+    obj->coords = moved(obj->coords, dx, dy);
+    for (lv_obj_t* child : obj->node->children) shift_tree(child, dx, dy);
+}
+
+void lay_out(lv_obj_t* obj) {
+    if (obj->parent) {
+        const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
+        if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
+            obj->w_layout = obj->h_layout = false;
+            for_each_child(obj, lv_obj_mark_layout_as_dirty);
+        }
+        resize(obj, {wanted_size(obj, kX), wanted_size(obj, kY)});
+        if (!placed_by_parent) move_to(obj, wanted_position(obj));
+        invalidate_scrollbars(obj->parent);
+    }
+    if (has_flex(obj) && !obj->node->children.empty()) apply_flex(obj);
+    invalidate_scrollbars(obj);
+}
+
+void visit(lv_obj_t* obj) {
+    Node& node = *obj->node;
+    if (node.deleting) return;
+    if (std::exchange(node.descendant_dirty, false)) for_each_child(obj, visit);
+    if (std::exchange(node.layout_dirty, false)) lay_out(obj);
+    // Only once the content has settled: a passing size would lose the scroll position.
+    if (node.scroll_dirty && !node.layout_dirty && !node.descendant_dirty) {
+        node.scroll_dirty = false;
+        pull_back_scroll(obj);
+    }
+}
+
+}  // namespace
+
+namespace gfx {
+
+Limits size_limits(const lv_obj_t* obj, Axis axis) {
+    const int32_t min = style(obj, axis, LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT);
+    const int32_t max = style(obj, axis, LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT);
+    return {std::max<int32_t>(0, to_pixels(min, obj, axis).value_or(0)),
+            to_pixels(max, obj, axis).value_or(kMaxExtent)};
+}
+
+int32_t translation(const lv_obj_t* obj, Axis axis) {
+    const int32_t coord = style(obj, axis, LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y);
+    return LV_COORD_IS_PCT(coord) ? percent_of(coord, extent(obj->coords, axis)) : bounded(coord);
+}
+
+void resize(lv_obj_t* obj, lv_point_t size) {
+    lv_area_t before = obj->coords;
+    const lv_area_t after = area_at(before.x1, before.y1, size.x, size.y);
+    if (after == before) return;
+
+    lv_obj_invalidate(obj);
+    obj->coords = after;
+    lv_obj_invalidate(obj);
+    obj->node->scroll_dirty = true;
+    for_each_child(obj, lv_obj_mark_layout_as_dirty);
+    lv_obj_mark_layout_as_dirty(obj);
+    lv_obj_mark_layout_as_dirty(obj->parent);
+    lv_obj_send_event(obj, LV_EVENT_SIZE_CHANGED, &before);
+    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
+}
+
+void move_to(lv_obj_t* obj, lv_point_t screen_position) {
+    const int32_t dx = screen_position.x - obj->coords.x1;
+    const int32_t dy = screen_position.y - obj->coords.y1;
+    if (dx == 0 && dy == 0) return;
+    lv_obj_invalidate(obj);
+    shift_tree(obj, dx, dy);
+    lv_obj_invalidate(obj);
+    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
+}
+
+void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy) {
+    for (lv_obj_t* child : obj->node->children) {
+        if (!lv_obj_has_flag(child, LV_OBJ_FLAG_FLOATING)) shift_tree(child, dx, dy);
+    }
+}
+
+}  // namespace gfx
+
+void lv_obj_mark_layout_as_dirty(lv_obj_t* obj) {
+    obj->node->layout_dirty = true;
+    for (lv_obj_t* above = obj->parent; above; above = above->parent) {
+        above->node->descendant_dirty = true;
+    }
+    obj->node->display->request_refresh();
+}
+
+void lv_obj_update_layout(const lv_obj_t* obj) {
+    if (in_layout_pass) return;
+    in_layout_pass = true;
+    lv_obj_t* screen = lv_obj_get_screen(obj);
+    const Node& node = *screen->node;
+    for (int round = 0; !node.deleting && (node.layout_dirty || node.descendant_dirty); ++round) {
+        if (round == kMaxRounds) {
+            LV_LOG_WARN("The layout does not settle");
+            break;
+        }
+        visit(screen);
+    }
+    in_layout_pass = false;
+}

@@ -1,0 +1,46 @@
+/// The box model, one axis at a time, as the layout pass, flex and scrolling share it.
+#pragma once
+
+#include "lib/graphics/tree/node.h"
+
+namespace gfx {
+
+/// Before and after, on one axis.
+struct Sides {
+    int32_t before, after;
+
+    int32_t sum() const { return before + after; }
+};
+
+struct Limits {
+    int32_t min, max;
+
+    /// The minimum wins.
+    int32_t apply(int32_t size) const { return std::max(min, std::min(size, max)); }
+};
+
+/// Padding and border.
+Sides space(const lv_obj_t* obj, Axis axis);
+Sides margin(const lv_obj_t* obj, Axis axis);
+lv_area_t content_area(const lv_obj_t* obj);
+/// In pixels.
+Limits size_limits(const lv_obj_t* obj, Axis axis);
+int32_t translation(const lv_obj_t* obj, Axis axis);
+int32_t self_size(const lv_obj_t* obj, Axis axis);
+
+/// Does the object take its size from its content?
+bool fits_content(const lv_obj_t* obj, Axis axis);
+/// Does it count towards its parent's size and scrolling range?
+bool is_content(const lv_obj_t* obj);
+
+/// These two keep the screen, the children and the parent up to date.
+void resize(lv_obj_t* obj, lv_point_t size);
+void move_to(lv_obj_t* obj, lv_point_t screen_position);
+/// Shifts the coordinates of all children but the floating ones.
+void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy);
+
+/// The room that a flex container's items need.
+int32_t flex_content_size(const lv_obj_t* container, Axis axis);
+void apply_flex(lv_obj_t* container);
+
+}  // namespace gfx

@@ -1,0 +1,55 @@
+/// The private half of an object.
+#pragma once
+
+#include <vector>
+
+#include "lib/graphics/core/area.h"
+#include "lib/graphics/lvgl.h"
+#include "lib/graphics/tree/event.h"
+
+namespace gfx {
+
+struct StyleEntry {
+    const lv_style_t* style;
+    lv_style_selector_t selector;
+    bool local;  ///< The object owns it.
+};
+
+struct Node {
+    Node(lv_obj_t* obj, lv_display_t* display) : display(display), listeners(obj) {}
+
+    lv_display_t* display;
+    lv_group_t* group = nullptr;
+    std::vector<lv_obj_t*> children;
+    std::vector<StyleEntry> styles;  ///< In order of precedence.
+    Listeners listeners;
+    lv_point_t scroll{};   ///< How far the content has moved left and up.
+    int32_t overhang = 0;  ///< How far the object draws beyond its coordinates.
+    lv_scroll_snap_t snap[2]{};
+    lv_scrollbar_mode_t scrollbar_mode = LV_SCROLLBAR_MODE_AUTO;
+    bool layout_dirty = false;
+    bool descendant_dirty = false;
+    bool scroll_dirty = false;  ///< The content may have shrunk away from the scroll position.
+    bool constructing = true;
+    bool deleting = false;
+};
+
+inline lv_area_t drawn_area(const lv_obj_t* obj) {
+    return grown(obj->coords, obj->node->overhang);
+}
+
+/// Visits by index, since the visitor may run handlers that add or delete children.
+template <typename Visit>
+void for_each_child(const lv_obj_t* obj, Visit visit) {
+    const std::vector<lv_obj_t*>& children = obj->node->children;
+    for (size_t i = 0; i < children.size(); ++i) visit(children[i]);
+}
+
+/// lv_obj_class_create_obj() on a given display.
+lv_obj_t* create_object(const lv_obj_class_t* class_p, lv_obj_t* parent, lv_display_t* display);
+lv_obj_t* create_and_init(const lv_obj_class_t& class_p, lv_obj_t* parent);
+
+/// Refreshes what differs between the styles for `previous` and for the present state.
+void refresh_state_styles(lv_obj_t* obj, lv_state_t previous);
+
+}  // namespace gfx

@@ -1,0 +1,64 @@
+// The walk over the object tree that turns it into drawing tasks.
+
+#include "lib/graphics/render/task.h"
+#include "lib/graphics/tree/display.h"
+
+using namespace gfx;
+
+namespace {
+
+/// An object with a blend mode is drawn in strips of at most this size: the whole front display.
+constexpr int32_t kStripBytes = 8 * 1024;
+
+void paint_children(lv_obj_t* obj, lv_layer_t* layer) {
+    if (obj->node->children.empty()) return;
+    const ClipScope clip(layer, obj->coords);
+    if (clip.is_empty()) return;
+    const bool rounded = lv_obj_get_style_clip_corner(obj, LV_PART_MAIN);
+    const CornerClip corners(layer, obj->coords,
+                             rounded ? lv_obj_get_style_radius(obj, LV_PART_MAIN) : 0);
+    for_each_child(obj, [layer](lv_obj_t* child) { paint(child, layer); });
+}
+
+void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
+    lv_obj_send_event(obj, LV_EVENT_DRAW_MAIN, layer);
+    paint_children(obj, layer);
+    lv_obj_send_event(obj, LV_EVENT_DRAW_POST, layer);
+}
+
+/// The object is blended as a whole, so it is first drawn by itself on a clear layer.
+[[gnu::noinline]] void paint_blended(lv_obj_t* obj, lv_layer_t* layer, lv_blend_mode_t mode) {
+    const lv_area_t area = layer->_clip_area;
+    const int32_t stride = width(area) * int32_t(sizeof(lv_color32_t));
+    const int32_t rows = std::clamp<int32_t>(kStripBytes / stride, 1, height(area));
+    std::vector<uint8_t> pixels(stride * rows);
+
+    for (int32_t y = area.y1; y <= area.y2; y += rows) {
+        lv_draw_buf_t buffer;
+        lv_draw_buf_init(&buffer, width(area), std::min(rows, area.y2 - y + 1),
+                         LV_COLOR_FORMAT_ARGB8888, stride, pixels.data(), pixels.size());
+        lv_draw_buf_clear(&buffer, nullptr);
+        lv_layer_t strip = make_layer(&buffer, area.x1, y);
+        paint_directly(obj, &strip);
+        render(&strip);
+
+        const lv_draw_image_dsc_t image{.src = &buffer, .opa = LV_OPA_COVER, .blend_mode = mode};
+        lv_draw_image(layer, &image, &strip.buf_area);
+        render(layer);
+    }
+}
+
+}  // namespace
+
+void gfx::paint(lv_obj_t* obj, lv_layer_t* layer) {
+    if (lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN)) return;
+    const ClipScope clip(layer, drawn_area(obj));
+    if (clip.is_empty() || lv_obj_get_style_opa(obj, LV_PART_MAIN) == LV_OPA_TRANSP) return;
+
+    const lv_blend_mode_t mode = lv_obj_get_style_blend_mode(obj, LV_PART_MAIN);
+    if (mode == LV_BLEND_MODE_NORMAL) {
+        paint_directly(obj, layer);
+    } else {
+        paint_blended(obj, layer, mode);
+    }
+}

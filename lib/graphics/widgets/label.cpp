@@ -1,0 +1,291 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "lib/graphics/render/task.h"
+#include "lib/graphics/tree/layout.h"
+
+namespace gfx {
+
+class Label {
+public:
+    explicit Label(lv_obj_t* obj) : obj_(obj) {}
+
+    static Label& of(const void* obj) { return *static_cast<const lv_label_t*>(obj)->label; }
+
+    const char* text() const { return text_; }
+    lv_label_long_mode_t mode() const { return mode_; }
+
+    void set_text(const char* text, std::unique_ptr<char[]> owner) {
+        // Setting the same text again is common, and should not cost a frame.
+        const bool same = owned_ && owner && strcmp(text, text_) == 0;
+        text_ = text;
+        owned_ = std::move(owner);
+        if (!same) refresh();
+    }
+
+    void set_mode(lv_label_long_mode_t mode) {
+        mode_ = mode;
+        stop_scrolling();
+        refresh();
+    }
+
+    void set_recolor(bool recolor) {
+        if (std::exchange(recolor_, recolor) != recolor) refresh();
+    }
+
+    void refresh() {
+        measured_.reset();
+        lv_obj_invalidate(obj_);
+        // Accents and descenders may stand outside a label that was cut to its capitals' height.
+        obj_->node->overhang = font()->line_height / 4;
+        lv_obj_invalidate(obj_);
+        lv_obj_refresh_self_size(obj_);
+        update_scrolling();
+    }
+
+    void on_event(lv_event_t* event) {
+        switch (event->code) {
+        case LV_EVENT_STYLE_CHANGED: return refresh();
+        case LV_EVENT_SIZE_CHANGED: return update_scrolling();
+        case LV_EVENT_GET_SELF_SIZE: return report_size(*static_cast<lv_point_t*>(event->param));
+        case LV_EVENT_DRAW_MAIN: return draw(lv_event_get_layer(event));
+        default: return;
+        }
+    }
+
+private:
+    static constexpr int32_t kDefaultPixelsPerSecond = 40;
+    static constexpr int32_t kMinScrollMs = 300;
+    static constexpr int32_t kMaxScrollMs = 10'000;
+    static constexpr uint32_t kTurnDelayMs = 300;
+
+    struct Measured {
+        int32_t max_width;
+        lv_point_t size;
+    };
+
+    const lv_font_t* font() const { return lv_obj_get_style_text_font(obj_, LV_PART_MAIN); }
+    bool wraps() const {
+        return mode_ == LV_LABEL_LONG_MODE_WRAP || mode_ == LV_LABEL_LONG_MODE_DOTS;
+    }
+
+    lv_text_flag_t flags() const {
+        return (recolor_ ? LV_TEXT_FLAG_RECOLOR : 0) | (wraps() ? 0 : LV_TEXT_FLAG_EXPAND);
+    }
+
+    lv_point_t measure(int32_t max_width) const {
+        lv_point_t size;
+        lv_text_get_size(&size, text_, font(),
+                         lv_obj_get_style_text_letter_space(obj_, LV_PART_MAIN),
+                         lv_obj_get_style_text_line_space(obj_, LV_PART_MAIN), max_width, flags());
+        return size;
+    }
+
+    lv_point_t text_size() {
+        int32_t max_width = kMaxExtent;
+        if (wraps()) {
+            const bool free = fits_content(obj_, kX);
+            max_width =
+                (free ? size_limits(obj_, kX).max : width(obj_->coords)) - space(obj_, kX).sum();
+        }
+        if (!measured_ || measured_->max_width != max_width) {
+            lv_point_t size = measure(max_width);
+            // The dots come where the room ends, not where the last whole word does.
+            if (mode_ == LV_LABEL_LONG_MODE_DOTS && size.y > font()->line_height) {
+                size.x = std::min(measure(LV_COORD_MAX).x, max_width);
+            }
+            measured_ = {max_width, size};
+        }
+        return measured_->size;
+    }
+
+    void report_size(lv_point_t& size) {
+        const lv_point_t own = text_size();
+        size = {std::max(size.x, own.x), std::max(size.y, own.y)};
+    }
+
+    static void set_offset(void* obj, int32_t offset) {
+        of(obj).offset_ = offset;
+        lv_obj_invalidate(static_cast<lv_obj_t*>(obj));
+    }
+
+    void stop_scrolling() {
+        lv_anim_delete(obj_, set_offset);
+        if (scroll_axis_) set_offset(obj_, 0);
+        scroll_axis_.reset();
+    }
+
+    std::optional<Axis> overflowing_axis() {
+        if (mode_ != LV_LABEL_LONG_MODE_SCROLL && mode_ != LV_LABEL_LONG_MODE_SCROLL_CIRCULAR) {
+            return std::nullopt;
+        }
+        lv_point_t size = text_size();
+        const lv_area_t room = content_area(obj_);
+        if (size.x > width(room)) return kX;
+        if (size.y > height(room) && size.y > font()->line_height) return kY;
+        return std::nullopt;
+    }
+
+    int32_t scroll_distance(Axis axis) {
+        lv_point_t size = text_size();
+        if (mode_ == LV_LABEL_LONG_MODE_SCROLL) {
+            return along(size, axis) - extent(content_area(obj_), axis);
+        }
+        if (axis == kY) return size.y + font()->line_height;
+        return size.x + LV_LABEL_WAIT_CHAR_COUNT * lv_font_get_glyph_width(font(), ' ', ' ');
+    }
+
+    lv_anim_t scroll_animation() const {
+        auto duration = int32_t(
+            std::min<uint32_t>(lv_obj_get_style_anim_duration(obj_, LV_PART_MAIN), INT32_MAX));
+        if (duration == 0) {
+            duration = std::clamp(distance_ * (1000 / kDefaultPixelsPerSecond), kMinScrollMs,
+                                  kMaxScrollMs);
+        }
+        lv_anim_t anim{.var = obj_,
+                       .exec_cb = set_offset,
+                       .end_value = -distance_,
+                       .duration = duration,
+                       .repeat_cnt = LV_ANIM_REPEAT_INFINITE,
+                       .early_apply = false};
+        if (mode_ == LV_LABEL_LONG_MODE_SCROLL) {
+            anim.reverse_duration = duration;
+            anim.reverse_delay = anim.repeat_delay = kTurnDelayMs;
+        }
+        if (const lv_anim_t* model = lv_obj_get_style_anim(obj_, LV_PART_MAIN)) {
+            anim.act_time = model->act_time;
+            anim.repeat_cnt = model->repeat_cnt;
+            anim.repeat_delay = model->repeat_delay;
+            anim.reverse_delay = model->reverse_delay;
+            anim.completed_cb = model->completed_cb;
+        }
+        return anim;
+    }
+
+    void update_scrolling() {
+        const std::optional<Axis> axis = overflowing_axis();
+        if (axis != scroll_axis_) stop_scrolling();
+        if (!axis) return;
+        scroll_axis_ = axis;
+        distance_ = scroll_distance(*axis);
+        lv_obj_invalidate(obj_);
+
+        lv_anim_t anim = scroll_animation();
+        // A text that changes while it scrolls, such as a clock, goes on from where it is.
+        if (const lv_anim_t* running = lv_anim_get(obj_, set_offset)) {
+            if (running->act_time < anim.duration) anim.act_time = running->act_time;
+            anim.reverse_play_in_progress = running->reverse_play_in_progress;
+            if (anim.reverse_play_in_progress) std::swap(anim.start_value, anim.end_value);
+            lv_anim_delete(obj_, set_offset);
+        }
+        offset_ = lv_anim_path_linear(&anim);
+        lv_anim_start(&anim);
+    }
+
+    void draw(lv_layer_t* layer) const {
+        lv_draw_label_dsc_t dsc;
+        lv_draw_label_dsc_init(&dsc);
+        lv_obj_init_draw_label_dsc(obj_, LV_PART_MAIN, &dsc);
+        dsc.text = text_;
+        dsc.flag = flags();
+        const lv_area_t room = content_area(obj_);
+        if (mode_ == LV_LABEL_LONG_MODE_DOTS) return draw_label_with_dots(layer, dsc, room);
+        if (mode_ == LV_LABEL_LONG_MODE_WRAP) {
+            dsc.ofs_y = -obj_->node->scroll.y;
+            return lv_draw_label(layer, &dsc, &room);
+        }
+
+        const ClipScope clip(layer, room);
+        if (!scroll_axis_) return lv_draw_label(layer, &dsc, &room);
+        if (scroll_axis_ == kX) dsc.align = LV_TEXT_ALIGN_LEFT;
+        int32_t& offset = scroll_axis_ == kX ? dsc.ofs_x : dsc.ofs_y;
+        offset = offset_;
+        lv_draw_label(layer, &dsc, &room);
+        offset += distance_;
+        if (mode_ == LV_LABEL_LONG_MODE_SCROLL_CIRCULAR && offset < extent(room, *scroll_axis_)) {
+            lv_draw_label(layer, &dsc, &room);
+        }
+    }
+
+    lv_obj_t* obj_;
+    const char* text_ = "";
+    std::unique_ptr<char[]> owned_;
+    std::optional<Measured> measured_;
+    std::optional<Axis> scroll_axis_;
+    int32_t distance_ = 0;  ///< Of one scroll.
+    int32_t offset_ = 0;
+    lv_label_long_mode_t mode_ = LV_LABEL_LONG_MODE_WRAP;
+    bool recolor_ = false;
+};
+
+}  // namespace gfx
+
+using gfx::Label;
+
+constinit const lv_obj_class_t lv_label_class = {
+    .base_class = &lv_obj_class,
+    .constructor_cb =
+        [](const lv_obj_class_t*, lv_obj_t* obj) {
+            reinterpret_cast<lv_label_t*>(obj)->label = new Label(obj);
+        },
+    .destructor_cb = [](const lv_obj_class_t*, lv_obj_t* obj) { delete &Label::of(obj); },
+    .event_cb =
+        [](const lv_obj_class_t* class_p, lv_event_t* event) {
+            if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
+            Label::of(event->current_target).on_event(event);
+        },
+    .name = "label",
+    .width_def = LV_SIZE_CONTENT,
+    .height_def = LV_SIZE_CONTENT,
+    .instance_size = sizeof(lv_label_t),
+};
+
+lv_obj_t* lv_label_create(lv_obj_t* parent) {
+    return gfx::create_and_init(lv_label_class, parent);
+}
+
+void lv_label_set_text(lv_obj_t* obj, const char* text) {
+    if (!text) return Label::of(obj).refresh();
+    const size_t size = strlen(text) + 1;
+    auto copy = std::make_unique_for_overwrite<char[]>(size);
+    const char* kept = static_cast<char*>(memcpy(copy.get(), text, size));
+    Label::of(obj).set_text(kept, std::move(copy));
+}
+
+void lv_label_set_text_fmt(lv_obj_t* obj, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const size_t size = std::max(vsnprintf(nullptr, 0, format, arguments), 0) + 1;
+    va_end(arguments);
+
+    auto text = std::make_unique<char[]>(size);
+    char* kept = text.get();
+    va_start(arguments, format);
+    vsnprintf(kept, size, format, arguments);
+    va_end(arguments);
+    Label::of(obj).set_text(kept, std::move(text));
+}
+
+void lv_label_set_text_static(lv_obj_t* obj, const char* text) {
+    Label& label = Label::of(obj);
+    if (!text || text == label.text()) return label.refresh();
+    label.set_text(text, nullptr);
+}
+
+const char* lv_label_get_text(const lv_obj_t* obj) {
+    return Label::of(obj).text();
+}
+
+void lv_label_set_long_mode(lv_obj_t* obj, lv_label_long_mode_t mode) {
+    Label::of(obj).set_mode(mode);
+}
+
+lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t* obj) {
+    return Label::of(obj).mode();
+}
+
+void lv_label_set_recolor(lv_obj_t* obj, bool enable) {
+    Label::of(obj).set_recolor(enable);
+}
