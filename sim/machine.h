@@ -50,7 +50,8 @@ public:
     /// What goes into ports.json. Whoever listens on a port enters it while being constructed.
     std::map<std::string, uint16_t> ports;
 
-    /// The chip has stopped and its peripherals are reset: before each start, and at a loss of power.
+    /// The chip has stopped and its peripherals are reset: before each start, and at a loss of
+    /// power.
     Signal<> chip_reset;
     /// Forget what needs power to be kept. Follows `chip_reset`.
     Signal<> power_lost;

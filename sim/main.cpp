@@ -92,7 +92,8 @@ int main(int, char** words) {
     stop_on_signals(device->runner);
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    machine.console.listen([](std::string_view text) { fwrite(text.data(), 1, text.size(), stdout); });
+    machine.console.listen(
+        [](std::string_view text) { fwrite(text.data(), 1, text.size(), stdout); });
 
     sim::Panel panel(*device);
     print_addresses(machine);

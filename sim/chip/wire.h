@@ -10,7 +10,9 @@ namespace sim {
 template <typename... Args>
 class Signal {
 public:
-    void listen(std::function<void(Args...)> listener) { listeners_.push_back(std::move(listener)); }
+    void listen(std::function<void(Args...)> listener) {
+        listeners_.push_back(std::move(listener));
+    }
 
     void operator()(Args... args) const {
         for (const auto& listener : listeners_) listener(args...);

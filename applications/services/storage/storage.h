@@ -197,8 +197,8 @@ DaxoString* storage_simply_read_entire_file_to_string(Storage* storage, const ch
 bool storage_simply_write_entire_file(Storage* storage, const char* path, const void* buffer,
                                       size_t length);
 
-/// The first of "log", "log1", "log2", ... that is free in `dirname` with `fileextension` behind it.
-/// The number is left out unless `max_len` exceeds the length of `filename`.
+/// The first of "log", "log1", "log2", ... that is free in `dirname` with `fileextension` behind
+/// it. The number is left out unless `max_len` exceeds the length of `filename`.
 void storage_get_next_filename(Storage* storage, const char* dirname, const char* filename,
                                const char* fileextension, DaxoString* nextfilename,
                                uint8_t max_len);
