@@ -1,0 +1,49 @@
+/// The IP stack, lwIP. Its record says that it runs; it is never stopped.
+///
+/// Sockets and netconns need `network_init_current_thread`. Everything else of lwIP needs the core
+/// lock, which lwIP's own callbacks already hold.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/daxo/record.h"
+
+inline constexpr char RECORD_NETWORK[] = "network";
+
+struct Network;
+struct netif;
+
+enum NetworkNetif : uint8_t {
+    NetworkNetifWifi,
+    NetworkNetifUsb,
+    NetworkNetifCount,
+};
+
+/// Lets the calling thread use sockets and netconns. A second call does nothing.
+void network_init_current_thread(Network* instance);
+
+/// Undoes that. A thread that ends calls it first.
+void network_deinit_current_thread(Network* instance);
+
+/// Gives an interface the two-letter name by which it is found. For its set-up callback.
+void network_netif_assign_name(netif* netif, NetworkNetif id);
+
+/// Null until that interface has been added. Hold the core lock.
+netif* network_find_netif(NetworkNetif id);
+
+/// Holds lwIP's core lock for a scope. It is not recursive.
+class [[nodiscard]] NetworkCoreLock : daxo::Pinned {
+public:
+    NetworkCoreLock();
+    ~NetworkCoreLock();
+};
+
+/// Waits for the stack and lets the calling thread use sockets, for a scope.
+class [[nodiscard]] NetworkThreadScope {
+public:
+    NetworkThreadScope() { network_init_current_thread(network_); }
+    ~NetworkThreadScope() { network_deinit_current_thread(network_); }
+
+private:
+    daxo::Record<Network> network_{RECORD_NETWORK};
+};

@@ -1,0 +1,38 @@
+/// What lwIP asks of the compiler and the C library, and the functions that lwipopts.h names.
+#pragma once
+
+#include <stdint.h>
+#include <sys/select.h>
+#include <sys/time.h>
+
+#define LWIP_ERRNO_STDINCLUDE 1
+#define LWIP_TIMEVAL_PRIVATE 0
+#define LWIP_NO_CTYPE_H 1
+
+#define LWIP_RAND() lwip_glue_rand()
+#define LWIP_PLATFORM_DIAG(arguments) lwip_glue_log arguments
+#define LWIP_PLATFORM_ASSERT(message) lwip_glue_crash(message)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct netif;
+struct pbuf;
+
+uint32_t lwip_glue_rand(void);
+void lwip_glue_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void lwip_glue_crash(const char* message) __attribute__((noreturn));
+void* lwip_glue_allocate_heap(void);
+
+void sys_mark_tcpip_thread(void);
+
+/// Stops the system in an interrupt and, once the stack runs, without the core lock.
+void sys_check_core_locking(void);
+
+/// Sees each IPv4 packet first; nonzero when it has freed it. The network service defines it.
+int network_drop_misdirected(struct pbuf* packet, struct netif* arrived_on);
+
+#ifdef __cplusplus
+}
+#endif
