@@ -7,6 +7,16 @@ using namespace gfx;
 
 namespace {
 
+/// mix(), but the colour of a transparent pixel does not bleed into the other.
+lv_color32_t blur(lv_color32_t a, lv_color32_t b, uint8_t weight) {
+    const uint32_t share = a.alpha * weight;
+    const uint32_t total = share + b.alpha * (255 - weight);
+    if (total == 0) return {};
+    lv_color32_t color = mix(a, b, uint8_t(share * 255 / total));
+    color.alpha = div255(total);
+    return color;
+}
+
 class ImageTask : public lv_draw_task_t {
 public:
     ImageTask(Picture picture, const lv_draw_image_dsc_t& dsc, const lv_area_t& area)
@@ -74,9 +84,9 @@ private:
         u -= 128;
         v -= 128;
         const auto row = [&](int32_t y) {
-            return mix(pixel((u >> 8) + 1, y), pixel(u >> 8, y), uint8_t(u));
+            return blur(pixel((u >> 8) + 1, y), pixel(u >> 8, y), uint8_t(u));
         };
-        return mix(row((v >> 8) + 1), row(v >> 8), uint8_t(v));
+        return blur(row((v >> 8) + 1), row(v >> 8), uint8_t(v));
     }
 
     void tint(std::span<lv_color32_t> colors) const {

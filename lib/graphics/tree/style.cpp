@@ -65,11 +65,15 @@ int32_t class_default(const lv_obj_t* obj, int32_t lv_obj_class_t::*size) {
 }
 
 void report_sizing_change(lv_obj_t* obj, bool inherited) {
-    if (lv_obj_send_event(obj, LV_EVENT_STYLE_CHANGED, nullptr) != LV_RESULT_OK) return;
+    // A class's handler must not see an object that its constructor has not finished.
+    if (!obj->node->constructing &&
+        lv_obj_send_event(obj, LV_EVENT_STYLE_CHANGED, nullptr) != LV_RESULT_OK) {
+        return;
+    }
     lv_obj_mark_layout_as_dirty(obj);
     for_each_child(obj, [inherited](lv_obj_t* child) {
         lv_obj_mark_layout_as_dirty(child);
-        if (inherited && !child->node->constructing) report_sizing_change(child, true);
+        if (inherited) report_sizing_change(child, true);
     });
 }
 
@@ -82,9 +86,7 @@ void refresh(lv_obj_t* obj, lv_part_t part, PropertySet changed) {
 
     lv_obj_mark_layout_as_dirty(obj);
     if (obj->parent) lv_obj_mark_layout_as_dirty(obj->parent);
-    if (changed & kSizing && !obj->node->constructing) {
-        report_sizing_change(obj, changed & kTextLayout);
-    }
+    if (changed & kSizing) report_sizing_change(obj, changed & kTextLayout);
 }
 
 lv_style_t* local_style(lv_obj_t* obj, lv_style_selector_t selector) {
