@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "tests/unit/harness/host_folder.h"
+#include "tests/unit/lib/graphics/screen.h"
+
+namespace test::graphics {
+namespace {
+
+using testing::ElementsAre;
+
+std::string python(const std::string& script) {
+    HostFolder folder;
+    folder.write(
+        "script.py",
+        "import struct, sys, zlib\nfrom PIL import Image\nout = sys.stdout.buffer\n" + script);
+    return folder.run("/usr/bin/python3 script.py");
+}
+
+/// Orange, and blue at a fifth.
+std::string small_png(const std::string& mode) {
+    return python("image = Image.new('RGBA', (2, 1))\n"
+                  "image.putdata([(255, 128, 0, 255), (0, 0, 255, 51)])\n"
+                  "image.convert('" +
+                  mode + "').save(out, 'PNG')");
+}
+
+/// A PNG file of 8-bit RGBA that claims a size, and whose rows are so many zero bytes.
+std::string forged_png(uint32_t width, uint32_t height, uint32_t bytes) {
+    return python(
+        "def chunk(body):\n"
+        "    return struct.pack('>I', len(body) - 4) + body + struct.pack('>I', zlib.crc32(body))\n"
+        "head = struct.pack('>IIBBBBB', " +
+        std::to_string(width) + ", " + std::to_string(height) +
+        ", 8, 6, 0, 0, 0)\n"
+        "rows = zlib.compress(bytes(" +
+        std::to_string(bytes) +
+        "))\n"
+        "out.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR' + head) + chunk(b'IDAT' + rows) + "
+        "chunk(b'IEND'))");
+}
+
+class GraphicsImage : public testing::Test {
+protected:
+    bool show(const std::string& path, const std::string& content) {
+        files[path] = content;
+        lv_image_cache_drop(path.c_str());
+        lv_image_set_src(image, path.c_str());
+        screen.draw();
+        return lv_image_get_src(image) != nullptr;
+    }
+
+    std::array<uint32_t, 2> pixels(int y = 0) { return {screen.at(0, y), screen.at(1, y)}; }
+
+    Screen screen{9, 9};
+    lv_obj_t* image = lv_image_create(screen.root);
+};
+
+TEST_F(GraphicsImage, ShowsEveryFormat) {
+    const std::tuple<lv_color_format_t, std::vector<uint8_t>, uint32_t, uint32_t> cases[] = {
+        {LV_COLOR_FORMAT_L8, {0x10, 0xF0}, 0x101010, 0xF0F0F0},
+        {LV_COLOR_FORMAT_AL88, {0x10, 255, 255, 51}, 0x101010, 0x333333},
+        {LV_COLOR_FORMAT_RGB888, {1, 2, 3, 4, 5, 6}, 0x030201, 0x060504},
+        {LV_COLOR_FORMAT_XRGB8888, {1, 2, 3, 0, 4, 5, 6, 0}, 0x030201, 0x060504},
+        {LV_COLOR_FORMAT_ARGB8888, {1, 2, 3, 255, 255, 0, 0, 51}, 0x030201, 0x000033},
+        {LV_COLOR_FORMAT_I1, {9, 9, 9, 0, 1, 2, 3, 255, 0b1000'0000}, 0x030201, 0},
+        {LV_COLOR_FORMAT_I2,
+         {0, 0, 0, 0, 1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255, 0b1101'0000},
+         3,
+         1},
+    };
+    for (const auto& [format, data, left, right] : cases) {
+        ASSERT_TRUE(show("/a.image", image_file(format, 2, 1, data))) << int(format);
+        EXPECT_THAT(pixels(), ElementsAre(left, right)) << int(format);
+    }
+    ASSERT_TRUE(show("/a.image", image_file(LV_COLOR_FORMAT_L8, 2, 2, {1, 2, 9, 3, 4, 9}, 3)));
+    EXPECT_THAT(pixels(1), ElementsAre(0x030303, 0x040404));
+    ASSERT_TRUE(show("/a.png", small_png("RGBA")));
+    EXPECT_THAT(pixels(), ElementsAre(0xFF8000, 0x000033));
+    ASSERT_TRUE(show("/a.png", small_png("RGB")));
+    EXPECT_THAT(pixels(), ElementsAre(0xFF8000, 0x0000FF));
+}
+
+TEST_F(GraphicsImage, RecoloursAndStretches) {
+    lv_image_set_src(image, &I_load_error_9x9);
+    lv_obj_set_style_image_recolor(image, lv_color_white(), 0);
+    lv_obj_set_style_image_recolor_opa(image, LV_OPA_COVER, 0);
+    EXPECT_EQ(screen.sketch()[2], "#.#...#.#");
+
+    lv_obj_set_style_image_recolor_opa(image, LV_OPA_TRANSP, 0);
+    show("/a.image", image_file(LV_COLOR_FORMAT_L8, 3, 1, {255, 0, 255}));
+    lv_obj_set_size(image, 6, 2);
+    lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
+    EXPECT_EQ(screen.sketch()[1], "#++++#...");
+    lv_image_set_antialias(image, false);
+    EXPECT_EQ(screen.sketch()[1], "##..##...");
+}
+
+TEST_F(GraphicsImage, DamagedAndHugeFilesFailToLoad) {
+    const std::string plain = image_file(LV_COLOR_FORMAT_I1, 9, 2, std::vector<uint8_t>(12));
+    const std::string png = small_png("RGBA");
+    const size_t free_heap = memmgr_get_free_heap();
+    for (size_t size = 0; size < plain.size(); ++size) {
+        EXPECT_FALSE(show("/a.image", plain.substr(0, size))) << size;
+    }
+    for (size_t size = 0; size < png.size(); ++size) {
+        EXPECT_FALSE(show("/a.png", png.substr(0, size))) << size;
+    }
+    const std::vector<uint8_t> plenty(2'000'000);
+    for (const std::string& bad : {
+             image_file(LV_COLOR_FORMAT_L8, 0, 1, {1}),
+             image_file(LV_COLOR_FORMAT_L8, 4, 1, {1, 2, 3, 4}, 2),
+             image_file(LV_COLOR_FORMAT_ARGB8888, 65535, 65535, {1, 2, 3, 4}),
+             image_file(LV_COLOR_FORMAT_I8, 65535, 65535, plenty),
+             image_file(LV_COLOR_FORMAT_L8, 2000, 1000, plenty),
+             image_file(lv_color_format_t(0x7F), 1, 1, {1, 2, 3, 4}),
+             std::string(plain).replace(0, 1, "?"),
+             std::string(plain).replace(2, 1, "\x08"),
+         }) {
+        EXPECT_FALSE(show("/a.image", bad));
+    }
+    EXPECT_FALSE(show("/a.png", forged_png(0x7FFFFFFF, 0x7FFFFFFF, 5)));
+    EXPECT_FALSE(show("/a.png", forged_png(4000, 4000, 5)));
+    EXPECT_FALSE(show("/a.png", forged_png(1, 1, 20'000'000)));
+    EXPECT_NEAR(memmgr_get_free_heap(), free_heap, 100);
+
+    const std::string large = forged_png(300, 300, 300 * 1201);
+    EXPECT_TRUE(show("/a.png", large));
+    largest_allocation = 100'000;
+    EXPECT_FALSE(show("/a.png", large));
+
+    std::mt19937 random(1);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bad = round % 2 ? plain + std::string(2000, '\xFF') : png;
+        bad[random() % (round % 2 ? 12 : bad.size())] = random();
+        show(round % 2 ? "/a.image" : "/a.png", bad);
+    }
+}
+
+TEST_F(GraphicsImage, TheCacheKeepsWhatWasUsedLast) {
+    const std::string third =
+        image_file(LV_COLOR_FORMAT_L8, 600, 500, std::vector<uint8_t>(300'000));
+    const auto opens = [&](const char* path) {
+        files[path] = third;
+        files_opened = 0;
+        lv_image_set_src(image, path);
+        screen.draw();
+        return files_opened;
+    };
+    EXPECT_THAT(
+        (std::array{opens("/a.image"), opens("/b.image"), opens("/c.image"), opens("/a.image"),
+                    opens("/d.image"), opens("/a.image"), opens("/b.image")}),
+        ElementsAre(1, 1, 1, 0, 1, 0, 1));
+
+    lv_image_header_t header;
+    ASSERT_EQ(lv_image_decoder_get_info("/a.image", &header), LV_RESULT_OK);
+    files["/a.image"] = image_file(LV_COLOR_FORMAT_L8, 1, 1, {0});
+    lv_image_decoder_get_info("/a.image", &header);
+    EXPECT_EQ(header.w, 600);
+    lv_image_cache_drop("/a.image");
+    lv_image_decoder_get_info("/a.image", &header);
+    EXPECT_EQ(header.w, 1);
+}
+
+}  // namespace
+}  // namespace test::graphics

@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+
+#include "tests/unit/lib/graphics/screen.h"
+
+namespace test::graphics {
+namespace {
+
+using testing::ElementsAre;
+
+/// x, y, width and height on the screen.
+using Place = std::array<int32_t, 4>;
+
+Place place(lv_obj_t* obj) {
+    lv_obj_update_layout(obj);
+    return {obj->coords.x1, obj->coords.y1, lv_obj_get_width(obj), lv_obj_get_height(obj)};
+}
+
+std::vector<int32_t> of_children(lv_obj_t* parent, size_t field) {
+    std::vector<int32_t> values;
+    for (uint32_t i = 0; i < lv_obj_get_child_count(parent); ++i) {
+        values.push_back(place(lv_obj_get_child(parent, i))[field]);
+    }
+    return values;
+}
+
+class GraphicsLayout : public testing::Test {
+protected:
+    lv_obj_t* flex(lv_flex_flow_t flow, int32_t width, int32_t height) {
+        lv_obj_t* obj = box(screen.root, width, height);
+        lv_obj_set_flex_flow(obj, flow);
+        return obj;
+    }
+
+    /// Ten rows of 10 pixels behind a window of 30.
+    lv_obj_t* list() {
+        lv_obj_t* obj = flex(LV_FLEX_FLOW_COLUMN, 50, 30);
+        for (int i = 0; i < 10; ++i) box(obj, LV_PCT(100), 10);
+        return obj;
+    }
+
+    Screen screen{160, 80};
+};
+
+TEST_F(GraphicsLayout, AlignsInsideTheContentAreaAndBesideAnotherObject) {
+    lv_obj_t* parent = box(screen.root, 50, 30);
+    lv_obj_set_pos(parent, 20, 10);
+    lv_obj_set_style_pad_all(parent, 3, 0);
+    lv_obj_set_style_border_width(parent, 2, 0);  // The content area is 40 x 20 at (25, 15).
+    lv_obj_t* inside = box(parent, 9, 4);
+    for (const auto& [align, x, y] : {std::tuple{LV_ALIGN_DEFAULT, 26, 17},
+                                      {LV_ALIGN_TOP_MID, 42, 17},
+                                      {LV_ALIGN_BOTTOM_RIGHT, 57, 33},
+                                      {LV_ALIGN_LEFT_MID, 26, 25},
+                                      {LV_ALIGN_CENTER, 42, 25}}) {
+        lv_obj_align(inside, align, 1, 2);
+        EXPECT_EQ(place(inside), (Place{x, y, 9, 4})) << int(align);
+    }
+    for (const auto& [align, x, y] : {std::tuple{LV_ALIGN_OUT_LEFT_MID, 11, 23},
+                                      {LV_ALIGN_OUT_RIGHT_MID, 70, 23},
+                                      {LV_ALIGN_OUT_TOP_MID, 41, 6},
+                                      {LV_ALIGN_OUT_BOTTOM_LEFT, 20, 40}}) {
+        lv_obj_align_to(inside, parent, align, 0, 0);
+        EXPECT_EQ(place(inside), (Place{x, y, 9, 4})) << int(align);
+    }
+}
+
+TEST_F(GraphicsLayout, SizesFollowPercentagesLimitsAndContent) {
+    lv_obj_t* half = box(screen.root, LV_PCT(50), LV_PCT(100));
+    lv_obj_set_style_margin_ver(half, 2, 0);
+    EXPECT_EQ(place(half), (Place{0, 0, 80, 76}));
+    lv_obj_set_style_max_width(half, LV_PCT(25), 0);
+    lv_obj_set_style_min_height(half, 78, 0);
+    EXPECT_EQ(place(half), (Place{0, 0, 40, 78}));
+
+    lv_obj_t* snug = box(screen.root, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_set_style_pad_all(snug, 1, 0);
+    lv_obj_t* child = box(snug, 10, 6);
+    lv_obj_set_pos(child, 5, 3);
+    lv_obj_center(box(snug, 8, 12));
+    box(snug, LV_PCT(100), LV_PCT(100));
+    lv_obj_add_flag(box(snug, 99, 99), LV_OBJ_FLAG_FLOATING);
+    EXPECT_EQ(place(snug), (Place{0, 0, 17, 14}));
+    lv_obj_add_flag(child, LV_OBJ_FLAG_HIDDEN);
+    EXPECT_EQ(place(snug), (Place{0, 0, 10, 14}));
+}
+
+TEST_F(GraphicsLayout, FlexSpreadsItemsAlongTheTrack) {
+    lv_obj_t* row = flex(LV_FLEX_FLOW_ROW, 100, 20);
+    lv_obj_set_style_pad_column(row, 2, 0);
+    for (const int width : {10, 20, 30}) box(row, width, 5);  // 36 pixels stay free.
+    const std::pair<lv_flex_align_t, std::vector<int32_t>> cases[] = {
+        {LV_FLEX_ALIGN_START, {0, 12, 34}},        {LV_FLEX_ALIGN_END, {36, 48, 70}},
+        {LV_FLEX_ALIGN_CENTER, {18, 30, 52}},      {LV_FLEX_ALIGN_SPACE_EVENLY, {9, 30, 61}},
+        {LV_FLEX_ALIGN_SPACE_AROUND, {6, 30, 64}}, {LV_FLEX_ALIGN_SPACE_BETWEEN, {0, 30, 70}},
+    };
+    for (const auto& [main, xs] : cases) {
+        lv_obj_set_style_flex_main_place(row, main, 0);
+        EXPECT_EQ(of_children(row, 0), xs) << int(main);
+    }
+    lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW_REVERSE);
+    EXPECT_THAT(of_children(row, 0), ElementsAre(90, 50, 0));
+}
+
+TEST_F(GraphicsLayout, FlexPlacesItemsInTheTrackAndTheTrackInTheContainer) {
+    lv_obj_t* row = flex(LV_FLEX_FLOW_ROW, 100, 30);
+    box(row, 5, 10);
+    box(row, 5, 4);
+    lv_obj_set_flex_align(row, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START);
+    EXPECT_THAT(of_children(row, 1), ElementsAre(0, 3));
+    lv_obj_set_flex_align(row, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_CENTER);
+    EXPECT_THAT(of_children(row, 1), ElementsAre(10, 16));
+
+    lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_set_style_pad_row(column, -2, 0);
+    box(column, 7, 9);
+    lv_obj_set_style_margin_top(box(column, 12, 9), -1, 0);
+    lv_obj_set_style_translate_y(box(column, 3, 9), -4, 0);
+    EXPECT_THAT(of_children(column, 1), ElementsAre(0, 6, 9));
+    EXPECT_EQ(place(column), (Place{0, 0, 12, 22}));
+}
+
+TEST_F(GraphicsLayout, GrowingItemsShareTheRoomWithinTheirLimits) {
+    lv_obj_t* row = flex(LV_FLEX_FLOW_ROW, 100, 20);
+    lv_obj_t* fixed = box(row, 10, 5);
+    lv_obj_t* one = box(row, 3, 5);
+    lv_obj_t* two = box(row, LV_SIZE_CONTENT, 5);
+    lv_obj_t* filling = box(two, LV_PCT(100), 5);
+    lv_obj_set_flex_grow(one, 1);
+    lv_obj_set_flex_grow(two, 2);
+    EXPECT_THAT(of_children(row, 2), ElementsAre(10, 30, 60));
+    EXPECT_EQ(place(filling), (Place{40, 0, 60, 5}));
+    lv_obj_set_style_max_width(two, 50, 0);
+    EXPECT_THAT(of_children(row, 2), ElementsAre(10, 40, 50));
+    lv_obj_add_flag(fixed, LV_OBJ_FLAG_IGNORE_LAYOUT);
+    EXPECT_THAT(of_children(row, 2), ElementsAre(10, 50, 50));
+    lv_obj_set_flex_grow(one, 0);
+    EXPECT_THAT(of_children(row, 2), ElementsAre(10, 3, 50));
+}
+
+TEST_F(GraphicsLayout, LayoutChangedComesWhenThePositionsAreFinal) {
+    lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 50, 60);
+    lv_obj_set_width(label(column, "a text that needs several lines"), LV_PCT(100));
+    static std::vector<int32_t> seen;
+    lv_obj_t* last = box(column, 5, 5);
+    const auto note = [](lv_event_t* event) {
+        seen.push_back(static_cast<lv_obj_t*>(lv_event_get_user_data(event))->coords.y1);
+    };
+    lv_obj_add_event_cb(column, note, LV_EVENT_LAYOUT_CHANGED, last);
+    const int32_t final_y = place(last)[1];
+    EXPECT_THAT(seen, testing::AllOf(testing::Not(testing::IsEmpty()), testing::Each(final_y)));
+}
+
+TEST_F(GraphicsLayout, ScrollingStaysWithinTheContent) {
+    lv_obj_t* rows = list();
+    lv_obj_t* floating = box(rows, 5, 5);
+    lv_obj_add_flag(floating, LV_OBJ_FLAG_FLOATING);
+    lv_obj_scroll_by_bounded(rows, 0, -25, LV_ANIM_OFF);
+    EXPECT_EQ(lv_obj_get_scroll_top(rows), 25);
+    EXPECT_EQ(lv_obj_get_scroll_bottom(rows), 45);
+    EXPECT_EQ(place(lv_obj_get_child(rows, 3))[1], 5);
+    EXPECT_EQ(lv_obj_get_y(lv_obj_get_child(rows, 3)), 30);
+    EXPECT_EQ(place(floating)[1], 0);
+
+    lv_obj_scroll_by_bounded(rows, 0, -500, LV_ANIM_OFF);
+    EXPECT_EQ(lv_obj_get_scroll_y(rows), 70);
+    lv_obj_delete(lv_obj_get_child(rows, 0));
+    lv_obj_update_layout(rows);
+    EXPECT_EQ(lv_obj_get_scroll_y(rows), 60);
+    lv_obj_scroll_to_y(rows, -5, LV_ANIM_OFF);
+    EXPECT_EQ(lv_obj_get_scroll_y(rows), 0);
+}
+
+TEST_F(GraphicsLayout, ScrollsJustFarEnoughUnlessItSnaps) {
+    lv_obj_t* rows = list();
+    const auto show = [&](int row) {
+        lv_obj_scroll_to_view(lv_obj_get_child(rows, row), LV_ANIM_OFF);
+        return lv_obj_get_scroll_y(rows);
+    };
+    EXPECT_THAT((std::array{show(2), show(5), show(4), show(1)}), ElementsAre(0, 30, 30, 10));
+    lv_obj_set_scroll_snap_y(rows, LV_SCROLL_SNAP_CENTER);
+    EXPECT_THAT((std::array{show(0), show(4), show(9)}), ElementsAre(-10, 30, 80));
+}
+
+TEST_F(GraphicsLayout, AHandlerCanDelayOrCutTheScrollToTheFocusedRow) {
+    lv_obj_t* rows = list();
+    lv_group_t* group = lv_group_create();
+    for (const int row : {0, 9}) {
+        lv_obj_add_flag(lv_obj_get_child(rows, row), LV_OBJ_FLAG_SCROLL_ON_FOCUS);
+        lv_group_add_obj(group, lv_obj_get_child(rows, row));
+    }
+    static void (*change)(lv_anim_t*) = [](lv_anim_t* anim) { lv_anim_set_delay(anim, 600); };
+    const auto on_begin = [](lv_event_t* event) { change(lv_event_get_scroll_anim(event)); };
+    lv_obj_add_event_cb(rows, on_begin, LV_EVENT_SCROLL_BEGIN, nullptr);
+
+    lv_group_focus_next(group);
+    pass(592);
+    EXPECT_EQ(lv_obj_get_scroll_y(rows), 0);
+    pass(200);
+    EXPECT_THAT(lv_obj_get_scroll_y(rows), testing::AllOf(testing::Gt(35), testing::Lt(70)));
+    pass(240);
+    EXPECT_EQ(lv_obj_get_scroll_y(rows), 70);
+
+    change = [](lv_anim_t* anim) { lv_anim_set_duration(anim, 0); };
+    lv_group_focus_prev(group);
+    EXPECT_EQ(lv_obj_get_scroll_y(rows), 0);
+    lv_group_delete(group);
+}
+
+}  // namespace
+}  // namespace test::graphics

@@ -1,0 +1,203 @@
+#include <gmock/gmock.h>
+
+#include "tests/unit/lib/graphics/screen.h"
+
+namespace test::graphics {
+namespace {
+
+using testing::ElementsAre;
+
+std::vector<std::string> calls;
+
+void note(const char* what, const lv_obj_t* obj) {
+    calls.push_back(std::string(what) + " " + obj->class_p->name);
+}
+
+template <lv_event_code_t code>
+void note_event(lv_event_t* event) {
+    if (lv_event_get_code(event) == code)
+        calls.push_back(static_cast<char*>(lv_event_get_user_data(event)));
+}
+
+void* tag(const char* text) {
+    return const_cast<char*>(text);
+}
+
+class GraphicsObject : public testing::Test {
+protected:
+    Screen screen{72, 16};
+};
+
+TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder) {
+    constexpr auto construct = [](const lv_obj_class_t*, lv_obj_t* obj) { note("construct", obj); };
+    constexpr auto destruct = [](const lv_obj_class_t*, lv_obj_t* obj) { note("destruct", obj); };
+    static const lv_obj_class_t base{&lv_obj_class, construct, destruct, nullptr,
+                                     nullptr,       "base",    7};
+    static const lv_obj_class_t derived{.base_class = &base,
+                                        .constructor_cb = construct,
+                                        .destructor_cb = destruct,
+                                        .name = "derived",
+                                        .theme_inheritable = true};
+    lv_obj_t* parent = lv_obj_create(screen.root);
+    static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { note("theme", obj); }};
+    lv_display_set_theme(screen.display, &theme);
+    lv_display_add_event_cb(screen.display, note_event<LV_EVENT_CREATE>, LV_EVENT_ALL,
+                            tag("display"));
+    lv_obj_add_event_cb(screen.root, note_event<LV_EVENT_CHILD_CREATED>, LV_EVENT_ALL,
+                        tag("ancestor"));
+    calls.clear();
+
+    lv_obj_t* obj = lv_obj_class_create_obj(&derived, parent);
+    lv_obj_class_init_obj(obj);
+    EXPECT_EQ(lv_obj_get_style_width(obj, LV_PART_MAIN), 7);
+    lv_obj_add_event_cb(obj, note_event<LV_EVENT_DELETE>, LV_EVENT_DELETE, tag("delete"));
+    lv_obj_delete(parent);
+    EXPECT_THAT(calls,
+                ElementsAre("theme base", "theme derived", "construct base", "construct derived",
+                            "display", "ancestor", "delete", "destruct derived", "destruct base"));
+}
+
+TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
+    lv_style_t older{}, newer{}, focused{};
+    lv_style_set_radius(&older, 1);
+    lv_style_set_text_opa(&older, 10);
+    lv_style_set_radius(&newer, 2);
+    lv_style_set_radius(&focused, 4);
+    lv_style_set_text_opa(&focused, 40);
+    lv_obj_t* obj = lv_obj_create(screen.root);
+    lv_obj_t* child = lv_obj_create(obj);
+    const auto radius = [&] { return lv_obj_get_style_radius(obj, LV_PART_MAIN); };
+
+    lv_obj_add_style(obj, &focused, LV_PART_MAIN | LV_STATE_FOCUSED);
+    lv_obj_add_style(obj, &older, 0);
+    lv_obj_add_style(obj, &newer, 0);
+    EXPECT_EQ(radius(), 2);
+    lv_obj_set_style_radius(obj, 3, 0);
+    lv_obj_add_style(obj, &older, 0);
+    EXPECT_EQ(radius(), 3);
+    EXPECT_EQ(lv_obj_get_style_text_opa(child, LV_PART_INDICATOR), 10);
+    lv_obj_add_state(obj, LV_STATE_FOCUSED | LV_STATE_EDITED);
+    EXPECT_EQ(radius(), 4);
+    EXPECT_EQ(lv_obj_get_style_text_opa(child, LV_PART_MAIN), 40);
+    EXPECT_EQ(lv_obj_get_style_radius(child, LV_PART_MAIN), 0);
+    EXPECT_EQ(lv_obj_get_style_radius(obj, LV_PART_SCROLLBAR), 0);
+    lv_obj_remove_style_all(obj);
+    EXPECT_EQ(radius(), 0);
+}
+
+TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
+    lv_obj_t* obj = lv_obj_create(screen.root);
+    const auto once = [](lv_event_t* event) {
+        calls.push_back("once");
+        lv_obj_remove_event_cb_with_user_data(lv_event_get_target_obj(event), nullptr, &calls);
+    };
+    const auto destroy = [](lv_event_t* event) { lv_obj_delete(lv_event_get_target_obj(event)); };
+    lv_obj_add_event_cb(obj, once, LV_EVENT_SCROLL, &calls);
+    lv_obj_add_event_cb(obj, note_event<LV_EVENT_SCROLL>, LV_EVENT_ALL, tag("always"));
+    EXPECT_EQ(lv_obj_send_event(obj, LV_EVENT_SCROLL, nullptr), LV_RESULT_OK);
+    lv_obj_add_event_cb(obj, destroy, LV_EVENT_SCROLL, nullptr);
+    lv_obj_add_event_cb(obj, note_event<LV_EVENT_SCROLL>, LV_EVENT_ALL, tag("too late"));
+    EXPECT_EQ(lv_obj_send_event(obj, LV_EVENT_SCROLL, nullptr), LV_RESULT_INVALID);
+    EXPECT_THAT(calls, ElementsAre("once", "always", "always"));
+}
+
+TEST_F(GraphicsObject, FocusSkipsHiddenMembersAndSurvivesDeletion) {
+    lv_group_t* group = lv_group_create();
+    lv_group_set_wrap(group, false);
+    lv_obj_t* rows[4];
+    for (lv_obj_t*& row : rows) lv_group_add_obj(group, row = lv_obj_create(screen.root));
+    lv_obj_add_flag(rows[1], LV_OBJ_FLAG_HIDDEN);
+
+    lv_group_focus_prev(group);
+    EXPECT_EQ(lv_group_get_focused(group), rows[0]);
+    lv_group_focus_next(group);
+    EXPECT_EQ(lv_obj_get_state(rows[0]), LV_STATE_DEFAULT);
+    EXPECT_EQ(lv_obj_get_state(rows[2]), LV_STATE_FOCUSED);
+    lv_obj_delete(rows[2]);
+    EXPECT_EQ(lv_group_get_focused(group), rows[0]);
+    lv_group_set_wrap(group, true);
+    lv_group_focus_prev(group);
+    EXPECT_EQ(lv_group_get_focused(group), rows[3]);
+    lv_obj_clean(screen.root);
+    EXPECT_EQ(lv_group_get_focused(group), nullptr);
+    EXPECT_EQ(lv_group_get_obj_count(group), 0U);
+    lv_group_delete(group);
+}
+
+TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
+    static int runs = 0;
+    static lv_timer_t* counter = lv_timer_create([](lv_timer_t*) { ++runs; }, 33, nullptr);
+    pass(1000);
+    EXPECT_EQ(runs, 30);
+    lv_timer_pause(counter);
+    pass(1000);
+    lv_timer_resume(counter);
+    pass(8);
+    EXPECT_EQ(runs, 31);
+
+    lv_timer_ready(counter);
+    const auto end_both = [](lv_timer_t* self) {
+        lv_timer_delete(counter);
+        lv_timer_delete(self);
+    };
+    lv_timer_create(end_both, 0, nullptr);
+    lv_timer_set_repeat_count(lv_timer_create([](lv_timer_t*) { runs += 100; }, 10, nullptr), 2);
+    pass(1000);
+    EXPECT_EQ(runs, 231);
+}
+
+TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {
+    static int32_t value = -1;
+    lv_anim_t anim;
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t now) { value = now; });
+    lv_anim_set_start_cb(&anim, [](lv_anim_t*) { calls.push_back("start"); });
+    lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { calls.push_back("completed"); });
+    lv_anim_set_values(&anim, 0, 100);
+    lv_anim_set_delay(&anim, 160);
+    lv_anim_set_duration(&anim, 320);
+    lv_anim_set_reverse_delay(&anim, 160);
+    lv_anim_set_reverse_duration(&anim, 640);
+    lv_anim_set_repeat_delay(&anim, 160);
+    lv_anim_set_repeat_count(&anim, 2);
+    lv_anim_start(&anim);
+    EXPECT_EQ(value, 0);
+
+    std::vector<int32_t> values;
+    for (int i = 0; i < 17; ++i) {
+        pass(160);
+        values.push_back(value);
+    }
+    EXPECT_THAT(values,
+                ElementsAre(0, 50, 100, 100, 75, 50, 25, 0, 0, 50, 100, 100, 75, 50, 25, 0, 0));
+    EXPECT_THAT(calls, ElementsAre("start", "completed"));
+    EXPECT_EQ(lv_anim_count_running(), 0);
+}
+
+TEST_F(GraphicsObject, AnAnimationReplacesItsLikeAndEndsWithItsObject) {
+    lv_anim_t anim{.var = lv_obj_create(screen.root),
+                   .exec_cb =
+                       [](void* obj, int32_t value) {
+                           if (value > 50) lv_obj_delete(static_cast<lv_obj_t*>(obj));
+                       },
+                   .completed_cb = [](lv_anim_t*) { ADD_FAILURE(); }};
+    lv_anim_start(&anim);
+    lv_anim_start(&anim);
+    EXPECT_EQ(lv_anim_count_running(), 1);
+    pass(1000);
+    EXPECT_EQ(lv_anim_count_running(), 0);
+}
+
+TEST(GraphicsPath, FollowsTheCurvesOfCss) {
+    // cubic-bezier(0.42, 0, 1, 1) at 0.5 is 0.3154; cubic-bezier(0.42, 0, 0.58, 1) at 0.25 is
+    // 0.1292.
+    lv_anim_t anim{.end_value = 1000, .duration = 1000, .act_time = 500};
+    EXPECT_NEAR(lv_anim_path_ease_in(&anim), 315, 2);
+    EXPECT_NEAR(lv_anim_path_ease_out(&anim), 685, 2);
+    anim.act_time = 250;
+    EXPECT_NEAR(lv_anim_path_ease_in_out(&anim), 129, 2);
+    // Halfway along this one, x is 0.5 and y is 3 / 8 * 2.5 + 1 / 8: it overshoots.
+    EXPECT_NEAR(lv_cubic_bezier(512, 512, 0, 512, 2560), 1088, 2);
+}
+
+}  // namespace
+}  // namespace test::graphics

@@ -1,0 +1,275 @@
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "tests/unit/harness/host_folder.h"
+#include "tests/unit/lib/graphics/screen.h"
+
+namespace test::graphics {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
+    struct Case {
+        lv_blend_mode_t mode;
+        lv_opa_t opa;
+        uint32_t color;  // 0x6496C8 over 0xC86432
+        uint32_t grey;   // 0x64 over 0xC8
+    };
+    for (const Case& row : {Case{LV_BLEND_MODE_NORMAL, 255, 0x6496C8, 0x64},
+                            {LV_BLEND_MODE_NORMAL, 51, 0xB46E50, 0xB4},
+                            {LV_BLEND_MODE_ADDITIVE, 255, 0xFFFAFA, 0xFF},
+                            {LV_BLEND_MODE_ADDITIVE, 51, 0xD3825A, 0xD3},
+                            {LV_BLEND_MODE_SUBTRACTIVE, 255, 0x640000, 0x64},
+                            {LV_BLEND_MODE_MULTIPLY, 255, 0x4E3B27, 0x4E},
+                            {LV_BLEND_MODE_DIFFERENCE, 255, 0x643296, 0x64}}) {
+        for (const auto format : {LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_ARGB8888,
+                                  LV_COLOR_FORMAT_L8, LV_COLOR_FORMAT_AL88}) {
+            Screen screen(160, 80, format);
+            const bool grey = screen.pixel_size < 3;
+            paint(screen.root, grey ? 0xC8C8C8 : 0xC86432);
+            // The mode and the opacity are the parent's, the colour is the child's.
+            lv_obj_t* parent = box(screen.root, 160, 80);
+            lv_obj_set_style_blend_mode(parent, row.mode, 0);
+            lv_obj_set_style_opa(parent, row.opa, 0);
+            paint(box(parent, 159, 80), grey ? 0x646464 : 0x6496C8);
+            screen.draw();
+            EXPECT_EQ(screen.at(158, 79), grey ? row.grey * 0x010101 : row.color) << int(row.mode);
+            EXPECT_EQ(screen.at(159, 79), grey ? 0xC8C8C8U : 0xC86432U);
+        }
+    }
+}
+
+TEST(GraphicsRender, TranslucentColoursAddUpOnAClearCanvas) {
+    Screen screen(1, 1);
+    lv_obj_t* canvas = lv_canvas_create(screen.root);
+    lv_color32_t pixel{};
+    lv_canvas_set_buffer(canvas, &pixel, 1, 1, LV_COLOR_FORMAT_ARGB8888);
+    lv_layer_t layer;
+    lv_canvas_init_layer(canvas, &layer);
+    const lv_area_t area{-5, -5, 5, 5};
+    for (const uint32_t rgb : {0xFF0000, 0x0000FF}) {
+        const lv_draw_rect_dsc_t rect{.bg_opa = 128, .bg_color = lv_color_hex(rgb)};
+        lv_draw_rect(&layer, &rect, &area);
+    }
+    lv_canvas_finish_layer(canvas, &layer);
+    // Half of blue over half of red: three quarters covered, two parts blue to one part red.
+    EXPECT_EQ(pixel, (lv_color32_t{170, 0, 85, 192}));
+    screen.draw();
+    EXPECT_EQ(screen.at(0, 0), 0x400080U);
+}
+
+TEST(GraphicsRender, DrawsBordersCornersGradientsLinesAndBars) {
+    Screen screen(30, 6, LV_COLOR_FORMAT_L8);
+    lv_obj_t* frame = box(screen.root, 6, 5);
+    lv_obj_set_style_border_width(frame, 1, 0);
+    lv_obj_set_style_border_color(frame, lv_color_white(), 0);
+    lv_obj_set_style_border_side(frame, LV_BORDER_SIDE_FULL & ~LV_BORDER_SIDE_RIGHT, 0);
+
+    lv_obj_t* round = box(screen.root, 8, 6);
+    lv_obj_set_x(round, 7);
+    lv_obj_set_style_radius(round, LV_RADIUS_CIRCLE, 0);
+    lv_obj_set_style_clip_corner(round, true, 0);
+    paint(box(round, 50, 50), 0xFFFFFF);
+
+    lv_obj_t* bar = lv_bar_create(screen.root);
+    lv_obj_set_size(bar, 3, 6);
+    lv_obj_set_x(bar, 16);
+    lv_obj_set_style_pad_all(bar, 1, 0);
+    lv_obj_set_style_bg_opa(bar, LV_OPA_COVER, LV_PART_INDICATOR);
+    lv_bar_set_value(bar, 75, LV_ANIM_OFF);
+
+    lv_obj_t* ramp = paint(box(screen.root, 6, 1), 0x000000);
+    lv_obj_set_x(ramp, 20);
+    lv_obj_set_style_bg_grad_dir(ramp, LV_GRAD_DIR_HOR, 0);
+    lv_obj_set_style_bg_grad_color(ramp, lv_color_white(), 0);
+
+    const auto underline = [](lv_event_t* event) {
+        const lv_draw_line_dsc_t line{{20, 4}, {28, 4}, lv_color_white(), 2, LV_OPA_COVER};
+        lv_draw_line(lv_event_get_layer(event), &line);
+    };
+    lv_obj_add_event_cb(screen.root, underline, LV_EVENT_DRAW_POST, nullptr);
+
+    EXPECT_THAT(screen.sketch(),
+                ElementsAre("######..++##++.......++++#....", "#......+######+...............",
+                            "#......+######+..#............", "#......+######+..#..########..",
+                            "######.+######+..#..########..", "........++##++................"));
+    EXPECT_EQ(screen.at(22, 0), 0x666666U);
+}
+
+TEST(GraphicsRender, AnUnchangedScreenDrawsNothing) {
+    Screen screen(72, 16);
+    lv_obj_t* text = label(screen.root, "Same");
+    lv_obj_t* dot = paint(box(screen.root, 2, 2), 0xFF0000);
+    pass(100);
+    screen.flushes.clear();
+    lv_label_set_text(text, "Same");
+    paint(dot, 0xFF0000);
+    pass(1000);
+    EXPECT_THAT(screen.flushes, testing::IsEmpty());
+    EXPECT_EQ(lv_timer_handler(), LV_NO_TIMER_READY);
+
+    lv_obj_set_pos(dot, 40, 5);
+    pass(16);
+    paint(dot, 0x00FF00);
+    pass(16);
+    EXPECT_THAT(screen.flushes, ElementsAre(lv_area_t{0, 0, 41, 6}, lv_area_t{40, 5, 41, 6}));
+}
+
+/// Makes one random change after another to a tree of objects of every kind.
+class Vandal {
+public:
+    explicit Vandal(Screen& screen) : screen_(screen) {}
+
+    void change() {
+        std::vector<lv_obj_t*> all;
+        for (lv_obj_t* root : {screen_.root, lv_display_get_layer_top(screen_.display)}) {
+            collect(root, all);
+        }
+        lv_obj_t* obj = all[pick(all.size())];
+        if (obj->parent && pick(2)) obj = obj->parent;
+        if (!obj->parent || pick(12) == 0) {
+            if (all.size() < 25) create(obj);
+        } else if (pick(30) == 0) {
+            lv_obj_delete(obj);
+        } else {
+            (this->*std::array{&Vandal::reshape, &Vandal::restyle, &Vandal::refill}[pick(3)])(obj);
+        }
+    }
+
+private:
+    int pick(size_t count) { return int(random_() % count); }
+    int between(int low, int high) { return low + pick(high - low + 1); }
+    lv_color_t color() { return lv_color_hex(random_()); }
+    lv_opa_t opa() { return pick(2) ? LV_OPA_COVER : pick(256); }
+    lv_style_selector_t selector() { return pick(4) ? LV_STATE_DEFAULT : LV_STATE_FOCUSED; }
+    int32_t size() {
+        return std::array{between(0, 60), LV_PCT(between(20, 120)), LV_SIZE_CONTENT}[pick(3)];
+    }
+
+    static void collect(lv_obj_t* obj, std::vector<lv_obj_t*>& all) {
+        all.push_back(obj);
+        for (uint32_t i = 0; i < lv_obj_get_child_count(obj); ++i)
+            collect(lv_obj_get_child(obj, i), all);
+    }
+
+    void create(lv_obj_t* parent) {
+        lv_obj_t* obj = std::array{lv_obj_create, lv_label_create, lv_image_create,
+                                   lv_bar_create}[pick(4)](parent);
+        lv_obj_set_size(obj, between(5, 50), between(5, 30));
+        lv_obj_set_pos(obj, between(-5, lv_obj_get_width(parent)),
+                       between(-5, lv_obj_get_height(parent)));
+        paint(obj, random_(), opa());
+        lv_obj_set_style_bg_opa(obj, opa(), LV_PART_INDICATOR);
+        lv_obj_set_style_bg_opa(obj, opa(), LV_PART_SCROLLBAR);
+        lv_obj_set_style_width(obj, pick(2), LV_PART_SCROLLBAR);
+        refill(obj);
+    }
+
+    void reshape(lv_obj_t* obj) {
+        switch (pick(14)) {
+        case 0: return lv_obj_set_size(obj, size(), size());
+        case 1: return lv_obj_align(obj, lv_align_t(pick(10)), between(-9, 9), between(-9, 9));
+        case 2: return lv_obj_set_flex_flow(obj, lv_flex_flow_t(pick(2) | pick(2) * 8));
+        case 3: return lv_obj_set_style_flex_main_place(obj, lv_flex_align_t(pick(6)), 0);
+        case 4: return lv_obj_set_flex_grow(obj, pick(3));
+        case 5: return lv_obj_set_style_pad_all(obj, between(-1, 3), selector());
+        case 6: return lv_obj_set_style_margin_all(obj, between(-2, 3), selector());
+        case 7: return lv_obj_set_style_translate_y(obj, between(-3, 3), selector());
+        case 8: return lv_obj_set_flag(obj, LV_OBJ_FLAG_HIDDEN, pick(4) == 0);
+        case 9: return lv_obj_set_flag(obj, LV_OBJ_FLAG_FLOATING, pick(3) == 0);
+        case 10: return lv_obj_scroll_by_bounded(obj, between(-9, 9), between(-9, 9), pick(2));
+        case 11: return lv_obj_scroll_to_view_recursive(obj, pick(2));
+        case 12: return lv_obj_move_to_index(obj, pick(3));
+        default: return lv_obj_set_state(obj, LV_STATE_FOCUSED, pick(2));
+        }
+    }
+
+    void restyle(lv_obj_t* obj) {
+        const lv_font_t* fonts[] = {&lv_font_vesk_regular_5, &lv_font_vesk_regular_9};
+        switch (pick(11)) {
+        case 0: return lv_obj_set_style_bg_color(obj, color(), selector());
+        case 1: return lv_obj_set_style_bg_grad_dir(obj, lv_grad_dir_t(pick(3)), selector());
+        case 2: return lv_obj_set_style_radius(obj, pick(9), selector());
+        case 3: return lv_obj_set_style_clip_corner(obj, pick(2), selector());
+        case 4: return lv_obj_set_style_border_width(obj, pick(4), selector());
+        case 5: return lv_obj_set_style_opa(obj, opa(), selector());
+        case 6: return lv_obj_set_style_blend_mode(obj, lv_blend_mode_t(pick(5)), selector());
+        case 7: return lv_obj_set_style_text_color(obj, color(), selector());
+        case 8: return lv_obj_set_style_text_font(obj, fonts[pick(2)], selector());
+        case 9: return lv_obj_set_style_text_align(obj, lv_text_align_t(pick(4)), selector());
+        default: return lv_obj_set_style_text_line_space(obj, between(-3, 2), selector());
+        }
+    }
+
+    void refill(lv_obj_t* obj) {
+        const char* texts[] = {"", "Ag", "Two\nlines", "#FF8800 Some# longer text, to wrap \xFF"};
+        if (lv_obj_check_type(obj, &lv_label_class)) {
+            lv_label_set_text(obj, texts[pick(4)]);
+            if (pick(2)) lv_label_set_long_mode(obj, lv_label_long_mode_t(pick(5)));
+            lv_label_set_recolor(obj, pick(2));
+        } else if (lv_obj_check_type(obj, &lv_image_class)) {
+            lv_image_set_src(obj, pick(2) ? &I_load_error_9x9 : &I_error_back_11x11);
+            lv_image_set_inner_align(obj,
+                                     pick(2) ? LV_IMAGE_ALIGN_STRETCH : lv_image_align_t(pick(10)));
+            lv_image_set_antialias(obj, pick(2));
+        } else if (lv_obj_check_type(obj, &lv_bar_class)) {
+            lv_bar_set_value(obj, pick(101), LV_ANIM_OFF);
+        }
+    }
+
+    Screen& screen_;
+    std::mt19937 random_{uint32_t(screen_.pixel_size)};
+};
+
+TEST(GraphicsRender, RedrawingTheDirtyAreasEqualsRedrawingEverything) {
+    lv_log_register_print_cb([](lv_log_level_t, const char* line) { ADD_FAILURE() << line; });
+    for (const auto format : {LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_L8}) {
+        Screen screen(72, 32, format);
+        Vandal vandal(screen);
+        screen.draw();
+        const size_t free_heap = memmgr_get_free_heap();
+        int changed_frames = 0;
+        for (int step = 0; step < 2500; ++step) {
+            const std::vector<uint8_t> before = screen.frame;
+            for (int i = 0; i <= step % 3; ++i) vandal.change();
+            pass(16);
+            screen.draw();  // Lets an animation that has just wrapped round take its first step.
+            const std::vector<uint8_t> patched = screen.draw();
+            ASSERT_TRUE(patched == screen.redraw_all()) << "step " << step;
+            changed_frames += patched != before;
+        }
+        EXPECT_GT(changed_frames, 1000);
+
+        lv_obj_clean(screen.root);
+        lv_obj_clean(lv_display_get_layer_top(screen.display));
+        // What stays is the room in the two lists of children, and the animations' timer.
+        EXPECT_NEAR(memmgr_get_free_heap(), free_heap, 700);
+    }
+}
+
+TEST(GraphicsRender, AScannerReadsTheQrCode) {
+    for (const auto& [side, text] :
+         {std::pair<int, std::string>{66, "https://example.com/help/set-up"},
+          {72, "WIFI:T:WPA;S:Workshop;P:" + std::string(20, 'x') + ";;"}}) {
+        Screen screen(160, 80, LV_COLOR_FORMAT_L8);
+        paint(screen.root, 0xFFFFFF);
+        lv_obj_t* code = lv_qrcode_create(screen.root);
+        lv_obj_center(code);
+        lv_qrcode_set_size(code, side);
+        const std::string too_long(1200, 'x');
+        EXPECT_EQ(lv_qrcode_update(code, too_long.data(), too_long.size()), LV_RESULT_INVALID);
+        ASSERT_EQ(lv_qrcode_update(code, text.data(), text.size()), LV_RESULT_OK);
+
+        HostFolder folder;
+        folder.write("code.ppm", screen.portable_pixmap());
+        EXPECT_EQ(folder.run("/usr/bin/python3 -c \"from PIL import Image;"
+                             "Image.open('code.ppm').resize((640, 320), 0).save('code.png')\";"
+                             "zbarimg --quiet --raw --nodbus code.png"),
+                  text + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace test::graphics

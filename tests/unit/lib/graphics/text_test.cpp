@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <random>
+
+#include "tests/unit/harness/host_folder.h"
+#include "tests/unit/lib/graphics/screen.h"
+
+namespace test::graphics {
+namespace {
+
+std::string test_font(const std::string& options) {
+    const std::string top = std::filesystem::current_path();
+    return HostFolder().run("NODE_PATH='" + top + "/build/deps/npm/node_modules' node '" + top +
+                            "/tests/unit/lib/graphics/write_test_font.js' '{" + options + "}'");
+}
+
+int32_t width_of(const std::string& text, const lv_font_t* font = &lv_font_vesk_regular_5) {
+    return lv_text_get_width(text.data(), text.size(), font, 0);
+}
+
+class GraphicsText : public testing::Test {
+protected:
+    /// The picture of a plain label, to hold another against.
+    std::vector<std::string> look_of(const std::string& text, int32_t x = 0) {
+        Screen other(screen.width, screen.height);
+        lv_obj_set_x(label(other.root, text), x);
+        return other.sketch();
+    }
+
+    Screen screen{72, 32};
+    const int32_t line_height = lv_font_vesk_regular_5.line_height;
+};
+
+TEST_F(GraphicsText, ReadsEveryEncodingOfTheFontLayout) {
+    const std::pair<int, const char*> encodings[] = {
+        {1, R"("bpp": 1)"},
+        {2, R"("bpp": 2, "no_prefilter": true, "fast_kerning": true)"},
+        {4, R"("bpp": 4)"},
+        {8, R"("bpp": 8, "no_compress": true)"},
+    };
+    const std::pair<const char*, int> letters[] = {{"A", 0x41},       {"D", 0x44}, {"M", 0x4D},
+                                                   {"P", 0x50},       {"Q", 0x51}, {"Ж", 0x416},
+                                                   {"\u20C6", 0x20C6}};
+    lv_obj_t* text = label(screen.root, "");
+    for (const auto& [depth, options] : encodings) {
+        files["/test.font"] = test_font(options);
+        lv_font_t* font = lv_binfont_create("C:/test.font");
+        ASSERT_NE(font, nullptr) << options;
+        EXPECT_EQ(font->line_height, 12);
+        EXPECT_EQ(width_of("AVAWAB", font), 6 * 18 - 3 + 2) << options;
+        EXPECT_LT(width_of("\u0413", font), 18) << "a gap in a range is a missing letter";
+
+        lv_obj_set_style_text_font(text, font, 0);
+        for (const auto& [letter, code] : letters) {
+            lv_label_set_text(text, letter);
+            screen.draw();
+            for (int i = 0; i < 16 * 12; ++i) {
+                const int shade = (i < 40                   ? (i * i + code) % 16
+                                   : i < 40 + code % 26 * 5 ? 15
+                                                            : 3) *
+                                  17;
+                const uint32_t grey = (shade >> (8 - depth)) * 255 / ((1 << depth) - 1);
+                ASSERT_EQ(screen.at(1 + i % 16, i / 16), grey * 0x010101) << options << letter << i;
+            }
+        }
+        lv_obj_set_style_text_font(text, &lv_font_vesk_regular_5, 0);
+        lv_binfont_destroy(font);
+    }
+}
+
+TEST_F(GraphicsText, DamagedFontsFailToLoadOrDrawHarmlessly) {
+    const std::string good = test_font(R"("bpp": 4)");
+    const auto load = [](const std::string& content) {
+        files["/bad.font"] = content;
+        return lv_binfont_create("/bad.font");
+    };
+    EXPECT_EQ(lv_binfont_create("/missing.font"), nullptr);
+    for (size_t size = 0; size < good.size(); size += size < 200 ? 1 : 13) {
+        ASSERT_EQ(load(good.substr(0, size)), nullptr) << size;
+    }
+    EXPECT_EQ(load(std::string(good).replace(48, 4, "\xF0\xFF\xFF\xFF")), nullptr);
+    EXPECT_EQ(load(good + std::string(4 << 20, '\0')), nullptr) << "larger than the heap";
+
+    std::mt19937 random(1);
+    lv_obj_t* text = label(screen.root, "AVЖ\u20C6?");
+    for (int round = 0; round < 1500; ++round) {
+        std::string bad = good;
+        // The head, the maps and the kerning lie at the two ends.
+        for (int i = 0; i < 3; ++i)
+            bad[(good.size() - 24 + random() % 500) % good.size()] = random();
+        lv_font_t* font = load(bad);
+        if (!font) continue;
+        lv_obj_set_style_text_font(text, font, 0);
+        screen.draw();
+        lv_obj_set_style_text_font(text, &lv_font_vesk_regular_5, 0);
+        lv_binfont_destroy(font);
+    }
+}
+
+TEST_F(GraphicsText, WrapsAtWordsAndInsideWordsThatAreTooLong) {
+    lv_obj_t* text = label(screen.root, "");
+    lv_obj_set_width(text, width_of("mmmm"));
+    for (const auto& [given, lines] : {std::pair{"mm mmm  m", "mm\nmmm\nm"},
+                                       {"mmmm mm-mmm", "mmmm\nmm-\nmmm"},
+                                       {"mmmmmm\r\n\nm", "mmmm\nmm\n\nm"}}) {
+        lv_label_set_text(text, given);
+        EXPECT_EQ(screen.sketch(), look_of(lines)) << given;
+    }
+    lv_obj_set_style_text_line_space(screen.root, -2, 0);
+    lv_obj_update_layout(text);
+    EXPECT_EQ(lv_obj_get_height(text), 4 * line_height - 3 * 2);
+}
+
+TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
+    lv_obj_t* text = label(screen.root, "mm mmmmmmmm mm");
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
+    lv_obj_set_style_max_width(text, width_of("mm mm..."), 0);
+    lv_obj_set_style_max_height(text, line_height, 0);
+    EXPECT_EQ(screen.sketch(), look_of("mm mm..."));
+    EXPECT_STREQ(lv_label_get_text(text), "mm mmmmmmmm mm");
+    lv_label_set_text(text, "mm mm");
+    EXPECT_EQ(screen.sketch(), look_of("mm mm"));
+}
+
+TEST_F(GraphicsText, ScrollsAsItsTemplateAndDurationSay) {
+    const std::string words = "A text that is wider than the matrix";
+    static constexpr lv_anim_t kModel{.act_time = -800, .repeat_delay = 1600, .repeat_cnt = 2};
+    lv_obj_t* text = label(screen.root, words);
+    lv_obj_set_width(text, 72);
+    lv_obj_set_style_anim(text, &kModel, 0);
+    const int32_t round = width_of(words + "   ");
+    lv_obj_set_style_anim_duration(text, round * 16, 0);
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_SCROLL_CIRCULAR);
+    const auto after = [&](uint32_t ms) {
+        pass(ms);
+        return screen.sketch();
+    };
+    EXPECT_EQ(after(800), look_of(words));
+    EXPECT_EQ(after(10 * 16), look_of(words, -10));
+    lv_label_set_text(text, nullptr);
+    EXPECT_EQ(after((round - 30) * 16), look_of(words + "   " + words, 20 - round));
+    EXPECT_EQ(after(20 * 16 + 1600), look_of(words));
+
+    const int32_t excess = width_of(words) - 72;
+    lv_obj_set_style_anim_duration(text, excess * 16, 0);
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_SCROLL);
+    EXPECT_EQ(after(800 + excess * 16), look_of(words, -excess));
+    EXPECT_EQ(after(5 * 16), look_of(words, 5 - excess));
+    lv_label_set_text(text, "Fits");
+    EXPECT_EQ(after(16), look_of("Fits"));
+    EXPECT_EQ(lv_anim_count_running(), 0);
+}
+
+TEST_F(GraphicsText, RecolouringHidesItsMarksAndBrokenTextIsSafe) {
+    lv_obj_t* text = label(screen.root, "#FFFFFF No.# ##1 #000000 dark");
+    lv_label_set_recolor(text, true);
+    EXPECT_EQ(screen.sketch(), look_of("No. #1"));
+    for (const char* broken : {"#", "#12", "a\xE2\x82", "\x80\xFF\xC0\x80", "\xF0\x9F\x98\x80"}) {
+        lv_label_set_text(text, broken);
+        screen.draw();
+    }
+    EXPECT_EQ(width_of("\xE2z"), width_of("\uFFFDz"));
+}
+
+}  // namespace
+}  // namespace test::graphics
