@@ -1,0 +1,32 @@
+#include "applications/services/low_power/low_power.h"
+
+#include "tests/unit/harness/kernel.h"
+
+namespace {
+
+TEST(LowPower, SleepsOnlyWhileNoLockIsHeld) {
+    test::start_system();
+    daxo_delay_ms(2000);
+    daxo_log_set_level(DaxoLogLevelDebug);
+    const daxo::Record<LowPower> low_power{RECORD_LOW_POWER};
+
+    const struct {
+        void (*request)(LowPower*);
+        bool sleeps, wakes;
+    } steps[] = {
+        {low_power_lock, false, false},   {low_power_unlock, false, false},
+        {low_power_unlock, true, false},  // the lock that it starts with
+        {low_power_unlock, false, false}, {low_power_lock, false, true},
+        {low_power_unlock, true, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        const size_t seen = test::console().size();
+        step.request(low_power);
+        daxo_delay_ms(200);
+        EXPECT_EQ(test::console().find("Sleeping", seen) != std::string::npos, step.sleeps);
+        EXPECT_EQ(test::console().find("Awake", seen) != std::string::npos, step.wakes);
+    }
+}
+
+}  // namespace
