@@ -24,6 +24,8 @@ inline constexpr Field SAI_CR1_MCKDIV{20, 6};
 inline constexpr uint32_t SAI_DS_16_BITS = 4;
 inline constexpr uint32_t SAI_CLOCKS_PER_FRAME = 256;
 
+inline constexpr uint32_t SAI_CR2_FFLUSH = bit(3);
+
 /// Lengths are in bits, minus one.
 inline constexpr Field SAI_FRCR_FRL{0, 8};
 inline constexpr Field SAI_FRCR_FSALL{8, 7};
