@@ -1,6 +1,11 @@
 #pragma once
 
+#include "sim/board/amplifier.h"
+#include "sim/board/card.h"
+#include "sim/board/charger.h"
 #include "sim/board/console.h"
+#include "sim/board/light_sensor.h"
+#include "sim/board/oled.h"
 #include "sim/chip/chip.h"
 
 namespace sim {
@@ -11,6 +16,11 @@ struct Board {
     Chip& chip;
 
     Console console{chip};
+    Card card{machine, chip.sdmmc1};
+    Charger charger{machine, chip.i2c1, chip.gpio.pin(GPIOC, 6)};
+    LightSensor light_sensor{machine, chip.i2c1};
+    Oled oled{machine, chip.spi1, chip.gpio};
+    Amplifier amplifier{machine, chip.sai1, chip.gpio.pin(GPIOH, 3)};
 };
 
 }  // namespace sim

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "sim/chip/i2c.h"
+#include "sim/chip/otg.h"
 #include "sim/chip/rng.h"
+#include "sim/chip/sai.h"
+#include "sim/chip/sdmmc.h"
+#include "sim/chip/spi.h"
 #include "sim/chip/usart.h"
 #include "sim/machine.h"
 #include "targets/k21/chip/system.h"
@@ -28,6 +33,12 @@ struct Chip {
     Usart uart4{machine, rcc, gpio, gpdma, Usart::kUart4};
     Usart uart5{machine, rcc, gpio, gpdma, Usart::kUart5};
     Usart usart6{machine, rcc, gpio, gpdma, Usart::kUsart6};
+
+    I2c i2c1{machine, rcc, gpio};
+    Spi spi1{machine, rcc, gpio};
+    Sdmmc sdmmc1{machine, rcc, gpio};
+    Sai sai1{machine, rcc, gpio, gpdma};
+    Otg otg{machine.bus};
 };
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -50,6 +51,24 @@ public:
 
     /// A member of `GET /board` and, with a setter, of `POST /board`.
     void property(const std::string& name, Getter getter, Setter setter = {});
+
+    /// The same for an enum, whose values go by `names` in their order.
+    template <typename Get, typename Set>
+    void choice(const std::string& name, const std::vector<std::string>& names, Get get, Set set) {
+        property(
+            name, [=] { return names.at(static_cast<size_t>(get())); },
+            [=](const Json::Value& value) {
+                const auto found = std::ranges::find(names, value.asString());
+                if (found == names.end()) throw BadRequest("no such " + name);
+                set(static_cast<decltype(get())>(found - names.begin()));
+            });
+    }
+
+    template <typename Enum>
+    void choice(const std::string& name, const std::vector<std::string>& names, Enum& variable) {
+        choice(
+            name, names, [&] { return variable; }, [&](Enum value) { variable = value; });
+    }
 
 private:
     struct Property {
