@@ -97,6 +97,12 @@ void Panel::property(const std::string& name, Getter getter, Setter setter) {
     properties_[name] = {std::move(getter), std::move(setter)};
 }
 
+HttpResponse Panel::answer(const std::string& method, const std::string& path) const {
+    HttpResponse answer;
+    routes_.at(method + " " + path)({method, path}, [&](auto response) { answer = response; });
+    return answer;
+}
+
 void Panel::serve(const HttpRequest& request, const HttpServer::Respond& respond) {
     const auto route = routes_.find(request.method + " " + request.path);
     if (route == routes_.end()) return respond(error_response(404, "no such request"));

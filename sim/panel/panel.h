@@ -70,6 +70,9 @@ public:
             name, names, [&] { return variable; }, [&](Enum value) { variable = value; });
     }
 
+    /// Serves a request that is answered at once, for tests inside the kernel.
+    HttpResponse answer(const std::string& method, const std::string& path) const;
+
 private:
     struct Property {
         Getter get;
