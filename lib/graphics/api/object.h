@@ -21,6 +21,7 @@ inline constexpr lv_obj_flag_t LV_OBJ_FLAG_SCROLL_ON_FOCUS = 1 << 10;
 inline constexpr lv_obj_flag_t LV_OBJ_FLAG_IGNORE_LAYOUT = 1 << 17;
 /// Ignores the parent's layout and scrolling, and does not count as its content.
 inline constexpr lv_obj_flag_t LV_OBJ_FLAG_FLOATING = 1 << 18;
+inline constexpr lv_obj_flag_t LV_OBJ_FLAG_WIDGET_1 = 1 << 25;  ///< For a class to use as it likes.
 inline constexpr lv_obj_flag_t LV_OBJ_FLAG_USER_1 = 1 << 27;
 
 /// Of two styles that both apply, the one for the numerically higher state wins.

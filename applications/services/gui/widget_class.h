@@ -1,0 +1,205 @@
+/// How a view is written: as a C++ class, from which `widget_class` makes the library's record.
+///
+///     struct Badge : Widget {
+///         Badge() { lv_obj_center(text); }
+///         bool on_input(const InputEvent& event);
+///         void style_back() { font.apply(text, kFontBold10); }
+///
+///         Font font;
+///         lv_obj_t* text = lv_label_create(this);
+///     };
+///
+///     constinit const lv_obj_class_t badge_lvgl_class =
+///         widget_class<Badge>({.name = "widget-badge", .height_def = LV_SIZE_CONTENT});
+///
+///     Badge* badge_alloc(Widget* parent) { return widget_create<Badge>(badge_lvgl_class, parent);
+///     }
+///
+/// The constructor runs on a themed object, and the destructor once the children are gone. A view
+/// may derive from another, whose record is then its `.base_class`; nothing may be virtual. These
+/// members are optional, and are found if they are public:
+///
+///     bool on_input(const InputEvent&);   True consumes the key. Not inherited.
+///     void style_front();                 After the constructor. Hides the base's, but may call
+///     it. void style_back(); bool draw_thumb(lv_layer_t*, const lv_area_t& track);   False asks
+///     for the default thumb. void on_event(lv_event_t*);         After the base's. Not while the
+///     constructor runs.
+///
+/// An inner part that has state derives from `Part` and names its library class as `.base_class`.
+/// One that is there only for the themes to tell apart needs no type, just a record:
+///
+///     constinit const lv_obj_class_t badge_text_lvgl_class = {.base_class = &lv_label_class,
+///                                                             .name = "badge-text"};
+#pragma once
+
+#include <new>
+#include <type_traits>
+
+#include "applications/services/gui/gui.h"
+#include "lib/daxo/owned.h"
+#include "lib/graphics/lvgl.h"
+
+using WidgetInputCallback = bool (*)(Widget* widget, const InputEvent* event);
+using WidgetStyleCallback = void (*)(const lv_obj_class_t* class_p, Widget* widget);
+using WidgetDrawScrollbarThumbCallback = bool (*)(lv_obj_t* obj, lv_layer_t* layer,
+                                                  const lv_area_t* track_area);
+
+/// The user data of a widget class's record.
+struct WidgetClassData {
+    WidgetInputCallback input_callback;
+    WidgetStyleCallback style_callbacks[GuiDisplayIdMax];
+    WidgetDrawScrollbarThumbCallback draw_scrollbar_thumb;
+};
+
+/// A C++ object in the place of a library object (`lv_obj_t`, `lv_label_t`, ...).
+///
+/// The library's fields are alive before the constructor and after the destructor, when C++ takes
+/// the memory to hold nothing. They cross both moments in `in_transit`, which the UI lock guards.
+template <typename Instance = lv_obj_t>
+struct Part : Instance {
+    using LibraryInstance = Instance;
+    static constinit inline Instance in_transit{};
+
+    Part() : Instance(in_transit) {}
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+    ~Part() { in_transit = *this; }
+};
+
+struct Widget : Part<> {
+    Widget();
+
+    bool is_scrollbar_enabled = false;
+};
+
+/// Stops the system on null. For the handles and texts that a view's functions are given.
+template <typename T>
+T* required(T* pointer) {
+    daxo_check(pointer);
+    return pointer;
+}
+
+/// The view or part that `obj` is known to be.
+template <typename T>
+T* widget_cast(lv_obj_t* obj) {
+    return reinterpret_cast<T*>(obj);
+}
+
+/// Null unless `obj` is of the widget class or one derived from it.
+Widget* as_widget(lv_obj_t* obj);
+
+/// Makes a view or a part as the last child of `parent`.
+template <typename T = lv_obj_t>
+T* widget_create(const lv_obj_class_t& class_p, lv_obj_t* parent) {
+    lv_obj_t* obj = lv_obj_class_create_obj(&class_p, required(parent));
+    lv_obj_class_init_obj(obj);
+    return widget_cast<T>(obj);
+}
+
+using OwnedTimer = daxo::Owned<lv_timer_t, lv_timer_delete>;
+
+/// A running library timer that calls `(owner->*Method)()` under the UI lock.
+template <auto Method, typename T>
+OwnedTimer make_timer(T* owner, daxo::Milliseconds period) {
+    const auto call = [](lv_timer_t* timer) {
+        (static_cast<T*>(lv_timer_get_user_data(timer))->*Method)();
+    };
+    return OwnedTimer{lv_timer_create(call, period.count(), owner)};
+}
+
+/// Without its alpha.
+constexpr lv_color_t to_lv_color(Color color) {
+    return lv_color_make(color.r, color.g, color.b);
+}
+
+/// The colour and, from its alpha, the opacity of the object's text.
+void set_text_color(lv_obj_t* obj, Color color);
+
+namespace widget_detail {
+
+/// Set from the end of the C++ constructor to the start of the destructor.
+inline constexpr lv_obj_flag_t kConstructed = LV_OBJ_FLAG_WIDGET_1;
+
+/// The library constructs level by level and C++ all at once, so only the last level does it.
+bool is_last_constructor(const lv_obj_class_t* own, const lv_obj_class_t* level);
+
+template <typename T>
+void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
+    if (!is_last_constructor(own, obj->class_p)) return;
+    T::in_transit = *widget_cast<typename T::LibraryInstance>(obj);
+    new (obj) T();
+    lv_obj_add_flag(obj, kConstructed);
+}
+
+template <typename T>
+void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
+    if (!lv_obj_has_flag(obj, kConstructed)) return;
+    lv_obj_remove_flag(obj, kConstructed);
+    widget_cast<T>(obj)->~T();
+    new (obj) typename T::LibraryInstance(T::in_transit);
+}
+
+template <typename T>
+void handle_event(const lv_obj_class_t* class_p, lv_event_t* event) {
+    if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
+    lv_obj_t* obj = lv_event_get_current_target_obj(event);
+    if (lv_obj_has_flag(obj, kConstructed)) widget_cast<T>(obj)->on_event(event);
+}
+
+template <typename Member, typename Class>
+Class* class_of(Member Class::*);
+
+/// Whether `T` declares the member itself, and does not merely inherit it.
+template <typename T, auto Member>
+concept Declares = std::is_same_v<decltype(class_of(Member)), T*>;
+
+template <typename T>
+constexpr WidgetClassData make_class_data() {
+    WidgetClassData data{};
+    if constexpr (requires { requires Declares<T, &T::on_input>; }) {
+        data.input_callback = [](Widget* widget, const InputEvent* event) -> bool {
+            return static_cast<T*>(widget)->on_input(*event);
+        };
+    }
+    if constexpr (requires { requires Declares<T, &T::style_front>; }) {
+        data.style_callbacks[GuiDisplayIdFront] = [](const lv_obj_class_t*, Widget* widget) {
+            static_cast<T*>(widget)->style_front();
+        };
+    }
+    if constexpr (requires { requires Declares<T, &T::style_back>; }) {
+        data.style_callbacks[GuiDisplayIdBack] = [](const lv_obj_class_t*, Widget* widget) {
+            static_cast<T*>(widget)->style_back();
+        };
+    }
+    if constexpr (requires { requires Declares<T, &T::draw_thumb>; }) {
+        data.draw_scrollbar_thumb = [](lv_obj_t* obj, lv_layer_t* layer, const lv_area_t* track) {
+            return widget_cast<T>(obj)->draw_thumb(layer, *track);
+        };
+    }
+    return data;
+}
+
+template <typename T>
+inline constexpr WidgetClassData kClassData = make_class_data<T>();
+
+}  // namespace widget_detail
+
+/// Completes `record`, which gives the name and whatever it needs of the base class (by default the
+/// widget's), the default size (by default the base's) and `theme_inheritable`.
+template <typename T>
+consteval lv_obj_class_t widget_class(lv_obj_class_t record) {
+    using namespace widget_detail;
+    static_assert(!std::is_polymorphic_v<T>, "the library's fields must come first");
+
+    record.constructor_cb = construct<T>;
+    record.destructor_cb = destruct<T>;
+    record.instance_size = sizeof(T);
+    if constexpr (requires { requires Declares<T, &T::on_event>; }) {
+        record.event_cb = handle_event<T>;
+    }
+    if constexpr (std::is_base_of_v<Widget, T>) {
+        if (record.base_class == nullptr) record.base_class = &widget_lvgl_class;
+        record.user_data = const_cast<WidgetClassData*>(&kClassData<T>);
+    }
+    return record;
+}
