@@ -25,7 +25,6 @@ namespace {
 constexpr size_t kOtpPageSize = 0x1000;
 constexpr size_t kSramSize = 0x270000;
 constexpr uint32_t kNullRegionEnd = 0x100000;
-constexpr uint32_t kPeripheralsBase = 0x4000'0000;
 
 // Written out, because ASan's own memcpy and memset refuse the red zones between the variables.
 void copy_unchecked(void* to, const void* from, size_t size) {
@@ -47,7 +46,7 @@ std::span<uint8_t> backup_sram() {
 }
 
 std::span<uint8_t> at(const char* who, uint32_t address, size_t size) {
-    if (address < kNullRegionEnd || address + size > kPeripheralsBase) {
+    if (address < kNullRegionEnd || address + size > PERIPH_BASE) {
         fail(who, "%zu bytes at 0x%08x are not in memory", size, address);
     }
     return {memory_at<uint8_t>(address), size};

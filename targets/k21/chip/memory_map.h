@@ -12,6 +12,7 @@ inline constexpr uint32_t UID_BASE = 0x0BFA0700;
 inline constexpr uint32_t UID_SIZE = 12;
 inline constexpr uint32_t FLASHSIZE_BASE = 0x0BFA07A0;  ///< 16 bits, in KiB.
 inline constexpr uint32_t SRAM_BASE = 0x20000000;
+inline constexpr uint32_t PERIPH_BASE = 0x40000000;
 inline constexpr uint32_t BKPSRAM_BASE = 0x40036400;
 inline constexpr uint32_t BKPSRAM_SIZE = 2048;
 

@@ -6,6 +6,7 @@
 
 #include "lib/daxo/daxo.h"
 #include "lib/toolbox/timers.h"
+#include "targets/k21/chip/memory_map.h"
 #include "targets/k21/daxo_hal/daxo_hal_interrupt.h"
 #include "targets/k21/daxo_hal/sdmmc/card.h"
 
@@ -43,6 +44,11 @@ constinit SdMmcDmaContext sdmmc_dma_context{};
 
 bool word_aligned(const uint8_t* data) {
     return bus_address(data) % sizeof(uint32_t) == 0;
+}
+
+/// The controller's DMA serves flash and SRAM, which lie below the peripherals.
+bool within_dma_reach(const uint8_t* data) {
+    return reinterpret_cast<uintptr_t>(data) < PERIPH_BASE;
 }
 
 /// Takes the controller's hands off the buffer.
@@ -164,7 +170,7 @@ DaxoHalSdError transfer_blocks(Direction direction, uint8_t* buffer, uint32_t ad
     }
 
     alignas(uint32_t) uint8_t bounce[kBlockSize];
-    const bool bounces = !word_aligned(buffer);
+    const bool bounces = !word_aligned(buffer) || !within_dma_reach(buffer);
     const InterruptSlot slot;
     while (count > 0) {
         const Run run = {direction, bounces ? bounce : buffer, address,
