@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/board/factory_image.h"
 #include "sim/fail.h"
 
 namespace sim {
 namespace {
 
 constexpr char kImageName[] = "emmc.img";
-constexpr off_t kBlankSize = off_t{4} << 30;
 
 constexpr Time kFirstBlockTime = 100us;
 constexpr Time kNextBlockTime = 10us;
@@ -29,6 +29,7 @@ off_t offset_of(uint32_t number) {
 
 CardMemory::CardMemory(Machine& machine)
     : machine_(machine), timer_(machine.clock, [this] { on_programmed(); }) {
+    install_factory_image(machine.state.path(kImageName));
     machine.power_lost.listen([this] { lose_buffer(); });
     machine.saving.listen([this] {
         while (busy()) write_oldest();
@@ -42,9 +43,8 @@ CardMemory::~CardMemory() {
 
 int CardMemory::file() {
     if (file_ >= 0) return file_;
-    file_ = open(machine_.state.path(kImageName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    file_ = open(machine_.state.path(kImageName).c_str(), O_RDWR | O_CLOEXEC);
     if (file_ < 0) refuse_image();
-    if (lseek(file_, 0, SEEK_END) == 0 && ftruncate(file_, kBlankSize) != 0) refuse_image();
     block_count_ = lseek(file_, 0, SEEK_END) / kBlockSize;
     return file_;
 }

@@ -9,7 +9,7 @@ namespace sim {
 /// The flash inside the card: `emmc.img` in the state folder, and before it a buffer of blocks that
 /// wait to be programmed. A loss of power empties that buffer.
 ///
-/// The file is opened at the card's first use, and made blank and sparse if it is missing then.
+/// A missing file starts as the factory's image.
 class CardMemory {
 public:
     static constexpr size_t kBlockSize = 512;
