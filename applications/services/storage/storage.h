@@ -163,7 +163,8 @@ FS_Error storage_common_remove(Storage* storage, const char* path);
 /// Makes one directory. A volume's root is `FSE_EXIST`.
 FS_Error storage_common_mkdir(Storage* storage, const char* path);
 
-/// Copies a file or a whole tree to a path that does not exist. A failure may leave a part there.
+/// Copies a file or a whole tree to a path that does not exist. A failure leaves the files that
+/// were copied whole.
 FS_Error storage_common_copy(Storage* storage, const char* old_path, const char* new_path);
 
 /// Removes a file at `new_path`, copies, and removes the source once the whole copy has succeeded.
