@@ -4,10 +4,11 @@ import json
 import re
 import subprocess
 import time
-from contextlib import ExitStack
+from contextlib import ExitStack, contextmanager
 from pathlib import Path
 
 from harness.http import PATIENCE_S, HttpClient, Response
+from harness.image import Image
 
 COLOURS = re.compile(r"\x1b\[[0-9;]*m")
 
@@ -22,8 +23,9 @@ def wait_for(condition, what: str, pause=lambda: time.sleep(0.005)):
 
 
 class Device:
-    def __init__(self, command: list, state: Path):
+    def __init__(self, command: list, state: Path, image_tool: Path):
         self.state = state
+        self.image = Image(image_tool, state / "emmc.img")
         self._command = [*command, "--state", state, "--any-ports"]
         self._console = state.with_suffix(".console")
         self._errors = state.with_suffix(".errors")
@@ -51,6 +53,14 @@ class Device:
             assert process.wait(PATIENCE_S) == 0, self.errors
         finally:
             process.kill()
+
+    @contextmanager
+    def stopped(self):
+        """Gives the `image` to change, and boots the device again when the `with` block ends."""
+        self.stop()
+        yield self.image
+        self.start()
+        self.expect_log("Startup complete")
 
     @property
     def pid(self) -> int:
@@ -124,7 +134,8 @@ class DeviceFactory:
     def __call__(self, *options: str, booted: bool = True, prefix=()) -> Device:
         """`options` are the simulator's; `prefix` is a command that executes it."""
         state = self._folder / f"device-{len(self.devices)}"
-        device = Device([*prefix, self._simulator, *options], state)
+        image_tool = self._simulator.parent / "bin" / "zelpora-image"
+        device = Device([*prefix, self._simulator, *options], state, image_tool)
         self.devices.append(device)
         device.start()
         if booted:

@@ -3,10 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <span>
+
+#include "lib/daxo/applications.h"
 #include "lib/daxo/core/startup.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
 #include "targets/k21/src/pellarn.h"
+#include "targets/k21/src/service_runner.h"
 
 namespace test {
 namespace {
@@ -105,6 +110,13 @@ sim::Device& device() {
 void start_system() {
     if (!std::exchange(system_started, true))
         Thread(pellarn_init, DaxoThreadPriorityInit, "driver");
+}
+
+void start_service(std::string_view appid) {
+    const std::span services{PELLARN_SERVICES, PELLARN_SERVICES_COUNT};
+    const auto service = std::ranges::find(services, appid, &PellarnInternalApplication::appid);
+    if (service == services.end()) give_up("No service has that application id.");
+    run_service(*service);
 }
 
 const std::string& console() {

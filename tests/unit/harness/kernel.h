@@ -28,6 +28,9 @@ sim::Device& device();
 /// Starts every service and hook as a normal boot does, and returns at "Startup complete".
 void start_system();
 
+/// Starts one service of the table, for a case that wants no others around.
+void start_service(std::string_view appid);
+
 /// All that has left through the serial console.
 const std::string& console();
 
