@@ -1,0 +1,31 @@
+"""The card of a new device, and what a boot makes of other cards."""
+
+import json
+from pathlib import Path
+
+ASSETS = Path(__file__).resolve().parents[2] / "build" / "assets"
+POWER_SETTINGS = "/ext/apps_data/power_srv/settings.json"
+
+
+def test_a_new_device_has_its_assets(paused):
+    paused.stop()
+    files = [path for path in sorted((ASSETS / "ext").rglob("*")) if path.is_file()]
+    for path in (files[0], files[-1], max(files, key=lambda path: path.stat().st_size)):
+        assert paused.image.read(f"/{path.relative_to(ASSETS)}") == path.read_bytes()
+    assert "apps_assets/" in paused.image.names("/ext")
+
+
+def test_a_boot_reads_and_repairs_a_file_put_on_the_image(paused):
+    with paused.stopped() as image:
+        image.write(POWER_SETTINGS, '{"version": 1, "values": {"charge_limit": 5, "other": 1}}')
+    paused.advance(2000)
+    paused.stop()
+    assert json.loads(image.read(POWER_SETTINGS))["values"] == {"charge_limit": 100, "other": 1}
+
+
+def test_a_device_boots_with_a_blank_card(paused):
+    with paused.stopped() as image:
+        image.blank()
+    paused.advance(2000)
+    assert "Backup mount failed: not ready" in paused.console
+    assert paused.board["resets"] == 0

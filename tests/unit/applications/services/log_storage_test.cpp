@@ -1,0 +1,103 @@
+#include "applications/services/log_storage/log_storage.h"
+
+#include <gmock/gmock.h>
+
+#include "applications/services/log_storage/log_ring.h"
+#include "sim/device.h"
+#include "targets/k21/daxo_hal/daxo_hal_serial_control.h"
+#include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(LogStorageRing, KeepsCompleteLinesOnly) {
+    const struct {
+        std::vector<std::string> pieces;
+        std::string lines;
+    } kCases[] = {
+        {{"ab"}, ""},
+        {{"ab\nc"}, "ab\n"},
+        {{"abc\n", "efg\n"}, "abc\nefg\n"},
+        {{"abc\n", "far too long\n"}, "abc\n"},
+        {{"abc\nde", "f\ng\nh"}, "def\ng\n"},
+        {{"abc\nd\ne", "fgh"}, "d\n"},
+        {{"abcdefg", "h\ni\nj"}, "i\n"},
+        {{"abcde\n", "fghi"}, ""},
+        {{"abcdefgh", "\nij\n", "kl\nm"}, "ij\nkl\n"},
+    };
+    for (const auto& [pieces, lines] : kCases) {
+        char buffer[8];
+        log_storage::LogRing ring{buffer};
+        for (const std::string& piece : pieces) ring.append(piece);
+        const auto [older, newer] = ring.lines();
+        EXPECT_EQ(std::string(older).append(newer), lines) << testing::PrintToString(pieces);
+    }
+}
+
+class LogStorageService : public testing::Test {
+protected:
+    LogStorageService() {
+        test::start_system();
+        logs_ = static_cast<LogStorage*>(daxo_record_open(RECORD_LOG_STORAGE));
+        daxo_delay_ms(3000);
+    }
+
+    void say_remotely(const char* text) {
+        test::device().radio.processor.log("Radio", text);
+        daxo_delay_ms(50);
+    }
+
+    std::string dump() {
+        EXPECT_TRUE(log_storage_dump(logs_, nullptr));
+        return test::read_file("/ext/log.txt").value_or("");
+    }
+
+    LogStorage* logs_;
+};
+
+TEST_F(LogStorageService, DumpsTheDeviceInformationAndTheNewestLinesOfBothLogs) {
+    for (int line = 0; line < 500; ++line) {
+        DAXO_LOG_I("Test", "local line %d.", line);
+        daxo_delay_ms(1);
+    }
+    say_remotely("remote line");
+
+    const std::string text = dump();
+    EXPECT_THAT(text, ContainsRegex("^\\[------ Device Info ------\\]\r\n([a-z0-9_]+: [^\n]*\r\n)+"
+                                    "\r\n\\[------ STM32U5 ------\\]\r\n[0-9]+ "));
+    EXPECT_THAT(text,
+                ContainsRegex("local line 499.*\r\n\\[------ SiWG917 ------\\]\r\n.*remote line"));
+    EXPECT_THAT(text, Not(HasSubstr("local line 0.")));
+
+    EXPECT_FALSE(log_storage_dump(logs_, "/ext/none/log.txt"));
+    EXPECT_TRUE(test::wait_for_console("Failed to open file /ext/none/log.txt"));
+}
+
+TEST_F(LogStorageService, SuspensionsNestAndFreeThePort) {
+    log_storage_resume_remote(logs_);
+    log_storage_suspend_remote(logs_);
+    log_storage_suspend_remote(logs_);
+    log_storage_resume_remote(logs_);
+    EXPECT_FALSE(daxo_hal_serial_control_is_in_use(DaxoHalSerialIdUsart2));
+    say_remotely("unheard");
+
+    log_storage_resume_remote(logs_);
+    say_remotely("heard again");
+    EXPECT_THAT(dump(), AllOf(HasSubstr("heard again"), Not(HasSubstr("unheard"))));
+}
+
+TEST_F(LogStorageService, ABurstIsCutAndReportedOnce) {
+    const size_t before = test::console().size();
+    daxo_log_puts((std::string(300, 'x') + "\r\n").c_str());
+    daxo_delay_ms(100);
+
+    const std::string since = test::console().substr(before);
+    EXPECT_EQ(since.find("Local log overrun"), since.rfind("Local log overrun"));
+    EXPECT_THAT(dump(), ContainsRegex("[^x]x{256}[0-9]+ [^\n]*Local log overrun occurred"));
+}
+
+}  // namespace
