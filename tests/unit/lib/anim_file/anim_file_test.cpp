@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "applications/services/storage/storage.h"
 #include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
 
 namespace {
 
@@ -97,15 +97,10 @@ Bytes sample(const std::string& name) {
 
 class AnimReader : public testing::Test {
 protected:
-    AnimReader() {
-        test::start_system();
-        storage_.emplace(RECORD_STORAGE);
-    }
-
     /// The file stays open for writing while the result lives.
     daxo::Owned<File, storage_file_free> upload(const Bytes& bytes) {
         anim_.reset();
-        daxo::Owned<File, storage_file_free> file{storage_file_alloc(*storage_)};
+        daxo::Owned<File, storage_file_free> file{storage_file_alloc(storage_)};
         EXPECT_TRUE(storage_file_open(file, kPath, FSAM_WRITE, FSOM_CREATE_ALWAYS));
         if (!bytes.empty()) {
             EXPECT_EQ(storage_file_write(file, bytes.data(), bytes.size()), bytes.size());
@@ -114,7 +109,7 @@ protected:
     }
 
     bool open_path(const char* path, AnimFileOption option = AnimFileOptionNone) {
-        anim_.reset(anim_file_alloc(*storage_, path, option));
+        anim_.reset(anim_file_alloc(storage_, path, option));
         if (anim_) set_output(anim_file_info(anim_).width, anim_file_info(anim_).height);
         return anim_ != nullptr;
     }
@@ -154,7 +149,7 @@ protected:
         }
     }
 
-    std::optional<daxo::Record<Storage>> storage_;
+    Storage* const storage_ = test::start_storage();
     daxo::Owned<AnimFile, anim_file_free> anim_;
     Bytes output_;
 };
