@@ -1,6 +1,7 @@
 #include "sim/chip/clock.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace sim {
 
@@ -25,7 +26,10 @@ void Clock::fire_next() {
         timer.due_ = now_ + timer.period_;
         insert(timer);
     }
+    // A model may run in the middle of a firmware task, which must not see its system calls.
+    const int error_number = errno;
     timer.callback_();
+    errno = error_number;
 }
 
 void Timer::start_at(Time due) {
