@@ -1,15 +1,11 @@
 #include "sim/panel/http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <sstream>
-
-#include "sim/fail.h"
 
 namespace sim {
 namespace {
@@ -102,34 +98,15 @@ struct HttpServer::Connection {
 };
 
 HttpServer::HttpServer(Poller& poller, uint16_t port, Handler handler)
-    : handler_(std::move(handler)),
-      listener_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
-    // Accepted sockets inherit the second option.
-    const int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    setsockopt(listener_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    const sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
-    if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener_, SOMAXCONN) != 0) {
-        refuse("cannot listen on port %u: %m; --any-ports takes free ones", port);
-    }
+    : handler_(std::move(handler)), listener_(port) {
     poller.add(*this);
 }
 
-HttpServer::~HttpServer() {
-    close(listener_);
-}
-
-uint16_t HttpServer::port() const {
-    sockaddr_in address{};
-    socklen_t size = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
+HttpServer::~HttpServer() = default;
 
 void HttpServer::prepare(Poller& poller) {
     connections_.remove_if([](const auto& connection) { return connection->gone; });
-    listener_index_ = poller.watch(listener_, POLLIN);
+    listener_index_ = poller.watch(listener_.descriptor(), POLLIN);
     for (const auto& connection : connections_) {
         const short events = connection->output.empty() ? POLLIN : POLLIN | POLLOUT;
         connection->index = poller.watch(connection->socket, events);
@@ -144,7 +121,7 @@ void HttpServer::dispatch(const Poller& poller) {
         serve(connection);
     }
     if (!poller.events(listener_index_)) return;
-    const int socket = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int socket = accept4(listener_.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket >= 0) connections_.push_back(std::make_shared<Connection>(socket));
 }
 

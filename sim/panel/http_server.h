@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/outside/listener.h"
 #include "sim/outside/poller.h"
 
 namespace sim {
@@ -34,7 +35,7 @@ public:
     HttpServer(Poller& poller, uint16_t port, Handler handler);
     virtual ~HttpServer();
 
-    uint16_t port() const;
+    uint16_t port() const { return listener_.port(); }
 
 private:
     struct Connection;
@@ -44,7 +45,7 @@ private:
     void serve(const std::shared_ptr<Connection>& connection);
 
     Handler handler_;
-    int listener_;
+    Listener listener_;
     int listener_index_ = 0;
     std::list<std::shared_ptr<Connection>> connections_;
 };
