@@ -2,6 +2,7 @@
 
 #include "sim/board/board.h"
 #include "sim/chip/chip.h"
+#include "sim/outside/usb_host.h"
 #include "sim/radio/radio.h"
 #include "sim/runner.h"
 
@@ -16,6 +17,7 @@ struct Device {
     Chip chip{machine};
     Board board{machine, chip};
     Radio radio{machine, chip};
+    UsbHost usb_host{machine, chip.usb, board.charger.usb};
 };
 
 }  // namespace sim

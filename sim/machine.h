@@ -15,6 +15,11 @@ struct Options {
     bool any_ports = false;
     bool paused = false;
 
+    /// The TAP device that takes the place of the computer's IP stack, if any.
+    std::string usb_tap;
+    /// Whether the Wi-Fi network leads further than to this machine.
+    bool internet = false;
+
     /// What the core runs after a reset. Tests inside the kernel bring their own.
     void (*entry)() = firmware_main;
 };

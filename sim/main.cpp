@@ -25,6 +25,10 @@ constexpr OptionRow kOptions[] = {
      [](sim::Options& options, const char*) { options.any_ports = true; }},
     {"--paused", "", "the clock moves only by POST /advance",
      [](sim::Options& options, const char*) { options.paused = true; }},
+    {"--usb-tap", "NAME", "the USB network ends in this TAP device, not in forwarded ports",
+     [](sim::Options& options, const char* name) { options.usb_tap = name; }},
+    {"--internet", "", "the Wi-Fi network reaches beyond this machine",
+     [](sim::Options& options, const char*) { options.internet = true; }},
 };
 
 struct AddressRow {

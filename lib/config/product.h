@@ -9,6 +9,15 @@ namespace product {
 /// Starts the USB MAC address of a device whose factory identity is missing. Locally administered.
 inline constexpr std::array<uint8_t, 3> kMacPrefix = {0x02, 0x00, 0x00};
 
+/// How the device presents itself on USB. The ids are the pair that pid.codes keeps for testing.
+inline constexpr uint16_t kUsbVendorId = 0x1209;
+inline constexpr uint16_t kUsbProductId = 0x0001;
+inline constexpr char kUsbManufacturer[] = "Pellarn LLC";
+inline constexpr char kUsbProduct[] = "Zelpora USB Ethernet";
+
+/// The page that a browser offers when the device is plugged in: its default mDNS name.
+inline constexpr char kLandingHost[] = "zelpora.local";
+
 /// The radio's certification identifiers.
 inline constexpr char kFccId[] = "XXXXX-EXAMPLE";
 inline constexpr char kIcId[] = "00000-EXAMPLE";

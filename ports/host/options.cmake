@@ -2,7 +2,7 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
     message(FATAL_ERROR "The host port switches contexts on x86-64 only")
 endif()
 
-set(ZELPORA_PORT_SOURCES host/port.cpp host/crash_entry.S)
+set(ZELPORA_PORT_SOURCES host/port.cpp host/crash_entry.S host/usb_driver.cpp)
 
 # Without PIE every address of the firmware fits a 32-bit register.
 add_compile_options(-fno-pie)

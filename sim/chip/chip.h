@@ -7,6 +7,7 @@
 #include "sim/chip/sdmmc.h"
 #include "sim/chip/spi.h"
 #include "sim/chip/usart.h"
+#include "sim/chip/usb.h"
 #include "sim/machine.h"
 #include "targets/k21/chip/system.h"
 
@@ -39,6 +40,7 @@ struct Chip {
     Sdmmc sdmmc1{machine, rcc, gpio};
     Sai sai1{machine, rcc, gpio, gpdma};
     Otg otg{machine.bus};
+    UsbController usb{machine};
 };
 
 }  // namespace sim

@@ -1,0 +1,24 @@
+/// Where the service's two halves meet: the IP interface (usb_network.cpp) and the USB device
+/// (usb_service.cpp).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct pbuf;
+
+/// Waits for the IP stack, adds the interface and creates the record. Once only.
+void usb_network_init();
+
+/// Both take the core lock.
+void usb_network_link_up();
+void usb_network_link_down();
+
+/// Hands a copy of a frame to the IP stack, or drops it. Does not take the core lock.
+void usb_network_rx(std::span<const uint8_t> frame);
+
+/// Copies a frame to `destination` and returns its size.
+uint16_t usb_network_tx(uint8_t* destination, const pbuf* frame);
+
+/// Queues a copy of a frame for the computer; false when there is none or no room. Any thread.
+bool usb_service_send(pbuf* frame);
