@@ -3,6 +3,7 @@ from pathlib import Path
 
 import pytest
 from harness.device import DeviceFactory
+from harness.namespace import Namespace, may_use_namespaces
 
 
 def pytest_addoption(parser):
@@ -30,3 +31,12 @@ def device(start_device):
 def paused(start_device):
     """A booted device whose clock moves only when advanced."""
     return start_device("--paused")
+
+
+@pytest.fixture
+def namespace(tmp_path):
+    """Moves the test, and all that it starts from then on, into an empty network namespace."""
+    if not may_use_namespaces():
+        pytest.skip("network namespaces and TAP devices need root")
+    with Namespace(tmp_path) as made:
+        yield made

@@ -1,0 +1,178 @@
+#include "applications/services/network/network.h"
+
+#include <gmock/gmock.h>
+#include <lwip/inet_chksum.h>
+#include <lwip/ip4.h>
+#include <lwip/memp.h>
+#include <lwip/sockets.h>
+#include <lwip/stats.h>
+#include <lwip/sys.h>
+#include <lwip/tcp.h>
+#include <lwip/udp.h>
+
+#include "applications/services/network/netstat.h"
+#include "applications/services/usb_network/usb_network.h"
+#include "tests/unit/harness/terminal.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class IpStack : public testing::Test {
+protected:
+    void SetUp() override {
+        test::start_system();
+        daxo::Record<UsbNetwork>{RECORD_USB_NETWORK};
+    }
+};
+
+sockaddr_in loopback(uint16_t port) {
+    return {sizeof(sockaddr_in), AF_INET, lwip_htons(port), {PP_HTONL(INADDR_LOOPBACK)}, {}};
+}
+
+TEST_F(IpStack, SocketsTalkOverLoopbackAndNetstatListsThem) {
+    const NetworkThreadScope scope;
+    const sockaddr_in server = loopback(7000);
+    const auto* address = reinterpret_cast<const sockaddr*>(&server);
+    const int listener = lwip_socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(lwip_bind(listener, address, sizeof server), 0);
+    ASSERT_EQ(lwip_listen(listener, 4), 0);
+    const int client = lwip_socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(lwip_connect(client, address, sizeof server), 0);
+    daxo_delay_ms(5);
+
+    const std::string table = test::Terminal().run("netstat");
+    EXPECT_THAT(table,
+                HasSubstr("TCP    1      0      127.0.0.1:7000         *:*                    "
+                          "LISTEN\033[0K\r\n"));
+    EXPECT_THAT(table, ContainsRegex("127.0.0.1:[0-9]+ +127.0.0.1:7000 +ESTABLISHED"));
+
+    const int accepted = lwip_accept(listener, nullptr, nullptr);
+    const auto readable = [&] {
+        fd_set sockets;
+        FD_ZERO(&sockets);
+        FD_SET(accepted, &sockets);
+        timeval limit{0, 50'000};
+        return lwip_select(accepted + 1, &sockets, nullptr, nullptr, &limit);
+    };
+    EXPECT_EQ(readable(), 0);
+    lwip_send(client, "ping", 5, 0);
+    EXPECT_EQ(readable(), 1);
+    char text[8];
+    ASSERT_EQ(lwip_recv(accepted, text, sizeof text, 0), 5);
+    EXPECT_STREQ(text, "ping");
+}
+
+TEST_F(IpStack, NetstatShowsPoolsRefreshesAndExplainsItself) {
+    test::Terminal terminal;
+    const std::string pools = terminal.run("netstat --stats");
+    EXPECT_EQ(std::ranges::count(pools, '\033'), 1 + 16);
+    EXPECT_THAT(pools, ContainsRegex("RAW_PCB +0 +8 +0 +0 +0.*PBUF_POOL +[0-9]+ +128 "));
+    EXPECT_THAT(terminal.run("netstat -x -y"),
+                StartsWith("Unknown argument: -x\r\nUsage: netstat [options]\r\n"));
+
+    const std::string screens = terminal.type("netstat -s -c\r", 1500ms);
+    EXPECT_THAT(screens, ContainsRegex("1;1HPool.*0J.*1;1HPool"));
+    EXPECT_THAT(terminal.type("\x03", 1100ms), HasSubstr(">: "));
+}
+
+TEST_F(IpStack, IsOverloadedFrom85PercentOfAWatchedPool) {
+    const auto fill = [](memp_t pool, size_t used) {
+        while (lwip_stats.memp[pool]->used < used) memp_malloc(pool);
+    };
+    fill(MEMP_RAW_PCB, 8);
+    fill(MEMP_NETCONN, 108);
+    EXPECT_FALSE(netstat_is_overloaded(NetstatLogOnOverload));
+    fill(MEMP_NETCONN, 109);
+    EXPECT_TRUE(netstat_is_overloaded(NetstatLogOnOverload));
+    EXPECT_TRUE(test::wait_for_console("Overload: pool NETCONN: 109/128(85% >= 85%)"));
+}
+
+/// An empty datagram to port 9, without a UDP checksum.
+pbuf* datagram(const char* from, const char* to) {
+    uint8_t bytes[28] = {0x45, 0, 0, 28, 0, 0, 0, 0, 64, IP_PROTO_UDP};
+    const uint32_t addresses[] = {ipaddr_addr(from), ipaddr_addr(to)};
+    memcpy(&bytes[12], addresses, sizeof addresses);
+    const uint16_t checksum = inet_chksum(bytes, 20);
+    memcpy(&bytes[10], &checksum, sizeof checksum);
+    bytes[23] = 9;
+    bytes[25] = 8;
+    pbuf* packet = pbuf_alloc(PBUF_LINK, sizeof bytes, PBUF_RAM);
+    pbuf_take(packet, bytes, sizeof bytes);
+    return packet;
+}
+
+TEST_F(IpStack, APeerCannotPassForAUsbOrLocalOne) {
+    const NetworkCoreLock lock;
+    static netif wifi;
+    const ip4_addr_t address{ipaddr_addr("192.168.9.2")};
+    netif_add(
+        &wifi, &address, nullptr, nullptr, nullptr,
+        [](netif* netif) -> err_t {
+            network_netif_assign_name(netif, NetworkNetifWifi);
+            return ERR_OK;
+        },
+        ip4_input);
+    netif* usb = network_find_netif(NetworkNetifUsb);
+    ASSERT_EQ(network_find_netif(NetworkNetifWifi), &wifi);
+    netif_set_up(&wifi);
+    netif_set_up(usb);
+
+    bool delivered;
+    udp_pcb* endpoint = udp_new();
+    udp_bind(endpoint, IP_ADDR_ANY, 9);
+    udp_recv(
+        endpoint,
+        [](void* flag, udp_pcb*, pbuf* packet, const ip_addr_t*, u16_t) {
+            *static_cast<bool*>(flag) = pbuf_free(packet);
+        },
+        &delivered);
+
+    const struct {
+        netif* over;
+        const char* from;
+        const char* to;
+        bool delivered;
+    } cases[] = {
+        {&wifi, "192.168.9.1", "192.168.9.2", true}, {&wifi, "192.168.9.1", "10.0.4.20", false},
+        {&wifi, "127.0.0.1", "192.168.9.2", false},  {&wifi, "192.168.9.1", "127.0.0.1", false},
+        {usb, "10.0.4.21", "10.0.4.20", true},       {usb, "127.8.0.1", "10.0.4.20", false},
+        {usb, "10.0.4.21", "127.0.0.1", false},
+    };
+    const size_t heap_used = lwip_stats.mem.used;
+    for (const auto& row : cases) {
+        delivered = false;
+        ip4_input(datagram(row.from, row.to), row.over);
+        EXPECT_EQ(delivered, row.delivered) << row.from << " to " << row.to;
+    }
+    EXPECT_EQ(lwip_stats.mem.used, heap_used);
+}
+
+TEST_F(IpStack, StopsWhenCalledWithoutTheCoreLock) {
+    EXPECT_DEATH(tcp_new(), "Function called without core lock");
+}
+
+TEST(IpStackPort, AThreadThatEndsGivesEverythingBack) {
+    const auto run_one = [] {
+        bool ran = false;
+        sys_thread_new(
+            "Brief",
+            [](void* flag) {
+                sys_arch_netconn_sem_alloc();
+                sys_arch_netconn_sem_alloc();
+                sys_arch_netconn_sem_free();
+                *static_cast<bool*>(flag) = !sys_arch_netconn_sem_get();
+            },
+            &ran, 1024, 0);
+        daxo_delay_ms(10);
+        return ran;
+    };
+    ASSERT_TRUE(run_one());
+    const size_t free_heap = memmgr_get_free_heap();
+    ASSERT_TRUE(run_one());
+    EXPECT_EQ(memmgr_get_free_heap(), free_heap);
+}
+
+}  // namespace
