@@ -21,6 +21,7 @@ TEST(HalClock, TickAndCycleCounterFollowTheDevicesClock) {
 }
 
 TEST(HalClock, KernelClockIsCheckedBeforeItIsReported) {
+    RCC->CCIPR2.write_field(RCC_CCIPR2_SAI1SEL, 0);  // As before the audio output started.
     EXPECT_DEATH(daxo_hal_clock_get_freq(DaxoHalClockHwSAI1), "daxo_check failed");
     EXPECT_DEATH(daxo_hal_clock_get_freq(DaxoHalClockHW{2}), "Unknown hardware");
 
