@@ -1,0 +1,96 @@
+// The graphics library's threads, mutexes and signals, on the runtime.
+
+#include <utility>
+
+#include "lib/daxo/daxo.h"
+#include "lib/graphics/lvgl.h"
+
+namespace {
+
+constexpr DaxoThreadPriority kPriorities[] = {
+    DaxoThreadPriorityLowest, DaxoThreadPriorityLow,     DaxoThreadPriorityNormal,
+    DaxoThreadPriorityHigh,   DaxoThreadPriorityHighest,
+};
+static_assert(std::size(kPriorities) == LV_THREAD_PRIO_HIGHEST + 1);
+
+constexpr uint32_t kSyncFlag = 1 << 0;
+
+int32_t run_thread(void* context) {
+    const auto* thread = static_cast<lv_thread_t*>(context);
+    thread->callback(thread->user_data);
+    return 0;
+}
+
+DaxoMutex* handle_of(lv_mutex_t* mutex) {
+    daxo_check(mutex);
+    return static_cast<DaxoMutex*>(mutex->handle);
+}
+
+lv_result_t result_of(bool ok) {
+    return ok ? LV_RESULT_OK : LV_RESULT_INVALID;
+}
+
+}  // namespace
+
+lv_result_t lv_thread_init(lv_thread_t* thread, const char* name, lv_thread_prio_t prio,
+                           void (*callback)(void*), size_t stack_size, void* user_data) {
+    daxo_check(thread && callback && prio < std::size(kPriorities));
+    DaxoThread* handle = daxo_thread_alloc_ex(name, stack_size, run_thread, thread);
+    *thread = {handle, callback, user_data};
+    daxo_thread_set_priority(handle, kPriorities[prio]);
+    daxo_thread_start(handle);
+    return LV_RESULT_OK;
+}
+
+lv_result_t lv_thread_delete(lv_thread_t*) {
+    daxo_crash("DaxoOsal: Cannot delete threads");
+}
+
+lv_result_t lv_mutex_init(lv_mutex_t* mutex) {
+    daxo_check(mutex);
+    mutex->handle = daxo_mutex_alloc(DaxoMutexTypeNormal);
+    return LV_RESULT_OK;
+}
+
+lv_result_t lv_mutex_lock(lv_mutex_t* mutex) {
+    return result_of(daxo_mutex_acquire(handle_of(mutex), DaxoWaitForever) == DaxoStatusOk);
+}
+
+lv_result_t lv_mutex_unlock(lv_mutex_t* mutex) {
+    return result_of(daxo_mutex_release(handle_of(mutex)) == DaxoStatusOk);
+}
+
+lv_result_t lv_thread_sync_init(lv_thread_sync_t* sync) {
+    daxo_check(sync);
+    *sync = {};
+    return LV_RESULT_OK;
+}
+
+lv_result_t lv_thread_sync_wait(lv_thread_sync_t* sync) {
+    daxo_check(sync);
+    const DaxoThreadId self = daxo_thread_get_current_id();
+    {
+        const daxo::CriticalSection critical;
+        if (std::exchange(sync->sync_pending, false)) return LV_RESULT_OK;
+        sync->sync_thread = self;
+    }
+    const uint32_t flags = daxo_thread_flags_wait(kSyncFlag, DaxoFlagWaitAny, DaxoWaitForever);
+    return result_of((flags & DaxoFlagError) == 0);
+}
+
+lv_result_t lv_thread_sync_signal(lv_thread_sync_t* sync) {
+    daxo_check(sync);
+    void* waiter;
+    {
+        const daxo::CriticalSection critical;
+        waiter = std::exchange(sync->sync_thread, nullptr);
+        if (!waiter) sync->sync_pending = true;
+    }
+    if (waiter) daxo_thread_flags_set(static_cast<DaxoThreadId>(waiter), kSyncFlag);
+    return LV_RESULT_OK;
+}
+
+lv_result_t lv_thread_sync_delete(lv_thread_sync_t* sync) {
+    daxo_check(sync);
+    return LV_RESULT_OK;
+}
