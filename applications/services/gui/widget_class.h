@@ -51,6 +51,11 @@ struct WidgetClassData {
     WidgetDrawScrollbarThumbCallback draw_scrollbar_thumb;
 };
 
+/// Null for a class that has none.
+inline const WidgetClassData* widget_class_data(const lv_obj_class_t* class_p) {
+    return static_cast<const WidgetClassData*>(class_p->user_data);
+}
+
 /// A C++ object in the place of a library object (`lv_obj_t`, `lv_label_t`, ...).
 ///
 /// The library's fields are alive before the constructor and after the destructor, when C++ takes
@@ -87,6 +92,9 @@ T* widget_cast(lv_obj_t* obj) {
 
 /// Null unless `obj` is of the widget class or one derived from it.
 Widget* as_widget(lv_obj_t* obj);
+
+/// Offers a key to every child that is a widget, oldest first. True when any consumed it.
+bool widget_input_children(lv_obj_t* parent, const InputEvent* event);
 
 /// Makes a view or a part as the last child of `parent`.
 template <typename T = lv_obj_t>

@@ -1,0 +1,91 @@
+#include "applications/services/gui/themes/theme_table.h"
+
+#include <algorithm>
+#include <forward_list>
+#include <string_view>
+
+#include "applications/services/font_registry/font_registry.h"
+#include "applications/services/gui/themes/themes.h"
+#include "applications/services/gui/widget_class.h"
+
+namespace {
+
+class Theme : public lv_theme_t {
+public:
+    Theme(lv_display_t* display, const ThemeTable& table) : lv_theme_t{}, table_(table) {
+        apply_cb = [](lv_theme_t* theme, lv_obj_t* obj) { static_cast<Theme*>(theme)->apply(obj); };
+        disp = display;
+        font_small = font_registry_load_font(fonts_, table.font_small);
+        font_normal = font_registry_load_font(fonts_, table.font_normal);
+        font_large = font_registry_load_font(fonts_, table.font_large);
+
+        // Now, so that no app waits for the fonts or is charged for the memory.
+        style_for(table.screen);
+        style_for(table.scrollbar);
+        for (const ThemeRule& rule : table.rules) style_for(rule.style);
+    }
+
+private:
+    struct BuiltStyle {
+        const StyleProperty* source;
+        lv_style_t style;
+    };
+
+    void apply(lv_obj_t* obj) {
+        if (as_widget(obj)) lv_obj_add_style(obj, style_for(table_.scrollbar), LV_PART_SCROLLBAR);
+        if (!lv_obj_get_parent(obj)) {
+            return lv_obj_add_style(obj, style_for(table_.screen), LV_PART_MAIN);
+        }
+
+        const lv_obj_class_t* class_p = lv_obj_get_class(obj);
+        if (std::ranges::count(table_.centred_lists, class_p) > 0) {
+            lv_obj_set_scroll_snap_y(obj, LV_SCROLL_SNAP_CENTER);
+        }
+        for (const ThemeRule& rule : table_.rules) {
+            if (rule.class_p == class_p)
+                lv_obj_add_style(obj, style_for(rule.style), rule.selector);
+        }
+    }
+
+    const lv_style_t* style_for(StyleProperties properties) {
+        const auto built = std::ranges::find(styles_, properties.data(), &BuiltStyle::source);
+        if (built != styles_.end()) return &built->style;
+
+        styles_.push_front({properties.data(), {}});
+        lv_style_t* style = &styles_.front().style;
+        lv_style_init(style);
+        for (const StyleProperty& property : properties) {
+            if (property.font_path) {
+                lv_style_set_text_font(style, font_at(property.font_path));
+            } else {
+                lv_style_set_prop(style, property.id, property.value);
+            }
+        }
+        return style;
+    }
+
+    const lv_font_t* font_at(const char* path) const {
+        const bool is_large = std::string_view{path} == table_.font_large;
+        return is_large ? font_large : font_registry_load_font(fonts_, path);
+    }
+
+    const ThemeTable& table_;
+    daxo::Record<FontRegistry> fonts_{RECORD_FONT_REGISTRY};
+    std::forward_list<BuiltStyle> styles_;
+};
+
+}  // namespace
+
+lv_theme_t* theme_alloc(lv_display_t* display, const ThemeTable& table) {
+    return new Theme(display, table);
+}
+
+constinit const lv_obj_class_t theme_picker_arrow_lvgl_class = {
+    .base_class = &lv_label_class,
+    .name = "theme-picker-arrow",
+};
+
+constinit const lv_obj_class_t wifi_info_arrow_lvgl_class = {
+    .base_class = &lv_label_class,
+    .name = "wifi-info-arrow",
+};
