@@ -28,4 +28,10 @@ inline constexpr char kSourceRepository[] = "https://git.example.com/zelpora/fir
 /// The online manual, which the shell points to.
 inline constexpr char kManualAddress[] = "https://docs.example.com/zelpora";
 
+/// The cloud's MQTT broker, which the setting "default" stands for.
+inline constexpr char kMqttBroker[] = "mqtts://mqtt.example.com:8883";
+
+/// Asked when the Wi-Fi network names no DNS server.
+inline constexpr std::array<uint8_t, 4> kDnsServer = {192, 0, 2, 53};
+
 }  // namespace product

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "lib/daxo/daxo.h"
+#include "targets/k21/mongoose/mongoose_dns.h"
+#include "targets/k21/mongoose/mongoose_glue.h"
 
 namespace {
 
@@ -48,7 +50,9 @@ void network_on_system_start() {
         tcpip_init(network_tcpip_init_done_callback, running.get());
         daxo_check(running.acquire());
     }
+    mg_init_early();
     daxo_record_create(RECORD_NETWORK, reinterpret_cast<Network*>(kMarker));
+    mongoose_dns_startup();
 }
 
 void network_init_current_thread(Network* instance) {
