@@ -1,0 +1,7 @@
+#include "applications/services/web_server/web_server.h"
+#include "lib/daxo/core/check.h"
+
+void web_server_get_api_version_string(DaxoString* out) {
+    daxo_check(out);
+    semver_to_string(&web_server_api_version, out);
+}
