@@ -37,7 +37,9 @@ NcmFunction NcmFunction::find(PacketView configuration) {
     bool is_ncm = false;
     for (PacketView rest = configuration; !rest.empty(); rest = rest.subspan(rest[0])) {
         if (rest[0] < 2 || rest[0] > rest.size()) fail(kName, "a descriptor's length is wrong");
-        const auto field = [&](size_t at, size_t size = 1) { return little_endian(rest, at, size); };
+        const auto field = [&](size_t at, size_t size = 1) {
+            return little_endian(rest, at, size);
+        };
         if (field(1) == kInterfaceDescriptor) {
             is_ncm |= big_endian(rest, 5, 2) == kNcmClassAndSubclass;
         } else if (field(1) == kClassDescriptor && field(2) == kUnionSubtype) {

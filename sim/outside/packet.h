@@ -25,7 +25,8 @@ inline constexpr uint16_t kEtherTypeArp = 0x0806;
 /// The number of `size` bytes at `at`. Bytes beyond the packet's end count as 0.
 inline uint32_t big_endian(PacketView packet, size_t at, size_t size) {
     uint32_t value = 0;
-    for (size_t i = at; i < at + size; ++i) value = value << 8 | (i < packet.size() ? packet[i] : 0);
+    for (size_t i = at; i < at + size; ++i)
+        value = value << 8 | (i < packet.size() ? packet[i] : 0);
     return value;
 }
 

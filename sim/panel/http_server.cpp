@@ -121,7 +121,8 @@ void HttpServer::dispatch(const Poller& poller) {
         serve(connection);
     }
     if (!poller.events(listener_index_)) return;
-    const int socket = accept4(listener_.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int socket =
+        accept4(listener_.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket >= 0) connections_.push_back(std::make_shared<Connection>(socket));
 }
 

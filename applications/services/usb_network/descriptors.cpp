@@ -101,7 +101,8 @@ struct [[gnu::packed]] MicrosoftDescriptorSet {
     uint32_t windows_version = 0x06030000;
     uint16_t set_length = kMicrosoftSetSize;
 
-    uint16_t configuration[4] = {8, MS_OS_20_SUBSET_HEADER_CONFIGURATION, 0, kMicrosoftSetSize - 10};
+    uint16_t configuration[4] = {8, MS_OS_20_SUBSET_HEADER_CONFIGURATION, 0,
+                                 kMicrosoftSetSize - 10};
     uint16_t function[4] = {8, MS_OS_20_SUBSET_HEADER_FUNCTION, kControlInterface,
                             kMicrosoftSetSize - 18};
 
@@ -192,7 +193,8 @@ const uint16_t* tud_descriptor_string_cb(uint8_t index, uint16_t /* language */)
     return string_descriptor(text.view());
 }
 
-bool tud_vendor_control_xfer_cb(uint8_t port, uint8_t stage, const tusb_control_request_t* request) {
+bool tud_vendor_control_xfer_cb(uint8_t port, uint8_t stage,
+                                const tusb_control_request_t* request) {
     if (stage != CONTROL_STAGE_SETUP) return true;
     if (request->bmRequestType_bit.type != TUSB_REQ_TYPE_VENDOR) return false;
     // TinyUSB would write the data of an OUT request over the descriptor.
