@@ -6,6 +6,7 @@
 #include "sim/board/console.h"
 #include "sim/board/light_sensor.h"
 #include "sim/board/oled.h"
+#include "sim/board/pd_source.h"
 #include "sim/chip/chip.h"
 
 namespace sim {
@@ -18,6 +19,7 @@ struct Board {
     Console console{chip};
     Card card{machine, chip.sdmmc1};
     Charger charger{machine, chip.i2c1, chip.gpio.pin(GPIOC, 6)};
+    PdSource pd_source{machine.clock, chip.ucpd, charger};
     LightSensor light_sensor{machine, chip.i2c1};
     Oled oled{machine, chip.spi1, chip.gpio};
     Amplifier amplifier{machine, chip.sai1, chip.gpio.pin(GPIOH, 3)};

@@ -6,6 +6,7 @@
 #include "sim/chip/sai.h"
 #include "sim/chip/sdmmc.h"
 #include "sim/chip/spi.h"
+#include "sim/chip/ucpd.h"
 #include "sim/chip/usart.h"
 #include "sim/chip/usb.h"
 #include "sim/machine.h"
@@ -41,6 +42,7 @@ struct Chip {
     Sai sai1{machine, rcc, gpio, gpdma};
     Otg otg{machine.bus};
     UsbController usb{machine};
+    Ucpd ucpd{machine, rcc, gpdma};
 };
 
 }  // namespace sim
