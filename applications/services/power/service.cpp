@@ -216,16 +216,18 @@ void Power::set_charging(Charging charging) {
 void Power::start_pd() {
     DAXO_LOG_I(kTag, "Initializing USB PD");
     pd_started_ = true;
+    power_usb_pd_start(pd_);
 }
 
-void Power::request_pd_voltage([[maybe_unused]] uint32_t voltage_mv) {
-    if (!pd_started_) return;
+void Power::request_pd_voltage(uint32_t voltage_mv) {
+    if (pd_started_) power_usb_pd_request_power(pd_, voltage_mv, 0);
 }
 
 void Power::on_pd_contract(const PdContract& contract) {
     DAXO_LOG_I(kTag, "USB PD Mode: %.3fV %.3fA", whole(contract.voltage_mv),
                whole(contract.current_ma));
-    const PowerUsbPdCapability& source = pd_capabilities_;
+    PowerUsbPdCapability source;
+    power_usb_pd_get_capabilities(pd_, &source);
     log_capabilities(source);
 
     pd_info_.cap_number = source.cap_number;

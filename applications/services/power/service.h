@@ -3,8 +3,8 @@
 #include "applications/services/power/battery.h"
 #include "applications/services/power/calibration.h"
 #include "applications/services/power/charger.h"
-#include "applications/services/power/pd_contract.h"
 #include "applications/services/power/settings.h"
+#include "applications/services/power/usb_pd/usb_pd.h"
 #include "lib/daxo/daxo.h"
 
 /// All methods run on the power thread; other threads get there through the public members.
@@ -73,7 +73,7 @@ private:
     bool settings_known_ = false;
 
     bool pd_started_ = false;
-    PowerUsbPdCapability pd_capabilities_{};
+    PowerUsbPd* pd_ = power_usb_pd_alloc(loop_, this);
     PowerPdInfo pd_info_{};
 
     bool shipping_mode_wait_ = false;
