@@ -206,7 +206,10 @@ consteval lv_obj_class_t widget_class(lv_obj_class_t record) {
         record.event_cb = handle_event<T>;
     }
     if constexpr (std::is_base_of_v<Widget, T>) {
-        if (record.base_class == nullptr) record.base_class = &widget_lvgl_class;
+        // Under UBSan, GCC will not compare an object's address with null at compile time.
+        if (__builtin_constant_p(record.base_class == nullptr) && record.base_class == nullptr) {
+            record.base_class = &widget_lvgl_class;
+        }
         record.user_data = const_cast<WidgetClassData*>(&kClassData<T>);
     }
     return record;
