@@ -4,6 +4,7 @@
 #include "sim/board/card.h"
 #include "sim/board/charger.h"
 #include "sim/board/console.h"
+#include "sim/board/led_matrix.h"
 #include "sim/board/light_sensor.h"
 #include "sim/board/oled.h"
 #include "sim/board/pd_source.h"
@@ -21,6 +22,7 @@ struct Board {
     Charger charger{machine, chip.i2c1, chip.gpio.pin(GPIOC, 6)};
     PdSource pd_source{machine.clock, chip.ucpd, charger};
     LightSensor light_sensor{machine, chip.i2c1};
+    LedMatrix matrix{machine, chip};
     Oled oled{machine, chip.spi1, chip.gpio};
     Amplifier amplifier{machine, chip.sai1, chip.gpio.pin(GPIOH, 3)};
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "sim/chip/i2c.h"
+#include "sim/chip/octospi.h"
 #include "sim/chip/otg.h"
 #include "sim/chip/rng.h"
 #include "sim/chip/sai.h"
+#include "sim/chip/scan_spi.h"
 #include "sim/chip/sdmmc.h"
 #include "sim/chip/spi.h"
 #include "sim/chip/ucpd.h"
@@ -35,6 +37,11 @@ struct Chip {
     Usart uart4{machine, rcc, gpio, gpdma, Usart::kUart4};
     Usart uart5{machine, rcc, gpio, gpdma, Usart::kUart5};
     Usart usart6{machine, rcc, gpio, gpdma, Usart::kUsart6};
+
+    Octospi octospi1{machine, rcc, gpio, gpdma};
+    StepTimer tim5{machine, rcc, gpio};
+    BurstTimer tim8{machine, rcc, gpio, tim5};
+    ScanSpi spi2{machine, gpio, gpdma, tim5};
 
     I2c i2c1{machine, rcc, gpio};
     Spi spi1{machine, rcc, gpio};

@@ -3,6 +3,7 @@
 #include "sim/radio/coprocessor.h"
 #include "sim/radio/debug.h"
 #include "sim/radio/info.h"
+#include "sim/radio/input.h"
 #include "sim/radio/shell.h"
 
 namespace sim {
@@ -15,6 +16,7 @@ struct Radio {
     Coprocessor processor{machine, chip};
     RadioLink& link = processor.link;
 
+    InputChannel input{link};
     InfoChannel info{link};
     ShellChannel shell{link};
     DebugChannel debug{link};

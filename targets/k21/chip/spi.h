@@ -22,6 +22,7 @@ inline constexpr uint32_t SPI_CR1_HDDIR = bit(11);
 inline constexpr uint32_t SPI_CR1_SSI = bit(12);
 
 inline constexpr Field SPI_CFG1_DSIZE{0, 5};  ///< Bits in a frame, minus one.
+inline constexpr uint32_t SPI_CFG1_TXDMAEN = bit(15);
 inline constexpr uint32_t SPI_CFG1_CRCEN = bit(22);
 inline constexpr Field SPI_CFG1_MBR{28, 3};  ///< Divides the kernel clock by 2 << MBR.
 
