@@ -1,0 +1,153 @@
+#include "applications/services/input/input.h"
+
+#include <gmock/gmock.h>
+
+#include "sim/device.h"
+#include "tests/unit/harness/terminal.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Button = sim::InputChannel::Button;
+
+class InputService : public testing::Test {
+protected:
+    void start() {
+        test::start_system();
+        ASSERT_TRUE(test::wait_until([&] { return controls.is_open(); }));
+        daxo_delay_ms(100);
+        input = daxo::Record<Input>{RECORD_INPUT};
+        daxo_pubsub_subscribe(daxo::Record<DaxoPubSub>{RECORD_INPUT_EVENTS},
+                              daxo::thunk<&InputService::on_event>, this);
+    }
+
+    void on_event(const void* message) {
+        const auto& event = *static_cast<const InputEvent*>(message);
+        events.push_back(event);
+        times.push_back(daxo_get_tick());
+        positions.push_back(position());
+    }
+
+    InputSwitchPosition position() const {
+        return daxo::read_state<InputSwitchPosition>(input_get_switch_pos(input));
+    }
+
+    /// The events since the last call, such as "OkPress".
+    std::vector<std::string> take() {
+        daxo_delay_ms(20);
+        std::vector<std::string> names;
+        for (const InputEvent& event : std::exchange(events, {})) {
+            names.push_back(std::string(input_get_key_name(event.key) + strlen("InputKey")) +
+                            (input_get_type_name(event.type) + strlen("InputType")));
+        }
+        return names;
+    }
+
+    void hold(Button button, uint32_t ms) {
+        controls.set_button(button, true);
+        daxo_delay_ms(ms);
+        controls.set_button(button, false);
+        daxo_delay_ms(20);
+    }
+
+    sim::InputChannel& controls = test::device().radio.input;
+    Input* input = nullptr;
+    std::vector<InputEvent> events;
+    std::vector<uint32_t> times;
+    std::vector<InputSwitchPosition> positions;
+};
+
+TEST_F(InputService, DumpShowsAShortPressAndAHold) {
+    start();
+    test::Terminal terminal;
+    EXPECT_THAT(terminal.type("input dump\r"), HasSubstr("Press CTRL+C to stop\r\n"));
+
+    hold(Button::Ok, 100);
+    EXPECT_EQ(terminal.type(""), "key: InputKeyOk type: InputTypePress\r\n"
+                                 "key: InputKeyOk type: InputTypeShort\r\n"
+                                 "key: InputKeyOk type: InputTypeRelease\r\n");
+    hold(Button::Back, 700);
+    EXPECT_EQ(terminal.type(""), "key: InputKeyBack type: InputTypePress\r\n"
+                                 "key: InputKeyBack type: InputTypeLong\r\n"
+                                 "key: InputKeyBack type: InputTypeRepeat\r\n"
+                                 "key: InputKeyBack type: InputTypeRepeat\r\n"
+                                 "key: InputKeyBack type: InputTypeRelease\r\n");
+
+    ASSERT_EQ(events.size(), 8u);
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].sequence_number, events[0].sequence_number + (i >= 3));
+    }
+    EXPECT_NEAR(times[4] - times[3], 300, 2);
+    EXPECT_NEAR(times[6] - times[3], 600, 2);
+}
+
+TEST_F(InputService, AClientThatDoesNotReadHoldsNothingUp) {
+    start();
+    test::Terminal terminal;
+    terminal.type("input dump\r");
+    // More lines than the terminal's pipe holds.
+    for (int i = 0; i < 400; ++i) {
+        input_key_toggle(input, InputKeyLeft);
+        daxo_delay_ms(2);
+    }
+    EXPECT_EQ(events.size(), 1200u);
+    terminal.type("\x03", 300ms);
+    terminal.type("", 300ms);
+    EXPECT_THAT(terminal.run("input"), HasSubstr("Usage: input <command>"));
+}
+
+TEST_F(InputService, RecordsBecomeKeysOrAreDropped) {
+    start();
+    const std::pair<sim::Record, std::vector<std::string>> cases[] = {
+        {{2, 0, 5, 0}, {"UpPress", "UpShort", "UpRelease"}},
+        {{2, 0, 0, 0}, {"DownPress", "DownShort", "DownRelease"}},
+        {{2, 0, 1, 0x80}, {"DownPress", "DownShort", "DownRelease"}},
+        {{0, 9, 1, 0}, {"BackPress"}},
+        {{0, 0, 1, 7}, {"BackShort", "BackRelease"}},
+        {{0, 0, 3, 0}, {}},
+        {{1, 0, 5, 0}, {}},
+        {{3, 0, 0, 0}, {}},
+        {{0, 0, 0}, {}},
+        {{0, 0, 0, 0, 0}, {}},
+    };
+    for (const auto& [record, expected] : cases) {
+        controls.send(record);
+        EXPECT_EQ(take(), expected) << testing::PrintToString(record);
+    }
+}
+
+TEST_F(InputService, SwitchPositionIsKnownBeforeItsKeyAndOutlastsTheTimeout) {
+    controls.set_switch(sim::InputChannel::Position::Settings);
+    start();
+    daxo_delay_ms(2000);
+    EXPECT_EQ(position(), InputSwitchPositionSettings);
+
+    controls.set_switch(sim::InputChannel::Position::Apps);
+    EXPECT_THAT(take(), ElementsAre("AppsPress", "AppsShort", "AppsRelease"));
+    EXPECT_EQ(positions.front(), InputSwitchPositionApps);
+}
+
+TEST_F(InputService, AnUnreportedSwitchCountsAsVesk) {
+    controls.fault.silent = true;
+    start();
+    EXPECT_TRUE(test::wait_until([&] { return position() == InputSwitchPositionVesk; }, 1500ms));
+    EXPECT_THAT(take(), ElementsAre());
+}
+
+TEST_F(InputService, SendPublishesExactlyOneEvent) {
+    start();
+    test::Terminal terminal;
+    for (const char* line : {"input send InputKeyOk", "input send inputkeyok InputTypeShort"}) {
+        EXPECT_THAT(terminal.run(line), HasSubstr("\tsend <key> <type> - Inject input\r\n"));
+    }
+    EXPECT_EQ(terminal.run("input send InputKeyApps InputTypeShort").find("Usage"),
+              std::string::npos);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].sequence_source, 1);
+    EXPECT_EQ(events[0].sequence_number, 0u);
+    EXPECT_THAT(take(), ElementsAre("AppsShort"));
+    EXPECT_EQ(position(), InputSwitchPositionVesk);
+}
+
+}  // namespace
