@@ -1,5 +1,7 @@
 #include "applications/services/low_power/low_power.h"
 
+#include "applications/services/back_display/back_display.h"
+#include "applications/services/front_display/front_display.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
@@ -35,8 +37,14 @@ private:
         if (asleep != was_asleep) set_asleep(asleep);
     }
 
-    void set_asleep(bool asleep) { DAXO_LOG_D(kTag, "%s", asleep ? "Sleeping" : "Awake"); }
+    void set_asleep(bool asleep) {
+        DAXO_LOG_D(kTag, "%s", asleep ? "Sleeping" : "Awake");
+        front_display_sleep_mode(front_display_, asleep);
+        back_display_sleep_mode(back_display_, asleep);
+    }
 
+    daxo::Record<BackDisplaySrv> back_display_{RECORD_BACK_DISPLAY};
+    daxo::Record<FrontDisplaySrv> front_display_{RECORD_FRONT_DISPLAY};
     daxo::Queue<Request> requests_{kQueueSize};
     uint32_t lock_count_ = 1;
 };

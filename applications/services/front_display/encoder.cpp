@@ -1,0 +1,86 @@
+#include "applications/services/front_display/encoder.h"
+
+#include <bit>
+#include <cmath>
+
+namespace front_display {
+namespace {
+
+static_assert(std::endian::native == std::endian::little);
+
+constexpr size_t kPixelCount = kFrontDisplayWidth * kFrontDisplayHeight;
+
+// A flatter curve keeps the dark shades apart when there are few pulse widths to choose from.
+constexpr float kGammaWhenDark = 2.5f;
+constexpr float kGammaWhenBright = 2.8f;
+
+/// A nibble's bits, spread over the data bits of a byte.
+constexpr std::array<uint8_t, 16> kInterleaveLut = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
+                                                    0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
+
+constexpr WireWord data_bits(uint16_t word) {
+    WireWord wire = 0;
+    for (int shift = 0; shift < 16; shift += 4) {
+        wire = wire << 8 | kInterleaveLut[word >> shift & 0xF];
+    }
+    return wire;
+}
+
+/// Latch enable on the last clocks of a word.
+constexpr WireWord command_bits(LedDriverCommand command) {
+    return data_bits((1 << command) - 1) << 1;
+}
+static_assert(command_bits(LedDriverCmdDataLatch) == 0x02'00'00'00);
+
+/// The pixel for each place in the stream: scan line by scan line, in each the chips' 16 outputs,
+/// and for each output the farthest chip first. Outputs 0 to 7 serve the lower half, upwards.
+constexpr auto kIndexLut = [] {
+    constexpr size_t kHalf = kFrontDisplayHeight / 2;
+    std::array<uint16_t, kPixelCount> lut{};
+    size_t slot = 0;
+    for (size_t line = 0; line < kScanLineCount; ++line) {
+        for (size_t output = 0; output < kFrontDisplayHeight; ++output) {
+            const size_t y = output >= kHalf ? output - kHalf : kFrontDisplayHeight - 1 - output;
+            for (size_t chip = kChipCount; chip-- > 0;) {
+                lut[slot++] = y * kFrontDisplayWidth + chip * kScanLineCount + line;
+            }
+        }
+    }
+    return lut;
+}();
+
+}  // namespace
+
+void encode_register_write(const RegisterWrite& write, WireRegisterWrite& wire) {
+    auto next = wire.begin();
+    *next++ = command_bits(LedDriverCmdPreactive);
+    for (size_t chip = 0; chip < kChipCount; ++chip) {
+        for (size_t colour = kColourCount; colour-- > 0;) *next++ = data_bits(write.words[colour]);
+    }
+    wire.back() |= command_bits(write.command);
+}
+
+void Encoder::set_brightness(uint8_t percent) {
+    const float gamma =
+        percent * ((kGammaWhenBright - kGammaWhenDark) / kMaxBrightness) + kGammaWhenDark;
+    const float scale = percent * float{UINT16_MAX} / kMaxBrightness;
+    for (size_t value = 0; value < gamma_lut_.size(); ++value) {
+        const float width = std::ceil(scale * std::pow(value / float{UINT8_MAX}, gamma));
+        gamma_lut_[value] = data_bits(static_cast<uint16_t>(width));
+    }
+}
+
+void Encoder::encode(const Frame& frame, WireFrame& wire) const {
+    WireWord* next = wire.data();
+    for (size_t slot = 0; slot < kPixelCount; slot += kChipCount) {
+        for (size_t chip = 0; chip < kChipCount; ++chip) {
+            const uint8_t* pixel = &frame[kIndexLut[slot + chip] * kColourCount];
+            for (size_t colour = 0; colour < kColourCount; ++colour) {
+                *next++ = gamma_lut_[pixel[colour]];
+            }
+        }
+        next[-1] |= command_bits(LedDriverCmdDataLatch);
+    }
+}
+
+}  // namespace front_display

@@ -1,0 +1,246 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "applications/services/back_display/back_display.h"
+#include "applications/services/front_display/front_display.h"
+#include "applications/services/low_power/low_power.h"
+#include "sim/device.h"
+#include "tests/unit/harness/kernel.h"
+
+int32_t back_display_srv(void*);
+int32_t front_display_srv(void*);
+int32_t power_srv_app(void*);
+int32_t storage_srv(void*);
+
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+using Bytes = std::vector<uint8_t>;
+using Colours = sim::LedDrivers::Colours;
+
+/// Alone, so that no GUI draws over the case's pictures.
+void start_service(int32_t (*service)(void*)) {
+    new test::Thread([=] { service(nullptr); });
+}
+
+/// No two neighbours alike, and every value somewhere.
+Bytes noise(size_t size) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = i * 37 + i / 251;
+    return bytes;
+}
+
+class FrontDisplay : public testing::Test {
+protected:
+    void start() {
+        for (auto service : {storage_srv, power_srv_app, front_display_srv}) start_service(service);
+        display = daxo::Record<FrontDisplaySrv>{RECORD_FRONT_DISPLAY};
+    }
+
+    /// Starts, shows white, and from then on notes each frame's brightness.
+    void start_white() {
+        start();
+        ASSERT_TRUE(test::wait_until([&] { return matrix.lit(); }));
+        fill(255);
+        daxo_delay_ms(20);
+        matrix.drivers.frame_written.listen([this] {
+            percents.push_back(std::lround(matrix.drivers.widths(0, 0, 0)[0] / 655.35));
+        });
+    }
+
+    void fill(uint8_t value) {
+        front_display_draw(display, Bytes(kFrontDisplayFrameSize, value).data());
+    }
+
+    std::vector<int> frames_within(uint32_t ms) {
+        daxo_delay_ms(ms);
+        return std::exchange(percents, {});
+    }
+
+    sim::LedMatrix& matrix = test::device().board.matrix;
+    FrontDisplaySrv* display = nullptr;
+    std::vector<int> percents;
+};
+
+TEST_F(FrontDisplay, ShowsEachPixelAfterGammaAndBrightness) {
+    start_white();
+    const Bytes frame = noise(kFrontDisplayFrameSize);
+    front_display_draw(display, frame.data());
+
+    for (const uint8_t brightness : {0, 5, 50, 100, 150}) {
+        front_display_set_brightness(display, {brightness});
+        daxo_delay_ms(20);
+        const double share = std::min<int>(brightness, 100) / 100.0;
+        const std::vector<Colours> leds = matrix.widths();
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const double width = 65535 * share * std::pow(frame[i] / 255.0, 2.5 + 0.3 * share);
+            // Rounded up, in single precision.
+            ASSERT_NEAR(leds[i / 3][2 - i % 3], width + 0.5, 0.52) << i << " at " << +brightness;
+        }
+    }
+
+    const Bytes picture = matrix.picture();
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const int seen = picture[i / 3 * 3 + 2 - i % 3];
+        ASSERT_NEAR(seen, frame[i], frame[i] > 0 && frame[i] < 8 ? 3 : 0) << i;
+    }
+}
+
+TEST_F(FrontDisplay, ConfiguresTheChipsAndClearsThemBeforeAnyRowIsOn) {
+    int dark_frames = 0;
+    int vsyncs = 0;
+    matrix.drivers.frame_written.listen([&] { dark_frames += !matrix.lit(); });
+    matrix.drivers.vsync.listen([&] { ++vsyncs; });
+    start_white();
+    EXPECT_GE(dark_frames, 12);
+    EXPECT_EQ(vsyncs, 10);
+    for (unsigned chip = 0; chip < 3; ++chip) {
+        EXPECT_THAT(matrix.drivers.configuration(chip, 1), Each(0x1730));
+        EXPECT_THAT(matrix.drivers.configuration(chip, 2), ElementsAre(0x7FFF, 0x73FF, 0x5FFF));
+        EXPECT_THAT(matrix.drivers.configuration(chip, 3), Each(0x41F7));
+        EXPECT_THAT(matrix.drivers.configuration(chip, 4), Each(0x4001));
+    }
+}
+
+TEST_F(FrontDisplay, OfFramesDuringATransferTheNewestFollows) {
+    start_white();
+    for (const uint8_t value : {0, 100, 200, 255}) fill(value);
+    EXPECT_THAT(frames_within(50), ElementsAre(0, 100));
+}
+
+TEST_F(FrontDisplay, FadesAStillPictureAndEndsAtItsBrightness) {
+    start_white();
+    front_display_set_blanked(display, true);
+    front_display_set_blanked(display, true);
+    fill(0);  // Dropped.
+    EXPECT_THAT(frames_within(300), ElementsAre(92, 84, 76, 68, 60, 52, 44, 36, 28, 20, 12, 4, 0));
+
+    front_display_set_brightness(display, {50});
+    front_display_set_blanked(display, false);
+    EXPECT_THAT(frames_within(300),
+                ElementsAre(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 50));
+
+    front_display_set_blanked(display, true);
+    daxo_delay_ms(55);
+    front_display_set_blanked(display, false);
+    EXPECT_THAT(frames_within(300), ElementsAre(46, 42, 38, 42, 46, 50));
+}
+
+TEST_F(FrontDisplay, StaysDarkUntilThereIsABattery) {
+    test::device().board.charger.set_battery_mv(0);
+    start();
+    fill(255);
+    front_display_sleep_mode(display, true);
+    front_display_sleep_mode(display, false);
+    EXPECT_FALSE(test::wait_until([&] { return matrix.lit(); }, 3s));
+
+    test::device().board.charger.set_battery_mv(3900);
+    ASSERT_TRUE(test::wait_until([&] { return matrix.lit(); }));
+    daxo_delay_ms(20);
+    EXPECT_THAT(matrix.picture(), Each(255));
+}
+
+TEST_F(FrontDisplay, EndsAsLastAskedHoweverQuicklySleepAndWakeFollowEachOther) {
+    start_white();
+    for (const uint32_t gap_ms : {0, 1, 2, 3, 4, 20}) {
+        SCOPED_TRACE(gap_ms);
+        const auto ask = [&](std::initializer_list<bool> sleeps) {
+            for (const bool sleep : sleeps) {
+                front_display_sleep_mode(display, sleep);
+                if (gap_ms) daxo_delay_ms(gap_ms);
+            }
+        };
+        ask({true, false, true});
+        daxo_delay_ms(500);
+        EXPECT_FALSE(matrix.powered());
+
+        ask({false, true, false});
+        fill(255);
+        daxo_delay_ms(500);
+        EXPECT_THAT(matrix.picture(), Each(255));
+    }
+}
+
+TEST_F(FrontDisplay, AFullQueueLosesNoEndOfATransfer) {
+    start_white();
+    test::Thread flood(
+        [&] {
+            for (int i = 0; i < 300; ++i) {
+                front_display_set_brightness(display, {uint8_t(i % 100)});
+                daxo_delay_us(100);
+            }
+            front_display_set_brightness(display, {77});
+        },
+        DaxoThreadPriorityHigh);
+    flood.join();
+    EXPECT_EQ(frames_within(20).back(), 77);
+}
+
+class BackDisplay : public testing::Test {
+protected:
+    BackDisplay() {
+        start_service(back_display_srv);
+        display = daxo::Record<BackDisplaySrv>{RECORD_BACK_DISPLAY};
+        oled.frame_written.listen([this] { written.push_back(oled.picture()[0]); });
+    }
+
+    void fill(uint8_t value) {
+        back_display_draw(display, Bytes(kBackDisplayFrameSize, value).data());
+    }
+
+    sim::Oled& oled = test::device().board.oled;
+    BackDisplaySrv* display;
+    Bytes written;
+};
+
+TEST_F(BackDisplay, ShowsEachPixelInSixteenGreys) {
+    Bytes frame = noise(kBackDisplayFrameSize);
+    back_display_draw(display, frame.data());
+    daxo_delay_ms(100);
+    for (uint8_t& pixel : frame) pixel = pixel / 16 * 17;
+    EXPECT_EQ(oled.picture(), frame);
+    EXPECT_EQ(written.size(), 1u);
+}
+
+TEST_F(BackDisplay, SleepIsCountedAndOnlyTheNewestFrameFollowsIt) {
+    back_display_sleep_mode(display, true);
+    back_display_sleep_mode(display, true);
+    for (const uint8_t value : {0x10, 0x20, 0x30}) fill(value);
+    back_display_sleep_mode(display, false);
+    daxo_delay_ms(100);
+    EXPECT_FALSE(oled.lit());
+    EXPECT_THAT(written, ElementsAre());
+
+    back_display_sleep_mode(display, false);
+    daxo_delay_ms(100);
+    EXPECT_THAT(written, ElementsAre(0x33));
+}
+
+TEST_F(BackDisplay, ForwardsContrastAndGreyTable) {
+    EXPECT_EQ(oled.contrast(), 25);
+    BackDisplayGammaTable table;
+    std::iota(std::begin(table.data), std::end(table.data), 3);
+    back_display_set_contrast(display, {71});
+    back_display_set_gamma_table(display, &table);
+    daxo_delay_ms(5);
+    EXPECT_EQ(oled.contrast(), 71);
+    EXPECT_THAT(oled.grey_table(), testing::ElementsAreArray(table.data));
+}
+
+TEST(Displays, SleepWithTheLastLowPowerLockAndWakeWithTheNext) {
+    const sim::Board& board = test::device().board;
+    const auto both_lit = [&] { return board.matrix.lit() && board.oled.lit(); };
+    test::start_system();
+    const daxo::Record<LowPower> low_power{RECORD_LOW_POWER};
+    ASSERT_TRUE(test::wait_until(both_lit));
+
+    low_power_unlock(low_power);
+    EXPECT_TRUE(test::wait_until([&] { return !board.matrix.powered() && !board.oled.lit(); }));
+    low_power_lock(low_power);
+    EXPECT_TRUE(test::wait_until(both_lit, 1s));
+}
+
+}  // namespace
