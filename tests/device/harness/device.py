@@ -1,5 +1,6 @@
 """A running zelpora-sim, driven through its panel port."""
 
+import io
 import json
 import re
 import subprocess
@@ -7,6 +8,7 @@ import time
 from contextlib import ExitStack, contextmanager
 from pathlib import Path
 
+import PIL.Image
 from harness.http import PATIENCE_S, HttpClient, Response
 from harness.image import Image
 
@@ -94,6 +96,22 @@ class Device:
 
     def advance(self, ms: int) -> None:
         self.control("POST", "/advance", params={"ms": ms})
+
+    def press(self, button: str, ms: int = 50) -> None:
+        """Holds "ok", "back" or "start", and returns once the firmware has the release."""
+        self.control("POST", "/press", params={"button": button, "ms": ms})
+
+    def turn(self, steps: int) -> None:
+        """Positive steps are the key Up."""
+        self.control("POST", "/turn", params={"steps": steps})
+
+    def front(self) -> PIL.Image.Image:
+        """What the matrix shows, in RGB. At full brightness, colours are those that were drawn."""
+        return PIL.Image.open(io.BytesIO(self.control("GET", "/front.png").body))
+
+    def back(self) -> PIL.Image.Image:
+        """What the OLED shows, in 16 greys from 0 to 255."""
+        return PIL.Image.open(io.BytesIO(self.control("GET", "/back.png").body))
 
     def cut_power(self) -> None:
         self.control("POST", "/cut-power")
