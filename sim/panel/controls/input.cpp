@@ -7,8 +7,8 @@
 namespace sim {
 namespace {
 
-constexpr std::array kButtonNames = {"ok", "back", "start"};
-constexpr std::array kPositionNames = {"vesk", "custom", "off", "apps", "settings"};
+const std::vector<std::string> kButtons = {"ok", "back", "start"};
+const std::vector<std::string> kPositions = {"vesk", "custom", "off", "apps", "settings"};
 
 constexpr int64_t kUsualPressMs = 50;
 constexpr int64_t kLongestPressMs = 600'000;
@@ -17,17 +17,11 @@ constexpr int64_t kMostSteps = 1000;
 /// A quick hand's time from one move to the next. The firmware would merge moves that came at once.
 constexpr Time kMoveTime = 10ms;
 
-template <typename Enum, size_t N>
-Enum named(const std::array<const char*, N>& names, const std::string& name, const char* what) {
-    const auto found = std::ranges::find(names, name);
-    if (found == names.end()) throw BadRequest("no " + (what + (" is called '" + name)) + "'");
-    return static_cast<Enum>(found - names.begin());
-}
-
 InputChannel::Button button_of(const HttpRequest& request) {
-    const auto found = request.query.find("button");
-    const std::string name = found == request.query.end() ? "" : found->second;
-    return named<InputChannel::Button>(kButtonNames, name, "button");
+    const auto name = request.query.find("button");
+    const auto found = std::ranges::find(kButtons, name == request.query.end() ? "" : name->second);
+    if (found == kButtons.end()) throw BadRequest("button must be ok, back or start");
+    return static_cast<InputChannel::Button>(found - kButtons.begin());
 }
 
 void end_move(Device& device, HttpServer::Respond respond) {
@@ -43,12 +37,9 @@ void turn(Device& device, int64_t steps, HttpServer::Respond respond) {
 
 const Controls controls{[](Panel& panel, Device& device) {
     InputChannel& input = device.radio.input;
-    panel.property(
-        "switch", [&] { return kPositionNames[size_t(input.switch_position())]; },
-        [&](const Json::Value& name) {
-            input.set_switch(
-                named<InputChannel::Position>(kPositionNames, name.asString(), "position"));
-        });
+    panel.choice(
+        "switch", kPositions, [&] { return input.switch_position(); },
+        [&](InputChannel::Position position) { input.set_switch(position); });
 
     panel.on_deferred("POST /press", [&](const HttpRequest& request, auto respond) {
         const auto button = button_of(request);
