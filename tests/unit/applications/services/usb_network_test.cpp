@@ -72,7 +72,7 @@ protected:
 
         dhcp_reply_.clear();
         host_.send_frame(frame + message);
-        daxo_delay_ms(5);
+        daxo_delay_ms(20);
         return dhcp_reply_;
     }
 
