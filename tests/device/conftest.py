@@ -3,6 +3,7 @@ from pathlib import Path
 
 import pytest
 from harness.device import DeviceFactory
+from harness.shell import Shell
 from harness.namespace import Namespace, may_use_namespaces
 
 
@@ -40,3 +41,10 @@ def namespace(tmp_path):
         pytest.skip("network namespaces and TAP devices need root")
     with Namespace(tmp_path) as made:
         yield made
+
+
+@pytest.fixture
+def shell(device):
+    """A shell on `device`, over USB."""
+    with Shell(device) as connected:
+        yield connected

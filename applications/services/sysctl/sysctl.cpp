@@ -1,5 +1,6 @@
 #include "applications/services/sysctl/sysctl.h"
 
+#include "applications/services/cli_u5/cli_u5.h"
 #include "applications/services/sysctl/settings.h"
 #include "lib/daxo/daxo.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
@@ -75,4 +76,6 @@ void sysctl_on_system_start() {
     switches = fresh;
     sysctl_settings_load(&switches->settings);
     mirror_debug_flag();
+    // The shell's hook has read the flag before it was restored.
+    cli_command_update_debug_mode();
 }

@@ -1,0 +1,135 @@
+#include "applications/services/cli_socket/connection.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr char kTag[] = "CliSocketClient";
+
+/// In the stack's half seconds.
+constexpr uint8_t kRetryInterval = 1;
+
+CliConnection& connection_of(void* argument) {
+    return *static_cast<CliConnection*>(argument);
+}
+
+}  // namespace
+
+CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe) : socket_(socket), pipe_(pipe) {
+    snprintf(peer_, sizeof(peer_), "%s:%d", ipaddr_ntoa(&socket->remote_ip), socket->remote_port);
+    tcp_nagle_disable(socket);
+    tcp_arg(socket, this);
+    tcp_err(socket, [](void* self, err_t) { connection_of(self).on_reset(); });
+    tcp_recv(socket, [](void* self, tcp_pcb*, pbuf* input, err_t) -> err_t {
+        connection_of(self).on_received(input);
+        return ERR_OK;
+    });
+    tcp_sent(socket, [](void* self, tcp_pcb*, uint16_t) -> err_t {
+        connection_of(self).on_acknowledged();
+        return ERR_OK;
+    });
+    const auto retry = [](void* self, tcp_pcb*) -> err_t {
+        if (connection_of(self).chunk_size_ > 0) connection_of(self).send_output();
+        return ERR_OK;
+    };
+    tcp_poll(socket, retry, kRetryInterval);
+}
+
+void CliConnection::on_received(pbuf* input) {
+    if (!input) {
+        ended_.release();
+    } else if (pending_input_) {
+        pbuf_cat(pending_input_, input);
+    } else {
+        pending_input_ = input;
+        deliver_input();
+    }
+}
+
+void CliConnection::on_acknowledged() {
+    burst_outstanding_ = false;
+    send_output();
+}
+
+void CliConnection::on_reset() {
+    socket_ = nullptr;  // The stack has freed it.
+    ended_.release();
+}
+
+void CliConnection::deliver_input() {
+    while (socket_ && pending_input_) {
+        const size_t size = std::min<size_t>(pending_input_->len, pipe_spaces_available(pipe_));
+        if (size == 0) return;
+        pipe_send(pipe_, pending_input_->payload, size);
+        // Only this opens the peer's window again.
+        tcp_recved(socket_, size);
+        pending_input_ = pbuf_free_header(pending_input_, size);
+    }
+}
+
+/// False if nothing was queued.
+bool CliConnection::queue_output() {
+    for (bool queued = false;; queued = true) {
+        if (chunk_size_ == 0) {
+            chunk_size_ =
+                std::min<size_t>({pipe_bytes_available(pipe_), tcp_sndbuf(socket_), kChunkSize});
+            if (chunk_size_ == 0) return queued;
+            pipe_receive(pipe_, chunk_.data(), chunk_size_);
+        }
+        const uint8_t more = pipe_bytes_available(pipe_) > 0 ? TCP_WRITE_FLAG_MORE : 0;
+        if (tcp_write(socket_, chunk_.data(), chunk_size_, TCP_WRITE_FLAG_COPY | more) != ERR_OK) {
+            DAXO_LOG_E(kTag, "tcp_write error");
+            return queued;
+        }
+        chunk_size_ = 0;
+    }
+}
+
+void CliConnection::send_output() {
+    if (!socket_) {
+        DAXO_LOG_E(kTag, "Socket is null, not copying sh->cl");
+        return;
+    }
+    if (socket_->state != ESTABLISHED) {
+        DAXO_LOG_E(kTag, "%s not established: %d", peer_, socket_->state);
+        return;
+    }
+    if (!burst_outstanding_ && queue_output()) {
+        burst_outstanding_ = true;
+        if (const err_t error = tcp_output(socket_)) {
+            DAXO_LOG_W(kTag, "tcp_output error: %d (data still queued)", error);
+        }
+    }
+    if (finishing_ && chunk_size_ == 0 && pipe_bytes_available(pipe_) == 0) ended_.release();
+}
+
+void CliConnection::finish() {
+    finishing_ = true;
+    send_output();
+}
+
+void CliConnection::close(std::string_view farewell) {
+    if (pending_input_) {
+        // Closing with input left unread would reset the connection and lose the last output.
+        if (socket_) tcp_recved(socket_, pending_input_->tot_len);
+        pbuf_free(pending_input_);
+        pending_input_ = nullptr;
+    }
+    if (!socket_) return;
+    tcp_arg(socket_, nullptr);
+    tcp_err(socket_, nullptr);
+    tcp_recv(socket_, nullptr);
+    tcp_sent(socket_, nullptr);
+    tcp_poll(socket_, nullptr, 0);
+    cli_socket_close(std::exchange(socket_, nullptr), farewell);
+}
+
+err_t cli_socket_close(tcp_pcb* socket, std::string_view farewell) {
+    if (!farewell.empty()) tcp_write(socket, farewell.data(), farewell.size(), TCP_WRITE_FLAG_COPY);
+    const err_t error = tcp_close(socket);
+    if (error == ERR_OK) return ERR_OK;
+    DAXO_LOG_W(kTag, "tcp_close failed with err %d, aborting", error);
+    tcp_abort(socket);
+    return ERR_ABRT;
+}

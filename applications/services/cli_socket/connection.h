@@ -1,0 +1,59 @@
+#pragma once
+
+#include <lwip/tcp.h>
+
+#include <array>
+
+#include "lib/containers/pipe.h"
+#include "lib/daxo/daxo.h"
+
+/// Carries bytes between a TCP connection and a pipe side, never faster than either takes them.
+///
+/// Everything but `ended` and `has_pending_input` is for the IP stack's thread.
+class CliConnection : daxo::Pinned {
+public:
+    /// Takes over the socket's callbacks at once, so that neither input nor a reset is missed.
+    CliConnection(tcp_pcb* socket, PipeSide* pipe);
+
+    /// Moves received bytes into the pipe, as far as it has room.
+    void deliver_input();
+    bool has_pending_input() const { return pending_input_ != nullptr; }
+
+    /// Sends what waits in the pipe, unless an earlier burst is still unacknowledged.
+    void send_output();
+
+    /// The pipe is broken: the connection ends once the last of its output is sent.
+    void finish();
+
+    /// Lets go of the socket and the pipe, after sending `farewell`.
+    void close(std::string_view farewell = {});
+
+    /// Released when the peer has gone, or `finish` is through.
+    DaxoSemaphore* ended() const { return ended_; }
+
+    const char* peer() const { return peer_; }
+
+private:
+    static constexpr size_t kChunkSize = 256;
+
+    void on_received(pbuf* input);
+    void on_acknowledged();
+    void on_reset();
+    bool queue_output();
+
+    tcp_pcb* socket_;
+    PipeSide* pipe_;
+    char peer_[sizeof("255.255.255.255:65535")];
+    daxo::Semaphore ended_;
+
+    pbuf* volatile pending_input_ = nullptr;
+
+    /// Taken from the pipe, but not yet accepted by the stack.
+    std::array<uint8_t, kChunkSize> chunk_;
+    size_t chunk_size_ = 0;
+    bool burst_outstanding_ = false;
+    bool finishing_ = false;
+};
+
+/// Closes a socket that has no callbacks; `ERR_ABRT` if it had to be aborted.
+err_t cli_socket_close(tcp_pcb* socket, std::string_view farewell);

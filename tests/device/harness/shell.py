@@ -1,0 +1,80 @@
+"""A client of the device's TCP shell."""
+
+import socket
+
+from harness.device import COLOURS
+from harness.http import PATIENCE_S
+
+PROMPT = b"\r\n>: "
+
+
+class Shell:
+    """Connects and reads up to the first prompt. The device's clock must follow real time."""
+
+    def __init__(self, device, port: str = "usb_shell"):
+        self.socket = socket.create_connection(("127.0.0.1", device.ports[port]), PATIENCE_S)
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self._received = b""
+        self.greeting = self.text_until(PROMPT)
+
+    def send(self, data: str | bytes) -> None:
+        self.socket.sendall(data.encode() if isinstance(data, str) else data)
+
+    def _receive(self) -> None:
+        data = self.socket.recv(65536)
+        if not data:
+            raise ConnectionError(f"the shell closed after {self._received[-500:]!r}")
+        self._received += data
+
+    def read(self, size: int) -> bytes:
+        while len(self._received) < size:
+            self._receive()
+        data, self._received = self._received[:size], self._received[size:]
+        return data
+
+    def read_until(self, end: bytes) -> bytes:
+        """What comes before `end`, which is consumed too."""
+        while end not in self._received:
+            self._receive()
+        data, _, self._received = self._received.partition(end)
+        return data
+
+    def text_until(self, end: bytes = PROMPT) -> str:
+        """The same without colours, and with plain line ends."""
+        return COLOURS.sub("", self.read_until(end).decode(errors="replace")).replace("\r\n", "\n")
+
+    def start(self, line: str) -> None:
+        """Enters a command and skips its echo."""
+        self.send(line + "\r")
+        self.read_until(b"\r\n")
+
+    def run(self, line: str) -> str:
+        self.start(line)
+        return self.text_until()
+
+    def write_file(self, path: str, content: bytes) -> None:
+        self.run(f"storage remove {path}")
+        self.start(f"storage write_chunk {path} {len(content)}")
+        assert self.text_until(b"\r\n") == "Ready"
+        self.send(content)
+        assert self.text_until() == ""
+
+    def read_file(self, path: str, block_size: int = 65536) -> bytes:
+        self.start(f"storage read_chunks {path} {block_size}")
+        size = int(self.text_until(b"\r\n").removeprefix("Size: "))
+        content = b""
+        while len(content) < size:
+            self.read_until(b"Ready?\r\n")
+            self.send("y")
+            content += self.read(min(block_size, size - len(content)))
+        self.text_until()
+        return content
+
+    def close(self) -> None:
+        self.socket.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()

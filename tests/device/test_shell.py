@@ -1,0 +1,82 @@
+"""The shell, over TCP and the USB network."""
+
+import hashlib
+import random
+import re
+import socket
+import struct
+from concurrent.futures import ThreadPoolExecutor
+from contextlib import ExitStack
+
+import pytest
+from harness.device import wait_for
+from harness.shell import PROMPT, Shell
+
+
+def threads_and_free_heap(shell) -> tuple[int, int]:
+    threads, free = re.search(r"Threads: (\d+).*?free (\d+)", shell.run("top 0"), re.S).groups()
+    return int(threads), int(free)
+
+
+def test_shell_greets_and_keeps_sessions_apart(device, shell):
+    assert "Welcome to Zelpora U5 Command Line Interface!" in shell.greeting
+    with Shell(device) as other:
+        other.start("echo theirs")
+        assert shell.run("echo mine") == "mine\n"
+        assert other.text_until() == "theirs\n"
+        assert shell.run("netstat").count("ESTABLISHED") == 2
+
+
+def test_shell_loses_nothing_of_a_long_paste_and_sends_all_before_it_exits(shell):
+    words = [f"{number:04}-{'x' * 54}" for number in range(256)]
+    with ThreadPoolExecutor(1) as pool:
+        pool.submit(shell.send, "".join(f"echo {word}\r\n" for word in words) + "exit\r")
+        output = shell.text_until(b">: exit\r\n")
+    assert re.findall(r"^\d+-x+$", output, re.M) == words
+    assert shell.socket.recv(1) == b""
+
+
+def test_dropped_shells_give_back_their_threads_and_heap(device, shell):
+    threads, free = threads_and_free_heap(shell)
+    for number in range(100):
+        with Shell(device) as dropped:
+            if number % 3 == 0:
+                dropped.start("top 20")
+                dropped.read_until(b"%CPU")
+            if number % 2 == 0:
+                dropped.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+    def is_back():
+        threads_now, free_now = threads_and_free_heap(shell)
+        # A block may come with up to 16 bytes more or less than before.
+        return threads_now <= threads and free_now >= free - 256
+
+    device.advance_until(is_back)
+
+
+def test_too_many_shells_get_the_overload_banner(device, shell):
+    with ExitStack() as open_shells, pytest.raises(ConnectionError, match="stack overloaded"):
+        for _ in range(128):
+            open_shells.enter_context(Shell(device))
+    assert shell.run("echo alive") == "alive\n"
+
+
+def test_shell_carries_a_file_there_and_back(shell):
+    content = random.Random(1).randbytes(200_000)
+    shell.write_file("/ext/random.bin", content)
+    assert shell.run("storage md5 /ext/random.bin") == hashlib.md5(content).hexdigest() + "\n"
+    assert shell.read_file("/ext/random.bin", block_size=30_000) == content
+
+
+def test_shell_power_info_follows_the_board(device, shell):
+    device.set_board(battery_mv=3700)
+    device.advance_until(lambda: re.search(r"BAT.voltage +: 3[67]\d\d mV", shell.run("power info")), step_ms=1000)
+
+
+def test_shell_reboots_the_device(device, shell):
+    shell.start("power reboot")
+    wait_for(lambda: device.logged("Storage shutdown done"), "the shutdown")
+    device.expect_log("Startup complete")
+    with Shell(device) as again:
+        again.send("\r")
+        again.read_until(PROMPT)

@@ -1,0 +1,94 @@
+#include <gmock/gmock.h>
+
+#include "tests/unit/harness/terminal.h"
+
+namespace {
+
+using testing::ContainsRegex;
+
+/// Keys, and a pattern for what the shell must have answered by its next prompt.
+using Dialogue = std::initializer_list<std::pair<const char*, const char*>>;
+
+class CliServiceCommands : public testing::Test {
+protected:
+    static void SetUpTestSuite() { test::start_system(); }
+
+    void expect(Dialogue dialogue) {
+        for (const auto& [keys, answer] : dialogue) {
+            EXPECT_THAT(terminal.run(keys), ContainsRegex(answer)) << keys;
+        }
+    }
+
+    test::Terminal terminal;
+};
+
+TEST_F(CliServiceCommands, StorageManagesFiles) {
+    expect({
+        {"storage list /", "^\t.D. bkp\r\n\t.D. ext\r\n$"},
+        {"storage mkdir \"/ext/my dir\"", "^$"},
+        {"storage list \"/ext/my dir\"", "Empty"},
+        {"storage write \"/ext/my dir/a\"\rabc\003", "Ctrl.C.\r\nabc\r\n"},
+        {"storage copy \"/ext/my dir/a\" /ext/b", "^$"},
+        {"storage rename /ext/b \"/ext/my dir/c\"", "^$"},
+        {"storage read \"/ext/my dir/c\"", "^Size: 3\r\nabc\r\n$"},
+        {"storage md5 \"/ext/my dir/c\"", "^900150983cd24fb0d6963f7d28e17f72\r\n$"},
+        {"storage read_chunks \"/ext/my dir/c\" 0", "^Size: 3\r\n\r\n$"},
+        {"tar c /ext/x.tar /ext/my dir", "success.*RET: 0"},
+        {"tar x /ext/x.tar /ext/one", "success.*RET: 0"},
+        {"storage extract /ext/x.tar /ext/one/two", "\tF a\r\n\tF c\r\nDecompression success"},
+        {"storage tree /ext/one", ".F. /ext/one/a 3b.*.D. /ext/one/two.*.F. /ext/one/two/c 3b"},
+        {"storage stat /bkp", "^Storage, read-only, [0-9]+KiB total"},
+        {"storage info /ext", "Type: EXFAT"},
+        {"storage format /ext\r?N", "Cancelled"},
+        {"storage format /ext\ry", "successfully formatted"},
+        {"storage stat /ext/one", "Storage error: "},
+    });
+}
+
+TEST_F(CliServiceCommands, StorageRefusesWhatItCannotDo) {
+    expect({
+        {"storage list", "^Usage:"},
+        {"storage copy /ext/a", "^Usage:"},
+        {"storage write_chunk /ext/a many", "^Usage:"},
+        {"storage read /ext/none", "^Storage error: [^\r]*\r\n$"},
+        {"storage timestamp /nowhere", "^Invalid arguments"},
+        {"tar c /ext/x.tar /ext", "Source path must start with.*RET: 1"},
+        {"tar x /ext/none.tar /ext/out", "Failed to open archive for reading.*RET: 1"},
+        {"storage mkfs /", "^Usage:"},
+        {"sysctl debug 1", "Debug enabled"},
+        {"storage mkfs /\ry", "access denied"},
+    });
+}
+
+TEST_F(CliServiceCommands, PowerAndSysctlCheckTheirArguments) {
+    expect({
+        {"power ch_limit 40", "percentage: 50..100 .enable debug to extend range."},
+        {"power ch_current 1501", "illegal option -- 1501\r\nusage: power ch_current <ma>"},
+        {"power ch_current 1500", "^$"},
+        {"power reboot now", "usage: power reboot"},
+        {"sysctl debug 2", "usage: debug <1\\|0>"},
+        {"sysctl websrv_accesslog_level 3x", "usage: "},
+        {"sysctl websrv_accesslog_level 03", "set to 3"},
+        {"sysctl storage_bkp_unlock 1", "^Usage:"},
+        {"gpio", "could not find command"},
+        {"sysctl debug 1", "^Debug enabled.$"},
+        {"gpio", "Pins: "},
+        {"sysctl storage_bkp_unlock 1", "Backup storage unlocked"},
+        {"power ch_limit 40", "^$"},
+        {"power ch_limit 101", "percentage: 30..100$"},
+        {"sysctl debug 0", "^Debug disabled.$"},
+        {"otp", "could not find command"},
+        {"audio start /ext/none.snd", "File /ext/none.snd does not exist"},
+    });
+    daxo_delay_ms(3000);
+    expect({
+        {"power info", "charger.level_limit +: 40%.*charger.fault.THERM_SHUT +: 0"},
+        {"power pd_info", "PD.voltage +: 5000 mV"},
+        {"device_info", "name +: Zelpora"},
+        {"log_dump a b", "^Unexpected argument: b\r\nUsage: log_dump"},
+        {"log_dump /bad/x", "^Failed to save log"},
+        {"log_dump", "saved to /ext/log.txt"},
+    });
+}
+
+}  // namespace
