@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "sim/device.h"
 #include "tests/unit/harness/terminal.h"
+#include "tests/unit/harness/volumes.h"
 
 namespace {
 
@@ -60,6 +62,21 @@ TEST_F(CliServiceCommands, StorageRefusesWhatItCannotDo) {
     });
 }
 
+TEST_F(CliServiceCommands, AFailedChunkIsNotRunAsCommands) {
+    terminal.type("storage write_chunk /ext/a 20000\r", 2s);
+    test::device().board.card.fault = sim::Card::Fault::WriteCrc;
+    std::string payload;
+    while (payload.size() < 20000) payload += "echo oops\r";
+    EXPECT_THAT(terminal.type(payload, 5s), ContainsRegex("^Storage error: [^\r]*\r\n\r\n>: $"));
+}
+
+TEST_F(CliServiceCommands, AFailedReadEndsTheTransfer) {
+    test::write_file("/ext/a", std::string(20000, 'x'));
+    terminal.type("storage read_chunks /ext/a 4000000000\r", 2s);
+    test::device().board.card.fault = sim::Card::Fault::ReadCrc;
+    EXPECT_THAT(terminal.type("y", 5s), ContainsRegex("Storage error: .*>: $"));
+}
+
 TEST_F(CliServiceCommands, PowerAndSysctlCheckTheirArguments) {
     expect({
         {"power ch_limit 40", "percentage: 50..100 .enable debug to extend range."},
@@ -80,10 +97,14 @@ TEST_F(CliServiceCommands, PowerAndSysctlCheckTheirArguments) {
         {"otp", "could not find command"},
         {"audio start /ext/none.snd", "File /ext/none.snd does not exist"},
     });
-    daxo_delay_ms(3000);
+    using Source = sim::PdSource;
+    test::device().board.pd_source.set_up(
+        {.offers = {Source::fixed_offer(5000, 3000), Source::pps_offer(3300, 11000, 2000)}});
+    daxo_delay_ms(5000);
     expect({
         {"power info", "charger.level_limit +: 40%.*charger.fault.THERM_SHUT +: 0"},
-        {"power pd_info", "PD.voltage +: 5000 mV"},
+        {"power pd_info",
+         "PD.cap_1 +: FIX 5000 mV 3000 mA\r\nPD.cap_2 +: PPS 3300-11000 mV 2000 mA"},
         {"device_info", "name +: Zelpora"},
         {"log_dump a b", "^Unexpected argument: b\r\nUsage: log_dump"},
         {"log_dump /bad/x", "^Failed to save log"},
