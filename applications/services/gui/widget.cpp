@@ -37,6 +37,8 @@ constinit const lv_obj_class_t widget_lvgl_class = widget_class<Widget>({
     .height_def = lv_pct(100),
 });
 
+constinit std::byte widget_detail::in_transit[sizeof(lv_qrcode_t)]{};
+
 bool widget_detail::is_last_constructor(const lv_obj_class_t* own, const lv_obj_class_t* level) {
     while (!own->constructor_cb) own = own->base_class;
     return own == level;

@@ -32,6 +32,8 @@
 ///                                                             .name = "badge-text"};
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -56,19 +58,36 @@ inline const WidgetClassData* widget_class_data(const lv_obj_class_t* class_p) {
     return static_cast<const WidgetClassData*>(class_p->user_data);
 }
 
+namespace widget_detail {
+
+/// The library's fields are alive before a part's constructor and after its destructor, when C++
+/// takes the memory to hold nothing. They cross both moments in here, guarded by the UI lock.
+extern std::byte in_transit[sizeof(lv_qrcode_t)];
+
+template <typename Instance>
+void send_off(const Instance& fields) {
+    static_assert(sizeof(Instance) <= sizeof(in_transit));
+    memcpy(in_transit, &fields, sizeof(Instance));
+}
+
+template <typename Instance>
+Instance take_back() {
+    Instance fields;
+    memcpy(&fields, in_transit, sizeof(Instance));
+    return fields;
+}
+
+}  // namespace widget_detail
+
 /// A C++ object in the place of a library object (`lv_obj_t`, `lv_label_t`, ...).
-///
-/// The library's fields are alive before the constructor and after the destructor, when C++ takes
-/// the memory to hold nothing. They cross both moments in `in_transit`, which the UI lock guards.
 template <typename Instance = lv_obj_t>
 struct Part : Instance {
     using LibraryInstance = Instance;
-    static constinit inline Instance in_transit{};
 
-    Part() : Instance(in_transit) {}
+    Part() : Instance(widget_detail::take_back<Instance>()) {}
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
-    ~Part() { in_transit = *this; }
+    ~Part() { widget_detail::send_off<Instance>(*this); }
 };
 
 struct Widget : Part<> {
@@ -134,7 +153,7 @@ bool is_last_constructor(const lv_obj_class_t* own, const lv_obj_class_t* level)
 template <typename T>
 void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
     if (!is_last_constructor(own, obj->class_p)) return;
-    T::in_transit = *widget_cast<typename T::LibraryInstance>(obj);
+    send_off(*widget_cast<typename T::LibraryInstance>(obj));
     new (obj) T();
     lv_obj_add_flag(obj, kConstructed);
 }
@@ -144,7 +163,7 @@ void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
     if (!lv_obj_has_flag(obj, kConstructed)) return;
     lv_obj_remove_flag(obj, kConstructed);
     widget_cast<T>(obj)->~T();
-    new (obj) typename T::LibraryInstance(T::in_transit);
+    new (obj) auto(take_back<typename T::LibraryInstance>());
 }
 
 template <typename T>
