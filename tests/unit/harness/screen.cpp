@@ -7,6 +7,7 @@
 #include "sim/panel/png.h"
 #include "tests/unit/harness/volumes.h"
 
+void cli_on_system_start();
 void font_registry_startup();
 void sysctl_on_system_start();
 
@@ -21,6 +22,7 @@ constexpr uint32_t kBezelColor = 0x30343C;
 Gui* start_gui(int ui_debug_mode) {
     if (!daxo_record_exists(RECORD_GUI)) {
         start_storage();
+        cli_on_system_start();
         sysctl_on_system_start();
         if (ui_debug_mode != 0) sysctl_set_ui_debug_mode(ui_debug_mode);
         font_registry_startup();

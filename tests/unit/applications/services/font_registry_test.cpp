@@ -7,8 +7,6 @@
 #include "tests/unit/harness/terminal.h"
 #include "tests/unit/harness/volumes.h"
 
-void font_registry_cli_command(PipeSide* pipe, DaxoString* args, void* context);
-
 namespace {
 
 using testing::ContainsRegex;
@@ -17,12 +15,7 @@ using testing::Not;
 using testing::StartsWith;
 
 std::string fontstat(const std::string& arguments = "") {
-    CliRegistry* commands = cli_registry_alloc();
-    cli_registry_add_command(commands, "fontstat", CliCommandFlagDefault, font_registry_cli_command,
-                             nullptr);
-    const std::string output = test::Terminal(commands).run("fontstat" + arguments);
-    cli_registry_free(commands);
-    return output;
+    return test::Terminal().run("fontstat" + arguments);
 }
 
 TEST(FontRegistry, SharesAFontAndKeepsItWhenUnused) {

@@ -68,7 +68,7 @@ TEST(BasicViews, LabelWrapsAndScrollsWithinAGivenWidth) {
     const Picture start = screen.look(kBack);
     screen.run(950ms);
     EXPECT_EQ(screen.look(kBack), start);
-    screen.run(1100ms);  // Ten pixels a second.
+    screen.run(1s);  // At ten pixels a second, into the tenth.
     EXPECT_EQ(screen.look(kBack).art({0, 0, 29, line.y2}), start.art({10, 0, 39, line.y2}));
 
     widget_set_width_content(base);
@@ -203,7 +203,7 @@ TEST(BasicViews, ProgressBarLooksDifferentOnEachDisplay) {
 
 void add_every_view(Widget* parent) {
     TitleCard* card = title_card_alloc(parent);
-    title_card_set_icon(card, "/ext/apps_assets/settings/images/wifi_back_12x12.image");
+    title_card_set_icon(card, "/ext/apps_assets/shared/images/checkmark_back_11x11.image");
     title_card_set_title(card, "Title");
 
     FlexBox* box = flex_box_alloc(parent);
