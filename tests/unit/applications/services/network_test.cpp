@@ -151,6 +151,9 @@ TEST_F(IpStack, APeerCannotPassForAUsbOrLocalOne) {
 }
 
 TEST_F(IpStack, StopsWhenCalledWithoutTheCoreLock) {
+    // A crash report is dropped while another thread is in the middle of a log line.
+    daxo_log_set_level(DaxoLogLevelNone);
+    daxo_delay_ms(100);
     EXPECT_DEATH(tcp_new(), "Function called without core lock");
 }
 
