@@ -57,4 +57,6 @@ int32_t var_item_get_value(const VarItem* item);
 
 /// Any of `VarItemFlag`.
 void var_item_set_flags(VarItem* item, uint32_t flags);
+
+/// Ends the edit of any other row, without its callback.
 void var_item_focus(VarItem* item);

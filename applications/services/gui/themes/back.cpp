@@ -2,10 +2,14 @@
 
 #include "applications/services/font_registry/font_registry.h"
 #include "applications/services/gui/modules/countdown.h"
+#include "applications/services/gui/modules/dialog.h"
 #include "applications/services/gui/modules/label.h"
+#include "applications/services/gui/modules/menu.h"
 #include "applications/services/gui/modules/progress_bar.h"
 #include "applications/services/gui/modules/qr_code.h"
+#include "applications/services/gui/modules/submenu.h"
 #include "applications/services/gui/modules/title_card.h"
+#include "applications/services/gui/modules/var_item_list.h"
 #include "applications/services/gui/themes/theme_table.h"
 #include "applications/services/gui/themes/themes.h"
 
@@ -127,6 +131,50 @@ constexpr ThemeRule kRules[] = {
     {&title_card_label_lvgl_class, kTitleCardLabel},
     {&title_card_container_lvgl_class, kTitleCardContainer},
     {&qr_code_card_lvgl_class, kQrCodeCard},
+
+    {&menu_lvgl_class, kMenu},
+    {&menu_item_lvgl_class, kNormal},
+    {&menu_item_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&menu_item_lvgl_class, kMenuItem},
+    {&menu_icon_lvgl_class, kMenuIcon},
+    {&menu_icon_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&menu_sublabel_lvgl_class, kTransparent},
+    {&menu_sublabel_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&menu_arrow_lvgl_class, kMenuArrow},
+    {&menu_arrow_lvgl_class, kTransparent},
+    {&menu_arrow_lvgl_class, kInverted, LV_STATE_FOCUSED},
+
+    {&submenu_lvgl_class, kMenu},
+    {&submenu_item_lvgl_class, kNormal},
+    {&submenu_item_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&submenu_item_lvgl_class, kSubmenuItem},
+    {&submenu_cursor_lvgl_class, kSubmenuCursor},
+
+    {&var_item_list_lvgl_class, kMenu},
+    {&var_item_lvgl_class, kNormal},
+    {&var_item_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&var_item_lvgl_class, kVarItem},
+    {&var_item_cursor_lvgl_class, kSubmenuCursor},
+    {&var_item_editor_lvgl_class, kVarItem},
+    {&var_item_editor_lvgl_class, kVarItemEditor},
+    {&var_item_editor_lvgl_class, kInverted, LV_STATE_EDITED},
+    {&var_item_arrow_lvgl_class, kNormal, LV_STATE_DISABLED},
+    {&var_item_arrow_lvgl_class, kMenuArrow},
+    {&var_item_arrow_lvgl_class, kMenuArrow, LV_STATE_DISABLED},
+
+    {&dialog_lvgl_class, kDialog},
+    {&dialog_text_lvgl_class, kNormal},
+    {&dialog_text_lvgl_class, kFocused},
+    {&dialog_text_lvgl_class, kDialogTextMain},
+    {&dialog_text_sub_lvgl_class, kNormal},
+    {&dialog_text_sub_lvgl_class, kDialogTextSub},
+    {&dialog_option_lvgl_class, kNormal},
+    {&dialog_option_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&dialog_option_lvgl_class, kSubmenuItem},
+    {&dialog_option_lvgl_class, kDialogOption},
+    {&dialog_cursor_lvgl_class, kSubmenuCursor},
+    {&dialog_cursor_lvgl_class, kInverted, LV_STATE_FOCUSED},
+    {&dialog_cursor_lvgl_class, kDialogCursor, LV_STATE_FOCUSED},
 
     {&theme_picker_arrow_lvgl_class, kSubmenuCursor},
     {&wifi_info_arrow_lvgl_class, kSubmenuCursor},

@@ -1,9 +1,14 @@
 // The matrix: dim text, and the focused row white, the only one to show its icon and details.
 
 #include "applications/services/font_registry/font_registry.h"
+#include "applications/services/gui/modules/anim_title_card.h"
 #include "applications/services/gui/modules/countdown.h"
+#include "applications/services/gui/modules/dialog.h"
 #include "applications/services/gui/modules/label.h"
+#include "applications/services/gui/modules/menu.h"
 #include "applications/services/gui/modules/progress_bar.h"
+#include "applications/services/gui/modules/submenu.h"
+#include "applications/services/gui/modules/var_item_list.h"
 #include "applications/services/gui/themes/theme_table.h"
 #include "applications/services/gui/themes/themes.h"
 
@@ -86,8 +91,65 @@ constexpr ThemeRule kRules[] = {
     {&progress_bar_lvgl_class, kProgressBar},
     {&progress_bar_fill_lvgl_class, kProgressBarFill},
 
+    {&anim_title_card_lvgl_class, kTitleCard},
+
+    {&menu_item_lvgl_class, kNormal},
+    {&menu_item_lvgl_class, kMenuItem},
+    {&menu_item_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&menu_icon_lvgl_class, kMenuIcon, LV_STATE_FOCUSED},
+    {&menu_icon_lvgl_class, kTransparent},
+    {&menu_icon_lvgl_class, kMarginRight},
+    {&menu_icon_animated_lvgl_class, kMenuIconAnimated, LV_STATE_FOCUSED},
+    {&menu_icon_animated_lvgl_class, kTransparentAll},
+    {&menu_icon_animated_lvgl_class, kMarginRight},
+    {&menu_sublabel_lvgl_class, kMenuSublabel},
+    {&menu_sublabel_lvgl_class, kTransparent},
+    {&menu_sublabel_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&menu_arrow_lvgl_class, kMenuArrow},
+    {&menu_arrow_lvgl_class, kTransparent},
+    {&menu_arrow_lvgl_class, kFocused, LV_STATE_FOCUSED},
+
+    {&submenu_lvgl_class, kNormal},
+    {&submenu_lvgl_class, kSubmenu},
+    {&submenu_item_lvgl_class, kSubmenuItem},
+    {&submenu_item_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&submenu_cursor_lvgl_class, kTransparent},
+    {&submenu_cursor_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&submenu_cursor_lvgl_class, kSubmenuCursor},
+
+    {&var_item_list_lvgl_class, kNormal},
+    {&var_item_lvgl_class, kVarItem},
+    {&var_item_lvgl_class, kNormal},
+    {&var_item_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&var_item_cursor_lvgl_class, kTransparent},
+    {&var_item_cursor_lvgl_class, kNormal, LV_STATE_EDITED},
+    {&var_item_cursor_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&var_item_cursor_lvgl_class, kSubmenuCursor},
+    {&var_item_editor_lvgl_class, kNormal},
+    {&var_item_editor_lvgl_class, kFocused, LV_STATE_EDITED},
+    {&var_item_editor_lvgl_class, kVarItemEditor},
+    {&var_item_arrow_lvgl_class, kNormal, LV_STATE_DISABLED},
+
+    {&dialog_lvgl_class, kNormal},
+    {&dialog_lvgl_class, kDialog},
+    {&dialog_text_lvgl_class, kFocused},
+    {&dialog_text_lvgl_class, kDialogText},
+    {&dialog_text_sub_lvgl_class, kNormal},
+    {&dialog_text_sub_lvgl_class, kDialogText},
+    {&dialog_option_lvgl_class, kNormal},
+    {&dialog_option_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&dialog_cursor_lvgl_class, kTransparent},
+    {&dialog_cursor_lvgl_class, kFocused, LV_STATE_FOCUSED},
+    {&dialog_cursor_lvgl_class, kSubmenuCursor},
+
     {&theme_picker_arrow_lvgl_class, kSubmenuCursor},
     {&wifi_info_arrow_lvgl_class, kSubmenuCursor},
+};
+
+constexpr const lv_obj_class_t* kCentredLists[] = {
+    &menu_lvgl_class,
+    &submenu_lvgl_class,
+    &var_item_list_lvgl_class,
 };
 
 constexpr ThemeTable kTheme{
@@ -97,6 +159,7 @@ constexpr ThemeTable kTheme{
     .screen = kScreen,
     .scrollbar = kScrollbar,
     .rules = kRules,
+    .centred_lists = kCentredLists,
 };
 
 }  // namespace

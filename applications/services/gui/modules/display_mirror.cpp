@@ -1,0 +1,60 @@
+#include "applications/services/gui/modules/display_mirror.h"
+
+#include "applications/services/gui/widget_class.h"
+#include "lib/daxo/record.h"
+
+namespace {
+
+constexpr int32_t kScale = 2;
+constexpr daxo::Milliseconds kRedrawPeriod = 40ms;
+
+lv_display_t* front_display() {
+    const daxo::Record<Gui> gui{RECORD_GUI};
+    return lv_obj_get_display(gui_get_root(gui, GuiLayerIdMain, GuiDisplayIdFront));
+}
+
+}  // namespace
+
+struct DisplayMirror : Widget {
+    DisplayMirror() {
+        const lv_draw_buf_t* frame = lv_display_get_buf_active(front);
+        source = {frame->header, frame->data_size, frame->data};
+        lv_image_set_src(image, &source);
+        lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
+        lv_image_set_antialias(image, false);
+        lv_obj_set_size(image, source.header.w * kScale, source.header.h * kScale);
+        lv_obj_center(image);
+        lv_display_add_event_cb(front, on_front_drawn, LV_EVENT_REFR_READY, this);
+    }
+
+    ~DisplayMirror() { lv_display_remove_event_cb_with_user_data(front, on_front_drawn, this); }
+
+    static void on_front_drawn(lv_event_t* event) {
+        static_cast<DisplayMirror*>(lv_event_get_user_data(event))->is_dirty = true;
+    }
+
+    void redraw() {
+        if (std::exchange(is_dirty, false)) lv_obj_invalidate(image);
+    }
+
+    lv_display_t* front = front_display();
+    lv_obj_t* image = lv_image_create(this);
+    lv_image_dsc_t source{};
+    OwnedTimer timer = make_timer<&DisplayMirror::redraw>(this, kRedrawPeriod);
+    bool is_dirty = true;
+};
+
+constinit const lv_obj_class_t display_mirror_lvgl_class =
+    widget_class<DisplayMirror>({.name = "widget-display-mirror"});
+
+DisplayMirror* display_mirror_alloc(Widget* parent) {
+    return widget_create<DisplayMirror>(display_mirror_lvgl_class, parent);
+}
+
+void display_mirror_free(DisplayMirror* mirror) {
+    widget_free(mirror);
+}
+
+Widget* display_mirror_get_base(DisplayMirror* mirror) {
+    return required(mirror);
+}

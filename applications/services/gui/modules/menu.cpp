@@ -1,0 +1,126 @@
+#include "applications/services/gui/modules/menu.h"
+
+#include "applications/services/gui/modules/anim_player_class.h"
+#include "applications/services/gui/modules/menu_base.h"
+#include "applications/services/gui/modules/parts.h"
+
+namespace {
+
+struct MenuItem : Part<> {
+    MenuItem() {
+        make_flex_row(this);
+        lv_obj_set_flex_grow(label, 1);
+        lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_CLIP);
+        lv_label_set_long_mode(sub_label, LV_LABEL_LONG_MODE_CLIP);
+    }
+
+    void on_event(lv_event_t* event) {
+        const lv_event_code_t code = lv_event_get_code(event);
+        if (code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) return;
+
+        const bool focused = code == LV_EVENT_FOCUSED;
+        for (lv_obj_t* part : {icon, static_cast<lv_obj_t*>(animated_icon), sub_label, arrow}) {
+            lv_obj_set_state(part, LV_STATE_FOCUSED, focused);
+        }
+        if (focused) {
+            animated_icon->start();
+        } else {
+            animated_icon->pause();
+        }
+    }
+
+    void set_icon(const char* source) {
+        const bool is_animated = std::string_view{source}.ends_with(".anim");
+        lv_obj_set_flag(icon, LV_OBJ_FLAG_HIDDEN, is_animated);
+        widget_set_visible(animated_icon, is_animated);
+        if (!is_animated) return lv_image_set_src(icon, source);
+
+        // Until the row gets the focus, it shows the first frame.
+        anim_player_set_source(animated_icon, source);
+        animated_icon->step();
+        animated_icon->pause();
+    }
+
+    lv_obj_t* icon = widget_create(menu_icon_lvgl_class, this);
+    AnimPlayer* animated_icon = widget_create<AnimPlayer>(menu_icon_animated_lvgl_class, this);
+    lv_obj_t* label = lv_label_create(this);
+    lv_obj_t* sub_label = widget_create(menu_sublabel_lvgl_class, this);
+    lv_obj_t* arrow = widget_create(menu_arrow_lvgl_class, this);
+    uint32_t index = 0;
+    daxo::Callback<void(uint32_t)> callback;
+};
+
+}  // namespace
+
+struct Menu : MenuBase {
+    bool on_input(const InputEvent& event) {
+        if (!is_confirmation(event)) return move_focus(event);
+        const MenuItem* item = focused_row<MenuItem>();
+        if (item && item->callback) item->callback(item->index);
+        return true;
+    }
+};
+
+constinit const lv_obj_class_t menu_lvgl_class =
+    widget_class<Menu>({.base_class = &menu_base_lvgl_class, .name = "widget-menu"});
+
+constinit const lv_obj_class_t menu_item_lvgl_class = widget_class<MenuItem>({
+    .base_class = &lv_obj_class,
+    .name = "menu-item",
+    .width_def = lv_pct(100),
+    .height_def = LV_SIZE_CONTENT,
+});
+
+constinit const lv_obj_class_t menu_icon_lvgl_class = {
+    .base_class = &lv_image_class,
+    .name = "menu-icon",
+};
+
+constinit const lv_obj_class_t menu_icon_animated_lvgl_class = {
+    .base_class = &anim_player_lvgl_class,
+    .name = "menu-icon-animated",
+};
+
+constinit const lv_obj_class_t menu_sublabel_lvgl_class = {
+    .base_class = &lv_label_class,
+    .name = "menu-sublabel",
+};
+
+constinit const lv_obj_class_t menu_arrow_lvgl_class = {
+    .base_class = &lv_label_class,
+    .name = "menu-arrow",
+};
+
+Menu* menu_alloc(Widget* parent) {
+    return widget_create<Menu>(menu_lvgl_class, parent);
+}
+
+void menu_free(Menu* menu) {
+    widget_free(menu);
+}
+
+Widget* menu_get_base(Menu* menu) {
+    return required(menu);
+}
+
+void menu_add_item(Menu* menu, const char* label, const char* sub_label, const char* icon_source,
+                   uint32_t index, MenuItemCallback callback, void* context) {
+    auto* item = widget_create<MenuItem>(menu_item_lvgl_class, menu);
+    item->set_icon(required(icon_source));
+    lv_label_set_text(item->label, required(label));
+    show_text(item->sub_label, sub_label);
+    show_text(item->arrow, sub_label ? ">" : nullptr);
+    item->index = index;
+    item->callback = {callback, context};
+    menu->add_row(item);
+}
+
+uint32_t menu_get_selected_item_index(const Menu* menu) {
+    return required(menu)->focused_position();
+}
+
+void menu_set_selected_item_index(Menu* menu, uint32_t index) {
+    lv_obj_t* row = required(menu)->row_at(index);
+    lv_group_focus_obj(row);
+    if (!menu->snaps()) lv_obj_scroll_to_y(menu, lv_obj_get_y(row), LV_ANIM_OFF);
+}

@@ -1,0 +1,139 @@
+#include "applications/services/gui/modules/nav_bar.h"
+
+#include <string>
+#include <vector>
+
+#include "applications/services/gui/modules/parts.h"
+#include "applications/services/gui/widget_class.h"
+
+namespace {
+
+constexpr int32_t kGapPx = 3;
+constexpr int32_t kLetterSpacePx = 1;
+/// How far a trail may reach into the faded edge before it is shortened.
+constexpr int32_t kOverhangPx = 5;
+constexpr char kHairSpace[] = "\u200A";
+
+std::string in_capitals(const char* text) {
+    std::string result = text;
+    for (char& letter : result) {
+        if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    }
+    return result;
+}
+
+}  // namespace
+
+struct NavBar : Widget {
+    NavBar() {
+        make_flex_row(this);
+        lv_obj_set_style_pad_column(this, kGapPx, LV_PART_MAIN);
+        show_image(image, nullptr);
+    }
+
+    void on_event(lv_event_t* event) {
+        switch (lv_event_get_code(event)) {
+        case LV_EVENT_SIZE_CHANGED: return update();
+        case LV_EVENT_DRAW_POST:
+            return draw_fade_before(lv_event_get_layer(event), this, coords.x2 + 1);
+        default: return;
+        }
+    }
+
+    void update() {
+        if (locations.empty()) {
+            show_text(prefix_label, header_text.c_str());
+            return show_text(active_label, nullptr);
+        }
+
+        int32_t room = lv_obj_get_content_width(this) - kGapPx;
+        if (lv_image_get_src(image)) room -= lv_image_get_src_width(image) + kGapPx;
+        room = std::max<int32_t>(room, 0) + kOverhangPx - width_of(locations.back());
+
+        std::string prefix;
+        for (size_t skipped = 0; skipped < locations.size(); ++skipped) {
+            prefix = trail_without(skipped);
+            if (width_of(prefix) <= room) break;
+        }
+        show_text(prefix_label, prefix.c_str());
+        show_text(active_label, locations.back().c_str());
+    }
+
+    lv_obj_t* image = lv_image_create(this);
+    lv_obj_t* prefix_label = make_label(0x777777);
+    lv_obj_t* active_label = make_label(0xFFFFFF);
+    std::string header_text;
+    std::vector<std::string> locations;
+
+private:
+    lv_obj_t* make_label(uint32_t color) {
+        lv_obj_t* label = lv_label_create(this);
+        lv_obj_set_style_text_color(label, lv_color_hex(color), LV_PART_MAIN);
+        lv_obj_set_style_text_font(label, lv_theme_get_font_small(this), LV_PART_MAIN);
+        lv_obj_set_style_text_letter_space(label, kLetterSpacePx, LV_PART_MAIN);
+        lv_obj_set_style_pad_top(label, 1, LV_PART_MAIN);
+        lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_CLIP);
+        show_text(label, nullptr);
+        return label;
+    }
+
+    int32_t width_of(const std::string& text) {
+        return lv_text_get_width(text.c_str(), text.size(), lv_theme_get_font_small(this),
+                                 kLetterSpacePx);
+    }
+
+    /// The way to the current location, with dots for the oldest steps.
+    std::string trail_without(size_t skipped) const {
+        std::string trail = ">";
+        const auto add = [&](const char* step) {
+            trail.append(kHairSpace).append(step).append(kHairSpace).append(">");
+        };
+        if (skipped > 0) add("...");
+        for (size_t i = skipped; i + 1 < locations.size(); ++i) add(locations[i].c_str());
+        return trail;
+    }
+};
+
+constinit const lv_obj_class_t nav_bar_lvgl_class =
+    widget_class<NavBar>({.name = "widget-nav-bar", .height_def = LV_SIZE_CONTENT});
+
+NavBar* nav_bar_alloc(Widget* parent) {
+    return widget_create<NavBar>(nav_bar_lvgl_class, parent);
+}
+
+void nav_bar_free(NavBar* bar) {
+    widget_free(bar);
+}
+
+Widget* nav_bar_get_base(NavBar* bar) {
+    return required(bar);
+}
+
+void nav_bar_set_header_image(NavBar* bar, const char* path) {
+    show_image(required(bar)->image, path);
+    bar->update();
+}
+
+void nav_bar_set_header_text(NavBar* bar, const char* text) {
+    required(bar)->header_text = in_capitals(text ? text : "");
+    bar->update();
+}
+
+void nav_bar_push_location(NavBar* bar, const char* name) {
+    required(bar)->locations.push_back(in_capitals(required(name)));
+    bar->update();
+}
+
+void nav_bar_pop_location(NavBar* bar) {
+    nav_bar_pop_locations(bar, 1);
+}
+
+void nav_bar_pop_locations(NavBar* bar, size_t count) {
+    daxo_check(bar && count <= bar->locations.size());
+    bar->locations.resize(bar->locations.size() - count);
+    bar->update();
+}
+
+void nav_bar_reset_location(NavBar* bar) {
+    nav_bar_pop_locations(bar, required(bar)->locations.size());
+}

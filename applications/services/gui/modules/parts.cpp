@@ -1,0 +1,54 @@
+#include "applications/services/gui/modules/parts.h"
+
+#include "lib/builtin_assets/builtin_assets.h"
+#include "lib/lvgl_addons/extensions.h"
+
+namespace {
+
+constexpr uint32_t kScrollPxPerMinute = 1000;
+constexpr int32_t kFadeWidthPx = 10;
+
+}  // namespace
+
+void make_flex_row(lv_obj_t* obj) {
+    lv_obj_remove_flag(obj, LV_OBJ_FLAG_SCROLLABLE);
+    lv_obj_set_flex_flow(obj, LV_FLEX_FLOW_ROW);
+    lv_obj_set_flex_align(obj, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
+}
+
+lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow) {
+    lv_obj_t* box = lv_obj_create(parent);
+    lv_obj_remove_style_all(box);
+    lv_obj_remove_flag(box, LV_OBJ_FLAG_SCROLLABLE);
+    lv_obj_set_size(box, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_set_flex_flow(box, flow);
+    return box;
+}
+
+void show_text(lv_obj_t* label, const char* text) {
+    lv_label_set_text(label, text ? text : "");
+    lv_obj_set_flag(label, LV_OBJ_FLAG_HIDDEN, !text);
+}
+
+void show_image(lv_obj_t* image, const void* source) {
+    lv_image_set_src(image, source);
+    if (source && !lv_image_get_src(image)) lv_image_set_src(image, &I_load_error_9x9);
+    lv_obj_set_flag(image, LV_OBJ_FLAG_HIDDEN, !source);
+}
+
+void scroll_text(lv_obj_t* label) {
+    lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_SCROLL_CIRCULAR);
+    lv_label_ext_set_anim_speed(label, kScrollPxPerMinute);
+}
+
+void draw_fade_before(lv_layer_t* layer, const lv_obj_t* obj, int32_t end_x) {
+    static constexpr lv_draw_rect_dsc_t kFade{
+        .bg_opa = LV_OPA_COVER,
+        .bg_grad = {.stops = {{lv_color_black(), LV_OPA_TRANSP, 0},
+                              {lv_color_black(), LV_OPA_COVER, 255}},
+                    .stops_count = 2,
+                    .dir = LV_GRAD_DIR_HOR},
+    };
+    const lv_area_t area{end_x - kFadeWidthPx, obj->coords.y1, end_x - 1, obj->coords.y2};
+    lv_draw_rect(layer, &kFade, &area);
+}
