@@ -81,17 +81,26 @@ struct HttpServer::Connection {
         output += "HTTP/1.1 " + std::to_string(response.status);
         output += response.status == 200 ? " OK" : " Error";
         output += "\r\nCache-Control: no-store\r\nContent-Type: " + response.content_type;
-        output += "\r\nContent-Length: " + std::to_string(response.body.size());
+        more = response.more;
+        if (!more) output += "\r\nContent-Length: " + std::to_string(response.body.size());
         output += kEndOfHead;
         output += response.body;
-        answering = false;
+        answering = bool(more);
+        last_request &= !more;
         flush();
+    }
+
+    void continue_stream() {
+        if (!more || !output.empty()) return;
+        output = more();
+        if (!output.empty()) flush();
     }
 
     int socket;
     int index = 0;
     std::string input;
     std::string output;
+    std::function<std::string()> more;
     bool answering = false;
     bool last_request = false;
     bool gone = false;
@@ -108,6 +117,7 @@ void HttpServer::prepare(Poller& poller) {
     connections_.remove_if([](const auto& connection) { return connection->gone; });
     listener_index_ = poller.watch(listener_.descriptor(), POLLIN);
     for (const auto& connection : connections_) {
+        connection->continue_stream();
         const short events = connection->output.empty() ? POLLIN : POLLIN | POLLOUT;
         connection->index = poller.watch(connection->socket, events);
     }

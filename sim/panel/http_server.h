@@ -24,6 +24,9 @@ struct HttpResponse {
     int status = 200;
     std::string content_type;
     std::string body;
+
+    /// Makes the response endless: asked for more of the body whenever the client has taken all.
+    std::function<std::string()> more = {};
 };
 
 class HttpServer : PollSource {
