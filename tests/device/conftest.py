@@ -1,3 +1,4 @@
+import re
 import shutil
 from pathlib import Path
 
@@ -9,6 +10,12 @@ from harness.namespace import Namespace, may_use_namespaces
 
 def pytest_addoption(parser):
     parser.addoption("--sim", default="build/host/zelpora-sim", help="the simulator to test")
+    parser.addoption("--matching", default="", help="a regex that selects tests, as CTest's does")
+
+
+def pytest_collection_modifyitems(config, items):
+    wanted = re.compile(config.getoption("--matching"), re.IGNORECASE)
+    items[:] = [item for item in items if wanted.search(item.nodeid)]
 
 
 @pytest.fixture

@@ -1,8 +1,8 @@
 /// Sets the brightness of both displays and the status lights, from the ambient light or from the
 /// owner's setting. Mode and setting are kept across restarts.
 ///
-/// Any thread may call; a call waits only for room in the service's queue. Brightness is in percent,
-/// and more than 100 counts as 100.
+/// Any thread may call; a call waits only for room in the service's queue. Brightness is in
+/// percent, and more than 100 counts as 100.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 /// The RGB status lights. Their patterns run on the co-processor.
 ///
-/// Any thread may call. Calls are served one at a time and wait for their turn for at most 5 s, then
-/// as long again for the link. Nothing is retried.
+/// Any thread may call. Calls are served one at a time and wait for their turn for at most 5 s,
+/// then as long again for the link. Nothing is retried.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 /// What a module attaches to a connection to go on with a request after its handler has returned.
 ///
 ///     struct PendingRing : ConnectionContext {
-///         void on_rung(bool result) { rang = result, wake(), release(); }  // the doorbell's thread
-///         void on_wakeup(mg_connection* conn) override { rang ? http_reply_ok(conn) : ...; }
-///         std::atomic<bool> rang;
+///         void on_rung(bool result) { rang = result, wake(), release(); }  // the doorbell's
+///         thread void on_wakeup(mg_connection* conn) override { rang ? http_reply_ok(conn) : ...;
+///         } std::atomic<bool> rang;
 ///     };
 ///
 ///     auto& pending = http_attach<PendingRing>(request);

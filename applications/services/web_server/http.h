@@ -4,8 +4,8 @@
 ///     bool on_ring(HttpRequest& request) {
 ///         if (!request.path.empty()) return false;
 ///         const auto tone = request.query("tone", 15);
-///         tone && ring(*tone) ? http_reply_ok(request.conn) : http_reply_bad_request(request.conn);
-///         return true;
+///         tone && ring(*tone) ? http_reply_ok(request.conn) :
+///         http_reply_bad_request(request.conn); return true;
 ///     }
 ///
 ///     constexpr HttpHandler kHandlers[] = {{"ring", HttpMethodPost, on_ring}};
@@ -58,8 +58,8 @@ struct HttpRequest {
     /// Names of headers and query variables are compared without regard to case.
     std::optional<std::string_view> header(const char* name) const;
 
-    /// A form-decoded query variable, which may be empty. One that is longer than `max_length`, does
-    /// not decode or holds a NUL counts as absent.
+    /// A form-decoded query variable, which may be empty. One that is longer than `max_length`,
+    /// does not decode or holds a NUL counts as absent.
     std::optional<std::string> query(const char* name, size_t max_length) const;
 
     /// Whether the variable is there at all, readable or not.
