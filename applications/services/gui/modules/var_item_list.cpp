@@ -93,6 +93,8 @@ private:
 struct VarItem : Widget {
     VarItem() {
         make_flex_row(this);
+        // Centred, the taller editor would leave the title's baseline by a pixel.
+        lv_obj_set_style_flex_cross_place(this, LV_FLEX_ALIGN_START, LV_PART_MAIN);
         lv_label_set_text_static(cursor, kCursorText);
         lv_label_set_long_mode(cursor, LV_LABEL_LONG_MODE_CLIP);
         lv_obj_set_flex_grow(title, 1);
