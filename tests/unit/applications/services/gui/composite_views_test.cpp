@@ -1,0 +1,132 @@
+#include "applications/services/gui/modules/dialog.h"
+#include "applications/services/gui/modules/flex_layout.h"
+#include "applications/services/gui/modules/mirror_card.h"
+#include "applications/services/gui/modules/nav_bar.h"
+#include "applications/services/gui/modules/overlap_fader.h"
+#include "applications/services/gui/modules/status_view.h"
+#include "tests/unit/applications/services/gui/samples.h"
+#include "tests/unit/harness/screen.h"
+#include "tests/unit/harness/volumes.h"
+
+namespace {
+
+using namespace test;
+
+constexpr auto kFront = GuiDisplayIdFront;
+constexpr auto kBack = GuiDisplayIdBack;
+
+TEST(CompositeViews, DialogReportsTheFocusedOptionAndDoesNotWrap) {
+    Screen screen;
+    Dialog* dialog = dialog_alloc(screen.back());
+    std::string chosen;
+    dialog_set_callback(
+        dialog,
+        [](uint8_t index, void* all) { *static_cast<std::string*>(all) += char('0' + index); },
+        &chosen);
+    dialog_set_text(dialog, "Sure?");
+    dialog_set_options(dialog, "Yes", "No");
+    for (const InputKey key : {InputKeyDown, InputKeyOk, InputKeyUp, InputKeyUp, InputKeyStart})
+        screen.press(key);
+    dialog_select_option(dialog, 0);
+    screen.press(InputKeyOk);
+    EXPECT_EQ(chosen, "010");
+
+    dialog_set_text_sub(dialog, "Really");
+    EXPECT_EQ(texts_in(dialog_get_base(dialog)), "Sure?|Really|▶|Yes|▶|No");
+    dialog_set_text_sub(dialog, nullptr);
+    EXPECT_EQ(texts_in(dialog_get_base(dialog)), "Sure?|▶|Yes|▶|No");
+    EXPECT_DEATH(dialog_select_option(dialog, 2), "CRASH");
+}
+
+TEST(CompositeViews, MirrorCardFollowsTheFrontAndKeepsItsPlace) {
+    Screen screen;
+    MirrorCard* card = mirror_card_alloc(screen.back());
+    mirror_card_set_header_text(card, "ON AIR");
+    screen.run(100ms);
+    const lv_area_t frame = lv_obj_get_child(mirror_card_get_base(card), 1)->coords;
+
+    Widget* dot = widget_alloc(screen.front());
+    widget_set_size(dot, 1, 1);
+    widget_set_pos(dot, 10, 5);
+    widget_set_background_color(dot, color_hex_to_rgb(0xFFFFFF));
+    mirror_card_set_show_header(card, false);
+    screen.run(100ms);
+    const int32_t x = frame.x1 + 1 + 20, y = frame.y1 + 1 + 10;
+    EXPECT_EQ(screen.look(kBack).art({x - 1, y - 1, x + 2, y + 2}), "....\n.##.\n.##.\n....\n");
+    EXPECT_EQ(screen.look(kBack).art({5, 0, 140, frame.y1 - 1}).find_first_of(".+"),
+              std::string::npos);
+
+    mirror_card_free(card);
+    widget_free(dot);
+    screen.run(100ms);  // The front's refresh must not reach the freed mirror.
+}
+
+TEST(CompositeViews, NavBarDropsTheOldestLocationsWhenItIsNarrow) {
+    Screen screen;
+    NavBar* bar = nav_bar_alloc(screen.back());
+    const auto shown = [&] {
+        screen.look(kBack);
+        std::string text = texts_in(nav_bar_get_base(bar));
+        for (size_t at; (at = text.find("\u200A")) != text.npos;) text.replace(at, 3, " ");
+        return text;
+    };
+    nav_bar_set_header_text(bar, "settings");
+    EXPECT_EQ(shown(), "SETTINGS");
+    nav_bar_push_location(bar, "wifi");
+    EXPECT_EQ(shown(), ">|WIFI");
+    nav_bar_push_location(bar, "networks");
+    EXPECT_EQ(shown(), "> WIFI >|NETWORKS");
+    widget_set_width(nav_bar_get_base(bar), 60);
+    EXPECT_EQ(shown(), "> ... >|NETWORKS");
+    nav_bar_pop_locations(bar, 2);
+    EXPECT_EQ(shown(), "SETTINGS");
+    EXPECT_DEATH(nav_bar_pop_location(bar), "CRASH");
+}
+
+TEST(CompositeViews, FaderFollowsOneLayoutPassAndOutlivesItsTarget) {
+    Screen screen;
+    widget_set_background_color(screen.back(), color_hex_to_rgb(0xFFFFFF));
+    Widget* column = flex_layout_get_base(flex_layout_alloc(screen.back(), FlexLayoutTypeColumn));
+    Widget* header = widget_alloc(column);
+    OverlapFader* fader = overlap_fader_alloc(screen.back());
+    widget_set_height(overlap_fader_get_base(fader), 8);
+    overlap_fader_align_to(fader, header, OverlapFaderSideBottom);
+    widget_set_height(header, 20);
+
+    const Picture picture = screen.look(kBack);
+    EXPECT_EQ(picture.at(9, 19), 0xFFFFFF);
+    EXPECT_LT(picture.at(9, 20), 0x202020);
+    EXPECT_NEAR(picture.at(9, 24) & 0xFF, 0x90, 0x20);
+    EXPECT_EQ(picture.at(9, 28), 0xFFFFFF);
+    widget_set_height(header, 30);
+    EXPECT_EQ(screen.look(kBack), picture);
+
+    overlap_fader_align_to(fader, header, OverlapFaderSideTop);
+    widget_free(header);
+    overlap_fader_align_to(fader, widget_alloc(column), OverlapFaderSideLeft);
+    widget_free(column);
+    screen.look(kBack);
+    overlap_fader_free(fader);
+}
+
+TEST(CompositeViews, StatusViewLetsGoOfAnAnimationThatIsReplaced) {
+    Screen screen;
+    install_sample_animations();
+    StatusView* view = status_view_alloc(screen.front());
+    status_view_set_icon(view, kFrontIcon, false);
+    status_view_set_primary_text(view, "Done");
+    const Picture still = screen.look(kFront);
+
+    status_view_set_icon(view, kCounterAnim, true);
+    status_view_set_auxiliary_text(view, "Wait");
+    screen.run(50ms);
+    EXPECT_EQ(screen.look(kFront).at(3, 7), 0xFFFFFF);
+    EXPECT_EQ(texts_in(status_view_get_base(view)), "Done|Wait");
+
+    status_view_set_icon(view, kFrontIcon, false);
+    status_view_set_auxiliary_text(view, nullptr);
+    EXPECT_EQ(screen.look(kFront), still);
+    write_file(kCounterAnim, "An open file could not be written.");
+}
+
+}  // namespace
