@@ -3,37 +3,15 @@
 #include <lwip/ip_addr.h>
 
 #include <array>
-#include <charconv>
-#include <cstring>
 
 #include "lib/daxo/daxo.h"
+#include "lib/network/dotted_text.h"
 #include "lib/setting_provider/setting_provider.h"
 
 namespace {
 
 constexpr char kPath[] = "/data/settings.json";
 constexpr int kVersion = 1;
-
-// Stricter than lwIP's parser, which also takes octal, hex and fewer than four numbers.
-struct DottedText {
-    static bool serialize(const ip4_addr_t& address, DaxoString* text) {
-        daxo_string_printf(text, "%hhu.%hhu.%hhu.%hhu", ip4_addr1_val(address),
-                           ip4_addr2_val(address), ip4_addr3_val(address), ip4_addr4_val(address));
-        return true;
-    }
-
-    static bool deserialize(const char* text, ip4_addr_t& address) {
-        const char* const end = text + strlen(text);
-        uint8_t bytes[4];
-        for (uint8_t& byte : bytes) {
-            const auto [behind, error] = std::from_chars(text, end, byte);
-            if (error != std::errc{} || *behind != (&byte == &bytes[3] ? '\0' : '.')) return false;
-            text = behind + 1;
-        }
-        memcpy(&address, bytes, sizeof bytes);
-        return true;
-    }
-};
 
 constexpr ip4_addr_t kDefaultAddress = IPADDR4_INIT_BYTES(10, 0, 4, 20);
 constexpr ip4_addr_t kDefaultNetmask = IPADDR4_INIT_BYTES(255, 255, 255, 0);
