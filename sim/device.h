@@ -16,7 +16,8 @@ struct Device {
     Runner runner{machine, machine.options.paused ? Runner::Pace::Paused : Runner::Pace::RealTime};
     Chip chip{machine};
     Board board{machine, chip};
-    Radio radio{machine, chip};
+    WifiNetwork wifi_network{machine};
+    Radio radio{machine, chip, wifi_network};
     UsbHost usb_host{machine, chip.usb, board.charger.usb};
 };
 

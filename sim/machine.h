@@ -17,6 +17,8 @@ struct Options {
 
     /// The TAP device that takes the place of the computer's IP stack, if any.
     std::string usb_tap;
+    /// The same for the network behind the access points.
+    std::string wifi_tap;
     /// Whether the Wi-Fi network leads further than to this machine.
     bool internet = false;
 

@@ -27,6 +27,8 @@ constexpr OptionRow kOptions[] = {
      [](sim::Options& options, const char*) { options.paused = true; }},
     {"--usb-tap", "NAME", "the USB network ends in this TAP device, not in forwarded ports",
      [](sim::Options& options, const char* name) { options.usb_tap = name; }},
+    {"--wifi-tap", "NAME", "the same for the Wi-Fi network",
+     [](sim::Options& options, const char* name) { options.wifi_tap = name; }},
     {"--internet", "", "the Wi-Fi network reaches beyond this machine",
      [](sim::Options& options, const char*) { options.internet = true; }},
 };
@@ -44,6 +46,7 @@ constexpr AddressRow kAddresses[] = {
     {"usb_iperf", "iperf over USB", "iperf -c 127.0.0.1 -p "},
     {"wifi_http", "HTTP over Wi-Fi", "http://127.0.0.1:"},
     {"wifi_shell", "Shell over Wi-Fi", "telnet 127.0.0.1 "},
+    {"wifi_iperf", "iperf over Wi-Fi", "iperf -c 127.0.0.1 -p "},
 };
 
 [[noreturn]] void print_help() {

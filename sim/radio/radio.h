@@ -5,6 +5,7 @@
 #include "sim/radio/info.h"
 #include "sim/radio/input.h"
 #include "sim/radio/shell.h"
+#include "sim/radio/wifi.h"
 
 namespace sim {
 
@@ -12,11 +13,14 @@ namespace sim {
 struct Radio {
     Machine& machine;
     Chip& chip;
+    WifiNetwork& wifi_network;
 
     Coprocessor processor{machine, chip};
     RadioLink& link = processor.link;
 
     InputChannel input{link};
+    WifiControlChannel wifi{link, wifi_network};
+    WifiDataChannel wifi_data{link, wifi_network};
     InfoChannel info{link};
     ShellChannel shell{link};
     DebugChannel debug{link};
