@@ -6,6 +6,9 @@
 
 namespace product {
 
+/// Also the device's name until its owner gives it another.
+inline constexpr char kName[] = "Zelpora";
+
 /// Starts the USB MAC address of a device whose factory identity is missing. Locally administered.
 inline constexpr std::array<uint8_t, 3> kMacPrefix = {0x02, 0x00, 0x00};
 
@@ -30,6 +33,9 @@ inline constexpr char kManualAddress[] = "https://docs.example.com/zelpora";
 
 /// The cloud's MQTT broker, which the setting "default" stands for.
 inline constexpr char kMqttBroker[] = "mqtts://mqtt.example.com:8883";
+
+/// The SNTP server of a device whose settings name no other.
+inline constexpr char kTimeServer[] = "udp://time.example.com:123";
 
 /// Asked when the Wi-Fi network names no DNS server.
 inline constexpr std::array<uint8_t, 4> kDnsServer = {192, 0, 2, 53};

@@ -36,6 +36,13 @@ def device(start_device):
 
 
 @pytest.fixture
+def online(device):
+    """`device`, having joined "Workshop"."""
+    device.join_wifi()
+    return device
+
+
+@pytest.fixture
 def paused(start_device):
     """A booted device whose clock moves only when advanced."""
     return start_device("--paused")

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "applications/services/device_info/device_info.h"
+#include "lib/config/product.h"
 #include "lib/daxo/daxo.h"
 #include "lib/setting_provider/setting_provider.h"
 
@@ -12,7 +13,6 @@ namespace {
 constexpr char kTag[] = "DeviceName";
 constexpr char kSettingsPath[] = "/data/settings.json";
 constexpr int kSettingsVersion = 1;
-constexpr char kDefaultName[] = "Zelpora";
 
 bool is_allowed(char character) {
     return character >= ' ' && character < '~' && character != '`';
@@ -23,7 +23,7 @@ bool is_valid_name(const SettingProviderSetting*, const char* name) {
 }
 
 constexpr std::array kFields = {
-    setting::text("name", &DeviceNameInfo::name, kDefaultName, is_valid_name),
+    setting::text("name", &DeviceNameInfo::name, product::kName, is_valid_name),
 };
 constexpr auto kSettings = setting::root(kFields);
 

@@ -66,6 +66,17 @@ class Device:
         self.start()
         self.expect_log("Startup complete")
 
+    def join_wifi(self, **ip_config) -> None:
+        """Restarts with "Workshop" saved, and returns once that is joined.
+
+        The device is then 10.0.2.15, and 10.0.2.2 is this machine's 127.0.0.1. `ip_config` goes
+        into the settings file.
+        """
+        credentials = {"ssid": "Workshop", "passphrase": "workshop-wifi", "security": "wpa2"}
+        with self.stopped() as image:
+            image.write_settings("wifi", credentials=credentials, ip_config=ip_config)
+        self.advance_until(lambda: "Connection success" in self.console)
+
     @property
     def pid(self) -> int:
         return self._process.pid

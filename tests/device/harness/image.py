@@ -1,5 +1,6 @@
 """The files on the eMMC image of a device, which must be stopped while they are changed."""
 
+import json
 import os
 import subprocess
 from pathlib import Path
@@ -17,6 +18,11 @@ class Image:
     def write(self, path: str, content: bytes | str) -> None:
         """Makes the directories too."""
         self._run("put", path, content.encode() if isinstance(content, str) else content)
+
+    def write_settings(self, appid: str, **values) -> None:
+        """A service's settings file. Keys that are left out get their defaults."""
+        document = json.dumps({"version": 1, "values": values})
+        self.write(f"/ext/apps_data/{appid}/settings.json", document)
 
     def read(self, path: str) -> bytes:
         return self._run("get", path)
