@@ -1,6 +1,6 @@
 /// Keeps the RTC, which holds UTC, in step with an SNTP server, and knows the local time zone.
 ///
-/// The calls that take the service wait for its thread, so its subscribers must not make them.
+/// Any thread may call, except from a subscriber of the settings.
 #pragma once
 
 #include "lib/datetime/datetime.h"
