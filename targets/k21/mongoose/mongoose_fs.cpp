@@ -42,7 +42,7 @@ void* fs_open(const char* path, int flags) {
     const bool opened =
         flags & MG_FS_WRITE
             ? storage_file_open(file, path, FSAM_READ_WRITE, FSOM_OPEN_APPEND | FSOM_NONBLOCKING)
-            : storage_file_open(file, path, FSAM_READ, FSOM_OPEN_EXISTING);
+            : storage_file_open(file, path, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_NONBLOCKING);
     return opened ? file.release() : nullptr;
 }
 

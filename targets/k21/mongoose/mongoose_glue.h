@@ -11,4 +11,5 @@ struct mg_fs;
 void mg_init_early();
 
 /// The storage service as Mongoose's file system. A file opened for writing is appended to.
+/// An open never waits: the file's holder may be another connection of the same thread.
 mg_fs* http_fs_get();
