@@ -31,6 +31,7 @@ void* mbedtls_glue_calloc(size_t count, size_t size);
 #define MBEDTLS_GCM_C
 #define MBEDTLS_HKDF_C
 #define MBEDTLS_MD_C
+#define MBEDTLS_PKCS5_C  // PBKDF2, for the HTTP API's access key.
 #define MBEDTLS_MD5_C
 #define MBEDTLS_SHA1_C
 #define MBEDTLS_SHA256_C

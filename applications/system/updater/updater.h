@@ -1,6 +1,8 @@
 /// The firmware updater's service.
 #pragma once
 
+#include <cstdint>
+
 struct Updater;
 
 inline constexpr char RECORD_UPDATER[] = "updater";
@@ -13,3 +15,17 @@ void updater_pause_autoupdates(Updater* updater);
 void updater_resume_autoupdates(Updater* updater);
 
 bool updater_are_autoupdates_paused(Updater* updater);
+
+// How the co-processor's two images are protected.
+inline constexpr uint32_t kUpdaterSecurityNwpSigned = 1 << 0;
+inline constexpr uint32_t kUpdaterSecurityM4Signed = 1 << 1;
+inline constexpr uint32_t kUpdaterSecurityNwpEncrypted = 1 << 2;
+inline constexpr uint32_t kUpdaterSecurityM4Encrypted = 1 << 3;
+
+/// False while the co-processor has not reported.
+bool updater_get_active_security_flags(uint32_t* flags_out);
+
+/// The factory setting, which nothing changes.
+inline bool updater_is_autoupdate_enabled() {
+    return true;
+}

@@ -1,0 +1,239 @@
+#include "applications/services/web_server/connection.h"
+
+#include <mongoose.h>
+
+#include "applications/services/network/netstat.h"
+#include "applications/services/web_server/access_log.h"
+#include "applications/services/web_server/web_server.h"
+#include "lib/daxo/daxo.h"
+
+// Mongoose parses no further request while `pfn_data` is set, and clears it when a reply is queued
+// or a served file has ended. Setting it again until the reply has left keeps a client that sends
+// but does not read from filling the heap.
+
+namespace {
+
+constexpr size_t kMaxRequestSize = 256 * 1024;
+static_assert(kMaxRequestSize <= MG_MAX_RECV_SIZE);
+
+/// Fewer and larger writes to the card.
+constexpr size_t kStreamingBufferSize = 16 * 1024;
+
+/// Whether all connections' buffers, and `more` bytes, exceed their third of the heap.
+bool exceeds_heap_share(const mg_mgr* manager, size_t more) {
+    for (const mg_connection* conn = manager->conns; conn; conn = conn->next) {
+        more += conn->recv.size + conn->send.size;
+    }
+    return more > memmgr_get_total_heap() / 3;
+}
+
+void refuse_overload(mg_connection* conn) {
+    http_reply_error(conn, 508, "Resource Limit Reached", HttpAfter::Close);
+}
+
+void refuse_size(mg_connection* conn) {
+    http_reply_error(conn, 413, "Payload Too Large", HttpAfter::Close);
+}
+
+HttpRequest request_of(mg_connection* conn, mg_http_message* msg) {
+    return {{msg->uri.buf, msg->uri.len}, http_method_from_str(msg), conn, msg};
+}
+
+/// Mongoose's file server counts down in the last word of the data area.
+size_t unsent_file_bytes(const mg_connection* conn) {
+    size_t count;
+    memcpy(&count, conn->data + sizeof conn->data - sizeof count, sizeof count);
+    return count;
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(mg_connection* conn)
+    : conn_(conn), state_(*reinterpret_cast<State*>(conn->data)) {
+    static_assert(offsetof(mg_connection, data) % alignof(State) == 0);
+    static_assert(sizeof(State) + sizeof(size_t) <= sizeof conn->data);
+}
+
+void HttpConnection::on_event(int event, void* data, std::span<const HttpHandler> routes) {
+    if (event == MG_EV_CLOSE) return detach();
+    // On closing, Mongoose hands over whatever part of a request it has as if it were whole.
+    if (conn_->is_closing) return;
+
+    ConnectionContext* context = state_.context;
+    switch (event) {
+    case MG_EV_HTTP_HDRS:  // Repeated until the body is complete.
+        if (state_.stage == Stage::Head) on_head(static_cast<mg_http_message*>(data), routes);
+        return;
+    case MG_EV_HTTP_MSG:
+        if (state_.stage == Stage::Body) on_request(static_cast<mg_http_message*>(data), routes);
+        return;
+    case MG_EV_WS_OPEN:
+        if (context) context->on_open(conn_);
+        return;
+    case MG_EV_WS_MSG:
+    case MG_EV_WS_CTL:
+        if (context) context->on_message(conn_, static_cast<mg_ws_message*>(data));
+        return;
+    case MG_EV_READ:
+        on_input();
+        run_context(0);
+        break;
+    case MG_EV_POLL:
+        state_.has_unparsed_input = false;
+        if (state_.stage == Stage::Streaming && conn_->recv.len) on_input();
+        run_context(*static_cast<uint64_t*>(data));
+        break;
+    case MG_EV_WAKEUP: run_context(0); break;
+    case MG_EV_WRITE: break;
+    default: return;
+    }
+    settle();
+}
+
+void HttpConnection::on_head(mg_http_message* msg, std::span<const HttpHandler> routes) {
+    const HttpRequest request = request_of(conn_, msg);
+    state_.stage = Stage::Body;
+    state_.is_js = false;
+
+    if (netstat_is_overloaded(NetstatLogOnOverload) || exceeds_heap_share(conn_->mgr, 0)) {
+        refuse_overload(conn_);
+    } else if (!http_handle_headers(request, routes)) {
+        if (msg->message.len <= kMaxRequestSize) return;
+        refuse_size(conn_);
+    }
+    http_api_log_access(request, http_api_extract_status(conn_));
+
+    // Mongoose gives up parsing a connection whose input changes here.
+    const auto* head_end = reinterpret_cast<uint8_t*>(msg->head.buf + msg->head.len);
+    mg_iobuf_del(&conn_->recv, 0, head_end - conn_->recv.buf);
+    if (conn_->send.len || !state_.context) return close_after_reply();
+
+    state_.stage = Stage::Streaming;
+    if (conn_->recv.size < kStreamingBufferSize) {
+        mg_iobuf_resize(&conn_->recv, kStreamingBufferSize);
+    }
+    on_input();
+}
+
+void HttpConnection::on_request(mg_http_message* msg, std::span<const HttpHandler> routes) {
+    const HttpRequest request = request_of(conn_, msg);
+    const mg_str* connection = mg_http_get_header(msg, "Connection");
+    state_.client_wants_close = connection && mg_strcasecmp(*connection, mg_str("close")) == 0;
+    state_.stage = Stage::Replying;
+
+    if (!http_handle_request(request, routes)) http_reply_bad_request(conn_);
+    http_api_log_access(request, http_api_extract_status(conn_));
+    if (!conn_->pfn_data && !conn_->is_websocket) conn_->pfn_data = conn_;
+}
+
+void HttpConnection::on_input() {
+    if (state_.stage == Stage::Head || state_.stage == Stage::Body) {
+        limit_unfinished_request();
+    } else if (state_.stage == Stage::Streaming) {
+        state_.context->on_data(conn_, {conn_->recv.buf, conn_->recv.len});
+        conn_->recv.len = 0;
+        if (conn_->send.len) close_after_reply();
+    }
+}
+
+void HttpConnection::limit_unfinished_request() {
+    const mg_iobuf& input = conn_->recv;
+    if (input.len >= kMaxRequestSize) {
+        refuse_size(conn_);
+    } else if (input.len == input.size && exceeds_heap_share(conn_->mgr, MG_IO_SIZE)) {
+        refuse_overload(conn_);
+    } else {
+        return;
+    }
+
+    mg_http_message msg;
+    if (mg_http_parse(reinterpret_cast<char*>(input.buf), input.len, &msg) > 0) {
+        http_api_log_access(request_of(conn_, &msg), http_api_extract_status(conn_));
+    }
+}
+
+void HttpConnection::run_context(uint64_t now_ms) {
+    ConnectionContext* context = state_.context;
+    const bool has_replied = conn_->send.len && !conn_->is_websocket;
+    if (!context || has_replied || state_.stage == Stage::Closing) return;
+
+    // The flag counts and not the wake-up, which is a datagram and can be lost.
+    if (context->is_woken_.exchange(false)) {
+        context->on_wakeup(conn_);
+    } else if (now_ms >= context->deadline_ms_) {
+        // The client is not to blame for the time that the server spent on others.
+        if (state_.stage == Stage::Streaming && conn_->is_readable) return;
+        context->deadline_ms_ = UINT64_MAX;
+        context->on_timeout(conn_);
+    }
+}
+
+/// Moves on to the stage that the last event has led to. Never from within the parser.
+void HttpConnection::settle() {
+    if (conn_->is_websocket) return;
+    if (state_.stage == Stage::Streaming && conn_->send.len) close_after_reply();
+    if (conn_->send.len || state_.stage == Stage::Closing) detach();
+
+    if (state_.stage == Stage::Closing) conn_->recv.len = 0;
+    if (state_.stage == Stage::Replying) {
+        if (!conn_->pfn_data) conn_->pfn_data = conn_;
+        const bool serves_file = conn_->pfn_data != conn_;
+        if (!state_.context && !serves_file && !conn_->send.len) finish_reply();
+    }
+
+    conn_->is_full = state_.stage == Stage::Replying && conn_->recv.len >= MG_IO_SIZE;
+    if (!conn_->recv.len && state_.stage != Stage::Streaming) mg_iobuf_resize(&conn_->recv, 0);
+}
+
+void HttpConnection::finish_reply() {
+    // Only closing tells a client that a file came short of its announced length.
+    if (state_.client_wants_close || unsent_file_bytes(conn_)) return close_after_reply();
+
+    mg_iobuf_resize(&conn_->send, 0);
+    conn_->pfn_data = nullptr;
+    state_.stage = Stage::Head;
+    state_.has_unparsed_input = conn_->recv.len > 0;
+}
+
+uint64_t HttpConnection::due_ms() const {
+    if (state_.has_unparsed_input) return 0;
+    if (!state_.context) return UINT64_MAX;
+    return state_.context->is_woken_ ? 0 : state_.context->deadline_ms_;
+}
+
+void HttpConnection::attach(ConnectionContext* context) {
+    daxo_check(context && !state_.context);
+    state_.context = context;
+    context->connection_id_ = conn_->id;
+}
+
+void HttpConnection::detach() {
+    if (ConnectionContext* context = std::exchange(state_.context, nullptr)) {
+        context->connection_id_ = 0;
+        context->release();
+    }
+}
+
+void HttpConnection::close_after_reply() {
+    state_.stage = Stage::Closing;
+    conn_->is_draining = true;
+    conn_->pfn = nullptr;
+    conn_->pfn_data = conn_;
+}
+
+void ConnectionContext::wake() {
+    is_woken_ = true;
+    if (const unsigned long id = connection_id_) mg_wakeup(web_srv_get_mgr(), id, "", 0);
+}
+
+void ConnectionContext::set_timeout(daxo::Milliseconds timeout) {
+    deadline_ms_ = mg_millis() + timeout.count();
+}
+
+void http_attach_context(const HttpRequest& request, ConnectionContext* context) {
+    HttpConnection{request.conn}.attach(context);
+}
+
+bool http_api_is_request_from_js(mg_connection* conn) {
+    return HttpConnection{conn}.is_js();
+}

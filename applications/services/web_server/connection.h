@@ -1,0 +1,56 @@
+/// The course of one client's connection: one request at a time, and one reply to each.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "applications/services/web_server/connection_context.h"
+
+/// A view of an accepted connection. Its state lies in the connection's data area.
+class HttpConnection {
+public:
+    explicit HttpConnection(mg_connection* conn);
+
+    void on_event(int event, void* data, std::span<const HttpHandler> routes);
+
+    /// When it needs a poll even if its socket stays quiet, on Mongoose's clock.
+    uint64_t due_ms() const;
+
+    void attach(ConnectionContext* context);
+
+    /// Closes once the queued reply has left, and is deaf until then.
+    void close_after_reply();
+
+    bool is_js() const { return state_.is_js; }
+    void set_js(bool is_js) { state_.is_js = is_js; }
+
+private:
+    enum class Stage : uint8_t {
+        Head,       ///< Waits for a request.
+        Body,       ///< The head was let in, and Mongoose gathers the rest.
+        Streaming,  ///< A context takes the body as it comes.
+        Replying,   ///< Until the last byte has left; the next request waits unparsed.
+        Closing,
+    };
+
+    /// All zeros in a new connection.
+    struct State {
+        ConnectionContext* context;
+        Stage stage;
+        bool is_js;
+        bool client_wants_close;
+        bool has_unparsed_input;
+    };
+
+    void on_head(mg_http_message* msg, std::span<const HttpHandler> routes);
+    void on_request(mg_http_message* msg, std::span<const HttpHandler> routes);
+    void on_input();
+    void limit_unfinished_request();
+    void run_context(uint64_t now_ms);
+    void settle();
+    void finish_reply();
+    void detach();
+
+    mg_connection* conn_;
+    State& state_;
+};

@@ -1,0 +1,21 @@
+#include "applications/services/web_server/http_api/modules.h"
+
+namespace {
+
+constexpr HttpHandler handlers_api_root[] = {
+    {"version", HttpMethodGet, http_api_version_callback},
+    {"transport", HttpMethodGet, http_api_transport_callback},
+    {"assets", HttpMethodAny, http_api_assets_callback, http_api_assets_hdr_callback,
+     http_api_assets_start},
+    {"storage", HttpMethodAny, http_api_storage_callback, http_api_storage_hdr_callback},
+    {"status", HttpMethodAny, http_api_status_callback, nullptr, http_api_status_start},
+    {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},
+    {"name", HttpMethodGet | HttpMethodPost, http_api_name_callback},
+    {"log_dump", HttpMethodPost, http_api_log_dump_callback},
+};
+
+}  // namespace
+
+std::span<const HttpHandler> http_api_routes() {
+    return handlers_api_root;
+}
