@@ -15,6 +15,7 @@ constexpr char kTag[] = "HttpApi";
 // What each level adds to the refused requests of level 0.
 constexpr int kLevelAllRequests = 1;
 constexpr int kLevelUserAgent = 2;
+constexpr int kLevelTime = 3;
 
 /// Of each text that the client chose. The serial port is slow, and everybody waits for it.
 constexpr size_t kMaxFieldLength = 512;
@@ -31,6 +32,13 @@ std::string peer_of(const mg_connection* conn) {
     if (conn->rem.is_ip6) return "-";
     char text[sizeof "255.255.255.255"];
     mg_snprintf(text, sizeof text, "%M", mg_print_ip, &conn->rem);
+    return text;
+}
+
+std::string local_time() {
+    const LocalTime now = time_get_local_time(daxo::Record<Time>{RECORD_TIME});
+    char text[kDatetimeTimestampTextSize];
+    datetime_format_timestamp(&now, text);
     return text;
 }
 
@@ -72,6 +80,7 @@ void http_api_log_access(const HttpRequest& request, int status) {
 
     const mg_http_message& msg = *request.msg;
     std::string line = peer_of(request.conn) + " - - ";
+    if (level >= kLevelTime) line += "[" + local_time() + "] ";
 
     line.append("\"").append(clipped(msg.method)).append(" ").append(clipped(msg.uri));
     if (msg.query.len) line += "?" + query_without_secrets(msg);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "applications/services/network/network.h"
+#include "applications/services/web_server/announcement.h"
 #include "applications/services/web_server/connection.h"
 #include "applications/services/web_server/http_api/root.h"
 #include "applications/services/web_server/static_pages.h"
@@ -49,6 +50,7 @@ int32_t web_srv_start(void*) {
     // First, so that early clients wait in the backlog for the card and the other services.
     daxo_check(mg_http_listen(manager, "http://0.0.0.0", http_event_handler, nullptr));
     http_api_root_start();
+    web_srv_discovery_init();
 
     for (;;) mg_mgr_poll(manager, time_to_next_poll());
 }

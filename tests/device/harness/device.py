@@ -44,7 +44,7 @@ class Device:
         self.ports = json.loads(ports.read_text())
         self.panel = HttpClient(self.ports["panel"])
         self.usb = HttpClient(self.ports["usb_http"])
-        self.wifi = HttpClient(self.ports.get("wifi_http"))
+        self.wifi = HttpClient(self.ports["wifi_http"])
         self._seen = 0
 
     def stop(self) -> None:
