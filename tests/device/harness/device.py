@@ -43,8 +43,8 @@ class Device:
         assert ports.exists(), self.errors
         self.ports = json.loads(ports.read_text())
         self.panel = HttpClient(self.ports["panel"])
-        self.usb = HttpClient(self.ports["usb_http"])
-        self.wifi = HttpClient(self.ports["wifi_http"])
+        self.usb = HttpClient(self.ports.get("usb_http"))  # A TAP device forwards no ports.
+        self.wifi = HttpClient(self.ports.get("wifi_http"))
         self._seen = 0
 
     def stop(self) -> None:
