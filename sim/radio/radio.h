@@ -1,9 +1,11 @@
 #pragma once
 
+#include "sim/radio/backup.h"
 #include "sim/radio/coprocessor.h"
 #include "sim/radio/debug.h"
 #include "sim/radio/info.h"
 #include "sim/radio/input.h"
+#include "sim/radio/key_store.h"
 #include "sim/radio/shell.h"
 #include "sim/radio/wifi.h"
 
@@ -24,6 +26,8 @@ struct Radio {
     InfoChannel info{link};
     ShellChannel shell{link};
     DebugChannel debug{link};
+    BackupChannel backup{link};
+    KeyStoreChannel key_store{link};
 };
 
 }  // namespace sim
