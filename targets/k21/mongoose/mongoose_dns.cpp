@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 
+#include "applications/services/wifi/wifi.h"
 #include "lib/config/product.h"
 #include "lib/daxo/daxo.h"
 #include "targets/k21/daxo_hal/daxo_hal_memory.h"
@@ -24,7 +25,12 @@ public:
     }
 
 private:
+    void on_wifi(const WifiInfo& info) { address_ = info.ip_config.ip4.dns.value; }
+
     std::atomic<uint32_t> address_ = 0;
+    daxo::Record<Wifi> wifi_{RECORD_WIFI};
+    daxo::Subscription<WifiInfo> changes_{wifi_get_state(wifi_),
+                                          daxo::bind<&DnsFollower::on_wifi>(this)};
 };
 
 bool lies_in_heap(const void* pointer) {
