@@ -4,6 +4,7 @@
 #include <array>
 
 #include "applications/services/device_info/device_info.h"
+#include "applications/services/device_name/cloud_name.h"
 #include "lib/config/product.h"
 #include "lib/daxo/daxo.h"
 #include "lib/setting_provider/setting_provider.h"
@@ -37,7 +38,10 @@ struct DeviceName {
         DAXO_LOG_I(kTag, "Device name: %s", info.name);
     }
 
-    void run() { loop_.run(); }
+    void run() {
+        cloud_.emplace(loop_, state);
+        loop_.run();
+    }
 
     DeviceNameError set(const char* name) {
         return requests_.call([&] { return rename(name); });
@@ -56,11 +60,13 @@ private:
 
         DAXO_LOG_I(kTag, "New name: %s", info.name);
         state.set(info);
+        cloud_->publish();
         return DeviceNameErrorNone;
     }
 
     daxo::EventLoop loop_;
     daxo::Requests requests_{loop_, 1};
+    std::optional<CloudName> cloud_;  ///< Made late: readers of the name need not wait for it.
     daxo::Owned<SettingProvider, setting_provider_free> provider_{
         setting_provider_alloc(kSettingsPath, kSettingsVersion, nullptr, 0)};
 };
