@@ -3,6 +3,7 @@ import shutil
 from pathlib import Path
 
 import pytest
+from harness.cloud import Cloud
 from harness.device import DeviceFactory
 from harness.shell import Shell
 from harness.namespace import Namespace, may_use_namespaces
@@ -62,3 +63,19 @@ def shell(device):
     """A shell on `device`, over USB."""
     with Shell(device) as connected:
         yield connected
+
+
+@pytest.fixture
+def broker(device, tmp_path):
+    """A broker that would accept `device`, which does not know of it yet."""
+    cloud = Cloud(device, tmp_path / "broker")
+    yield cloud
+    cloud.stop()
+    print(cloud.log[-3000:])
+
+
+@pytest.fixture
+def cloud(broker):
+    """The same, with `device` on Wi-Fi, connected to it and linked to an account."""
+    broker.connect()
+    return broker

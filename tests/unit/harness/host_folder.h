@@ -13,6 +13,8 @@ public:
     HostFolder(const HostFolder&) = delete;
     ~HostFolder();
 
+    const std::filesystem::path& path() const { return path_; }
+
     void write(const std::string& name, std::string_view content) const;
 
     /// Runs a shell command in the folder and returns its output; a failure fails the case. The

@@ -1,0 +1,90 @@
+"""A real broker (tests/broker.sh) for one device, and the device's cloud settings."""
+
+import json
+import subprocess
+from collections import Counter
+from pathlib import Path
+
+from harness.device import Device, wait_for
+from harness.http import PATIENCE_S
+
+SCRIPT = Path(__file__).resolve().parents[2] / "broker.sh"
+GATEWAY = "10.0.2.2"
+BUNDLE = "/ext/apps_assets/shared/ca/cacert.pem"
+STATE = "/ext/apps_data/mqtt/state.json"
+
+#: What the cloud hands a device that it links.
+ACCOUNT = {
+    "session_id": "session-1",
+    "user_id": "user-1",
+    "email": "owner@example.com",
+    "token": "the-secret-token",
+}
+
+
+def configure(device: Device, url: str, *, linked: bool, roots: str = "", **config) -> None:
+    """Restarts the device on Wi-Fi, set to connect to `url`. `roots` replaces the CA bundle."""
+    device.stop()
+    config = {"client_cert_type": "default", "ignore_server_cert": False, **config}
+    device.image.write_settings("mqtt", config={"server_url": url, **config})
+    if linked:
+        values = {"client_id": "zelpora-1", **ACCOUNT}
+        device.image.write(STATE, json.dumps({"version": 1, "values": values}))
+    if roots:
+        device.image.write(BUNDLE, roots)
+    device.join_wifi()
+
+
+class Cloud:
+    """Speaks MQTT 5 over TLS 1.3 only, and only to a client with `device`'s certificate."""
+
+    def __init__(self, device: Device, folder: Path):
+        self.device = device
+        self.folder = folder
+        self._taken = Counter()
+        folder.mkdir()
+        (folder / "clients.pem").write_text(device.control("GET", "/radio/root.pem").text)
+        self._process = subprocess.Popen([SCRIPT, GATEWAY], cwd=folder, stdin=subprocess.PIPE)
+        port = folder / "port"
+        wait_for(lambda: port.exists() or self._process.poll() is not None, "the broker")
+        self.url = f"mqtts://{GATEWAY}:{int(port.read_text())}"
+        self.root = (folder / "ca.pem").read_text()
+
+    def stop(self) -> None:
+        self._process.communicate(timeout=PATIENCE_S)
+
+    def connect(self, linked: bool = True) -> None:
+        """Restarts the device, set up for this broker, and waits until it has subscribed."""
+        configure(self.device, self.url, linked=linked, roots=self.root)
+        self.expect_online()
+
+    @property
+    def log(self) -> str:
+        return (self.folder / "log").read_text()
+
+    def messages(self, name: str) -> list[dict]:
+        """Those from the device so far, with "topic", "qos", "payload" and "properties"."""
+        lines = (self.folder / "messages").read_text().split("\n")[:-1]
+        return [m for m in map(json.loads, lines) if m["topic"].endswith(f"/up/v1/{name}")]
+
+    def expect(self, name: str) -> dict:
+        """Waits for the next message of that name."""
+        index = self._taken[name]
+        self._taken[name] += 1
+        return wait_for(lambda: self.messages(name)[index:], f"a message on {name}")[0]
+
+    def expect_online(self) -> dict:
+        """Waits for the device's next connection, by which time it has subscribed."""
+        while "offline" in (message := self.expect("presence"))["payload"]:
+            pass
+        return message
+
+    def send(self, name: str, payload: dict | str, *options: str) -> None:
+        """To the device's own topics for "link/...", else to the session's."""
+        root = f"sessions/{ACCOUNT['session_id']}"
+        if name.startswith("link/"):
+            root = self.messages("presence")[0]["topic"].split("/up/")[0]
+        text = payload if isinstance(payload, str) else json.dumps(payload)
+        command = ["mosquitto_pub", "--unix", "socket", "-V", "5", "-q", "2"]
+        message = ["-t", f"{root}/down/v1/{name}", "-m", text]
+        subprocess.run([*command, *message, *options], cwd=self.folder, check=True)

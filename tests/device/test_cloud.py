@@ -1,0 +1,126 @@
+"""The cloud link against mosquitto and, for what that will not do, a scripted broker."""
+
+import json
+import re
+import socket
+
+import pytest
+from harness.cloud import ACCOUNT, GATEWAY, STATE, configure
+from harness.device import wait_for
+from harness.http import PATIENCE_S
+
+
+def saved_state(device) -> dict:
+    return json.loads(device.image.read(STATE))["values"]
+
+
+def await_log(device, text: str) -> None:
+    wait_for(lambda: device.logged(text), text)
+
+
+def test_cloud_link_survives_a_restart_until_it_is_gone(broker):
+    device = broker.device
+    broker.connect(linked=False)
+    online = broker.messages("presence")[0]
+    assert re.fullmatch("devices/[0-9a-f]{24}/up/v1/presence", online["topic"])
+    assert re.fullmatch(
+        r'{"firmware_version":"[^"]+","api_version":"27.15.0","status":"online"}', online["payload"]
+    )
+    serial = online["topic"].split("/")[1]
+    login = rf"as (zelpora-[0-9a-f]{{16}}) \(p5, c1, k600, u'Zelpora device {serial}'\)"
+
+    broker.send("link/token", ACCOUNT)
+    will = broker.expect("presence")
+    assert (will["payload"], will["qos"], will["retain"]) == ('{"status":"offline"}', 1, 0)
+    broker.expect_online()
+    assert broker.expect("state")["topic"] == "sessions/session-1/up/v1/state"
+
+    with device.stopped():
+        assert saved_state(device) == {"client_id": re.search(login, broker.log)[1], **ACCOUNT}
+    broker.expect_online()
+    broker.expect("state")
+
+    broker.send("gone", {})
+    broker.expect_online()
+    with device.stopped():
+        assert saved_state(device)["token"] == ""
+    broker.expect_online()
+    ids = re.findall(login, broker.log)
+    assert ids[0] == ids[1] == ids[2] and len(set(ids[2:])) == 3
+
+
+@pytest.mark.parametrize(
+    "trusted, config, outcome",
+    [
+        (False, {}, "Certificate verification failed"),
+        (False, {"ignore_server_cert": True}, "MQTT Connected"),
+        (True, {"client_cert_type": "none"}, "MQTT Connection closed"),
+    ],
+)
+def test_cloud_and_device_check_each_other(broker, trusted, config, outcome):
+    roots = broker.root if trusted else ""
+    configure(broker.device, broker.url, linked=True, roots=roots, **config)
+    await_log(broker.device, outcome)
+    assert ("as zelpora-1 " in broker.log) == (outcome == "MQTT Connected")
+
+
+@pytest.fixture
+def server():
+    with socket.create_server(("127.0.0.1", 0)) as listener:
+        listener.settimeout(PATIENCE_S)
+        yield listener
+
+
+def accept(server):
+    peer = server.accept()[0]
+    peer.settimeout(PATIENCE_S)
+    with peer:
+        return peer.makefile("rwb")
+
+
+def read_packet(peer) -> tuple[int, bytes]:
+    kind, size, shift = peer.read(1)[0] >> 4, 0, 0
+    while True:
+        byte = peer.read(1)[0]
+        size, shift = size | (byte & 0x7F) << shift, shift + 7
+        if byte < 0x80:
+            return kind, peer.read(size)
+
+
+def answer(peer, packet: str) -> None:
+    peer.write(bytes.fromhex(packet))
+    peer.flush()
+
+
+def test_cloud_refusals_and_pings(device, server):
+    configure(device, f"mqtt://{GATEWAY}:{server.getsockname()[1]}", linked=True)
+
+    with accept(server) as peer:
+        login = read_packet(peer)[1]
+        # User, password, will of QoS 1, clean start; 600 s; the client id; a will delay of 0.
+        assert login.startswith(b"\0\4MQTT\5\xce\x02\x58\0\0\x09zelpora-1\5\x18\0\0\0\0")
+        assert login.endswith(b"\0\x10the-secret-token")
+        answer(peer, "2003 00 88 00")
+        await_log(device, "MQTT Connect error, code 0x88")
+
+    with accept(server) as peer:
+        read_packet(peer)
+        answer(peer, "2003 00 00 00  9004 0003 00 87")
+        await_log(device, "Outdated or invalid credentials, resetting")
+
+    with accept(server) as peer:
+        login = read_packet(peer)[1]
+        assert b"zelpora-1\5" not in login and b"secret" not in login
+        answer(peer, "2003 00 00 00  c000")
+        subscribe, publish, ping, pong = 8, 3, 12, 13
+        assert [read_packet(peer)[0] for _ in range(4)] == [subscribe, subscribe, publish, pong]
+        device.advance(600_000)
+        assert read_packet(peer)[0] == ping
+
+
+def test_cloud_login_is_not_sent_when_tls_cannot_be_set_up(device, server):
+    url = f"mqtts://{GATEWAY}:{server.getsockname()[1]}"
+    configure(device, url, linked=True, client_cert_type="custom")
+    with accept(server) as peer:
+        assert peer.read() == b""
+    await_log(device, "Failed to load client certificates")
