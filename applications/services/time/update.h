@@ -15,7 +15,8 @@ public:
     ~TimeUpdate();
 
 private:
-    static constexpr uint32_t kStackSize = 2048;
+    /// A datagram is sent on this stack, from the resolver down to the link, which may log.
+    static constexpr uint32_t kStackSize = 3072;
 
     void run();
     void exchange();
