@@ -8,6 +8,7 @@
 #include "sim/radio/key_store.h"
 #include "sim/radio/shell.h"
 #include "sim/radio/wifi.h"
+#include "sim/radio/status_lights.h"
 
 namespace sim {
 
@@ -25,6 +26,7 @@ struct Radio {
     WifiDataChannel wifi_data{link, wifi_network};
     InfoChannel info{link};
     ShellChannel shell{link};
+    StatusLightsChannel status_lights{link};
     DebugChannel debug{link};
     BackupChannel backup{link};
     KeyStoreChannel key_store{link};
