@@ -2,6 +2,7 @@
 
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/front_display/front_display.h"
+#include "applications/services/light_sensor/light_sensor.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
@@ -41,8 +42,10 @@ private:
         DAXO_LOG_D(kTag, "%s", asleep ? "Sleeping" : "Awake");
         front_display_sleep_mode(front_display_, asleep);
         back_display_sleep_mode(back_display_, asleep);
+        light_sensor_sleep(light_sensor_, asleep);
     }
 
+    daxo::Record<LightSensor> light_sensor_{RECORD_LIGHT_SENSOR};
     daxo::Record<BackDisplaySrv> back_display_{RECORD_BACK_DISPLAY};
     daxo::Record<FrontDisplaySrv> front_display_{RECORD_FRONT_DISPLAY};
     daxo::Queue<Request> requests_{kQueueSize};
