@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "applications/services/loader/loader.h"
 #include "lib/cli/command.h"
 #include "lib/cli/shell_completions.h"
 #include "lib/config/product.h"
@@ -170,7 +171,17 @@ void Session::execute(const char* line) {
         printf(ANSI_RED "could not find command `%s`, try `help`" ANSI_RESET, name.c_str());
         return;
     }
+    if (!(command.flags & CliCommandFlagParallelUnsafe)) {
+        return execute_exclusively(name.c_str(), command, args);
+    }
+
+    const daxo::Record<Loader> loader{RECORD_LOADER};
+    if (!loader_lock(loader)) {
+        printf(ANSI_RED "this command cannot be run while an application is open" ANSI_RESET);
+        return;
+    }
     execute_exclusively(name.c_str(), command, args);
+    loader_unlock(loader);
 }
 
 void Session::execute_exclusively(const char* name, const CliRegistryCommand& command,
