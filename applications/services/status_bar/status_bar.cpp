@@ -1,0 +1,135 @@
+#include "applications/services/status_bar/status_bar.h"
+
+#include "applications/services/audio/audio.h"
+#include "applications/services/gui/gui.h"
+#include "applications/services/gui/modules/flex_layout.h"
+#include "applications/services/power/power.h"
+#include "applications/services/status_bar/indicators.h"
+#include "lib/daxo/daxo.h"
+
+namespace {
+
+constexpr int32_t kWidth = 12;
+constexpr int32_t kSpacing = 3;
+constexpr uint8_t kFullCharge = 100;
+
+}  // namespace
+
+struct StatusBar {
+    StatusBar();
+    void run() { loop_.run(); }
+
+private:
+    // On the publishers' threads, which could not answer a question from here.
+    void on_power_event(const PowerEvent& event);
+    void on_audio_event(AudioEvent event) {
+        if (event == AudioEventVolumeUpdate) volume_changed_.raise();
+    }
+
+    // Each asks its service first, so that the UI lock is not held while it waits.
+    void show_charging();
+    void show_charge();
+    void show_usb();
+    void show_volume();
+
+    PowerInfo power_info() const {
+        PowerInfo info;
+        power_get_info(power_, &info);
+        return info;
+    }
+
+    daxo::Record<Gui> gui_{RECORD_GUI};
+    daxo::Record<Power> power_{RECORD_POWER};
+    daxo::Record<Audio> audio_{RECORD_AUDIO};
+
+    BleStatusIndicator* ble_indicator_;
+    WifiStatusIndicator* wifi_indicator_;
+    AudioStatusIndicator* audio_indicator_;
+    UsbStatusIndicator* usb_indicator_;
+    BatteryStatusIndicator* battery_indicator_;
+
+    daxo::EventLoop loop_;
+    daxo::Wakeup charging_changed_{loop_, daxo::bind<&StatusBar::show_charging>(this)};
+    daxo::Wakeup charge_changed_{loop_, daxo::bind<&StatusBar::show_charge>(this)};
+    daxo::Wakeup usb_changed_{loop_, daxo::bind<&StatusBar::show_usb>(this)};
+    daxo::Wakeup volume_changed_{loop_, daxo::bind<&StatusBar::show_volume>(this)};
+
+    // Made before the constructor's first reading, so that no change falls in between.
+    daxo::Subscription<PowerEvent> power_subscription_{
+        power_get_pubsub(power_), daxo::bind<&StatusBar::on_power_event>(this)};
+    daxo::Subscription<AudioEvent> audio_subscription_{
+        audio_get_pubsub(audio_), daxo::bind<&StatusBar::on_audio_event>(this)};
+};
+
+StatusBar::StatusBar() {
+    const PowerInfo info = power_info();
+    const bool is_usb_connected = power_is_usb_connected(power_);
+    const float volume = audio_get_volume(audio_);
+
+    const GuiLock lock{gui_};
+    FlexLayout* layout = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdSystem, GuiDisplayIdBack),
+                                           FlexLayoutTypeColumn);
+    flex_layout_set_spacing(layout, kSpacing);
+    Widget* column = flex_layout_get_base(layout);
+    widget_move_to_background(column);
+    widget_set_align(column, AlignRightMid);
+    widget_set_width(column, kWidth);
+    widget_set_padding(column, 0, 0, 2, 1);
+
+    ble_indicator_ = ble_status_indicator_alloc(column);
+    wifi_indicator_ = wifi_status_indicator_alloc(column);
+    audio_indicator_ = audio_status_indicator_alloc(column);
+    usb_indicator_ = usb_status_indicator_alloc(column);
+    battery_indicator_ = battery_status_indicator_alloc(column);
+
+    Widget* battery = battery_status_indicator_get_base(battery_indicator_);
+    widget_set_ignore_layout(battery, true);
+    widget_set_align(battery, AlignBottomMid);
+
+    audio_status_indicator_set_volume(audio_indicator_, volume);
+    usb_status_indicator_set_connection_state(usb_indicator_, is_usb_connected);
+    battery_status_indicator_set_error_state(battery_indicator_, false);
+    battery_status_indicator_set_charging_state(battery_indicator_, info.is_charging);
+    battery_status_indicator_set_charge_amount(battery_indicator_, info.charge);
+}
+
+void StatusBar::on_power_event(const PowerEvent& event) {
+    switch (event.type) {
+    case PowerEventChargingStateUpdate: return charging_changed_.raise();
+    case PowerEventChargeAmountUpdate: return charge_changed_.raise();
+    case PowerEventUsbConnectionStateUpdate: return usb_changed_.raise();
+    default: return;
+    }
+}
+
+void StatusBar::show_charging() {
+    const bool is_charging = power_info().is_charging;
+    const GuiLock lock{gui_};
+    battery_status_indicator_set_charging_state(battery_indicator_, is_charging);
+}
+
+void StatusBar::show_charge() {
+    const PowerInfo info = power_info();
+    const GuiLock lock{gui_};
+    battery_status_indicator_set_charge_amount(battery_indicator_,
+                                               info.is_full_charged ? kFullCharge : info.charge);
+}
+
+void StatusBar::show_usb() {
+    const bool is_connected = power_is_usb_connected(power_);
+    const GuiLock lock{gui_};
+    usb_status_indicator_set_connection_state(usb_indicator_, is_connected);
+}
+
+void StatusBar::show_volume() {
+    const float volume = audio_get_volume(audio_);
+    const GuiLock lock{gui_};
+    audio_status_indicator_set_volume(audio_indicator_, volume);
+}
+
+int32_t status_bar_srv(void*) {
+    auto* status_bar = new StatusBar;
+    daxo_record_create(RECORD_STATUS_BAR, status_bar);
+    status_bar->run();
+    return 0;
+}
