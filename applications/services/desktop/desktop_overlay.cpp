@@ -1,0 +1,67 @@
+#include "applications/services/desktop/desktop_overlay.h"
+
+#include "applications/services/gui/widget_class.h"
+
+namespace {
+
+constexpr char kMaskPath[] =
+    "/ext/apps_assets/desktop/animations/horizontal_mask_transition_72x16.anim";
+constexpr uint32_t kFadeMs = 100;
+
+void set_background_opacity(void* widget, int32_t opacity) {
+    lv_obj_set_style_bg_opa(static_cast<Widget*>(widget), opacity, LV_PART_MAIN);
+}
+
+// After an error too, or a mask that cannot be read would cover the app for good.
+void hide_when_over(AnimPlayer* mask, const AnimFileFrameInfo* frame, void*) {
+    if (!(frame->flags & (AnimFileFrameFlagFinished | AnimFileFrameFlagError))) return;
+    anim_player_pause(mask);
+    widget_set_visible(anim_player_get_base(mask), false);
+}
+
+}  // namespace
+
+DesktopOverlay::DesktopOverlay() {
+    const GuiLock lock{gui_};
+    Widget* root = gui_get_root(gui_, GuiLayerIdSystem, GuiDisplayIdFront);
+
+    fade_out_ = widget_alloc(root);
+    widget_set_background_color(fade_out_, color_hex_to_rgb(0x000000));
+    widget_set_visible(fade_out_, false);
+
+    mask_ = anim_player_alloc(root);
+    anim_player_set_source(mask_, kMaskPath);
+    anim_player_pause(mask_);
+    anim_player_set_frame_callback(mask_, hide_when_over, nullptr);
+    widget_set_blend_mode(anim_player_get_base(mask_), WidgetBlendModeMultiply);
+    widget_set_visible(anim_player_get_base(mask_), false);
+}
+
+void DesktopOverlay::show() {
+    const GuiLock lock{gui_};
+    widget_set_visible(fade_out_, true);
+    const lv_anim_t fade{
+        .var = fade_out_,
+        .exec_cb = set_background_opacity,
+        .path_cb = lv_anim_path_ease_in_out,
+        .start_value = LV_OPA_TRANSP,
+        .end_value = LV_OPA_COVER,
+        .duration = kFadeMs,
+    };
+    lv_anim_start(&fade);
+    is_shown_ = true;
+}
+
+void DesktopOverlay::hide(DesktopOverlayTransitionType transition) {
+    const GuiLock lock{gui_};
+    widget_set_visible(fade_out_, false);
+    is_shown_ = false;
+    if (transition == DesktopOverlayTransitionTypeNone) return;
+
+    const bool is_up = transition == DesktopOverlayTransitionTypeUp;
+    if (anim_player_set_section(mask_, AnimFilePlayFlagNone,
+                                is_up ? "right_to_left" : "left_to_right")) {
+        widget_set_visible(anim_player_get_base(mask_), true);
+        anim_player_start(mask_);
+    }
+}

@@ -1,0 +1,196 @@
+#include "applications/services/desktop/desktop.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "applications/services/audio/audio.h"
+#include "applications/services/gui/gui.h"
+#include "applications/services/loader/loader.h"
+#include "sim/device.h"
+#include "tests/unit/harness/terminal.h"
+#include "tests/unit/harness/volumes.h"
+
+namespace {
+
+using testing::StartsWith;
+using Position = sim::InputChannel::Position;
+
+constexpr char kMarker[] = "/ext/apps_data/power_on/done.txt";
+constexpr char kSoftOff[] = "Software Power Off";
+
+/// The whole system of a device that has been started before, with the switch at Off.
+class DesktopTest : public testing::Test {
+protected:
+    void boot() {
+        test::put_on_image(kMarker, "");
+        controls.set_switch(Position::Off);
+        test::start_system();
+        loader = daxo::Record<Loader>{RECORD_LOADER};
+        desktop = daxo::Record<Desktop>{RECORD_DESKTOP};
+    }
+
+    void boot_and_settle() {
+        boot();
+        ASSERT_TRUE(comes(kSoftOff));
+        daxo_delay_ms(3000);
+        daxo_log_set_level(DaxoLogLevelDebug);
+        seen = test::console().size();
+    }
+
+    /// Waits until the app of this name runs, or none does.
+    bool comes(std::string_view name) {
+        return test::wait_until([&] {
+            const daxo::String running;
+            loader_get_application_name(loader, running);
+            return running.view() == name;
+        });
+    }
+
+    int times_logged(std::string_view text) const {
+        int count = 0;
+        for (size_t at = seen; (at = test::console().find(text, at)) != std::string::npos; ++at) {
+            ++count;
+        }
+        return count;
+    }
+
+    sim::InputChannel& controls = test::device().radio.input;
+    sim::Board& board = test::device().board;
+    Loader* loader = nullptr;
+    Desktop* desktop = nullptr;
+    size_t seen = 0;
+};
+
+TEST_F(DesktopTest, ASlidingSwitchStartsOneAppAndAPinnedOneNone) {
+    boot_and_settle();
+    controls.set_switch(Position::Apps);
+    daxo_delay_ms(80);
+    controls.set_switch(Position::Custom);
+    daxo_delay_ms(1000);
+    EXPECT_EQ(times_logged("Switch interaction started"), 1);
+    EXPECT_EQ(times_logged("Starting application 'apps_menu'"), 0);
+    EXPECT_EQ(times_logged("Starting application 'vesk' with args 'custom'"), 1);
+
+    desktop_pin_current_app(desktop, true);
+    controls.set_switch(Position::Off);
+    daxo_delay_ms(500);
+    desktop_pin_current_app(desktop, false);
+    daxo_delay_ms(500);
+    EXPECT_EQ(times_logged("Switch interaction started"), 1);
+}
+
+TEST_F(DesktopTest, TheNewestRequestOutlastsALockAndTheSwitch) {
+    boot_and_settle();
+    loader_stop(loader);
+    ASSERT_TRUE(test::wait_until([&] { return loader_lock(loader); }));
+
+    daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
+    for (const char* text : {"one", "two", "kept"}) {
+        EXPECT_TRUE(desktop_replace_current_app(desktop, "message", text));
+    }
+    EXPECT_FALSE(desktop_replace_current_app(desktop, "message", "one too many"));
+    daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
+    controls.set_switch(Position::Apps);
+    daxo_delay_ms(2000);
+    loader_unlock(loader);
+    EXPECT_TRUE(comes("Message"));
+    EXPECT_EQ(times_logged("Starting application"), 1);
+    EXPECT_EQ(times_logged("with args 'kept'"), 1);
+}
+
+TEST_F(DesktopTest, StartsNothingUntilThePositionIsKnown) {
+    controls.fault.delay = 1200ms;
+    boot();
+    ASSERT_TRUE(test::wait_until([&] { return loader_stop(loader) == LoaderStatusOk; }));
+    ASSERT_TRUE(comes(""));
+    daxo_delay_ms(200);
+    EXPECT_FALSE(loader_is_locked(loader));
+    EXPECT_TRUE(comes(kSoftOff));
+}
+
+TEST_F(DesktopTest, UncoversAnAppThatCannotBeStopped) {
+    boot_and_settle();
+    const daxo::Record<Gui> gui{RECORD_GUI};
+    {
+        const GuiLock lock{gui};
+        Widget* white = widget_alloc(gui_get_root(gui, GuiLayerIdTop, GuiDisplayIdFront));
+        widget_set_background_color(white, color_hex_to_rgb(0xFFFFFF));
+    }
+    loader_stop(loader);
+    ASSERT_TRUE(comes(""));
+
+    // Halted before its first instruction, an app has no signal handler.
+    daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
+    ASSERT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusOk);
+    const daxo::Owned<DaxoThreadList, daxo_thread_list_free> threads{daxo_thread_list_alloc()};
+    daxo_thread_enumerate(threads);
+    for (size_t i = 0; i < daxo_thread_list_size(threads); ++i) {
+        const DaxoThreadListItem& item = *daxo_thread_list_get_at(threads, i);
+        if (item.name == std::string_view{"Message"}) daxo_thread_suspend(item.thread);
+    }
+    daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
+
+    desktop_replace_current_app(desktop, "soft_off", nullptr);
+    daxo_delay_ms(1000);
+    EXPECT_GE(times_logged("no signal handler installed"), 2);
+    EXPECT_GT(std::ranges::min(board.matrix.picture()), 0);
+    EXPECT_EQ(test::Terminal{}.run("loader kill"),
+              "Failed to stop: update app to support signals\r\n");
+}
+
+TEST_F(DesktopTest, TheHeapIsSteadyOverManySwitches) {
+    boot_and_settle();
+    daxo_log_set_level(DaxoLogLevelError);
+    const auto free_after = [&](int switches) {
+        for (int i = 0; i < switches; i += 2) {
+            desktop_replace_current_app(desktop, "message", "Hello");
+            EXPECT_TRUE(comes("Message"));
+            desktop_replace_current_app(desktop, "soft_off", nullptr);
+            EXPECT_TRUE(comes(kSoftOff));
+        }
+        daxo_delay_ms(3000);
+        return memmgr_get_free_heap();
+    };
+    const size_t warm = free_after(10);
+    // A leak of the smallest block in every other switch would be 1600 bytes.
+    EXPECT_NEAR(free_after(200), warm, 512);
+}
+
+TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {
+    boot_and_settle();
+    test::Terminal terminal;
+    EXPECT_THAT(terminal.run("loader"), StartsWith("Usage:\r\nloader <cmd> <args>\r\n"));
+    EXPECT_EQ(terminal.run("loader open"), "No application provided\r\n");
+    terminal.run("loader open \"Message\"  two words ");
+    EXPECT_TRUE(comes("Message"));
+    EXPECT_EQ(times_logged("Starting application 'Message' with args 'two words'"), 1);
+
+    daxo_delay_ms(1000);
+    const auto before = board.oled.picture();
+    terminal.type("display show back /ext/apps_assets/shared/images/error_back_11x11.image\r",
+                  200ms);
+    EXPECT_NE(board.oled.picture(), before);
+    terminal.type("\003", 200ms);
+    EXPECT_EQ(board.oled.picture(), before);
+    EXPECT_THAT(terminal.run(std::string("display show back ") + kMarker),
+                StartsWith("Error! Unable to set"));
+
+    EXPECT_EQ(terminal.run("loader kill"), "App stopped successfully\r\n");
+    EXPECT_TRUE(comes(kSoftOff));
+}
+
+TEST_F(DesktopTest, TheStatusBarShowsWhetherSoundIsOn) {
+    boot_and_settle();
+    desktop_replace_current_app(desktop, "message", nullptr);
+    const auto picture_at = [&](float volume) {
+        audio_set_volume(daxo::Record<Audio>{RECORD_AUDIO}, volume);
+        daxo_delay_ms(1000);
+        return board.oled.picture();
+    };
+    const auto loud = picture_at(1);
+    EXPECT_NE(picture_at(0), loud);
+    EXPECT_EQ(picture_at(0.01f), loud);
+}
+
+}  // namespace
