@@ -16,8 +16,7 @@ def cpu_seconds(device) -> float:
 
 def measure(start_device):
     device = start_device()
-    device.advance(3000)
-    device.press("ok")
+    device.skip_greeting()
     with Shell(device) as shell:
         shell.run("loader open message Idle")
     device.advance(5000)

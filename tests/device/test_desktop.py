@@ -9,14 +9,6 @@ STATUS_ICONS = (148, 0, 160, 50)
 BATTERY = (148, 50, 160, 80)
 
 
-def skip_greeting(device):
-    device.expect_log("Starting Power On")
-    device.advance(2000)
-    device.press("ok")
-    device.expect_log("Application stopped")
-    device.advance(1000)
-
-
 def is_asleep(device) -> bool:
     board = device.board
     return not board["front_powered"] and not board["back_lit"]
@@ -54,7 +46,7 @@ def test_a_new_device_that_nobody_attends_switches_off(paused):
 
 
 def test_off_sleeps_after_its_animation_and_a_message_wakes(device):
-    skip_greeting(device)
+    device.skip_greeting()
     device.set_board(switch="off")
     device.expect_log("Starting Software Power Off")
     device.advance_until(lambda: is_asleep(device))
@@ -72,7 +64,7 @@ def test_off_sleeps_after_its_animation_and_a_message_wakes(device):
 
 
 def test_off_plays_its_animation_and_sleeps_without_it_too(paused):
-    skip_greeting(paused)
+    paused.skip_greeting()
     paused.set_board(switch="off")
     paused.expect_log("Starting Software Power Off")
     frames = set()
@@ -87,7 +79,7 @@ def test_off_plays_its_animation_and_sleeps_without_it_too(paused):
 
 
 def test_the_status_bar_follows_usb_and_the_battery(paused):
-    skip_greeting(paused)
+    paused.skip_greeting()
 
     def look(area):
         return paused.back().crop(area).tobytes()

@@ -37,6 +37,7 @@ def test_shell_loses_nothing_of_a_long_paste_and_sends_all_before_it_exits(shell
 
 
 def test_dropped_shells_give_back_their_threads_and_heap(device, shell):
+    device.skip_greeting()
     threads, free = threads_and_free_heap(shell)
     for number in range(100):
         with Shell(device) as dropped:

@@ -114,6 +114,14 @@ class Device:
         """Holds "ok", "back" or "start", and returns once the firmware has the release."""
         self.control("POST", "/press", params={"button": button, "ms": ms})
 
+    def skip_greeting(self) -> None:
+        """Takes a new device from its first start to the app of the switch's position."""
+        self.advance_until(lambda: "Starting Power On" in self.console)
+        self.advance(2000)
+        self.press("ok")
+        self.expect_log("Application stopped")
+        self.advance(1000)
+
     def turn(self, steps: int) -> None:
         """Positive steps are the key Up."""
         self.control("POST", "/turn", params={"steps": steps})
