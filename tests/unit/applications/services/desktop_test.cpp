@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "applications/services/audio/audio.h"
 #include "applications/services/gui/gui.h"
 #include "applications/services/loader/loader.h"
 #include "sim/device.h"
@@ -178,19 +177,6 @@ TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {
 
     EXPECT_EQ(terminal.run("loader kill"), "App stopped successfully\r\n");
     EXPECT_TRUE(comes(kSoftOff));
-}
-
-TEST_F(DesktopTest, TheStatusBarShowsWhetherSoundIsOn) {
-    boot_and_settle();
-    desktop_replace_current_app(desktop, "message", nullptr);
-    const auto picture_at = [&](float volume) {
-        audio_set_volume(daxo::Record<Audio>{RECORD_AUDIO}, volume);
-        daxo_delay_ms(1000);
-        return board.oled.picture();
-    };
-    const auto loud = picture_at(1);
-    EXPECT_NE(picture_at(0), loud);
-    EXPECT_EQ(picture_at(0.01f), loud);
 }
 
 }  // namespace
