@@ -5,6 +5,7 @@
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/power/power.h"
 #include "applications/services/status_bar/indicators.h"
+#include "applications/services/wifi/wifi.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
@@ -12,6 +13,17 @@ namespace {
 constexpr int32_t kWidth = 12;
 constexpr int32_t kSpacing = 3;
 constexpr uint8_t kFullCharge = 100;
+
+constexpr WifiStatusIndicatorState to_indicator(WifiState state) {
+    switch (state) {
+    case WifiStateDisconnected: return WifiStatusIndicatorStateDisconnected;
+    case WifiStateConnected: return WifiStatusIndicatorStateConnected;
+    case WifiStateConnecting:
+    case WifiStateDisconnecting:
+    case WifiStateReconnecting: return WifiStatusIndicatorStateConnecting;
+    default: return WifiStatusIndicatorStateUnknown;
+    }
+}
 
 }  // namespace
 
@@ -32,6 +44,11 @@ private:
     void show_usb();
     void show_volume();
 
+    void show_wifi(const WifiInfo& info) {
+        const GuiLock lock{gui_};
+        wifi_status_indicator_set_state(wifi_indicator_, to_indicator(info.state));
+    }
+
     PowerInfo power_info() const {
         PowerInfo info;
         power_get_info(power_, &info);
@@ -41,6 +58,7 @@ private:
     daxo::Record<Gui> gui_{RECORD_GUI};
     daxo::Record<Power> power_{RECORD_POWER};
     daxo::Record<Audio> audio_{RECORD_AUDIO};
+    daxo::Record<Wifi> wifi_{RECORD_WIFI};
 
     BleStatusIndicator* ble_indicator_;
     WifiStatusIndicator* wifi_indicator_;
@@ -53,12 +71,15 @@ private:
     daxo::Wakeup charge_changed_{loop_, daxo::bind<&StatusBar::show_charge>(this)};
     daxo::Wakeup usb_changed_{loop_, daxo::bind<&StatusBar::show_usb>(this)};
     daxo::Wakeup volume_changed_{loop_, daxo::bind<&StatusBar::show_volume>(this)};
+    daxo::Mailbox<WifiInfo> wifi_info_{loop_, daxo::bind<&StatusBar::show_wifi>(this),
+                                       daxo::kKeepNewest};
 
     // Made before the constructor's first reading, so that no change falls in between.
     daxo::Subscription<PowerEvent> power_subscription_{
         power_get_pubsub(power_), daxo::bind<&StatusBar::on_power_event>(this)};
     daxo::Subscription<AudioEvent> audio_subscription_{
         audio_get_pubsub(audio_), daxo::bind<&StatusBar::on_audio_event>(this)};
+    daxo::Subscription<WifiInfo> wifi_subscription_{wifi_get_state(wifi_), wifi_info_};
 };
 
 StatusBar::StatusBar() {
