@@ -7,8 +7,8 @@
 #include "sim/radio/input.h"
 #include "sim/radio/key_store.h"
 #include "sim/radio/shell.h"
-#include "sim/radio/wifi.h"
 #include "sim/radio/status_lights.h"
+#include "sim/radio/wifi.h"
 
 namespace sim {
 
