@@ -4,7 +4,7 @@
 /// Any thread may call. The `get` calls wait for the service, which answers them even while it is
 /// itself waiting for the focus app. All others copy their arguments and never wait; they are
 /// carried out in order, and ignored where they do not fit the state. Subscribers run on the
-/// service's thread: they post to a `Mailbox`.
+/// service's thread, so they must not make `get` calls: they post to a `Mailbox`.
 #pragma once
 
 #include "applications/services/vesk_timer/vesk_timer_profile.h"
