@@ -4,7 +4,7 @@ import io
 import math
 from collections.abc import Callable
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageChops, ImageDraw
 
 from .color import Color, color, fade, palette
 from .ease import clamp
@@ -78,6 +78,12 @@ class Canvas:
         """A copy with the same shape in one colour."""
         return Canvas(self.width, self.height)._through(self.image.getchannel("A"), tint)
 
+    def masked(self, shape: "Canvas") -> "Canvas":
+        """A copy of only what lies within another picture of the same size."""
+        result, alpha = self.copy(), self.image.getchannel("A")
+        result.image.putalpha(ImageChops.multiply(alpha, shape.image.getchannel("A")))
+        return result
+
     def paste(self, other: "Canvas", x: float = 0, y: float = 0, opacity: float = 1) -> "Canvas":
         layer = Image.new("RGBA", self.image.size)
         layer.paste(other.image, (round(x), round(y)))
@@ -150,6 +156,20 @@ class Canvas:
         def coverage(column: int, row: int) -> int:
             depth = radius - math.hypot(column + 0.5 - x, row + 0.5 - y)
             return round(255 * (clamp(depth + 0.5) - clamp(depth - width + 0.5)))
+
+        mask = Image.new("L", self.image.size)
+        mask.putdata([coverage(c, r) for r in range(self.height) for c in range(self.width)])
+        return self._through(mask, fill)
+
+    def rounded(
+        self, x: float, y: float, width: float, height: float, radius: float, fill: Color
+    ) -> "Canvas":
+        """A rectangle with round corners."""
+
+        def coverage(column: int, row: int) -> int:
+            across = abs(column + 0.5 - x - width / 2) - width / 2 + radius
+            down = abs(row + 0.5 - y - height / 2) - height / 2 + radius
+            return round(255 * clamp(radius + 0.5 - math.hypot(max(across, 0), max(down, 0))))
 
         mask = Image.new("L", self.image.size)
         mask.putdata([coverage(c, r) for r in range(self.height) for c in range(self.width)])
