@@ -20,4 +20,5 @@ def build():
             return gray(strength * math.exp(-((behind / (6 if behind > 0 else 2)) ** 2)))
 
         animation.frame().shade(shader)
+    animation.sections.append(("idle", 23, 23))  # The last frame is dark.
     return animation

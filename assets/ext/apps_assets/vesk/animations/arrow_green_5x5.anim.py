@@ -1,0 +1,5 @@
+from _arrow import arrow
+
+
+def build():
+    return arrow("#0AE974")

@@ -1,0 +1,5 @@
+from _badge import embers, loop
+
+
+def build():
+    return loop(41, 16, lambda t: embers(41, t))

@@ -1,0 +1,5 @@
+from _transition import REST, done
+
+
+def build():
+    return done(REST)

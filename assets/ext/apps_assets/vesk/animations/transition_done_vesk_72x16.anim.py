@@ -1,0 +1,5 @@
+from _transition import WORK, done
+
+
+def build():
+    return done(WORK)

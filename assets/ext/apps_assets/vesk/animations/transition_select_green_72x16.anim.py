@@ -1,0 +1,5 @@
+from _transition import REST, select
+
+
+def build():
+    return select(REST)

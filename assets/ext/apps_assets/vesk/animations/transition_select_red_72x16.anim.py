@@ -1,0 +1,5 @@
+from _transition import WORK, select
+
+
+def build():
+    return select(WORK)

@@ -1,0 +1,5 @@
+from _lettering import caption
+
+
+def build():
+    return caption("VESK")
