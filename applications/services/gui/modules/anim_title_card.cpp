@@ -1,16 +1,12 @@
 #include "applications/services/gui/modules/anim_title_card.h"
 
 #include "applications/services/gui/modules/anim_player_class.h"
+#include "applications/services/gui/modules/invitation_wave.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
 
 constexpr char kTag[] = "AnimTitleCard";
-constexpr char kWavePath[] = "/ext/apps_assets/shared/animations/wave_invitation_72x16.anim";
-
-/// How far the wave presses the icon and the title down, for each of its frames.
-constexpr int8_t kBouncePx[] = {0, 0, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 0, 0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 
 }  // namespace
 
@@ -24,13 +20,13 @@ struct AnimTitleCard : Widget {
         lv_obj_add_flag(wave, LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_HIDDEN);
         widget_set_blend_mode(wave, WidgetBlendModeAdditive);
         wave->frame_callback = daxo::bind<&AnimTitleCard::on_wave_frame>(this);
-        anim_player_set_source(wave, kWavePath);
+        anim_player_set_source(wave, kInvitationWavePath);
         wave->pause();
     }
 
     void on_wave_frame(AnimPlayer*, const AnimFileFrameInfo* info) {
         if (info->flags & AnimFileFrameFlagError) return;
-        const int32_t offset = info->index < std::size(kBouncePx) ? kBouncePx[info->index] : 0;
+        const int32_t offset = invitation_wave_dip_px(info->index);
         lv_obj_set_style_translate_y(title, offset, LV_PART_MAIN);
         lv_obj_set_style_translate_y(icon, offset, LV_PART_MAIN);
         if (info->flags & AnimFileFrameFlagFinished) widget_set_visible(wave, false);
