@@ -64,6 +64,13 @@ def test_cloud_and_device_check_each_other(broker, trusted, config, outcome):
     assert ("as zelpora-1 " in broker.log) == (outcome == "MQTT Connected")
 
 
+def test_cloud_certificate_must_name_the_host(broker):
+    # The same address to the resolver, but another name to the certificate check.
+    url = broker.url.replace(GATEWAY, GATEWAY.replace(".0.", ".00."))
+    configure(broker.device, url, linked=True, roots=broker.root)
+    await_log(broker.device, "Certificate verification failed")
+
+
 @pytest.fixture
 def server():
     with socket.create_server(("127.0.0.1", 0)) as listener:

@@ -101,6 +101,12 @@ TEST_F(CryptoBackup, NamesTheStepThatWentWrong) {
     }
 }
 
+TEST_F(CryptoBackup, DataIsNotMistakenForARefusal) {
+    unlock();
+    model.fault = {.bytes = {{0, 0}}, .skip = 1, .count = 1};  // A data record wakes the reader.
+    EXPECT_THAT(run("create"), succeeds_with("successfully created"));
+}
+
 TEST_F(CryptoBackup, RefusesASecondRunAtTheSameTime) {
     unlock();
     model.fault = {.delay = 1s, .count = 1};
