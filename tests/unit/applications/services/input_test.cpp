@@ -87,9 +87,9 @@ TEST_F(InputService, AClientThatDoesNotReadHoldsNothingUp) {
     test::Terminal terminal;
     terminal.type("input dump\r");
     // More lines than the terminal's pipe holds.
-    for (int i = 0; i < 400; ++i) {
+    for (size_t presses = 1; presses <= 400; ++presses) {
         input_key_toggle(input, InputKeyLeft);
-        daxo_delay_ms(2);
+        ASSERT_TRUE(test::wait_until([&] { return events.size() == 3 * presses; }, 100ms));
     }
     EXPECT_EQ(events.size(), 1200u);
     terminal.type("\x03", 300ms);
