@@ -17,6 +17,8 @@ bool http_api_assets_hdr_callback(HttpRequest& request);
 bool http_api_storage_callback(HttpRequest& request);
 bool http_api_storage_hdr_callback(HttpRequest& request);
 
+bool http_api_display_callback(HttpRequest& request);
+
 void http_api_status_start();
 bool http_api_status_callback(HttpRequest& request);
 

@@ -8,6 +8,7 @@ constexpr HttpHandler handlers_api_root[] = {
     {"assets", HttpMethodAny, http_api_assets_callback, http_api_assets_hdr_callback,
      http_api_assets_start},
     {"storage", HttpMethodAny, http_api_storage_callback, http_api_storage_hdr_callback},
+    {"display", HttpMethodAny, http_api_display_callback},
     {"status", HttpMethodAny, http_api_status_callback, nullptr, http_api_status_start},
     {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},
     {"time", HttpMethodAny, http_api_time_callback},
