@@ -39,6 +39,11 @@ def rising(canvas: Canvas, t: float, count: int, colors: list[Color], seed: int 
     return canvas
 
 
+def night(t: float) -> Canvas:
+    """Embers in the dark, at the end of a run."""
+    return rising(backdrop(72, "black", "#200003"), t, 26, ["yellow", "orange", "red"])
+
+
 def embers(width: int, t: float) -> Canvas:
     """What is still to be worked."""
     return rising(backdrop(width, "#70000A", "#8C000E"), t, width // 4, ["orange", "red"])

@@ -9,8 +9,8 @@ def build():
     for t in steps(20):
         shrunk = ease.decelerate(t * 1.3)  # Ahead of the label, which slides in meanwhile.
         phase = (t - 1) * 13 / LOOP_FRAMES  # Runs into the first frame of the layers that follow.
-        width = lerp(72, 41, shrunk)
-        layers = Canvas(72, 16).paste(embers(round(width), phase))
+        width = lerp(72, 40, shrunk)
+        layers = Canvas(72, 16).paste(embers(round(width) + 1, phase))
         layers.paste(fill(72, phase), lerp(0, 3 - 72, ease.smooth(t)))
         animation.add(sign(layers, width, round(lerp(4, 1, shrunk))))
     return animation
