@@ -8,6 +8,7 @@ struct ProgressCounter : Widget {
     ProgressCounter() {
         lv_obj_set_flex_flow(this, LV_FLEX_FLOW_ROW);
         lv_obj_add_flag(roller_, LV_OBJ_FLAG_SCROLLABLE);
+        lv_obj_set_flex_align(roller_, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_END);
     }
 
     void set_values(uint32_t done, uint32_t total) {
