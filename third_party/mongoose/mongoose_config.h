@@ -27,4 +27,4 @@
 #define MG_MAX_RECV_SIZE (256 * 1024)     // A peer that sends more unconsumed is dropped.
 #define MG_DATA_SIZE (8 * sizeof(void*))  // A connection's room for its owner.
 #define MG_PATH_MAX 256
-#define MG_SOCK_LISTEN_BACKLOG_SIZE 32
+#define MG_SOCK_LISTEN_BACKLOG_SIZE 64
