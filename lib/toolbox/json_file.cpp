@@ -3,6 +3,27 @@
 #include <cstring>
 #include <string>
 
+#include "lib/daxo/core/kernel.h"
+
+namespace {
+
+constexpr uint32_t kHolderPatienceMs = 2000;
+constexpr uint32_t kHolderPollMs = 10;
+
+/// The file's holder may be the web server, which in turn may be waiting for this very write.
+bool open_for_replacing(File* file, const char* path) {
+    for (uint32_t waited_ms = 0;; waited_ms += kHolderPollMs) {
+        if (storage_file_open(file, path, FSAM_WRITE, FSOM_CREATE_ALWAYS | FSOM_NONBLOCKING)) {
+            return true;
+        }
+        const bool is_held = storage_file_get_error(file) == FSE_ALREADY_OPEN;
+        if (!is_held || waited_ms >= kHolderPatienceMs) return false;
+        daxo_delay_ms(kHolderPollMs);
+    }
+}
+
+}  // namespace
+
 JsonFileContent json_file_read(Storage* storage, const char* path, FS_AccessMode access_mode,
                                FS_OpenMode open_mode) {
     const OwnedFile file{storage};
@@ -28,9 +49,7 @@ JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* 
     if (size == 0 || size > kJsonMaxTextSize) return JsonFileStatus::Invalid;
 
     const OwnedFile file{storage};
-    if (!storage_file_open(file, path, FSAM_WRITE, FSOM_CREATE_ALWAYS)) {
-        return JsonFileStatus::CannotOpen;
-    }
+    if (!open_for_replacing(file, path)) return JsonFileStatus::CannotOpen;
     const bool is_written =
         storage_file_write(file, text, size) == size && storage_file_close(file);
     return is_written ? JsonFileStatus::Ok : JsonFileStatus::TransferFailed;

@@ -23,5 +23,5 @@ JsonFileContent json_file_read(Storage* storage, const char* path,
                                FS_OpenMode open_mode = FSOM_OPEN_EXISTING);
 
 /// Replaces a file by the formatted document. One too large to be read back is Invalid, and leaves
-/// the file as it was.
+/// the file as it was. CannotOpen also when another holds the file for more than two seconds.
 JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* root);
