@@ -184,7 +184,12 @@ void Intercom::begin_operation() {
 
 IntercomChannel* Intercom::open(IntercomChannelId id, IntercomChannel::Receiver receiver) {
     channels_[id].set_receiver(receiver);
-    send_meta_frame({IntercomMetaFrameTypeChannelReady, id});
+    // A link that fails with a frame on its way never frees the slot again.
+    const IntercomMetaFrame ready{IntercomMetaFrameTypeChannelReady, id};
+    while (send_frame(kIntercomMetaChannel, &ready, sizeof ready, kFrameTimeout) == 0) {
+        const IntercomStatus now = status.get();
+        if (now == IntercomStatusErrorFraming || now == IntercomStatusErrorTimeout) break;
+    }
     DAXO_LOG_D(kMetaTag, "THIS side ready: %s", kChannelNames[id]);
     return &channels_[id];
 }

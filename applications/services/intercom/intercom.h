@@ -46,9 +46,9 @@ enum IntercomStatus : uint8_t {
 /// leave. It must never wait for anything that needs the link.
 using IntercomRxCallback = void (*)(const void* data, size_t data_size, void* context);
 
-/// Announces the channel to the co-processor. Returns only once the link is up, which may be never.
-/// The callback may run before this returns; null suits a channel that only sends. Opening again
-/// replaces the callback and announces the channel again.
+/// Announces the channel to the co-processor. Returns only once the link is up, which may be never;
+/// a failure after the handshake ends the wait too. The callback may run before this returns; null
+/// suits a channel that only sends. Opening again replaces the callback and announces it again.
 IntercomChannel* intercom_channel_open(Intercom* instance, IntercomChannelId channel_id,
                                        IntercomRxCallback callback, void* context);
 
