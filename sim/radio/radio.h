@@ -1,11 +1,13 @@
 #pragma once
 
 #include "sim/radio/backup.h"
+#include "sim/radio/ble.h"
 #include "sim/radio/coprocessor.h"
 #include "sim/radio/debug.h"
 #include "sim/radio/info.h"
 #include "sim/radio/input.h"
 #include "sim/radio/key_store.h"
+#include "sim/radio/matter.h"
 #include "sim/radio/shell.h"
 #include "sim/radio/status_lights.h"
 #include "sim/radio/wifi.h"
@@ -24,6 +26,8 @@ struct Radio {
     InputChannel input{link};
     WifiControlChannel wifi{link, wifi_network};
     WifiDataChannel wifi_data{link, wifi_network};
+    BleChannel ble{link};
+    MatterChannel matter{link};
     InfoChannel info{link};
     ShellChannel shell{link};
     StatusLightsChannel status_lights{link};
