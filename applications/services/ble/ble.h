@@ -33,7 +33,7 @@ struct BleState {
 };
 static_assert(sizeof(BleState) == 19);
 
-/// Asks the co-processor. False, with `state` untouched, before the link is up and after an error.
+/// Asks the co-processor. False before the link is up and after an error.
 bool ble_get_state(Ble* ble, BleState* state);
 
 /// These two switch the radio, and the next start does the same.

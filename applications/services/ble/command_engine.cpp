@@ -1,0 +1,43 @@
+#include "applications/services/ble/command_engine.h"
+
+namespace ble {
+namespace {
+
+constexpr char kTag[] = "BleCmdEng";
+constexpr daxo::Milliseconds kQueueTimeout = 100ms;
+
+}  // namespace
+
+bool CommandEngine::call(BleSystemCommand code, BleState* state) {
+    daxo::Reply<bool> reply;
+    daxo_check(queue_.put({code, state, &reply}, kQueueTimeout));
+    start_due_.raise();
+    return reply.wait();
+}
+
+void CommandEngine::put_first(BleSystemCommand code) {
+    first_ = Command{code};
+    start_due_.raise();
+}
+
+void CommandEngine::start_next() {
+    if (current_) return;
+    current_ = first_ ? std::exchange(first_, {}) : queue_.take(0ms);
+    if (!current_) return;
+    const ByteView data = current_->state ? bytes_of(*current_->state) : ByteView{};
+    if (!starter_(current_->code, data)) abort();
+}
+
+void CommandEngine::finish(BleSystemCommand code, bool result, const BleState* answer) {
+    if (!current_ || current_->code != code) return DAXO_LOG_W(kTag, "No command, skip");
+    const Command command = *std::exchange(current_, {});
+    if (command.state && answer) *command.state = *answer;
+    if (command.reply) command.reply->send(result);
+    start_due_.raise();
+}
+
+void CommandEngine::abort() {
+    if (current_) finish(current_->code, false);
+}
+
+}  // namespace ble

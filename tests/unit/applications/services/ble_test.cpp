@@ -1,0 +1,245 @@
+#include "applications/services/ble/ble.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "applications/services/device_name/device_name.h"
+#include "sim/device.h"
+#include "targets/k21/daxo_hal/daxo_hal_power.h"
+#include "tests/unit/harness/json_files.h"
+#include "tests/unit/harness/kernel.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Notification = sim::BleChannel::Notification;
+using Status = sim::BleChannel::Status;
+
+constexpr char kSettings[] = "/ext/apps_data/ble/settings.json";
+constexpr uint8_t kChannel = 5;
+
+// Offsets in a record.
+constexpr size_t kResult = 0;
+constexpr size_t kDataSize = 10;
+constexpr size_t kData = 14;
+
+sim::BleChannel& radio() {
+    return test::device().radio.ble;
+}
+
+Ble* start() {
+    test::start_system();
+    EXPECT_TRUE(test::wait_until([] { return radio().status() >= Status::Off; }));
+    daxo_delay_ms(100);
+    return daxo::Record<Ble>{RECORD_BLE};
+}
+
+Ble* start_connected() {
+    Ble* ble = start();
+    EXPECT_TRUE(ble_start(ble));
+    EXPECT_TRUE(radio().connect());
+    daxo_delay_ms(20);
+    return ble;
+}
+
+std::optional<BleServiceStatus> status_of(Ble* ble) {
+    BleState state{};
+    return ble_get_state(ble, &state) ? std::optional{state.status} : std::nullopt;
+}
+
+/// The states published from now on, as "<status> <address>".
+struct Heard {
+    explicit Heard(Ble* ble) : subscription(ble_get_pubsub(ble), daxo::bind<&Heard::add>(this)) {}
+    void add(const BleState& state) {
+        states.push_back(std::to_string(state.status) + " " + state.remote_device_address);
+    }
+
+    std::vector<std::string> states;
+    daxo::Subscription<BleState> subscription;
+};
+
+void send_system_frame(uint8_t command, uint8_t type, const std::string& data) {
+    sim::Record record = {1, command, 0, 0, 0, 0, 0, 0, 1, type, uint8_t(data.size()), 0, 0, 0};
+    std::ranges::copy(data, std::back_inserter(record));
+    test::device().radio.link.send({kChannel, record});
+    daxo_delay_ms(10);
+}
+
+TEST(Ble, PairsAndComesBackAfterARestartUntilForgotten) {
+    Ble* ble = start();
+    const Heard heard{ble};
+    EXPECT_EQ(status_of(ble), BleServiceStatusReady);
+    EXPECT_FALSE(radio().connect());
+    EXPECT_TRUE(ble_start(ble));
+    EXPECT_FALSE(ble_forget(ble));
+    EXPECT_TRUE(radio().connect());
+    daxo_delay_ms(20);
+    EXPECT_THAT(heard.states, ElementsAre("3 ", "5 02:00:00:F0:4E:01"));
+
+    radio().fault = {.silent = true};
+    EXPECT_TRUE(ble_start(ble)) << "needs no answer while connected";
+    radio().fault = {};
+
+    test::after_reset([] {
+        Ble* ble = start();
+        EXPECT_EQ(status_of(ble), BleServiceStatusConnectable);
+        EXPECT_FALSE(radio().connect("02:00:00:00:00:99"));
+        EXPECT_TRUE(ble_forget(ble));
+        EXPECT_EQ(radio().bond(), "");
+        EXPECT_EQ(status_of(ble), BleServiceStatusAdvertising);
+        EXPECT_TRUE(ble_stop(ble));
+        EXPECT_EQ(test::read_json(kSettings), "{'version':1,'values':{'enabled':false}}");
+    });
+    daxo_hal_power_reset();
+}
+
+TEST(Ble, SendsTheNewestNameEvenWhileTheLastIsUnconfirmed) {
+    start_connected();
+    EXPECT_EQ(radio().read("device_name"), "Zelpora" + std::string(14, '\0'));
+    EXPECT_EQ(radio().read("appearance"), "\xC0\0"s);
+
+    const daxo::Record<DeviceName> name{RECORD_DEVICE_NAME};
+    radio().fault = {.delay = 1s};
+    for (const char* text : {"Twenty characters ok", "skipped", "Bar"}) device_name_set(name, text);
+    daxo_delay_ms(20);
+    EXPECT_EQ(radio().read("device_name"), "Twenty characters ok\0"s);
+    EXPECT_TRUE(test::wait_until([] { return radio().read("device_name") == "Bar\0"s; }));
+}
+
+TEST(Ble, CarriesBothStreamsAndTheCounter) {
+    Ble* ble = start_connected();
+    std::vector<std::string> received;
+    const auto collect = [](size_t size, const void* data, void* received) {
+        static_cast<std::vector<std::string>*>(received)->emplace_back((const char*)data, size);
+    };
+    ble_uart_set_rx_callback(ble, BleUartChannelNordic, collect, &received);
+    ble_uart_set_rx_callback(ble, BleUartChannelNordic, collect, nullptr);  // ignored
+    ble_uart_set_session_callback(ble, collect, &received);
+    const std::string longest(kBleUartMaxDataSize, 'x');
+    radio().write("uart_rx", "GET");
+    radio().write("uart_rx", longest);
+    radio().write("hm10_rx", "for nobody");
+    daxo_delay_ms(20);
+    radio().write("uart_cnt", "\0\0\0\0"s);
+    daxo_delay_ms(20);
+    EXPECT_THAT(received, ElementsAre("GET", longest, "\0\0\0\0"s));
+
+    int confirmed = 0;
+    const auto count = [](void* confirmed) { ++*static_cast<int*>(confirmed); };
+    ble_uart_set_tx_done_callback(ble, BleUartChannelHM10, count, &confirmed);
+    const auto send = [&](const std::string& data) {
+        ble_uart_tx_data(ble, BleUartChannelHM10, data.data(), data.size());
+    };
+    radio().take_notifications();
+    send(longest + "x");
+    send("one");
+    send("two");
+    daxo_delay_ms(20);
+    radio().fault = {.delay = 300ms, .count = 1};
+    send("slow");
+    send("lost");
+    ble_uart_session_set_value(ble, 0x0102);
+    daxo_delay_ms(100);
+    EXPECT_THAT(
+        radio().take_notifications(),
+        ElementsAre(Notification{"hm10_tx", "one"}, Notification{"hm10_tx", "two"},
+                    Notification{"hm10_tx", "slow"}, Notification{"uart_cnt", "\2\1\0\0"s}));
+    EXPECT_EQ(confirmed, 3);
+    EXPECT_TRUE(test::wait_for_console("HM10 Tx - Unable to set data, wrong size!"));
+    EXPECT_TRUE(test::wait_for_console("HM10 Tx - Lock failed!"));
+}
+
+TEST(Ble, ANegativeAnswerOfOneServiceIsFinal) {
+    Ble* ble = start_connected();
+    radio().fault = {.bytes = {{kResult, 0}}, .count = 1};
+    ble_uart_session_set_value(ble, 1);
+    EXPECT_TRUE(test::wait_for_console("Error: Nordic UART - Error, frame_type: 2, cmd: 4"));
+    radio().disconnect();
+    daxo_delay_ms(20);
+    EXPECT_FALSE(ble_start(ble));
+    EXPECT_TRUE(test::wait_for_console("No enable, error occurred"));
+}
+
+TEST(Ble, ARefusedDisableIsAnErrorAndStillSaved) {
+    Ble* ble = start_connected();
+    radio().fault = {.bytes = {{kResult, 0}}, .count = 1};
+    EXPECT_FALSE(ble_stop(ble));
+    EXPECT_EQ(status_of(ble), std::nullopt);
+    EXPECT_THAT(test::read_json(kSettings), HasSubstr("false"));
+}
+
+TEST(Ble, ChecksTheStatesThatItIsSent) {
+    Ble* ble = start();
+    const Heard heard{ble};
+    radio().fault = {.bytes = {{kData, 7}}};
+    EXPECT_FALSE(ble_start(ble));
+    EXPECT_EQ(status_of(ble), std::nullopt);
+    radio().fault = {.size = kData + 18, .bytes = {{kDataSize, 18}}};
+    EXPECT_EQ(status_of(ble), std::nullopt);
+    radio().fault = {};
+
+    send_system_frame(6, 1, "\7" + std::string(18, 'a'));
+    send_system_frame(6, 1, "\5" + std::string(17, 'b'));
+    send_system_frame(6, 1, "\5" + std::string(18, 'c'));
+    EXPECT_THAT(heard.states, ElementsAre("5 " + std::string(17, 'c')));
+    EXPECT_EQ(status_of(ble), BleServiceStatusAdvertising);
+}
+
+TEST(Ble, WaitsForItsOwnAnswerUntilTheLinkFails) {
+    Ble* ble = start_connected();
+    radio().fault = {.silent = true};
+    std::vector<bool> results;
+    test::Thread first{[&] { results.push_back(status_of(ble).has_value()); }};
+    test::Thread second{[&] { results.push_back(ble_stop(ble)); }};
+    daxo_delay_ms(30'000);
+    send_system_frame(7, 2, "");
+    EXPECT_THAT(results, testing::IsEmpty());
+
+    test::device().radio.link.bad_checks = 1;
+    send_system_frame(7, 2, "");
+    first.join();
+    second.join();
+    EXPECT_THAT(results, ElementsAre(false, false));
+}
+
+TEST(Ble, FailsWithoutALink) {
+    test::device().radio.link.other_version = true;
+    test::start_service("intercom");
+    test::start_service("ble");
+    const daxo::Record<Ble> ble{RECORD_BLE};
+    EXPECT_FALSE(ble_start(ble));
+    EXPECT_TRUE(test::wait_for_console("Error: Intercom error"));
+    EXPECT_FALSE(ble_stop(ble));
+    EXPECT_FALSE(ble_forget(ble));
+}
+
+TEST(Ble, FailsWhenTheLinkStallsAsItComesUp) {
+    test::device().radio.link.hold(true);
+    test::start_system();
+    EXPECT_TRUE(test::wait_for_console("Other side is not responding"));
+    EXPECT_FALSE(ble_start(daxo::Record<Ble>{RECORD_BLE}));
+}
+
+TEST(Ble, SurvivesMalformedRecords) {
+    Ble* ble = start_connected();
+    radio().fault = {.silent = true};
+    std::mt19937 random{1};
+    const auto below = [&](unsigned limit) { return uint8_t(random() % limit); };
+    for (int i = 0; i < 2000; ++i) {
+        // Mostly packs, and positive ones: a negative one would end the service.
+        sim::Record record = {1, below(6), below(8),  0, 0,         0, 0,        0,
+                              2, below(4), below(40), 0, 0,         0, below(3), 0,
+                              0, 0,        below(4),  0, below(24), 0, below(4)};
+        if (i % 8 == 0) record[1] = 5 + below(5), record[8] = below(2), record[9] = 2 + below(2);
+        record.resize(i % 16 == 1 ? random() % 1020 : 54, 3);
+        test::device().radio.link.send({kChannel, record});
+        daxo_delay_ms(2);
+    }
+    radio().fault = {};
+    EXPECT_EQ(status_of(ble), BleServiceStatusConnected);
+}
+
+}  // namespace
