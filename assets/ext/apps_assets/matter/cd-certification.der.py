@@ -1,0 +1,5 @@
+from _placeholder import declaration
+
+
+def build() -> bytes:
+    return declaration("certification")
