@@ -21,7 +21,8 @@ bool Player::start(const char* path) {
     envelope_ = {};
     draining_ = false;
 
-    if (!storage_file_open(file_, path, FSAM_READ, FSOM_OPEN_EXISTING)) {
+    // Whoever is writing the file may be waiting for this thread.
+    if (!storage_file_open(file_, path, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_NONBLOCKING)) {
         DAXO_LOG_E(kTag, "Failed to open file: %s", path);
     } else if (!fill(ring_)) {
         DAXO_LOG_E(kTag, "Failed to load file data: %s", path);
