@@ -19,6 +19,12 @@ bool http_api_storage_hdr_callback(HttpRequest& request);
 
 bool http_api_display_callback(HttpRequest& request);
 
+bool http_api_audio_callback(HttpRequest& request);
+
+bool http_api_input_callback(HttpRequest& request);
+
+bool http_api_vesk_callback(HttpRequest& request);
+
 void http_api_status_start();
 bool http_api_status_callback(HttpRequest& request);
 

@@ -9,11 +9,14 @@ constexpr HttpHandler handlers_api_root[] = {
      http_api_assets_start},
     {"storage", HttpMethodAny, http_api_storage_callback, http_api_storage_hdr_callback},
     {"display", HttpMethodAny, http_api_display_callback},
+    {"audio", HttpMethodAny, http_api_audio_callback},
+    {"input", HttpMethodPost, http_api_input_callback},
     {"status", HttpMethodAny, http_api_status_callback, nullptr, http_api_status_start},
     {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},
     {"time", HttpMethodAny, http_api_time_callback},
     {"name", HttpMethodGet | HttpMethodPost, http_api_name_callback},
     {"log_dump", HttpMethodPost, http_api_log_dump_callback},
+    {"vesk", HttpMethodAny, http_api_vesk_callback},
 };
 
 }  // namespace
