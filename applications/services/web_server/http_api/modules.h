@@ -28,10 +28,18 @@ bool http_api_vesk_callback(HttpRequest& request);
 void http_api_status_start();
 bool http_api_status_callback(HttpRequest& request);
 
+bool http_api_wifi_callback(HttpRequest& request);
+
 bool http_api_streaming_single_frame_callback(HttpRequest& request);
+
+bool http_api_ble_callback(HttpRequest& request);
 
 bool http_api_time_callback(HttpRequest& request);
 
 bool http_api_name_callback(HttpRequest& request);
 
 bool http_api_log_dump_callback(HttpRequest& request);
+
+bool http_api_account_callback(HttpRequest& request);
+
+bool http_api_smart_home_callback(HttpRequest& request);

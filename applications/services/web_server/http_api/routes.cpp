@@ -12,11 +12,15 @@ constexpr HttpHandler handlers_api_root[] = {
     {"audio", HttpMethodAny, http_api_audio_callback},
     {"input", HttpMethodPost, http_api_input_callback},
     {"status", HttpMethodAny, http_api_status_callback, nullptr, http_api_status_start},
+    {"wifi", HttpMethodAny, http_api_wifi_callback},
     {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},
+    {"ble", HttpMethodAny, http_api_ble_callback},
     {"time", HttpMethodAny, http_api_time_callback},
     {"name", HttpMethodGet | HttpMethodPost, http_api_name_callback},
     {"log_dump", HttpMethodPost, http_api_log_dump_callback},
+    {"account", HttpMethodAny, http_api_account_callback},
     {"vesk", HttpMethodAny, http_api_vesk_callback},
+    {"smart_home", HttpMethodAny, http_api_smart_home_callback},
 };
 
 }  // namespace
