@@ -90,8 +90,8 @@ def test_requests_cannot_fill_the_heap(device):
     assert device.usb.post("/api/name", data=bytes(250 * 1024)).status == 400
 
     unfinished = head("POST", "/api/name", Content_Length=250_000) + bytes(240_000)
-    hoarders = [RawConnection(device.usb, unfinished) for _ in range(2)]
-    for _ in range(4):
+    hoarders = []
+    for _ in range(6):
         hoarders.append(RawConnection(device.usb))
         try:
             hoarders[-1].send(unfinished)

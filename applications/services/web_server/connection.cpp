@@ -2,6 +2,8 @@
 
 #include <mongoose.h>
 
+#include <algorithm>
+
 #include "applications/services/network/netstat.h"
 #include "applications/services/web_server/access_log.h"
 #include "applications/services/web_server/web_server.h"
@@ -25,6 +27,14 @@ bool exceeds_heap_share(const mg_mgr* manager, size_t more) {
         more += conn->recv.size + conn->send.size;
     }
     return more > memmgr_get_total_heap() / 3;
+}
+
+/// Left to Mongoose, the buffer would grow in steps that cut the heap to pieces, and a client for
+/// whom there is no room would be dropped without a reply.
+bool grow_input(mg_connection* conn) {
+    const size_t size = std::min(2 * conn->recv.size, kMaxRequestSize);
+    return !exceeds_heap_share(conn->mgr, size - conn->recv.size) && memmgr_can_allocate(size) &&
+           mg_iobuf_resize(&conn->recv, size);
 }
 
 void refuse_overload(mg_connection* conn) {
@@ -140,7 +150,7 @@ void HttpConnection::limit_unfinished_request() {
     const mg_iobuf& input = conn_->recv;
     if (input.len >= kMaxRequestSize) {
         refuse_size(conn_);
-    } else if (input.len == input.size && exceeds_heap_share(conn_->mgr, MG_IO_SIZE)) {
+    } else if (input.len && input.len == input.size && !grow_input(conn_)) {
         refuse_overload(conn_);
     } else {
         return;
