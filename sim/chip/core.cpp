@@ -119,6 +119,7 @@ void Core::spend(Time time) {
 void Core::take_interrupts() {
     // PendSV's handler returns in whichever task it switched to, which then goes on from here.
     while (nvic.preempts()) {
+        spinning_for_ = {};  // The handler's readings are not the interrupted loop's.
         vector_of(nvic.enter())();
         nvic.leave();
     }

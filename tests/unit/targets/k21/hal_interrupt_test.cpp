@@ -3,6 +3,7 @@
 #include "sim/device.h"
 #include "targets/k21/chip/cortex.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
+#include "tests/unit/harness/interrupt.h"
 #include "tests/unit/harness/kernel.h"
 
 namespace {
@@ -29,6 +30,23 @@ TEST(HalInterrupt, CallsTheSlotsHandlerUntilItIsRemovedAndCountsItsTime) {
     nvic_set_pending(IRQ_LPTIM1);
     daxo_hal_interrupt_set_isr(kSlot, count, &calls);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(HalInterrupt, IsNoLaterForInterruptingALoopThatPolls) {
+    sim::Machine& machine = test::device().machine;
+    sim::Time raised{}, latency = 1s;
+    sim::Timer peripheral{machine.clock, [&] {
+                              raised = machine.clock.now();
+                              machine.core.nvic.set_line(IRQ_LPTIM1, true);
+                          }};
+    const test::Interrupt interrupt{[&] {
+        latency = machine.clock.now() - raised;
+        machine.core.nvic.set_line(IRQ_LPTIM1, false);
+    }};
+    daxo_delay_tick(1);
+    peripheral.start(500us);
+    daxo_delay_us(800);
+    EXPECT_LT(latency / 1.0us, 1);
 }
 
 TEST(HalInterrupt, OnlyKamiSamaPassesACriticalSection) {
