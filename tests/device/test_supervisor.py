@@ -45,6 +45,14 @@ def test_a_link_error_warns_when_early_and_keeps_the_displays_awake(paused):
         assert b"Intercom error received" in image.read(LINK_LOG)
 
 
+def test_a_missing_co_processor_is_a_system_error(start_device):
+    device = start_device("--paused", booted=False)
+    device.set_board(radio_present=False)
+    device.expect_log("Intercom error received: 0x2")
+    device.advance(2000)
+    assert shows_red_icon(device)
+
+
 def test_a_link_error_reboots_when_late(paused):
     paused.advance(60_000)
     paused.set_board(radio_bad_checks=1)

@@ -2,6 +2,7 @@
 /// repairing the storage. It publishes no record.
 #include "applications/services/intercom/intercom.h"
 #include "applications/services/log_storage/log_storage.h"
+#include "applications/services/matter/matter.h"
 #include "applications/services/power/power.h"
 #include "applications/services/storage/storage.h"
 #include "applications/services/supervisor/warning_screen.h"
@@ -34,6 +35,7 @@ private:
     void on_power(const PowerEvent& event);
     void on_countdown_tick();
     void on_link_status(IntercomStatus status);
+    void on_matter(const MatterEvent& event);
     void on_ok_pressed();
 
     void make_filesystem();
@@ -60,6 +62,11 @@ private:
                                                  daxo::bind<&Supervisor::on_link_status>(this)};
     daxo::Subscription<IntercomStatus> link_subscription_{intercom_get_state(intercom_),
                                                           link_statuses_};
+
+    daxo::Record<Matter> matter_{RECORD_MATTER};
+    daxo::Mailbox<MatterEvent> matter_events_{loop_, daxo::bind<&Supervisor::on_matter>(this)};
+    daxo::Subscription<MatterEvent> matter_subscription_{matter_get_pubsub(matter_),
+                                                         matter_events_};
 };
 
 void Supervisor::run() {
@@ -137,6 +144,12 @@ void Supervisor::on_link_status(IntercomStatus status) {
 
     if (status != IntercomStatusErrorSync && may_reboot_on_fault()) return reboot();
     screen_.set_active(SupervisorWarningTypeIntercomError, true);
+}
+
+void Supervisor::on_matter(const MatterEvent& event) {
+    if (event.type != MatterEventTypeWillReboot) return;
+    DAXO_LOG_I(kTag, "Will Reboot event received");
+    screen_.set_active(SupervisorWarningTypeRebooting, true);
 }
 
 void Supervisor::on_ok_pressed() {

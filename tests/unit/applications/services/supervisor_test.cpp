@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "applications/services/intercom/intercom.h"
+#include "applications/services/matter/matter.h"
 #include "applications/services/power/power.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
@@ -85,7 +86,8 @@ TEST(Supervisor, HearsOfAFlatBatteryBeforeTheScreenIsThere) {
     daxo_delay_ms(10'000);
 
     test::Screen{};
-    for (const char* id : {"intercom", "light_sensor", "low_power"}) test::start_service(id);
+    for (const char* id : {"intercom", "matter", "light_sensor", "low_power"})
+        test::start_service(id);
     EXPECT_TRUE(comes_to_show("Connect charger|Power off in 00:29"));
 }
 
@@ -110,6 +112,14 @@ TEST(Supervisor, OkFormatsTheOneVolumeThatIsLost) {
     test::Screen{}.save("supervisor-repair");
     daxo_delay_ms(60'000);
     FAIL() << "no reboot";
+}
+
+TEST(Supervisor, AnnouncesTheRebootAfterAMatterReset) {
+    start();
+    matter_factory_reset(daxo::Record<Matter>{RECORD_MATTER}, MatterRebootAutomatically);
+    EXPECT_TRUE(comes_to_show("Restarting device"));
+    daxo_delay_ms(500);
+    test::Screen{}.save("supervisor-rebooting");
 }
 
 TEST(Supervisor, WithTheDebugFlagALateLinkErrorOnlyWarns) {
