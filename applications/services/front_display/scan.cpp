@@ -145,6 +145,8 @@ void FrontDisplayScan::output_enable(bool enable) {
 
 void FrontDisplayScan::data_sync_enable() {
     const DmaChannel dma = gpdma_channel(dma_channel_);
+    // A cycle that ended between the two would raise the interrupt late, in some other step.
+    daxo::CriticalSection critical;
     dma->CFCR.write(DMA_FLAG_TC);
     dma->CCR.set(DMA_FLAG_TC);
 }
