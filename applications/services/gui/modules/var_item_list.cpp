@@ -290,6 +290,10 @@ bool var_item_list_exit_edit_mode(VarItemList* list, bool apply_changes) {
     return required(list)->end_edit(apply_changes);
 }
 
+Widget* var_item_get_base(VarItem* item) {
+    return required(item);
+}
+
 void var_item_set_value(VarItem* item, int32_t value) {
     VarItemEditor& editor = *required(item)->editor;
     value = editor.range.snap(value);

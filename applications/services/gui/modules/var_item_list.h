@@ -51,6 +51,9 @@ void var_item_list_enter_edit_mode(VarItemList* list, VarItem* item);
 /// `apply_changes` calls the row's callback. False when no row was being edited.
 bool var_item_list_exit_edit_mode(VarItemList* list, bool apply_changes);
 
+/// A row that is hidden keeps its value, and the focus passes it by.
+Widget* var_item_get_base(VarItem* item);
+
 /// Clamps the value and rounds it down to a step, without a callback.
 void var_item_set_value(VarItem* item, int32_t value);
 int32_t var_item_get_value(const VarItem* item);
