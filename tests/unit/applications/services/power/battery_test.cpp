@@ -48,6 +48,19 @@ TEST(PowerBattery, LoadsACalibrationFile) {
     EXPECT_TRUE(test::wait_for_console("-1000mA<=I<=1000mA, Istep=2000mA, %step=20%, tol=+/-5%"));
 }
 
+TEST(PowerBattery, ANewDeviceIsCalibratedForANominalBattery) {
+    test::start_storage();
+    const auto* loaded =
+        power_load_bat_calibration("/bkp/recovery/resources/power/factory.bat_cal");
+    ASSERT_TRUE(loaded);
+    const auto curves = [](const PowerBatCalibration* cal) {
+        return std::vector(cal->curves,
+                           cal->curves + (cal->percent_points + 4) * cal->current_points);
+    };
+    EXPECT_EQ(curves(loaded), curves(power_get_crude_calibration()));
+    EXPECT_EQ(loaded->current_range, 3000);
+}
+
 TEST(PowerBattery, RefusesABadCalibrationFile) {
     const std::string curves(70'000, '\1');
     const std::pair<std::string, std::string> kCases[] = {
