@@ -99,7 +99,7 @@ bool FatVolume::may_have_short_name(std::string_view path) const {
 
 std::string FatVolume::with_long_names(std::string_view path) {
     std::string expanded;
-    for (path = up_to_control_character(path); !path.empty();) {
+    while (!path.empty()) {
         const std::string name = long_name(expanded, take_name(path));
         expanded.append("/").append(name);
     }

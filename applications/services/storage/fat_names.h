@@ -6,9 +6,9 @@
 
 namespace storage {
 
-/// A control character ends a path.
-constexpr std::string_view up_to_control_character(std::string_view path) {
-    return {path.begin(), std::ranges::find_if(path, [](unsigned char c) { return c < ' '; })};
+/// A control character ends a path, and whatever follows it is ignored.
+constexpr bool has_control_character(std::string_view path) {
+    return std::ranges::any_of(path, [](unsigned char c) { return c < ' '; });
 }
 
 /// Takes one name, and the '/' or '\' behind it, off the front of `path`.

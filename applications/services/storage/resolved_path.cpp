@@ -76,10 +76,11 @@ void ResolvedPath::replace_alias(ClientPath path) {
 }
 
 bool ResolvedPath::make_key(std::string_view spelling) {
-    std::string_view rest = up_to_control_character(spelling);
+    // Every name appended to such a path would be the same directory again: a tree without an end.
+    if (has_control_character(spelling)) return false;
 
     key_.clear();
-    while (!rest.empty()) {
+    for (std::string_view rest = spelling; !rest.empty();) {
         const std::string_view name = take_name(rest);
         if (name == "..") return false;
         if (name.empty()) continue;

@@ -39,7 +39,7 @@ public:
 
     const PathKey& key() const { return key_; }
 
-    /// Takes the key from another spelling of `on_volume`. False if that has a ".." component.
+    /// Takes the key from another spelling of `on_volume`. False if that is no valid path.
     bool make_key(std::string_view spelling);
 
     /// Whether `other`, on the same volume, lies inside this path.

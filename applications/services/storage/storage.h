@@ -8,8 +8,8 @@
 /// Paths begin with a volume: "/ext", or "/bkp", which is read-only after a normal start. The
 /// prefixes "/data" and "/assets" stand for the folders of the calling thread's application,
 /// "/ext/apps_data/<id>" and "/ext/apps_assets/<id>". Behind the volume, letter case does not
-/// matter. Any other path, and one with a ".." component, is `FSE_INVALID_NAME`; a path on a volume
-/// that is not mounted is `FSE_NOT_READY`.
+/// matter. Any other path, and one with a ".." component or a control character, is
+/// `FSE_INVALID_NAME`; a path on a volume that is not mounted is `FSE_NOT_READY`.
 #pragma once
 
 #include <cstddef>

@@ -68,7 +68,7 @@ TEST_F(StorageFiles, AppendsSeeksAndTruncates) {
 
 TEST_F(StorageFiles, RefusesPathsOutsideTheVolumes) {
     for (const char* path : {"", "/", "ext/a", "/ex", "/extra/a", "/EXT/a", "/ext\\a",
-                             "/ext/a/../b", "/ext/a\\..", "/data/../other/a"}) {
+                             "/ext/a/../b", "/ext/a\\..", "/data/../other/a", "/ext/a\n/b"}) {
         EXPECT_EQ(try_open(path, FSAM_WRITE), FSE_INVALID_NAME) << path;
         EXPECT_EQ(storage_sd_status(storage_, path), FSE_INVALID_NAME) << path;
     }
@@ -140,7 +140,7 @@ TEST_F(StorageFiles, ReadersShareAndAWriterWaitsForThem) {
 TEST_F(StorageFiles, EverySpellingOfAPathIsOneFile) {
     expect_one_file("/ext/dir/é.txt",
                     {"/ext//DIR/é.TXT", "/ext/dir\\é.txt", "/ext/dir. /é.txt..", "/ext/dir/É.txt",
-                     "/ext/dir/é.txt/", "/ext/dir/é.txt\nmore", "/ext/dir/\xE0\x83\xA9.txt"});
+                     "/ext/dir/é.txt/", "/ext/dir/\xE0\x83\xA9.txt"});
     EXPECT_FALSE(storage_common_equivalent_path(storage_, "/ext/a", "/bkp/a"));
     EXPECT_FALSE(storage_common_equivalent_path(storage_, "/ext/é", "/ext/è"));
     EXPECT_TRUE(storage_common_equivalent_path(storage_, "/data/", "/ext/apps_data/TEST"));
