@@ -11,11 +11,10 @@ constexpr uint32_t kHolderPatienceMs = 2000;
 constexpr uint32_t kHolderPollMs = 10;
 
 /// The file's holder may be the web server, which in turn may be waiting for this very write.
-bool open_for_replacing(File* file, const char* path) {
+bool open_for_writing(File* file, const char* path, FS_AccessMode access_mode,
+                      FS_OpenMode open_mode) {
     for (uint32_t waited_ms = 0;; waited_ms += kHolderPollMs) {
-        if (storage_file_open(file, path, FSAM_WRITE, FSOM_CREATE_ALWAYS | FSOM_NONBLOCKING)) {
-            return true;
-        }
+        if (storage_file_open(file, path, access_mode, open_mode | FSOM_NONBLOCKING)) return true;
         const bool is_held = storage_file_get_error(file) == FSE_ALREADY_OPEN;
         if (!is_held || waited_ms >= kHolderPatienceMs) return false;
         daxo_delay_ms(kHolderPollMs);
@@ -27,9 +26,10 @@ bool open_for_replacing(File* file, const char* path) {
 JsonFileContent json_file_read(Storage* storage, const char* path, FS_AccessMode access_mode,
                                FS_OpenMode open_mode) {
     const OwnedFile file{storage};
-    if (!storage_file_open(file, path, access_mode, open_mode)) {
-        return {JsonFileStatus::CannotOpen};
-    }
+    // A mere reader waits without limit: giving up would have it replace a good file by defaults.
+    const auto open = access_mode & FSAM_WRITE ? open_for_writing : storage_file_open;
+    if (!open(file, path, access_mode, open_mode)) return {JsonFileStatus::CannotOpen};
+
     const uint64_t size = storage_file_size(file);
     if (size == 0) return {JsonFileStatus::Empty};
     if (size > kJsonMaxTextSize) return {JsonFileStatus::Invalid};
@@ -49,7 +49,8 @@ JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* 
     if (size == 0 || size > kJsonMaxTextSize) return JsonFileStatus::Invalid;
 
     const OwnedFile file{storage};
-    if (!open_for_replacing(file, path)) return JsonFileStatus::CannotOpen;
+    if (!open_for_writing(file, path, FSAM_WRITE, FSOM_CREATE_ALWAYS))
+        return JsonFileStatus::CannotOpen;
     const bool is_written =
         storage_file_write(file, text, size) == size && storage_file_close(file);
     return is_written ? JsonFileStatus::Ok : JsonFileStatus::TransferFailed;

@@ -18,6 +18,7 @@ struct JsonFileContent {
 };
 
 /// Reads and parses a file. With `FSOM_OPEN_ALWAYS` a missing one is created, and is then Empty.
+/// With write access it waits for a holder only as long as `json_file_write` does.
 JsonFileContent json_file_read(Storage* storage, const char* path,
                                FS_AccessMode access_mode = FSAM_READ,
                                FS_OpenMode open_mode = FSOM_OPEN_EXISTING);

@@ -19,8 +19,8 @@ enum AudioEvent : uint8_t {
 
 /// Starts the file: at once, after the playing sound has faded out, or after the amplifier's
 /// warm-up. It replaces a file that is still waiting. False only when it was to start at once and
-/// could not be read; a later failure is just logged. The audio thread opens the file, so "/data"
-/// and "/assets" do not name the caller's folders.
+/// could not be read, as while it is being written; a later failure is just logged. The audio
+/// thread opens the file, so "/data" and "/assets" do not name the caller's folders.
 bool audio_play_file(Audio* instance, const char* file_name);
 
 /// Fades the playing sound out and forgets a waiting one. False when there was neither.

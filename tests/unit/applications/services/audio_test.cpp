@@ -164,6 +164,19 @@ TEST_F(Sound, ScalesByTheVolumeAndSavesIt) {
     EXPECT_DEATH(audio_set_volume(audio_, 1.2f), "daxo_check failed");
 }
 
+TEST_F(Sound, ACallerThatHoldsTheFilesStillGetsItsAnswers) {
+    start();
+    const daxo::Record<Storage> storage{RECORD_STORAGE};
+    const OwnedFile upload{storage}, download{storage};
+    ASSERT_TRUE(storage_file_open(upload, "/ext/a.snd", FSAM_WRITE, FSOM_CREATE_NEW));
+    ASSERT_TRUE(storage_file_open(download, kVolumeFile, FSAM_READ, FSOM_OPEN_EXISTING));
+
+    audio_play_file(audio_, "/ext/a.snd");
+    ASSERT_TRUE(test::wait_for_console("Failed to open file: /ext/a.snd"));
+    audio_set_volume(audio_, 0.5f);
+    EXPECT_EQ(audio_get_volume(audio_), 0.5f);
+}
+
 struct StoredVolume : Sound, testing::WithParamInterface<const char*> {};
 
 TEST_P(StoredVolume, OutOfRangeGivesTheDefault) {
