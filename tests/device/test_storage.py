@@ -3,6 +3,8 @@
 import json
 from pathlib import Path
 
+import pytest
+
 ASSETS = Path(__file__).resolve().parents[2] / "build" / "assets"
 POWER_SETTINGS = "/ext/apps_data/power_srv/settings.json"
 
@@ -21,6 +23,28 @@ def test_a_boot_reads_and_repairs_a_file_put_on_the_image(paused):
     paused.advance(2000)
     paused.stop()
     assert json.loads(image.read(POWER_SETTINGS))["values"] == {"charge_limit": 100, "other": 1}
+
+
+@pytest.mark.parametrize("content", ["", '{"version": 1, "val', "[" * 5000], ids=len)
+def test_every_service_recovers_from_a_ruined_file(paused, content):
+    """A power cut leaves a file empty or cut short; an upload can leave anything."""
+    paused.advance(3000)
+    with paused.stopped() as image:
+        files = [
+            f"/ext/apps_data/{folder}{name}"
+            for folder in image.names("/ext/apps_data")
+            if folder.endswith("/")
+            for name in image.names(f"/ext/apps_data/{folder[:-1]}")
+            if name.endswith(".json")
+        ]
+        assert POWER_SETTINGS in files
+        for path in files:
+            image.write(path, content)
+    paused.advance(3000)
+    assert paused.board["resets"] == 0
+    paused.stop()
+    for path in files:
+        assert json.loads(image.read(path)), path
 
 
 def test_a_device_boots_with_a_blank_card(paused):
