@@ -1,0 +1,31 @@
+/// What callbacks on other threads tell the current scene.
+#pragma once
+
+#include "applications/services/vesk_timer/vesk_timer.h"
+
+/// The numbers below `VeskCustomEventIndexMax` are the chosen item of a menu.
+enum VeskCustomEvent : uint32_t {
+    VeskCustomEventIndexMax = 128,
+    VeskCustomEventTimerTick,
+    VeskCustomEventTimerModeChanged,
+    VeskCustomEventTimerStateChanged,
+    VeskCustomEventTimerIntervalEnded,
+    VeskCustomEventTimerPaused,
+    VeskCustomEventTimerSkip,
+    VeskCustomEventTimeIncrement,
+    VeskCustomEventTimeDecrement,
+    VeskCustomEventStartShortPressed = 139,
+    VeskCustomEventOkShortPressed,
+    VeskCustomEventReturnToStart,  ///< The run was ended from outside the app.
+    VeskCustomEventAnimationCompleted,
+    VeskCustomEventAppConfigChanged,
+};
+
+/// What comes with an event from the timer.
+union VeskEventValue {
+    VeskTimerEventTick tick;
+    VeskTimerMode mode;
+    VeskTimerState state;
+    bool is_forced;
+    bool is_paused;
+};
