@@ -104,6 +104,7 @@ private:
     daxo::Record<Intercom> intercom_{RECORD_INTERCOM};
     IntercomChannel* channel_ = nullptr;
     MatterCommissionedFabrics fabrics_{};
+    MatterSwitchState last_sent_ = MatterSwitchStateUnknown;
 
     /// Not one of the loop's, which may be in a wait for an answer when the time comes.
     daxo::Owned<DaxoTimer, daxo_timer_free> reboot_timer_{
@@ -138,7 +139,10 @@ MatterStatus Matter::init_backend() {
 }
 
 MatterStatus Matter::set_switch_state(MatterSwitchState state) {
-    if (state == switch_state.get()) return MatterStatusOk;
+    // The report of the request before may still be on its way, and would then undo this one.
+    const bool follows_other = last_sent_ != MatterSwitchStateUnknown && last_sent_ != state;
+    if (state == switch_state.get() && !follows_other) return MatterStatusOk;
+    last_sent_ = state;
     return send(MatterIntercomFrameTypeSwitchState, state);
 }
 
