@@ -1,0 +1,108 @@
+#include "tests/unit/applications/main/vesk/app_fixture.h"
+
+#include "applications/main/vesk/vesk.h"
+#include "applications/services/gui/widget_class.h"
+#include "sim/device.h"
+#include "targets/k21/daxo_hal/daxo_hal_rtc.h"
+#include "tests/unit/applications/services/gui/samples.h"
+#include "tests/unit/harness/volumes.h"
+
+namespace test {
+
+namespace {
+
+constexpr uint32_t kSettleMs = 150;
+
+}  // namespace
+
+void FocusApp::SetUp() {
+    put_on_image("/ext/apps_data/power_on/done.txt", "");
+    start_system();
+    timer = static_cast<VeskTimer*>(daxo_record_open(RECORD_VESK_TIMER));
+    input = static_cast<Input*>(daxo_record_open(RECORD_INPUT));
+    gui = static_cast<Gui*>(daxo_record_open(RECORD_GUI));
+    ASSERT_TRUE(wait_until([&] { return is_at_start(); })) << back();
+    daxo_delay_ms(1000);
+}
+
+void FocusApp::press(InputKey key, int times) {
+    while (times-- > 0) {
+        input_key_toggle(input, key);
+        daxo_delay_ms(kSettleMs);
+    }
+}
+
+void FocusApp::offer(const VeskTimerSnapshot& snapshot) {
+    vesk_timer_set_snapshot(timer, &snapshot);
+    daxo_delay_ms(2 * kSettleMs);
+}
+
+void FocusApp::pass(std::chrono::milliseconds time) {
+    set_rtc_by(time);
+    daxo_delay_ms(kSettleMs);
+}
+
+void FocusApp::set_rtc_by(std::chrono::milliseconds time) {
+    const DateTimeMs then =
+        datetime_timestamp_ms_to_datetime(daxo_hal_rtc_get_timestamp_ms() + time.count());
+    ASSERT_TRUE(daxo_hal_rtc_set_datetime(&then));
+}
+
+void FocusApp::move_switch(InputSwitchPosition position) {
+    device().radio.input.set_switch(sim::InputChannel::Position(position));
+}
+
+std::string FocusApp::texts(GuiDisplayId display) {
+    const GuiLock lock{gui};
+    return texts_in(gui_get_root(gui, GuiLayerIdMain, display));
+}
+
+testing::AssertionResult FocusApp::front_comes_to(const std::string& text) {
+    if (wait_until([&] { return front() == text; })) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the front shows " << front();
+}
+
+VeskTimerPreset FocusApp::preset(VeskTimerProfileId id) {
+    VeskTimerPreset preset;
+    vesk_timer_get_preset(timer, id, &preset);
+    return preset;
+}
+
+VeskTimerState FocusApp::state() {
+    VeskTimerRunInfo info;
+    vesk_timer_get_run_info(timer, &info);
+    return info.state;
+}
+
+VeskTimerSnapshotType FocusApp::snapshot_type() {
+    VeskTimerSnapshot snapshot;
+    vesk_timer_get_snapshot(timer, &snapshot);
+    return snapshot.type;
+}
+
+void FocusApp::start_run(const VeskTimerConfig& config, const char* theme) {
+    VeskTimerPreset preset{{"", true, false}, config, false};
+    strcpy(preset.app_config.theme_name, theme);
+    vesk_timer_set_preset(timer, VeskTimerProfileIdVesk, &preset);
+    press(InputKeyStart, config.mode == VeskTimerModeInterval ? 2 : 1);
+    ASSERT_EQ(state(), VeskTimerStateWork);
+}
+
+VeskTimerSnapshot FocusApp::countdown(uint32_t left_s, const char* theme) {
+    VeskTimerSnapshot snapshot{
+        .type = VeskTimerSnapshotTypeSimple,
+        .simple = {{"01234567-89ab-cdef-0123-456789abcdef", false}, left_s * 1000},
+        .app_config = {"", true, false},
+        .timestamp_ms = daxo_hal_rtc_get_timestamp_ms(),
+    };
+    strcpy(snapshot.app_config.theme_name, theme);
+    return snapshot;
+}
+
+VeskTimerSnapshot FocusApp::not_started() {
+    VeskTimerSnapshot snapshot = countdown(0);
+    snapshot.type = VeskTimerSnapshotTypeNotStarted;
+    return snapshot;
+}
+
+}  // namespace test
