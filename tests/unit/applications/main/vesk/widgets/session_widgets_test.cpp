@@ -85,7 +85,7 @@ TEST_F(SessionWidgets, PromptWavesEveryThreeSecondsUnlessStartIsHeld) {
     EXPECT_EQ(calls, 3);
 
     const InputEvent tap{.key = InputKeyStart, .type = InputTypeShort};
-    EXPECT_FALSE(widget_input(screen.front(), &tap)) << "that one is the scene's";
+    EXPECT_FALSE(widget_input_children(screen.front(), &tap)) << "that one is the scene's";
 }
 
 TEST_F(SessionWidgets, PromptGoesOnWithoutItsWave) {
