@@ -13,9 +13,10 @@ using Item = DaxoEventLoopItem;
 
 constexpr char kTag[] = "DaxoEventLoop";
 
-bool daxo_event_loop_signal_callback(uint32_t signal, void*, void* loop) {
+/// Goes to the loop's task and not through the loop, which its thread may be freeing just now.
+bool daxo_event_loop_signal_callback(uint32_t signal, void*, void* task) {
     if (signal != DaxoSignalExit) return false;
-    daxo_event_loop_stop(static_cast<DaxoEventLoop*>(loop));
+    static_cast<daxo::Task*>(task)->notify(Notification::EventLoop, DaxoEventLoopFlagStop);
     return true;
 }
 
@@ -107,7 +108,7 @@ DaxoEventLoop* daxo_event_loop_alloc() {
     auto* loop = new DaxoEventLoop;
     loop->task->take(Notification::EventLoop);
     if (!daxo_thread_get_signal_callback(thread)) {
-        daxo_thread_set_signal_callback(thread, daxo_event_loop_signal_callback, loop);
+        daxo_thread_set_signal_callback(thread, daxo_event_loop_signal_callback, loop->task);
     }
     return loop;
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <list>
 
 #include "tests/unit/harness/interrupt.h"
@@ -148,6 +149,24 @@ TEST_F(EventLoop, StopComesFirstAndLeavesTheRestQueued) {
     b.release();
     run_for(2);
     EXPECT_EQ(order, "ab");
+}
+
+TEST_F(EventLoop, MayBeFreedWhileAnExitSignalIsOnItsWay) {
+    // The tick that wakes the owner falls on another step of the signal from round to round.
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> freed = false;
+        test::Thread owner(
+            [&] {
+                {
+                    daxo::EventLoop own_loop;
+                    daxo_delay_tick(1);
+                }
+                freed = true;
+            },
+            DaxoThreadPriorityHigh);
+        for (int step = 0; step < round; ++step) daxo_get_tick();
+        while (!freed) daxo_thread_signal(owner, DaxoSignalExit, nullptr);
+    }
 }
 
 TEST_F(EventLoop, RunsPendingCallbacksInOrderThenAllCustomEventsAtOnce) {
