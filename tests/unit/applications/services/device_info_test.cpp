@@ -80,6 +80,18 @@ TEST(SlInfo, IsNotReadyWhenTheLastRecordHasAnotherSize) {
     EXPECT_THAT(listing(), testing::Not(HasSubstr(";a=1;")));
 }
 
+TEST(SlInfo, KeepsOnlyTheStartOfAnOverlongReport) {
+    sim::InfoChannel& info = test::device().radio.info;
+    info.items.clear();
+    for (int i = 0; i < 300; ++i) info.items.push_back({std::to_string(i), "v"});
+    test::start_system();
+    ASSERT_TRUE(test::wait_for_console("Data ready"));
+    daxo_delay_ms(10);
+
+    EXPECT_EQ(look_up("255"), "0 v");
+    EXPECT_EQ(look_up("256"), "2 untouched");
+}
+
 TEST(SlInfo, AnswersWithoutACoprocessor) {
     test::device().radio.processor.set_present(false);
     test::start_system();
