@@ -121,6 +121,7 @@ def test_cloud_refusals_and_pings(device, server):
         answer(peer, "2003 00 00 00  c000")
         subscribe, publish, ping, pong = 8, 3, 12, 13
         assert [read_packet(peer)[0] for _ in range(4)] == [subscribe, subscribe, publish, pong]
+        device.go_dark()
         device.advance(600_000)
         assert read_packet(peer)[0] == ping
 

@@ -90,6 +90,7 @@ def free_heap(shell: Shell) -> int:
 
 
 def test_bad_clients_crash_hang_and_leak_nothing(device):
+    device.go_dark()
     assert device.usb.get("/api/status").status == 200
     with Shell(device) as shell, Shell(device) as silence:
         silence.start("log none")  # A line for each refusal would take the serial port minutes.

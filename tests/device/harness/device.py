@@ -13,6 +13,7 @@ from harness.http import PATIENCE_S, HttpClient, Response
 from harness.image import Image
 
 COLOURS = re.compile(r"\x1b\[[0-9;]*m")
+LONGEST_ADVANCE_MS = 10_000
 
 
 def wait_for(condition, what: str, pause=lambda: time.sleep(0.005)):
@@ -108,7 +109,9 @@ class Device:
         self.control("POST", "/board", json=members)
 
     def advance(self, ms: int) -> None:
-        self.control("POST", "/advance", params={"ms": ms})
+        # In pieces, so that the client's patience is for a hang and not for a long, busy stretch.
+        for done in range(0, max(ms, 1), LONGEST_ADVANCE_MS):
+            self.control("POST", "/advance", params={"ms": min(ms - done, LONGEST_ADVANCE_MS)})
 
     def press(self, button: str, ms: int = 50) -> None:
         """Holds "ok", "back" or "start", and returns once the firmware has the release."""
@@ -121,6 +124,11 @@ class Device:
         self.press("ok")
         self.expect_log("Application stopped")
         self.advance(1000)
+
+    def go_dark(self) -> None:
+        """Switches a new device off. Without an animation to draw, its time passes far faster."""
+        self.set_board(switch="off")
+        self.skip_greeting()
 
     def turn(self, steps: int) -> None:
         """Positive steps are the key Up."""
