@@ -29,13 +29,15 @@ void SmartHomeHook::post_report(const MatterSwitchState& reported) {
 }
 
 void SmartHomeHook::handle_switch_state(MatterSwitchState reported) {
-    if (recent_moves_ > 1) {
+    const bool is_first = known_ == MatterSwitchStateUnknown;
+    if (recent_moves_ > 1 || (is_first && recent_moves_ > 0)) {
+        if (!settle_timer_.is_running()) settle_timer_.start(kSettleTime);
         held_report_ = reported;
         return;
     }
     if (reported == MatterSwitchStateUnknown || reported == known_) return;
 
-    if (known_ == MatterSwitchStateUnknown) {
+    if (is_first) {
         // The first report says where the switch stands, not that someone has moved it.
         known_ = reported;
     } else if (reported == MatterSwitchStateOn) {
@@ -46,6 +48,8 @@ void SmartHomeHook::handle_switch_state(MatterSwitchState reported) {
 }
 
 void SmartHomeHook::on_settled() {
+    // Moves made while the co-processor is starting are reported only once it has.
+    if (known_ == MatterSwitchStateUnknown && held_report_ == MatterSwitchStateUnknown) return;
     recent_moves_ = 0;
     handle_switch_state(std::exchange(held_report_, MatterSwitchStateUnknown));
 }
@@ -100,9 +104,9 @@ void SmartHomeHook::on_event(const VeskTimerEvent& event) {
 
 void SmartHomeHook::follow_timer(bool is_on) {
     const MatterSwitchState wanted = is_on ? MatterSwitchStateOn : MatterSwitchStateOff;
-    if (wanted == known_ || !drive(wanted) || known_ == MatterSwitchStateUnknown) return;
+    if (wanted == known_ || !drive(wanted)) return;
 
-    known_ = wanted;
+    if (known_ != MatterSwitchStateUnknown) known_ = wanted;
     held_report_ = MatterSwitchStateUnknown;
     ++recent_moves_;
     settle_timer_.start(kSettleTime);

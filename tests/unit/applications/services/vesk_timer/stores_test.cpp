@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "lib/toolbox/json.h"
 #include "targets/k21/daxo_hal/daxo_hal_power.h"
 #include "tests/unit/applications/services/vesk_timer/timer_fixture.h"
 #include "tests/unit/harness/json_files.h"
@@ -84,6 +85,21 @@ TEST_F(TimerStores, ARunGoesOnAfterARestart) {
         Restarted{}.TestBody();
     });
     daxo_hal_power_reset();
+}
+
+TEST_F(TimerStores, CatchingUpAtStartSurvivesTheSwitchsLateReports) {
+    start_storage();
+    VeskTimerSnapshot saved = countdown(0, now_ms() - 30 * 60'000);
+    saved.type = VeskTimerSnapshotTypeInterval;
+    saved.interval.state = {0, 1'200'000, 1'200'000};
+    saved.interval.config = interval(true).interval;
+    const std::string text = JsonText{vesk_timer_snapshot_serialize(&saved)}.get();
+    write_file(kFolder + "state.json", R"({"version":1,"values":{"snapshot":)" + text + "}}");
+
+    start_timer();
+    daxo_delay_ms(5000);
+    EXPECT_EQ(run_info().state, VeskTimerStateWork);
+    EXPECT_EQ(run_info().current_interval_idx, 2);
 }
 
 TEST_F(TimerStores, OnlyANewerSnapshotReplacesTheRun) {
