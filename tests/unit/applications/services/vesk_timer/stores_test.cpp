@@ -89,17 +89,18 @@ TEST_F(TimerStores, ARunGoesOnAfterARestart) {
 
 TEST_F(TimerStores, CatchingUpAtStartSurvivesTheSwitchsLateReports) {
     start_storage();
-    VeskTimerSnapshot saved = countdown(0, now_ms() - 30 * 60'000);
+    VeskTimerSnapshot saved = countdown(0, now_ms() - 30 * 1'502'000 - 100'000);
     saved.type = VeskTimerSnapshotTypeInterval;
     saved.interval.state = {0, 1'200'000, 1'200'000};
     saved.interval.config = interval(true).interval;
+    saved.interval.config.cycles_count = 35;
     const std::string text = JsonText{vesk_timer_snapshot_serialize(&saved)}.get();
     write_file(kFolder + "state.json", R"({"version":1,"values":{"snapshot":)" + text + "}}");
 
     start_timer();
     daxo_delay_ms(5000);
     EXPECT_EQ(run_info().state, VeskTimerStateWork);
-    EXPECT_EQ(run_info().current_interval_idx, 2);
+    EXPECT_EQ(run_info().current_interval_idx, 60);
 }
 
 TEST_F(TimerStores, OnlyANewerSnapshotReplacesTheRun) {
