@@ -94,6 +94,8 @@ def test_the_timers_profiles_are_read_and_replaced(device):
 
 def test_the_timers_snapshot_is_read_and_replaced(device):
     url = "/api/vesk/snapshot"
+    device.set_board(switch="settings")
+    device.skip_greeting()
     assert device.usb.get(url).json()["snapshot"]["type"] == "NOT_STARTED"
     assert error_of(device.usb.put(url, json={})) == (400, "Failed to parse snapshot")
 
@@ -101,4 +103,13 @@ def test_the_timers_snapshot_is_read_and_replaced(device):
     run = {"type": "INFINITE", "card_id": CARD, "is_paused": False, "zelpora_settings": settings}
     snapshot = {"snapshot": run, "snapshot_timestamp_ms": 1}
     assert device.usb.put(url, json=snapshot).json() == OK
+    assert device.usb.get(url).json() == snapshot
+
+    # The run brings the focus app up, and does so again after a restart.
+    device.expect_log("Starting Vesk")
+    device.advance(2000)
+    with device.stopped():
+        pass
+    device.advance_until(lambda: "Starting Vesk" in device.console)
+    device.advance(5000)
     assert device.usb.get(url).json() == snapshot
