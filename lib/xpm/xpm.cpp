@@ -180,7 +180,7 @@ bool read_entry_colors(Scanner& text, PerFormat<Color>& colors) {
 }  // namespace
 
 struct Xpm {
-    explicit Xpm(const char* text) : text_(text) {}
+    explicit Xpm(const char* text) : text_(text), text_size_(text_.remaining()) {}
 
     bool decode_header();
     bool decode_colors();
@@ -196,26 +196,29 @@ private:
     bool read_rows(XpmPixelFormat format, uint8_t* out) const;
 
     Scanner text_;  ///< Stays at the end of the colour table, once that is read.
-    bool failed_ = false;
+    const size_t text_size_;
+    // A step may be tried again only where the last one left the text; after a failure that moved
+    // on, the decoder can only be freed.
+    size_t header_end_ = 0;
     std::optional<XpmHeaderData> header_;
     std::vector<ColorEntry> color_table_;
 };
 
 bool Xpm::decode_header() {
     if (header_) return true;
-    daxo_check(!failed_);
+    daxo_check(text_.remaining() == text_size_);
     header_ = read_header(text_);
-    failed_ = !header_;
-    return !failed_;
+    header_end_ = text_.remaining();
+    return header_.has_value();
 }
 
 bool Xpm::decode_colors() {
     if (!color_table_.empty()) return true;
-    daxo_check(!failed_);
-    std::vector<ColorEntry> table(header().colors_count);
-    failed_ = !read_color_table(table);
-    if (!failed_) color_table_ = std::move(table);
-    return !failed_;
+    daxo_check(text_.remaining() == header_end_ && header_);
+    std::vector<ColorEntry> table(header_->colors_count);
+    if (!read_color_table(table)) return false;
+    color_table_ = std::move(table);
+    return true;
 }
 
 bool Xpm::read_color_table(std::vector<ColorEntry>& table) {

@@ -14,6 +14,9 @@ public:
 
     bool at_end() const { return rest_.empty(); }
 
+    /// Where the position is, counted back from the end of the text.
+    size_t remaining() const { return rest_.size(); }
+
     bool line_break() {
         const size_t length = rest_.starts_with('\n') ? 1 : rest_.starts_with("\r\n") ? 2 : 0;
         return !take(length).empty();

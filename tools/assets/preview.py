@@ -48,12 +48,21 @@ def captioned(caption: str, picture: Image.Image) -> Image.Image:
     return flow([enlarged(label, 2), picture], gap=2, width=0)
 
 
-def specimen(name: str, face: Font, width: int) -> Canvas:
+def wrapped(text: str, face: Font, width: int, at_words: bool) -> list[str]:
     rows = [""]
-    for char in [*REQUIRED[1:], *"   ", *SPECIMEN]:
-        if face.width(rows[-1] + char) > width - 4:
-            rows.append("")
-        rows[-1] += char
+    for word in text.split(" ") if at_words else text:
+        joined = f"{rows[-1]} {word}" if at_words and rows[-1] else rows[-1] + word
+        if rows[-1] and face.width(joined) > width:
+            rows.append(word)
+        else:
+            rows[-1] = joined
+    return rows
+
+
+def specimen(name: str, face: Font, width: int) -> Canvas:
+    """Every character that a font must have, then a sentence in it."""
+    rows = wrapped(REQUIRED[1:], face, width - 4, at_words=False)
+    rows += wrapped(SPECIMEN, face, width - 4, at_words=True)
     canvas = Canvas(width, len(rows) * (face.line_height + 1) + 2)
     for index, row in enumerate(rows):
         top = 1 + index * (face.line_height + 1) + face.ascent - face.cap

@@ -183,14 +183,17 @@ const std::pair<const char*, void (*)(lv_obj_t*)> kTiles[] = {
     {"Line", lines},
 };
 
-std::string draw_sheet(lv_color_format_t format) {
-    constexpr int kGap = 6, kCaption = 10, kRows = std::size(kTiles) / kColumns;
+std::string draw_sheet(lv_color_format_t format, const char* title) {
+    constexpr int kGap = 6, kCaption = 10, kTitle = 18, kRows = std::size(kTiles) / kColumns;
     constexpr int kPitchX = kTileWidth + kGap, kPitchY = kTileHeight + kCaption + kGap;
-    Screen screen(kColumns * kPitchX + kGap, kRows * kPitchY + kGap, format);
+    Screen screen(kColumns * kPitchX + kGap, kTitle + kRows * kPitchY + kGap, format);
     paint(screen.root, 0x202024);
+    lv_obj_t* heading = label(screen.root, title);
+    lv_obj_set_style_text_font(heading, &lv_font_vesk_regular_9, 0);
+    lv_obj_set_pos(heading, kGap, kGap - 1);
     for (int i = 0; const auto& [name, build] : kTiles) {
         const int x = kGap + i % kColumns * kPitchX;
-        const int y = kGap + i++ / kColumns * kPitchY;
+        const int y = kTitle + kGap + i++ / kColumns * kPitchY;
         lv_obj_t* caption = label(screen.root, name);
         lv_obj_set_pos(caption, x, y - 1);
         lv_obj_set_style_text_opa(caption, 170, 0);
@@ -205,8 +208,8 @@ std::string draw_sheet(lv_color_format_t format) {
 
 TEST(GraphicsSheet, LooksAsDocumented) {
     HostFolder folder;
-    folder.write("color.ppm", draw_sheet(LV_COLOR_FORMAT_RGB888));
-    folder.write("grey.ppm", draw_sheet(LV_COLOR_FORMAT_L8));
+    folder.write("color.ppm", draw_sheet(LV_COLOR_FORMAT_RGB888, "RGB888, as on the LED matrix"));
+    folder.write("grey.ppm", draw_sheet(LV_COLOR_FORMAT_L8, "L8, as on the OLED"));
     folder.write("compare.py", R"(
 import os, sys
 from PIL import Image

@@ -124,4 +124,24 @@ TEST(Xpm, StepsOutOfOrderStopTheSystem) {
     EXPECT_DEATH(xpm_decode_pixels(xpm, XpmPixelFormatLA88, nullptr), "CRASH");
 }
 
+TEST(Xpm, AStepMayBeTriedAgainOnlyWhereTheLastOneLeftTheText) {
+    daxo_log_set_level(DaxoLogLevelNone);
+    // Each failed without reading on, so the same step may run again, and fails again.
+    const Decoder unmoved_header{xpm_alloc("\n! XPM2\n1 1 1 1\n. c red\n.")};
+    EXPECT_FALSE(xpm_decode_header(unmoved_header));
+    EXPECT_FALSE(xpm_decode_header(unmoved_header));
+    const Decoder unmoved_colors{xpm_alloc("! XPM2\n1 1 1 1")};
+    ASSERT_TRUE(xpm_decode_header(unmoved_colors));
+    EXPECT_FALSE(xpm_decode_colors(unmoved_colors));
+    EXPECT_FALSE(xpm_decode_colors(unmoved_colors));
+
+    const Decoder moved_header{xpm_alloc("! XPM2\n1 1 1")};
+    EXPECT_FALSE(xpm_decode_header(moved_header));
+    EXPECT_DEATH(xpm_decode_header(moved_header), "CRASH");
+    const Decoder moved_colors{xpm_alloc("! XPM2\n1 1 1 1\n. c #12\n.")};
+    ASSERT_TRUE(xpm_decode_header(moved_colors));
+    EXPECT_FALSE(xpm_decode_colors(moved_colors));
+    EXPECT_DEATH(xpm_decode_colors(moved_colors), "CRASH");
+}
+
 }  // namespace
