@@ -268,3 +268,15 @@ def test_brightness_is_a_percentage_or_automatic(device):
     for value in "101", "00050", "-1", "5x", "":
         reply = device.usb.post(BRIGHTNESS, params={"value": value})
         assert (reply.status, reply.json()) == (400, {"error": "Bad Request"})
+
+
+def test_a_counting_timer_outranks_every_drawing(device):
+    def status(priority: int) -> int:
+        return draw(device, BOX, priority=priority).status
+
+    device.skip_greeting()
+    assert status(10) == 200
+    assert device.usb.delete(DRAW).json() == OK
+    device.press("start")
+    device.expect_log("State change: Idle -> Work")
+    assert status(100) == 409

@@ -5,6 +5,7 @@
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/services/web_server/http_api/modules.h"
+#include "applications/services/web_server/http_api/uptime.h"
 #include "applications/services/web_server/web_server.h"
 #include "applications/system/updater/updater.h"
 #include "lib/daxo/daxo.h"
@@ -84,9 +85,7 @@ void status_get_system(cJSON* object) {
     web_server_get_api_version_string(text);
     add_text(object, "api_semver", text.c_str());
 
-    const auto seconds = static_cast<unsigned long>(daxo_get_uptime_ms() / 1000);
-    daxo_string_printf(text, "%02lud %02luh %02lum %02lus", seconds / 86400, seconds / 3600 % 24,
-                       seconds / 60 % 60, seconds % 60);
+    http_api_format_uptime(daxo_get_uptime_ms(), text);
     add_text(object, "uptime", text.c_str());
     add_integer(object, "boot_time", boot_timestamp);
     cJSON_AddBoolToObject(object, "auto_update_enabled", updater_is_autoupdate_enabled());
@@ -117,6 +116,13 @@ constexpr Section status_handlers[] = {
 };
 
 }  // namespace
+
+void http_api_format_uptime(uint64_t uptime_ms, DaxoString* out) {
+    using Count = unsigned long long;
+    const Count seconds = uptime_ms / 1000;
+    daxo_string_printf(out, "%02llud %02lluh %02llum %02llus", seconds / 86400, seconds / 3600 % 24,
+                       seconds / 60 % 60, seconds % 60);
+}
 
 void http_api_status_start() {
     boot_timestamp = daxo_hal_rtc_get_timestamp();
