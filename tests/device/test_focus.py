@@ -1,4 +1,4 @@
-"""The focus app from the outside: its first run, and what survives a restart."""
+"""The focus app from the outside: its first run, what survives a restart, runs from the cloud."""
 
 import json
 
@@ -76,3 +76,48 @@ def test_the_setup_survives_a_restart(paused):
     red, _, blue = paused.front().getpixel((36, 1))
     assert blue > 2 * red, 'the theme "on_call" is blue'
     assert any(paused.board["status_lights"]) and not paused.board["matter_on"]
+
+
+def countdown(left_ms: int, timestamp_ms: int) -> dict:
+    settings = {"theme": "vesk", "show_work_phase_only": False, "trigger_smart_home": False}
+    run = {"type": "SIMPLE", "card_id": "01234567-89ab-cdef-0123-456789abcdef", "is_paused": False}
+    run |= {"time_left_ms": left_ms, "zelpora_settings": settings}
+    return {"snapshot": run, "snapshot_timestamp_ms": timestamp_ms}
+
+
+def test_a_run_from_the_cloud_brings_the_app_up_and_a_burst_hangs_nothing(cloud):
+    device = cloud.device
+    device.skip_greeting()
+    device.expect_log("Starting Vesk")
+
+    def sent_until(wanted) -> list[dict]:
+        """The device's snapshots, up to the first that is `wanted`."""
+        sent = [json.loads(cloud.expect("vesk/snapshot")["payload"])]
+        while not wanted(sent[-1]):
+            sent.append(json.loads(cloud.expect("vesk/snapshot")["payload"]))
+        return sent
+
+    def time_left_when_paused() -> int:
+        device.press("start")
+        paused = sent_until(lambda sent: sent["snapshot"].get("is_paused"))[-1]
+        return paused["snapshot"]["time_left_ms"]
+
+    operate(device, "start", "ok")  # Past the overview, for the device's clock.
+    own_ms = sent_until(lambda sent: True)[0]["snapshot_timestamp_ms"]
+    device.set_board(switch="settings")
+    ended = sent_until(lambda sent: sent["snapshot"]["type"] == "NOT_STARTED")[-1]
+
+    older, newer = countdown(60_000, own_ms), countdown(600_000, ended["snapshot_timestamp_ms"] + 1)
+    cloud.send("vesk/snapshot", older)
+    cloud.send("vesk/snapshot", newer)
+    assert older not in sent_until(lambda sent: sent == newer)
+    device.expect_log("Starting Vesk")
+    device.advance(2000)
+    assert 590_000 <= time_left_when_paused() < 600_000
+
+    for count in range(1, 101):
+        last = countdown(300_000 + count * 1000, newer["snapshot_timestamp_ms"] + 10_000 + count)
+        cloud.send("vesk/snapshot", last)
+    sent_until(lambda sent: sent == last)
+    device.advance(2000)
+    assert 390_000 <= time_left_when_paused() < 400_000

@@ -200,6 +200,15 @@ TEST_F(FocusApp, APeersRunCutsIntoAnySetupSceneWhichThenStoresNothing) {
     EXPECT_TRUE(wait_for_console("Setting default theme"));
 }
 
+TEST_F(FocusApp, APeersRunThatCutsIntoTheSetupMenuLeavesItsChoiceAlone) {
+    press(InputKeyUp), press(InputKeyOk);
+    offer(countdown(90));
+    offer(not_started());
+    ASSERT_TRUE(is_at_start()) << back();
+    press(InputKeyUp), press(InputKeyOk), press(InputKeyOk);
+    EXPECT_NE(back().find("|TIMER|"), std::string::npos) << back();
+}
+
 TEST_F(FocusApp, AnAppStartedForAPeersRunEndsWithIt) {
     move_switch(InputSwitchPositionOff);
     daxo_delay_ms(3000);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "lib/toolbox/json.h"
 #include "tests/unit/applications/services/vesk_timer/timer_fixture.h"
 
@@ -60,6 +62,20 @@ TEST_F(TimerCloud, AnOutdatedProfileIsAnsweredWithTheNewerOne) {
         cloud.send(topic, profile("100"));
         EXPECT_EQ(next(topic), profile("200"));
     }
+}
+
+TEST_F(TimerCloud, AProfileEditedInABurstGoesOutAtOnceAndOnceMoreAfterIt) {
+    VeskTimerPreset preset;
+    vesk_timer_get_preset(timer, VeskTimerProfileIdCustom, &preset);
+    for (const char* theme : {"first", "second", "last"}) {
+        strcpy(preset.app_config.theme_name, theme);
+        vesk_timer_set_preset(timer, VeskTimerProfileIdCustom, &preset);
+    }
+    EXPECT_THAT(next("vesk/profiles/custom"), HasSubstr(R"("theme":"first")"));
+    EXPECT_THAT(next("vesk/profiles/custom"), HasSubstr(R"("theme":"last")"));
+    daxo_delay_ms(1000);
+    EXPECT_EQ(cloud.messages("vesk/profiles/custom").size(), 2u);
+    EXPECT_EQ(cloud.messages("vesk/profiles/vesk").size(), 0u);
 }
 
 }  // namespace
