@@ -13,7 +13,6 @@ constexpr char kName[] = "card";
 constexpr uint32_t kBlockSize = CardMemory::kBlockSize;
 constexpr uint32_t kOldSdBlocks = (1 << 30) / kBlockSize;
 constexpr uint32_t kRelativeAddress = 0x5A01;
-constexpr unsigned kPollsUntilPoweredUp = 3;
 
 constexpr uint32_t kIdentificationHz = 400'000;
 constexpr uint32_t kDefaultSpeedHz = 26'000'000;
@@ -153,7 +152,10 @@ Card::Response Card::identification_command(unsigned index, uint32_t argument, b
 Card::Response Card::power_up(uint32_t conditions) {
     const uint32_t capacity = kind_ == Kind::OldSd ? 0 : kHighCapacity;
     const bool suits = (conditions & kVoltages) && (conditions & capacity) == capacity;
-    if (!suits || ++session_.power_up_polls < kPollsUntilPoweredUp) return {kVoltages};
+    if (!suits || polls_until_powered_up == 0 ||
+        ++session_.power_up_polls < polls_until_powered_up) {
+        return {kVoltages};
+    }
     session_.state = State::Ready;
     return {kVoltages | capacity | kPoweredUp};
 }

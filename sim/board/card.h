@@ -37,6 +37,10 @@ public:
     /// The eMMC's DEVICE_TYPE: 26 MHz, 52 MHz and DDR.
     uint8_t speed_modes = 0b111;
 
+    /// How often it must be asked for its operating conditions before it reports that it has
+    /// powered up; 0 for never, as with a supply that is too weak.
+    unsigned polls_until_powered_up = 3;
+
     CardMemory memory;
 
     /// Each command on the bus, with its index and argument.

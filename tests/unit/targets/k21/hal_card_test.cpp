@@ -112,6 +112,24 @@ TEST_F(HalCard, SilentCardFailsBothSequences) {
     EXPECT_TRUE(test::wait_for_console("SD card init failed"));
 }
 
+TEST_F(HalCard, CardThatNeverPowersUpIsGivenUpAfterItsPolls) {
+    const auto polls = [this](unsigned index) { return std::ranges::count(commands, index); };
+    card.polls_until_powered_up = 0;
+    EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorOther);
+    EXPECT_TRUE(test::wait_for_console("sdmmc_mmc_power_on failed with error 0x00000017"));
+    EXPECT_EQ(polls(1), 65'535);
+
+    card.set_kind(Kind::Sd);
+    commands.clear();
+    EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorInvalidVoltRange);
+    EXPECT_TRUE(test::wait_for_console("sdmmc_power_on failed with error 0x00000017"));
+    EXPECT_EQ(polls(41), 65'535);
+    EXPECT_FALSE(daxo_hal_sd_alive());
+
+    card.polls_until_powered_up = 65'535;
+    EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorNone);
+}
+
 TEST_F(HalCard, AlignedRunIsOneCommandAndUnalignedGoesByTheBlock) {
     for (const bool have_rtos : {false, true}) {
         daxo_hal_sdmmc_init(have_rtos);
