@@ -98,6 +98,8 @@ TEST_F(Bq25798, BusFailuresAreReportedAndZeroNoRegister) {
 
     bq25798_power_switch(kHandle, Bq25798PowerOff);
     EXPECT_EQ(charger.setting(0x11), 0x05);
+    EXPECT_TRUE(bq25798_adc_enable(kHandle, false));
+    EXPECT_EQ(charger.setting(0x2E), 0x00);
 
     charger.fault = Fault::RefusesWrites;
     EXPECT_FALSE(bq25798_set_cfg(kHandle));
