@@ -10,8 +10,9 @@ class Card final : SdBusDevice {
 public:
     enum class Kind {
         Emmc,
-        Sd,     ///< Version 2, high capacity.
-        OldSd,  ///< Version 1, addressed in bytes: the image's first GiB.
+        Sd,       ///< Version 2, high capacity.
+        OldSd,    ///< Version 1, addressed in bytes: the image's first GiB.
+        OldEmmc,  ///< Of low capacity, addressed in bytes: the image's first GiB.
     };
 
     enum class Fault {
@@ -80,6 +81,9 @@ private:
     Response command(unsigned index, uint32_t argument, const SdBusMode& mode) override;
     Data read_block(std::span<uint8_t> block, const SdBusMode& mode) override;
     Data write_block(std::span<const uint8_t> block, const SdBusMode& mode) override;
+
+    bool emmc() const { return kind_ == Kind::Emmc || kind_ == Kind::OldEmmc; }
+    bool byte_addressed() const { return kind_ == Kind::OldSd || kind_ == Kind::OldEmmc; }
 
     void check_clock(const SdBusMode& mode) const;
     Response identification_command(unsigned index, uint32_t argument, bool app);

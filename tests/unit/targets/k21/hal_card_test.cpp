@@ -105,6 +105,17 @@ TEST_F(HalCard, SdCardsWorkInItsPlace) {
     EXPECT_EQ(read(kAddress, 8), data);
 }
 
+TEST_F(HalCard, SmallEmmcIsAddressedInBytesAndSizedByItsCsd) {
+    card.set_kind(Kind::OldEmmc);
+    bring_up();
+    EXPECT_EQ(info.type, DaxoHalSdTypeMMCLowCapacity);
+    EXPECT_EQ(info.logical_block_count, (1 << 30) / kBlock);
+    EXPECT_TRUE(host.mode().ddr);
+    EXPECT_EQ(write(data, kAddress), DaxoHalSdErrorNone);
+    EXPECT_EQ(in_image(kAddress, 8), data);
+    EXPECT_EQ(read(kAddress, 8), data);
+}
+
 TEST_F(HalCard, SilentCardFailsBothSequences) {
     card.fault = Fault::Silent;
     EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorOther);
