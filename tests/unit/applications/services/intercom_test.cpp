@@ -117,6 +117,8 @@ TEST_F(Link, SendsOnlyOnceTheOtherSideHasAnnouncedTheChannel) {
 
     radio_.link.send({11, sim::Record{0, IntercomChannelIdDebug}});
     EXPECT_EQ(intercom_tx(channel, "x", 1, 300), 1u);
+    daxo_delay_ms(5);
+    EXPECT_EQ(intercom_tx(channel, "y", 1, 0), 1u);
 }
 
 TEST_F(Link, DropsWhatItDoesNotUnderstand) {
