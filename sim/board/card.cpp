@@ -13,7 +13,6 @@ constexpr char kName[] = "card";
 constexpr uint32_t kBlockSize = CardMemory::kBlockSize;
 constexpr uint32_t kOldSdBlocks = (1 << 30) / kBlockSize;
 constexpr uint32_t kRelativeAddress = 0x5A01;
-constexpr unsigned kPollsUntilPoweredUp = 3;
 
 constexpr uint32_t kIdentificationHz = 400'000;
 constexpr uint32_t kDefaultSpeedHz = 26'000'000;
@@ -96,7 +95,7 @@ Card::Response Card::command(unsigned index, uint32_t argument, const SdBusMode&
     const bool app = std::exchange(session_.app_command, false);
     const bool addressed = argument >> 16 == session_.address;
     if (index == AppCommand) {
-        if (kind_ == Kind::Emmc || !addressed) return {};
+        if (emmc() || !addressed) return {};
         session_.app_command = true;
         return status_then(session_.state);
     }
@@ -117,7 +116,7 @@ void Card::check_clock(const SdBusMode& mode) const {
     // An idle card may have been swapped in under a running bus, and SD speeds are not modelled.
     if (session_.state == State::Idle) return;
     const bool identified = session_.state >= State::Standby;
-    if (identified && kind_ != Kind::Emmc) return;
+    if (identified && !emmc()) return;
 
     const uint32_t selected_hz = session_.high_speed ? kHighSpeedHz : kDefaultSpeedHz;
     const uint32_t limit_hz = identified ? selected_hz : kIdentificationHz;
@@ -129,7 +128,7 @@ Card::Response Card::identification_command(unsigned index, uint32_t argument, b
     switch (session_.state) {
     case State::Idle:
         if (index == SendExtCsdOrIfCond && kind_ == Kind::Sd) return {argument & 0xFFF};
-        if (kind_ == Kind::Emmc ? index == SendOpCond : app && index == SdSendOpCond) {
+        if (emmc() ? index == SendOpCond : app && index == SdSendOpCond) {
             return power_up(argument);
         }
         return {};
@@ -151,9 +150,12 @@ Card::Response Card::identification_command(unsigned index, uint32_t argument, b
 }
 
 Card::Response Card::power_up(uint32_t conditions) {
-    const uint32_t capacity = kind_ == Kind::OldSd ? 0 : kHighCapacity;
+    const uint32_t capacity = byte_addressed() ? 0 : kHighCapacity;
     const bool suits = (conditions & kVoltages) && (conditions & capacity) == capacity;
-    if (!suits || ++session_.power_up_polls < kPollsUntilPoweredUp) return {kVoltages};
+    if (!suits || polls_until_powered_up == 0 ||
+        ++session_.power_up_polls < polls_until_powered_up) {
+        return {kVoltages};
+    }
     session_.state = State::Ready;
     return {kVoltages | capacity | kPoweredUp};
 }
@@ -161,11 +163,11 @@ Card::Response Card::power_up(uint32_t conditions) {
 Card::Response Card::transfer_command(unsigned index, uint32_t argument, bool app) {
     switch (index) {
     case SwitchOrSetBusWidth:
-        if (kind_ == Kind::Emmc) return switch_mode(argument);
+        if (emmc()) return switch_mode(argument);
         if (!app) return {};
         session_.data_lines = argument == 2 ? 4 : 1;
         return status_then(State::Transfer);
-    case SendExtCsdOrIfCond: return kind_ == Kind::Emmc ? start_register(ext_csd()) : Response{};
+    case SendExtCsdOrIfCond: return emmc() ? start_register(ext_csd()) : Response{};
     case SendStatus:  // The SD status, of a card without UHS.
         return start_register(std::vector<uint8_t>(64));
     case SendScr:  // Lists the widths of 1 and 4 bits.
@@ -204,7 +206,7 @@ Card::Response Card::switch_mode(uint32_t argument) {
 }
 
 Card::Response Card::start_blocks(State state, uint32_t argument, bool multiple) {
-    const bool in_bytes = kind_ == Kind::OldSd;
+    const bool in_bytes = byte_addressed();
     session_.next_block = in_bytes ? argument / kBlockSize : argument;
     session_.multiple_blocks = multiple;
     session_.outgoing_register.clear();
@@ -268,14 +270,14 @@ Card::Data Card::write_block(std::span<const uint8_t> block, const SdBusMode& mo
 }
 
 uint32_t Card::block_count() {
-    return std::min(memory.block_count(), kind_ == Kind::OldSd ? kOldSdBlocks : UINT32_MAX);
+    return std::min(memory.block_count(), byte_addressed() ? kOldSdBlocks : UINT32_MAX);
 }
 
 Card::Response Card::cid() const {
     Response words(4);
     put(words, 120, 0x7A);  // The manufacturer.
     unsigned low = 120;
-    for (const char letter : std::string_view(kind_ == Kind::Emmc ? "ZPSIMMC" : "ZPSIMSD")) {
+    for (const char letter : std::string_view(emmc() ? "ZPSIMMC" : "ZPSIMSD")) {
         put(words, low -= 8, letter);  // Two for the OEM, five for the product.
     }
     put(words, 56, 0x12);        // The revision.
@@ -306,7 +308,8 @@ std::vector<uint8_t> Card::ext_csd() {
     bytes[PowerClass] = session_.power_class;
     bytes[DeviceType] = speed_modes;
     bytes[PowerClassDdr] = kDdrPowerClass;
-    const uint32_t sectors = block_count();
+    // A small one counts its sectors in the CSD alone.
+    const uint32_t sectors = byte_addressed() ? 0 : block_count();
     memcpy(&bytes[SectorCount], &sectors, sizeof(sectors));
     return bytes;
 }

@@ -10,8 +10,9 @@ class Card final : SdBusDevice {
 public:
     enum class Kind {
         Emmc,
-        Sd,     ///< Version 2, high capacity.
-        OldSd,  ///< Version 1, addressed in bytes: the image's first GiB.
+        Sd,       ///< Version 2, high capacity.
+        OldSd,    ///< Version 1, addressed in bytes: the image's first GiB.
+        OldEmmc,  ///< Of low capacity, addressed in bytes: the image's first GiB.
     };
 
     enum class Fault {
@@ -36,6 +37,10 @@ public:
 
     /// The eMMC's DEVICE_TYPE: 26 MHz, 52 MHz and DDR.
     uint8_t speed_modes = 0b111;
+
+    /// How often it must be asked for its operating conditions before it reports that it has
+    /// powered up; 0 for never, as with a supply that is too weak.
+    unsigned polls_until_powered_up = 3;
 
     CardMemory memory;
 
@@ -76,6 +81,9 @@ private:
     Response command(unsigned index, uint32_t argument, const SdBusMode& mode) override;
     Data read_block(std::span<uint8_t> block, const SdBusMode& mode) override;
     Data write_block(std::span<const uint8_t> block, const SdBusMode& mode) override;
+
+    bool emmc() const { return kind_ == Kind::Emmc || kind_ == Kind::OldEmmc; }
+    bool byte_addressed() const { return kind_ == Kind::OldSd || kind_ == Kind::OldEmmc; }
 
     void check_clock(const SdBusMode& mode) const;
     Response identification_command(unsigned index, uint32_t argument, bool app);

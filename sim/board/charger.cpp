@@ -40,7 +40,7 @@ enum Number : uint8_t {
 constexpr std::pair<uint8_t, uint8_t> kDefaults[] = {
     {0x01, 0x01}, {0x02, 0xA4}, {0x04, 0x64}, {0x06, 0x01}, {0x07, 0x2C},
     {0x09, 0x05}, {0x0F, 0xA2}, {0x10, 0x85}, {0x11, 0x40}, {0x14, 0x16},
-    {0x17, 0x7A}, {0x18, 0x54}, {0x2E, 0x30}, {0x48, 0x19},
+    {0x17, 0x7A}, {0x18, 0x54}, {0x2E, 0x30},
 };
 
 constexpr uint8_t kResetRegisters = bit(6);  // Termination
@@ -209,6 +209,7 @@ uint8_t Charger::read_register(uint8_t number) {
         const bool high_byte = number % 2;
         return high_byte ? adc_result(number) >> 8 : adc_result(number - 1);
     }
+    if (number == PartInformation) return part_information;
     return registers_[number];
 }
 

@@ -28,6 +28,9 @@ public:
 
     double die_celsius = 35;
 
+    /// The part number in bits 3 to 5, and the revision below them.
+    uint8_t part_information = 0x19;
+
     /// What the two fault registers show, the first in the low byte.
     uint16_t fault_status = 0;
 

@@ -8,7 +8,7 @@ namespace {
 const Controls controls{[](Panel& panel, Device& device) {
     Card& card = device.board.card;
     panel.choice(
-        "card", {"emmc", "sd", "old_sd"}, [&] { return card.kind(); },
+        "card", {"emmc", "sd", "old_sd", "old_emmc"}, [&] { return card.kind(); },
         [&](Card::Kind kind) { card.set_kind(kind); });
     panel.choice("card_fault", {"none", "silent", "read_crc", "write_crc", "stall", "stays_busy"},
                  card.fault);

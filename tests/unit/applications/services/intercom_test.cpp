@@ -117,6 +117,8 @@ TEST_F(Link, SendsOnlyOnceTheOtherSideHasAnnouncedTheChannel) {
 
     radio_.link.send({11, sim::Record{0, IntercomChannelIdDebug}});
     EXPECT_EQ(intercom_tx(channel, "x", 1, 300), 1u);
+    daxo_delay_ms(5);
+    EXPECT_EQ(intercom_tx(channel, "y", 1, 0), 1u);
 }
 
 TEST_F(Link, DropsWhatItDoesNotUnderstand) {
@@ -169,6 +171,39 @@ TEST_F(Link, ASizeBeyondTheFrameIsCorrupt) {
     EXPECT_THAT(test::console(), HasSubstr("F9 FA \r\ncheck: 0x"));
     EXPECT_EQ(status(), IntercomStatusErrorFraming);
     EXPECT_TRUE(received_.empty());
+}
+
+TEST_F(Link, OneByteMoreThanAFrameHoldsIsCorruptWhateverTheCheck) {
+    start();
+    open();
+    ASSERT_TRUE(test::wait_until([&] { return radio_.debug.is_open(); }));
+    radio_.debug.send(counting(1019));
+    sim::LinkFrame frame{IntercomChannelIdDebug, counting(1019)};
+    frame.bytes[1] = 1020 & 0xFF;
+    frame.bytes[2] = 1020 >> 8;
+    radio_.link.send(frame);
+    ASSERT_TRUE(test::wait_for_console("\r\ncheck: 0x"));
+
+    EXPECT_THAT(test::console(), HasSubstr("chan : 10\r\nsize : 1020\r\n"));
+    EXPECT_EQ(status(), IntercomStatusErrorFraming);
+    EXPECT_THAT(received_, ElementsAre(counting(1019)));
+}
+
+TEST_F(Link, ALineHeldLowIsPresenceAfterTenSamples) {
+    radio_.processor.set_present(false);
+    test::device().chip.gpio.pin(GPIOB, 4).drive(false);
+    std::optional<sim::Time> released, first_byte;
+    test::device().chip.gpio.pin(GPIOA, 4).changed.listen([&](bool high) {
+        if (high) released = now();
+    });
+    test::device().chip.usart1.transmitted.listen([&](sim::RecordView) {
+        if (!first_byte) first_byte = now();
+    });
+    start();
+    ASSERT_TRUE(test::wait_for_console("Handshake failure, possible version mismatch"));
+
+    ASSERT_TRUE(released && first_byte);
+    EXPECT_NEAR((*first_byte - *released) / 1.0ms, 9, 0.5);
 }
 
 TEST_F(Link, AFlutteringLineIsNoPresence) {

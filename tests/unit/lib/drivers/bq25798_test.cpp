@@ -46,6 +46,18 @@ TEST_F(Bq25798, ConfigurationAndLimitsArriveInItsRegisters) {
     EXPECT_TRUE(bq25798_is_charge_enabled(kHandle));
 }
 
+TEST_F(Bq25798, IsKnownByItsPartNumberWhateverItsRevision) {
+    charger.part_information = 0x1A;
+    EXPECT_TRUE(bq25798_init(kHandle));
+    EXPECT_TRUE(test::wait_for_console("ret: 1 pn: 3 rev: 2"));
+    charger.part_information = 0x22;
+    EXPECT_FALSE(bq25798_init(kHandle));
+    EXPECT_TRUE(test::wait_for_console("ret: 1 pn: 4 rev: 2"));
+    charger.fault = Fault::Absent;
+    EXPECT_FALSE(bq25798_init(kHandle));
+    EXPECT_TRUE(test::wait_for_console("ret: 0 pn: 0 rev: 0"));
+}
+
 TEST_F(Bq25798, ReadingsFollowTheSupplyAndTheBattery) {
     bq25798_set_cfg(kHandle);
     Bq25798ChargerStatus status;
@@ -98,6 +110,8 @@ TEST_F(Bq25798, BusFailuresAreReportedAndZeroNoRegister) {
 
     bq25798_power_switch(kHandle, Bq25798PowerOff);
     EXPECT_EQ(charger.setting(0x11), 0x05);
+    EXPECT_TRUE(bq25798_adc_enable(kHandle, false));
+    EXPECT_EQ(charger.setting(0x2E), 0x00);
 
     charger.fault = Fault::RefusesWrites;
     EXPECT_FALSE(bq25798_set_cfg(kHandle));

@@ -62,4 +62,15 @@ TEST_F(Ssd1320, SleepStopsPictureAndTearingPulseAndKeepsTheFrame) {
     EXPECT_THAT(oled.picture(), Each(255));
 }
 
+TEST_F(Ssd1320, SleepCutsTheSupplyBeforeItsCommandAndWakingRestoresItFirst) {
+    static std::string order;
+    test::device().chip.gpio.pin(GPIOC, 0).changed.listen(
+        [](bool on) { order += on ? "supply on, " : "supply off, "; });
+    test::device().chip.spi1.sent.listen(
+        [](uint8_t byte) { order += std::to_string(byte) + ", "; });
+    ssd1320_sleep_mode(true);
+    ssd1320_sleep_mode(false);
+    EXPECT_EQ(order, "supply off, 174, supply on, 175, ");
+}
+
 }  // namespace

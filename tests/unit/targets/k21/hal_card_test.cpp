@@ -105,11 +105,40 @@ TEST_F(HalCard, SdCardsWorkInItsPlace) {
     EXPECT_EQ(read(kAddress, 8), data);
 }
 
+TEST_F(HalCard, SmallEmmcIsAddressedInBytesAndSizedByItsCsd) {
+    card.set_kind(Kind::OldEmmc);
+    bring_up();
+    EXPECT_EQ(info.type, DaxoHalSdTypeMMCLowCapacity);
+    EXPECT_EQ(info.logical_block_count, (1 << 30) / kBlock);
+    EXPECT_TRUE(host.mode().ddr);
+    EXPECT_EQ(write(data, kAddress), DaxoHalSdErrorNone);
+    EXPECT_EQ(in_image(kAddress, 8), data);
+    EXPECT_EQ(read(kAddress, 8), data);
+}
+
 TEST_F(HalCard, SilentCardFailsBothSequences) {
     card.fault = Fault::Silent;
     EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorOther);
     EXPECT_FALSE(daxo_hal_sd_alive());
     EXPECT_TRUE(test::wait_for_console("SD card init failed"));
+}
+
+TEST_F(HalCard, CardThatNeverPowersUpIsGivenUpAfterItsPolls) {
+    const auto polls = [this](unsigned index) { return std::ranges::count(commands, index); };
+    card.polls_until_powered_up = 0;
+    EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorOther);
+    EXPECT_TRUE(test::wait_for_console("sdmmc_mmc_power_on failed with error 0x00000017"));
+    EXPECT_EQ(polls(1), 65'535);
+
+    card.set_kind(Kind::Sd);
+    commands.clear();
+    EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorInvalidVoltRange);
+    EXPECT_TRUE(test::wait_for_console("sdmmc_power_on failed with error 0x00000017"));
+    EXPECT_EQ(polls(41), 65'535);
+    EXPECT_FALSE(daxo_hal_sd_alive());
+
+    card.polls_until_powered_up = 65'535;
+    EXPECT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorNone);
 }
 
 TEST_F(HalCard, AlignedRunIsOneCommandAndUnalignedGoesByTheBlock) {
