@@ -10,6 +10,7 @@
 #include "lodepng.h"
 #include "sim/device.h"
 #include "sim/panel/panel.h"
+#include "tests/unit/harness/interrupt.h"
 #include "tests/unit/harness/kernel.h"
 
 int32_t back_display_srv(void*);
@@ -245,6 +246,36 @@ TEST_F(BackDisplay, SleepIsCountedAndOnlyTheNewestFrameFollowsIt) {
     back_display_sleep_mode(display, false);
     daxo_delay_ms(100);
     EXPECT_THAT(written, ElementsAre(0x33));
+}
+
+TEST_F(BackDisplay, NeverBringsBackAnOlderFrame) {
+    // The GUI may draw again while the service is taking the frame before. Here a thread above the
+    // service draws from an interrupt's wake-up, at each moment of the service's work in turn.
+    sim::Machine& machine = test::device().machine;
+    uint8_t value = 0;
+    bool done = false;
+    test::Thread drawer(
+        [&] {
+            while (daxo_thread_flags_wait(1, DaxoFlagWaitAny, DaxoWaitForever), !done) {
+                fill(value += 0x10);
+            }
+        },
+        DaxoThreadPriorityHighest);
+    const test::Interrupt wake_up{[&] {
+        machine.core.nvic.set_line(IRQ_LPTIM1, false);
+        daxo_thread_flags_set(daxo_thread_get_id(drawer), 1);
+    }};
+    sim::Timer peripheral{machine.clock, [&] { machine.core.nvic.set_line(IRQ_LPTIM1, true); }};
+
+    for (sim::Time offset{}; offset < 20us; offset += 100ns) {
+        SCOPED_TRACE(offset.count());
+        peripheral.start(offset);
+        fill(value += 0x10);
+        const auto shown = [&] { return !written.empty() && written.back() == value / 16 * 17; };
+        ASSERT_TRUE(test::wait_until(shown, 50ms));
+    }
+    done = true;
+    daxo_thread_flags_set(daxo_thread_get_id(drawer), 1);
 }
 
 TEST_F(BackDisplay, ForwardsContrastAndGreyTable) {
