@@ -193,6 +193,19 @@ TEST_F(FrontDisplay, EndsAsLastAskedHoweverQuicklySleepAndWakeFollowEachOther) {
     }
 }
 
+TEST_F(FrontDisplay, SleepCutsThePowerOnlyOnceBlackHasGoneOut) {
+    start_white();
+    bool black_while_powered = false;
+    matrix.drivers.frame_written.listen(
+        [&] { black_while_powered = matrix.powered() && matrix.drivers.widths(0, 0, 0)[0] == 0; });
+    fill(255);  // Still on its way when the sleep comes.
+    front_display_sleep_mode(display, true);
+    daxo_delay_ms(100);
+    EXPECT_FALSE(matrix.powered());
+    EXPECT_TRUE(black_while_powered);
+    EXPECT_THAT(percents, testing::Contains(0));
+}
+
 TEST_F(FrontDisplay, AFullQueueLosesNoEndOfATransfer) {
     start_white();
     test::Thread flood(
