@@ -38,15 +38,21 @@ struct LoadedFont {
 
 struct FontRegistry {
     const lv_font_t* load(const char* path) {
-        const daxo::Lock lock{mutex_};
-        for (LoadedFont& entry : fonts_) {
-            if (entry.path.view() != path) continue;
-            ++entry.references;
-            entry.last_access = ++access_counter_;
-            DAXO_LOG_T(kTag, "Font \"%s\": references=%zu (+1)", path, entry.references);
-            return entry.font;
+        bool loaded_now = false;
+        const lv_font_t* font = nullptr;
+        {
+            const daxo::Lock lock{mutex_};
+            if (LoadedFont* entry = find(path)) {
+                ++entry->references;
+                entry->last_access = ++access_counter_;
+                DAXO_LOG_T(kTag, "Font \"%s\": references=%zu (+1)", path, entry->references);
+                return entry->font;
+            }
+            font = load_file(path, loaded_now);
         }
-        return load_file(path);
+        // Outside the lock: the storage service may be slow to answer, and others want their fonts.
+        if (loaded_now) note_file_size(path);
+        return font;
     }
 
     void unload(const lv_font_t* font) {
@@ -80,7 +86,13 @@ struct FontRegistry {
     }
 
 private:
-    const lv_font_t* load_file(const char* path) {
+    LoadedFont* find(const char* path) {
+        const auto found = std::ranges::find_if(
+            fonts_, [path](const LoadedFont& entry) { return entry.path.view() == path; });
+        return found == fonts_.end() ? nullptr : &*found;
+    }
+
+    const lv_font_t* load_file(const char* path, bool& loaded_now) {
         lv_font_t* font = lv_binfont_create(path);
         if (!font) {
             DAXO_LOG_W(kTag, "Font \"%s\" failed to load, using default", path);
@@ -92,15 +104,19 @@ private:
             .font = decltype(LoadedFont::font){font},
             .references = 1,
             .last_access = ++access_counter_,
-            .file_size = file_size(path),
+            .file_size = 0,
         });
         evict();
+        loaded_now = true;
         return font;
     }
 
-    size_t file_size(const char* path) const {
+    void note_file_size(const char* path) {
         FileInfo info;
-        return storage_common_stat(storage_, path, &info) == FSE_OK ? info.size : 0;
+        const size_t size = storage_common_stat(storage_, path, &info) == FSE_OK ? info.size : 0;
+        const daxo::Lock lock{mutex_};
+        // It may have been evicted meanwhile.
+        if (LoadedFont* entry = find(path)) entry->file_size = size;
     }
 
     void evict() {

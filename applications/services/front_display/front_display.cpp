@@ -102,7 +102,9 @@ private:
     }
 
     void on_events(uint32_t events) {
-        if ((events & EventFrameSent) && driver_.is_idle() && power_off_pending_) {
+        // The black frame must have gone out: a transfer that ends before it was sent is another.
+        if ((events & EventFrameSent) && driver_.is_idle() && power_off_pending_ &&
+            !frame_pending_) {
             power_off_pending_ = false;
             daxo_hal_display_power_disable();
         }

@@ -14,7 +14,6 @@ from harness.http import PATIENCE_S
 
 OPTIONS = [
     "--headless",
-    "--no-sandbox",  # It cannot be had as root or in a container, and the page is our own.
     "--disable-gpu",
     "--disable-dev-shm-usage",
     "--mute-audio",
@@ -24,6 +23,11 @@ OPTIONS = [
     "--no-proxy-server",
     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
 ]
+
+
+# Chromium's sandbox refuses to start as root; for anyone else it stays on.
+if hasattr(os, "geteuid") and os.geteuid() == 0:
+    OPTIONS.append("--no-sandbox")
 
 
 class Browser:

@@ -6,7 +6,11 @@
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/front_display/front_display.h"
 #include "applications/services/low_power/low_power.h"
+#include "lib/graphics/lvgl.h"
+#include "lodepng.h"
 #include "sim/device.h"
+#include "sim/panel/panel.h"
+#include "tests/unit/harness/interrupt.h"
 #include "tests/unit/harness/kernel.h"
 
 int32_t back_display_srv(void*);
@@ -31,6 +35,21 @@ Bytes noise(size_t size) {
     Bytes bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = i * 37 + i / 251;
     return bytes;
+}
+
+/// What the panel page serves at `path`, read by a PNG decoder that is not the panel's.
+Bytes served_picture(const sim::Panel& panel, const char* path, LodePNGColorType colours) {
+    const std::string png = panel.answer("GET", path).body;
+    unsigned char* pixels = nullptr;
+    unsigned width = 0, height = 0;
+    const unsigned error =
+        lodepng_decode_memory(&pixels, &width, &height,
+                              reinterpret_cast<const uint8_t*>(png.data()), png.size(), colours, 8);
+    if (error) ADD_FAILURE() << path << " is no PNG: " << error;
+    const size_t size = error ? 0 : width * height * (colours == LCT_RGB ? 3 : 1);
+    Bytes picture(pixels, pixels + size);
+    lv_free(pixels);  // The decoder allocates as the graphics library does.
+    return picture;
 }
 
 class FrontDisplay : public testing::Test {
@@ -67,22 +86,32 @@ protected:
 
 TEST_F(FrontDisplay, ShowsEachPixelAfterGammaAndBrightness) {
     start_white();
+    const sim::Panel panel{test::device()};
     const Bytes frame = noise(kFrontDisplayFrameSize);
     front_display_draw(display, frame.data());
 
     for (const uint8_t brightness : {0, 5, 50, 100, 150}) {
+        SCOPED_TRACE(+brightness);
         front_display_set_brightness(display, {brightness});
         daxo_delay_ms(20);
         const double share = std::min<int>(brightness, 100) / 100.0;
         const std::vector<Colours> leds = matrix.widths();
+        const Bytes picture = served_picture(panel, "/front.png", LCT_RGB);
+        ASSERT_EQ(picture.size(), frame.size());
         for (size_t i = 0; i < frame.size(); ++i) {
+            // The frame is blue, green, red; the LEDs and the picture are red, green, blue.
+            const size_t led = i / 3, colour = 2 - i % 3;
             const double width = 65535 * share * std::pow(frame[i] / 255.0, 2.5 + 0.3 * share);
             // Rounded up, in single precision.
-            ASSERT_NEAR(leds[i / 3][2 - i % 3], width + 0.5, 0.52) << i << " at " << +brightness;
+            ASSERT_NEAR(leds[led][colour], width + 0.5, 0.52) << i;
+            // As an eye sees it, whose gamma the page takes as 2.8.
+            const double seen = 255 * std::pow(leds[led][colour] / 65535.0, 1 / 2.8);
+            ASSERT_NEAR(picture[led * 3 + colour], seen, 1) << i;
         }
     }
 
-    const Bytes picture = matrix.picture();
+    // At full brightness the eye's gamma undoes the firmware's, so the picture is the frame.
+    const Bytes picture = served_picture(panel, "/front.png", LCT_RGB);
     for (size_t i = 0; i < frame.size(); ++i) {
         const int seen = picture[i / 3 * 3 + 2 - i % 3];
         ASSERT_NEAR(seen, frame[i], frame[i] > 0 && frame[i] < 8 ? 3 : 0) << i;
@@ -164,6 +193,19 @@ TEST_F(FrontDisplay, EndsAsLastAskedHoweverQuicklySleepAndWakeFollowEachOther) {
     }
 }
 
+TEST_F(FrontDisplay, SleepCutsThePowerOnlyOnceBlackHasGoneOut) {
+    start_white();
+    bool black_while_powered = false;
+    matrix.drivers.frame_written.listen(
+        [&] { black_while_powered = matrix.powered() && matrix.drivers.widths(0, 0, 0)[0] == 0; });
+    fill(255);  // Still on its way when the sleep comes.
+    front_display_sleep_mode(display, true);
+    daxo_delay_ms(100);
+    EXPECT_FALSE(matrix.powered());
+    EXPECT_TRUE(black_while_powered);
+    EXPECT_THAT(percents, testing::Contains(0));
+}
+
 TEST_F(FrontDisplay, AFullQueueLosesNoEndOfATransfer) {
     start_white();
     test::Thread flood(
@@ -201,7 +243,7 @@ TEST_F(BackDisplay, ShowsEachPixelInSixteenGreys) {
     back_display_draw(display, frame.data());
     daxo_delay_ms(100);
     for (uint8_t& pixel : frame) pixel = pixel / 16 * 17;
-    EXPECT_EQ(oled.picture(), frame);
+    EXPECT_EQ(served_picture(sim::Panel{test::device()}, "/back.png", LCT_GREY), frame);
     EXPECT_EQ(written.size(), 1u);
 }
 
@@ -217,6 +259,36 @@ TEST_F(BackDisplay, SleepIsCountedAndOnlyTheNewestFrameFollowsIt) {
     back_display_sleep_mode(display, false);
     daxo_delay_ms(100);
     EXPECT_THAT(written, ElementsAre(0x33));
+}
+
+TEST_F(BackDisplay, NeverBringsBackAnOlderFrame) {
+    // The GUI may draw again while the service is taking the frame before. Here a thread above the
+    // service draws from an interrupt's wake-up, at each moment of the service's work in turn.
+    sim::Machine& machine = test::device().machine;
+    uint8_t value = 0;
+    bool done = false;
+    test::Thread drawer(
+        [&] {
+            while (daxo_thread_flags_wait(1, DaxoFlagWaitAny, DaxoWaitForever), !done) {
+                fill(value += 0x10);
+            }
+        },
+        DaxoThreadPriorityHighest);
+    const test::Interrupt wake_up{[&] {
+        machine.core.nvic.set_line(IRQ_LPTIM1, false);
+        daxo_thread_flags_set(daxo_thread_get_id(drawer), 1);
+    }};
+    sim::Timer peripheral{machine.clock, [&] { machine.core.nvic.set_line(IRQ_LPTIM1, true); }};
+
+    for (sim::Time offset{}; offset < 20us; offset += 100ns) {
+        SCOPED_TRACE(offset.count());
+        peripheral.start(offset);
+        fill(value += 0x10);
+        const auto shown = [&] { return !written.empty() && written.back() == value / 16 * 17; };
+        ASSERT_TRUE(test::wait_until(shown, 50ms));
+    }
+    done = true;
+    daxo_thread_flags_set(daxo_thread_get_id(drawer), 1);
 }
 
 TEST_F(BackDisplay, ForwardsContrastAndGreyTable) {
