@@ -110,7 +110,7 @@ constexpr Action kActions[] = {{"show", show}, {"brightness", brightness}, {"gam
 
 }  // namespace
 
-void display_command(PipeSide* pipe, DaxoString* args, void*) {
+void cli_command_display(PipeSide* pipe, DaxoString* args, void*) {
     const Action* action = cli_take_subcommand(args, kActions);
     if (action && action->run(pipe, args)) return;
     printf("Incorect arguments\r\nUsage: display <action> <action_args>\r\n"

@@ -37,7 +37,7 @@ constexpr Subcommand kSubcommands[] = {{"open", open_app}, {"kill", kill_app}};
 
 }  // namespace
 
-void loader_command(PipeSide*, DaxoString* args, void*) {
+void loader_cli_command(PipeSide*, DaxoString* args, void*) {
     if (const Subcommand* subcommand = cli_take_subcommand(args, kSubcommands)) {
         return subcommand->run(args);
     }

@@ -1,7 +1,7 @@
 #include "lib/cli/command.h"
 #include "targets/k21/daxo_hal/daxo_hal_light_sensor.h"
 
-void light_sensor_command(PipeSide*, DaxoString*, void*) {
+void cli_command_light_sensor(PipeSide*, DaxoString*, void*) {
     DaxoHalI2cBusHandle* bus = &daxo_hal_i2c_handle_1;
     uint16_t visible, infrared;
     float lux;

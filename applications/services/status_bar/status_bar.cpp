@@ -1,6 +1,7 @@
 #include "applications/services/status_bar/status_bar.h"
 
 #include "applications/services/audio/audio.h"
+#include "applications/services/ble/ble.h"
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/power/power.h"
@@ -22,6 +23,16 @@ constexpr WifiStatusIndicatorState to_indicator(WifiState state) {
     case WifiStateDisconnecting:
     case WifiStateReconnecting: return WifiStatusIndicatorStateConnecting;
     default: return WifiStatusIndicatorStateUnknown;
+    }
+}
+
+constexpr BleStatusIndicatorState to_indicator(BleServiceStatus status) {
+    switch (status) {
+    case BleServiceStatusAdvertising:
+    case BleServiceStatusConnectable: return BleStatusIndicatorStateConnectable;
+    case BleServiceStatusConnected: return BleStatusIndicatorStateConnected;
+    case BleServiceStatusError: return BleStatusIndicatorStateDisconnected;
+    default: return BleStatusIndicatorStateUnknown;  // Off, or not yet known.
     }
 }
 
@@ -49,6 +60,11 @@ private:
         wifi_status_indicator_set_state(wifi_indicator_, to_indicator(info.state));
     }
 
+    void show_ble(const BleState& state) {
+        const GuiLock lock{gui_};
+        ble_status_indicator_set_state(ble_indicator_, to_indicator(state.status));
+    }
+
     PowerInfo power_info() const {
         PowerInfo info;
         power_get_info(power_, &info);
@@ -59,6 +75,7 @@ private:
     daxo::Record<Power> power_{RECORD_POWER};
     daxo::Record<Audio> audio_{RECORD_AUDIO};
     daxo::Record<Wifi> wifi_{RECORD_WIFI};
+    daxo::Record<Ble> ble_{RECORD_BLE};
 
     BleStatusIndicator* ble_indicator_;
     WifiStatusIndicator* wifi_indicator_;
@@ -73,6 +90,8 @@ private:
     daxo::Wakeup volume_changed_{loop_, daxo::bind<&StatusBar::show_volume>(this)};
     daxo::Mailbox<WifiInfo> wifi_info_{loop_, daxo::bind<&StatusBar::show_wifi>(this),
                                        daxo::kKeepNewest};
+    daxo::Mailbox<BleState> ble_states_{loop_, daxo::bind<&StatusBar::show_ble>(this),
+                                        daxo::kKeepNewest};
 
     // Made before the constructor's first reading, so that no change falls in between.
     daxo::Subscription<PowerEvent> power_subscription_{
@@ -80,6 +99,7 @@ private:
     daxo::Subscription<AudioEvent> audio_subscription_{
         audio_get_pubsub(audio_), daxo::bind<&StatusBar::on_audio_event>(this)};
     daxo::Subscription<WifiInfo> wifi_subscription_{wifi_get_state(wifi_), wifi_info_};
+    daxo::Subscription<BleState> ble_subscription_{ble_get_pubsub(ble_), ble_states_};
 };
 
 StatusBar::StatusBar() {

@@ -13,7 +13,7 @@ bool read_channel(DaxoString* args, uint8_t& channel) {
 
 }  // namespace
 
-void status_lights_command(PipeSide*, DaxoString* args, void*) {
+void status_lights_cli_command(PipeSide*, DaxoString* args, void*) {
     Color color{.a = UINT8_MAX};
     if (!read_channel(args, color.r) || !read_channel(args, color.g) ||
         !read_channel(args, color.b)) {

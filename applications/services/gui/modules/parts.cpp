@@ -16,8 +16,9 @@ void make_flex_row(lv_obj_t* obj) {
     lv_obj_set_flex_align(obj, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
 }
 
-lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow) {
-    lv_obj_t* box = lv_obj_create(parent);
+lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow, const lv_obj_class_t* class_p) {
+    lv_obj_t* box = lv_obj_class_create_obj(class_p, parent);
+    lv_obj_class_init_obj(box);
     lv_obj_remove_style_all(box);
     lv_obj_remove_flag(box, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_set_size(box, LV_SIZE_CONTENT, LV_SIZE_CONTENT);

@@ -11,7 +11,9 @@ inline constexpr char kRightArrowText[] = "›";
 void make_flex_row(lv_obj_t* obj);
 
 /// A plain object as large as its content, which leaves its children the parent's text style.
-lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow);
+/// `class_p`, if given, derives from the plain object and names the part for the themes.
+lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow,
+                   const lv_obj_class_t* class_p = &lv_obj_class);
 
 /// Null empties and hides the label.
 void show_text(lv_obj_t* label, const char* text);

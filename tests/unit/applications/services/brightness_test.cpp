@@ -13,9 +13,9 @@
 #include "tests/unit/harness/terminal.h"
 #include "tests/unit/harness/volumes.h"
 
-void display_command(PipeSide*, DaxoString*, void*);
-void light_sensor_command(PipeSide*, DaxoString*, void*);
-void status_lights_command(PipeSide*, DaxoString*, void*);
+void cli_command_display(PipeSide*, DaxoString*, void*);
+void cli_command_light_sensor(PipeSide*, DaxoString*, void*);
+void status_lights_cli_command(PipeSide*, DaxoString*, void*);
 
 namespace {
 
@@ -37,9 +37,9 @@ void start_services() {
 std::string run(const std::string& line) {
     const daxo::Owned<CliRegistry, cli_registry_free> registry{cli_registry_alloc()};
     const std::pair<const char*, CliCommandExecuteCallback> commands[] = {
-        {"display", display_command},
-        {"light_sensor", light_sensor_command},
-        {"status_lights", status_lights_command},
+        {"display", cli_command_display},
+        {"light_sensor", cli_command_light_sensor},
+        {"status_lights", status_lights_cli_command},
     };
     for (const auto& [name, command] : commands) {
         cli_registry_add_command(registry, name, CliCommandFlagDefault, command, nullptr);

@@ -1,6 +1,7 @@
 #include "applications/services/status_bar/status_bar.h"
 
 #include "applications/services/audio/audio.h"
+#include "applications/services/ble/ble.h"
 #include "sim/device.h"
 #include "tests/unit/harness/wifi.h"
 
@@ -18,7 +19,7 @@ std::vector<uint8_t> icons() {
     return column;
 }
 
-TEST(StatusBar, FollowsTheVolumeAndWifi) {
+TEST(StatusBar, FollowsTheVolumeWifiAndBluetooth) {
     Wifi* wifi = test::start_wifi();
     const daxo::Record<StatusBar> status_bar{RECORD_STATUS_BAR};
     const daxo::Record<Audio> audio{RECORD_AUDIO};
@@ -33,6 +34,17 @@ TEST(StatusBar, FollowsTheVolumeAndWifi) {
     EXPECT_NE(icons(), at_first);
     wifi_disconnect(wifi);
     EXPECT_EQ(icons(), at_first);
+
+    const daxo::Record<Ble> ble{RECORD_BLE};
+    ASSERT_TRUE(ble_start(ble));
+    const auto advertising = icons();
+    EXPECT_NE(advertising, at_first);
+    ASSERT_TRUE(test::device().radio.ble.connect());
+    const auto connected = icons();
+    EXPECT_NE(connected, advertising);
+    EXPECT_NE(connected, at_first);
+    ASSERT_TRUE(ble_stop(ble));
+    EXPECT_EQ(icons(), at_first) << "an idle radio shows no icon";
 }
 
 }  // namespace

@@ -8,6 +8,11 @@ namespace {
 
 constexpr int32_t kMaxRightBoxPercent = 60;
 
+constinit const lv_obj_class_t smenu_item_right_container_lvgl_class = {
+    .base_class = &lv_obj_class,
+    .name = "smenu-item-right-container",
+};
+
 constexpr lv_anim_t kTextScrolling{
     .act_time = -1000,
     .repeat_delay = 2600,
@@ -27,7 +32,7 @@ SMenuItem::SMenuItem()
     : cursor_(lv_label_create(this)),
       left_box_(make_box(this, LV_FLEX_FLOW_ROW)),
       title_(make_line(left_box_)),
-      right_box_(make_box(this, LV_FLEX_FLOW_ROW)) {
+      right_box_(make_box(this, LV_FLEX_FLOW_ROW, &smenu_item_right_container_lvgl_class)) {
     make_flex_row(this);
     lv_label_set_text_static(cursor_, kCursorText);
     set_cursor_state(SMenuItemCursorStateHidden);

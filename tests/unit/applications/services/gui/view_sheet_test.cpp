@@ -27,6 +27,7 @@
 #include "applications/services/gui/modules/title_card.h"
 #include "applications/services/gui/modules/transition_overlay.h"
 #include "applications/services/gui/modules/var_item_list.h"
+#include "applications/services/status_bar/indicators.h"
 #include "targets/k21/daxo_hal/daxo_hal_rtc.h"
 #include "tests/unit/applications/services/gui/samples.h"
 #include "tests/unit/harness/screen.h"
@@ -133,6 +134,36 @@ void qr_code(const Stage& stage) {
     centred(qr_code_get_base(code));
     qr_code_set_size(code, 58);
     qr_code_set_data(code, "https://example.com/zelpora");
+}
+
+/// Two columns, as the status bar lays them out: all connected, and all lost.
+void status_bar(const Stage& stage) {
+    if (stage.is_front) return;
+    for (const bool is_up : {true, false}) {
+        FlexLayout* layout = flex_layout_alloc(stage.root, FlexLayoutTypeColumn);
+        flex_layout_set_spacing(layout, 3);
+        Widget* column = flex_layout_get_base(layout);
+        widget_set_align(column, AlignRightMid);
+        widget_set_width(column, 12);
+        widget_set_padding(column, 0, 0, 2, 1);
+        widget_set_pos(column, is_up ? -40 : 0, 0);
+
+        ble_status_indicator_set_state(
+            ble_status_indicator_alloc(column),
+            is_up ? BleStatusIndicatorStateConnected : BleStatusIndicatorStateConnectable);
+        wifi_status_indicator_set_state(
+            wifi_status_indicator_alloc(column),
+            is_up ? WifiStatusIndicatorStateConnected : WifiStatusIndicatorStateDisconnected);
+        audio_status_indicator_set_volume(audio_status_indicator_alloc(column), is_up ? 0.5f : 0);
+        usb_status_indicator_set_connection_state(usb_status_indicator_alloc(column), is_up);
+        BatteryStatusIndicator* battery = battery_status_indicator_alloc(column);
+        Widget* base = battery_status_indicator_get_base(battery);
+        widget_set_ignore_layout(base, true);
+        widget_set_align(base, AlignBottomMid);
+        battery_status_indicator_set_charging_state(battery, is_up);
+        battery_status_indicator_set_charge_amount(battery, is_up ? 65 : 8);
+        battery_status_indicator_set_error_state(battery, false);
+    }
 }
 
 void title_card(const Stage& stage) {
@@ -314,6 +345,7 @@ constexpr std::pair<const char*, void (*)(const Stage&)> kTiles[] = {
     {"VarItemList, editing", var_item_list<true>},
     {"SMenu", settings_menu<false>},
     {"SMenu, editing", settings_menu<true>},
+    {"Status bar (back only)", status_bar},
 };
 
 void clear(Screen& screen) {
