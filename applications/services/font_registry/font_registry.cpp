@@ -154,7 +154,7 @@ void font_registry_startup() {
     daxo_record_create(RECORD_FONT_REGISTRY, new FontRegistry);
 }
 
-void font_registry_cli_command(PipeSide*, DaxoString* args, void*) {
+void fontstat_cli_command_entry(PipeSide*, DaxoString* args, void*) {
     if (daxo_string_size(args) == 0) {
         const daxo::Record<FontRegistry> registry{RECORD_FONT_REGISTRY};
         printf("%s", registry->describe().c_str());

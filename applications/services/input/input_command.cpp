@@ -65,7 +65,7 @@ constexpr Subcommand kSubcommands[] = {{"dump", dump}, {"send", send}};
 
 }  // namespace
 
-void input_command(PipeSide* pipe, DaxoString* args, void*) {
+void input_cli_command(PipeSide* pipe, DaxoString* args, void*) {
     const Subcommand* subcommand = cli_take_subcommand(args, kSubcommands);
     if (!subcommand) return print_usage();
     subcommand->run(pipe, args);
