@@ -104,7 +104,9 @@ private:
         EXPECT_THAT(diary.first, AnyOf(kOld, kNew, 0));
         EXPECT_EQ(diary.last, diary.first);
         EXPECT_EQ(diary.text, diary.first ? text_for(diary.first) : "");
-        if (point_ > 0) defaults_ += info.charge_level_limit == 100 || diary.first == 0;
+        if (point_ == 0) return;
+        power_defaults_ += info.charge_level_limit == 100;
+        diary_defaults_ += diary.first == 0;
     }
 
     void cut_next() {
@@ -112,8 +114,9 @@ private:
         test::after_reset([this] {
             boot();
             if (point_ < kPoints) return cut_next();
-            printf("%d of %d power cuts left a file at its defaults\n", defaults_, kPoints);
-            EXPECT_LT(defaults_, kPoints);
+            printf("Of %d power cuts, %d left the power settings and %d the diary at defaults\n",
+                   kPoints, power_defaults_, diary_defaults_);
+            EXPECT_LT(power_defaults_ + diary_defaults_, kPoints);
             test::expect_clean_volumes();
         });
         cut_.start(duration_ * ++point_ / kPoints);
@@ -125,7 +128,8 @@ private:
     sim::Timer cut_{clock_, [] { test::device().machine.cut_power(); }};
     sim::Time duration_{};
     int point_ = 0;
-    int defaults_ = 0;
+    int power_defaults_ = 0;
+    int diary_defaults_ = 0;
     Power* power_ = nullptr;
     SettingProvider* provider_ = nullptr;
 };
