@@ -69,6 +69,9 @@ TEST(Mongoose, FileSystemAppendsListsAndMoves) {
     EXPECT_EQ(fs.st("/ext/a", nullptr, nullptr), 7);
     EXPECT_EQ(fs.st("/ext/a/f", nullptr, nullptr), 0);
     EXPECT_EQ(fs.op("/ext/a", MG_FS_READ), nullptr);
+    EXPECT_EQ(fs.op("/ext/a", MG_FS_READ | MG_FS_DIR), nullptr);
+    EXPECT_TRUE(test::wait_for_console("TODO: fs_open MG_FS_DIR"));
+    EXPECT_EQ(fs.op("/ext/a/g", MG_FS_READ | MG_FS_DIR), nullptr) << "the flag, not the path";
 
     char text[8] = {};
     void* file = fs.op("/ext/a/g", MG_FS_READ);
