@@ -33,6 +33,8 @@ void fs_list(const char* path, void (*visit)(const char* name, void* context), v
 }
 
 void* fs_open(const char* path, int flags) {
+    // A folder has no file handle: Mongoose reads folders through `fs_list` and only learns of
+    // them from `fs_stat`. Whoever asks to open one gets none, and the warning names the call.
     if (flags & MG_FS_DIR) {
         DAXO_LOG_W(kTag, "TODO: %s MG_FS_DIR", __func__);
         return nullptr;

@@ -8,6 +8,7 @@
 #include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/kernel.h"
 #include "tests/unit/harness/volumes.h"
+#include "tests/unit/harness/wifi.h"
 
 // Last: lwIP declares a `pollfd` of its own unless the simulator has brought the host's.
 #include <mongoose.h>
@@ -69,6 +70,9 @@ TEST(Mongoose, FileSystemAppendsListsAndMoves) {
     EXPECT_EQ(fs.st("/ext/a", nullptr, nullptr), 7);
     EXPECT_EQ(fs.st("/ext/a/f", nullptr, nullptr), 0);
     EXPECT_EQ(fs.op("/ext/a", MG_FS_READ), nullptr);
+    EXPECT_EQ(fs.op("/ext/a", MG_FS_READ | MG_FS_DIR), nullptr);
+    EXPECT_TRUE(test::wait_for_console("TODO: fs_open MG_FS_DIR"));
+    EXPECT_EQ(fs.op("/ext/a/g", MG_FS_READ | MG_FS_DIR), nullptr) << "the flag, not the path";
 
     char text[8] = {};
     void* file = fs.op("/ext/a/g", MG_FS_READ);
@@ -81,6 +85,71 @@ TEST(Mongoose, FileSystemAppendsListsAndMoves) {
     const auto collect = [](const char* name, void*) { names.push_back(name); };
     fs.ls("/ext/a", collect, nullptr);
     EXPECT_THAT(names, testing::UnorderedElementsAre("b", "g"));
+}
+
+/// A client that proves the device key to a server, says hello once it has, and leaves.
+struct TlsClient {
+    static void on_event(mg_connection* conn, int event, void* data) {
+        auto& self = *static_cast<TlsClient*>(conn->fn_data);
+        if (event == MG_EV_CONNECT) {
+            const TlsConfig config = {.client_cert_info = {TlsClientCertTypeDevice},
+                                      .is_server_cert_ignored = true};
+            if (!mongoose_tls_init(conn, self.url.c_str(), &config)) conn->is_closing = true;
+        } else if (event == MG_EV_TLS_HS) {
+            mg_send(conn, "hello\n", 6);
+            conn->is_draining = true;
+        } else if (event == MG_EV_ERROR) {
+            self.error = static_cast<const char*>(data);
+        } else if (event == MG_EV_CLOSE) {
+            self.is_closed = true;
+        }
+    }
+
+    std::string url;
+    std::string error;
+    bool is_closed = false;
+};
+
+// The key is P-256 and the co-processor hashes with SHA-256: that one scheme, or none.
+TEST(MongooseTls, ProvesTheDeviceKeyOnlyWithTheSchemeOfTheKey) {
+    test::join_wifi();
+    test::follow_real_time();
+    const NetworkThreadScope sockets;
+    const test::HostFolder folder;
+    folder.write("clients.pem", test::device().radio.key_store.identity().root_pem());
+    folder.run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=s "
+               "-keyout key -out crt 2>&1");
+
+    const std::pair<std::string, bool> cases[] = {
+        {"ecdsa_secp256r1_sha256", true},
+        {"ecdsa_secp384r1_sha384:rsa_pss_rsae_sha256:ed25519", false},
+    };
+    for (const auto& [schemes, is_proven] : cases) {
+        // It ends after one client. An input that ended would end it at once.
+        folder.run(
+            "rm -f in; mkfifo in; timeout 20 openssl s_server -accept 127.0.0.1:0 -naccept 1 "
+            "-tls1_3 -cert crt -key key -Verify 1 -CAfile clients.pem -client_sigalgs " +
+            schemes + " <>in >out 2>&1 & echo $! >pid; until grep -q ACCEPT out; do :; done");
+        TlsClient client{"mqtts://10.0.2.2:" + folder.run("sed -n 's/^ACCEPT .*://p' out")};
+        mg_mgr manager;
+        mg_mgr_init(&manager);
+        ASSERT_TRUE(mg_connect(&manager, client.url.c_str(), TlsClient::on_event, &client));
+        for (const uint32_t begun = daxo_get_tick();
+             !client.is_closed && daxo_get_tick() - begun < 15'000;) {
+            mg_mgr_poll(&manager, 50);
+        }
+        mg_mgr_free(&manager);
+        // A host call stops the device, and with it the traffic that would let the server end.
+        EXPECT_TRUE(test::wait_until(
+            [&] { return folder.run("kill -0 $(cat pid) 2>/dev/null || echo ended").size(); }));
+        const std::string heard = folder.run("cat out");
+
+        EXPECT_EQ(heard.find("\nhello\n") != heard.npos, is_proven) << schemes << ":\n" << heard;
+        if (!is_proven) {
+            EXPECT_THAT(heard, HasSubstr("alert handshake failure"));
+            EXPECT_THAT(client.error, HasSubstr("TLS handshake: -0x6e00"));
+        }
+    }
 }
 
 TEST(Mongoose, TlsSetUpSaysWhatFailedAndKeepsNothing) {

@@ -194,6 +194,43 @@ TEST(Mqtt, BacksOffUpToAMinuteAndOnlyWhileWifiIsUp) {
     }
 }
 
+TEST(Mqtt, ASubscribedSessionStartsTheBackOffAnew) {
+    Cloud cloud;
+    daxo_log_set_level(DaxoLogLevelTrace);
+    MqttConfig broker;
+    mqtt_get_config(cloud.mqtt(), &broker);
+    const MqttConfig nobody_listens = {"mqtt://127.0.0.1:1"};
+    const auto logged_since = [](size_t from, const char* text) {
+        return test::wait_until(
+            [=] { return test::console().find(text, from) != std::string::npos; }, 10s);
+    };
+    // The ticks that begin the lines of the attempts.
+    const auto attempts = [] {
+        std::vector<uint32_t> ticks;
+        const std::string& log = test::console();
+        for (size_t at = 0; (at = log.find("Connecting to mqtt://127.0.0.1:1", at)) != log.npos;
+             ++at) {
+            ticks.push_back(std::stoul(log.substr(log.rfind('\n', at) + 1)));
+        }
+        return ticks;
+    };
+
+    // One failure makes the next wait 4 s, unless a granted subscription comes in between.
+    size_t from = test::console().size();
+    ASSERT_TRUE(mqtt_set_config(cloud.mqtt(), &nobody_listens));
+    ASSERT_TRUE(logged_since(from, "Connecting to mqtt://127.0.0.1:1"));
+    from = test::console().find("Connecting to mqtt://127.0.0.1:1", from);
+    ASSERT_TRUE(logged_since(from, "MQTT Connection closed"));
+    from = test::console().size();
+    ASSERT_TRUE(mqtt_set_config(cloud.mqtt(), &broker));
+    ASSERT_TRUE(logged_since(from, "MQTT SUBACK: 0x0"));
+
+    ASSERT_TRUE(mqtt_set_config(cloud.mqtt(), &nobody_listens));
+    ASSERT_TRUE(test::wait_until([&] { return attempts().size() == 3; }, 10s));
+    const std::vector<uint32_t> ticks = attempts();
+    EXPECT_NEAR(ticks[2] - ticks[1], 2000, 500);
+}
+
 TEST(Mongoose, ResolverFollowsTheWifiNetwork) {
     test::start_system();
     const NetworkThreadScope sockets;
