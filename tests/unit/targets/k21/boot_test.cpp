@@ -1,5 +1,9 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
 #include "targets/k21/src/service_runner.h"
@@ -23,6 +27,65 @@ int32_t needy_service(void*) {
 void late_hook() {
     note("hook");
     daxo_record_create("late", &events);
+}
+
+struct ServiceRow {
+    std::string_view name;
+    std::string_view appid;
+    size_t stack_size;
+};
+
+// The whole start order. A build holds the rows whose services exist, and no others.
+constexpr std::array<ServiceRow, 36> kStartOrder = {{
+    {"CliIntercomSrv", "cli_intercom", 2048},
+    {"LogStorageSrv", "log_storage", 2048},
+    {"StorageSrv", "storage", 8192},
+    {"USBSrv", "usb_srv", 4096},
+    {"IntercomSrv", "intercom", 2048},
+    {"PowerSrv", "power_srv", 2048},
+    {"DeviceNameSrv", "device_name", 2048},
+    {"Supervisor", "supervisor", 4096},
+    {"InputSrv", "input", 1024},
+    {"Canvas", "canvas", 2048},
+    {"BackDisplaySrv", "back_display", 4096},
+    {"FrontDisplaySrv", "front_display", 4096},
+    {"LightSensorSrv", "light_sensor", 1024},
+    {"BrightnessControl", "brightness_control", 1536},
+    {"AudioSrv", "audio", 2048},
+    {"WifiSrv", "wifi", 4096},
+    {"LoaderSrv", "loader", 2048},
+    {"StatusLightsSrv", "status_lights", 1024},
+    {"BleSrv", "ble", 2048},
+    {"TimeSrv", "time", 2048},
+    {"MqttSrv", "mqtt", 8192},
+    {"DiscoverySrv", "discovery", 2048},
+    {"WebSrv", "web_server", 8192},
+    {"TlsCryptoSrv", "tls_crypto", 3072},
+    {"StatePublisherSrv", "state_publisher", 16384},
+    {"VeskTimer", "vesk_timer", 2048},
+    {"Gui", "gui", 8192},
+    {"StatusBarSrv", "status_bar", 2048},
+    {"DesktopSrv", "desktop", 8192},
+    {"MatterSrv", "matter", 4096},
+    {"MqttStreamingSrv", "mqtt_streaming", 1536},
+    {"MqttHttpProxySrv", "mqtt_http_proxy", 4096},
+    {"JsRunnerSrv", "js_runner", 2048},
+    {"UpdaterSvc", "updater", 4096},
+    {"LowPowerSrv", "low_power", 1024},
+    {"JsAppInstaller", "js_app_installer", 2048},
+}};
+
+TEST(Boot, ServicesTableKeepsTheStartOrder) {
+    auto next = kStartOrder.begin();
+    for (const PellarnInternalApplication& service :
+         std::span{PELLARN_SERVICES, PELLARN_SERVICES_COUNT}) {
+        next = std::ranges::find(next, kStartOrder.end(), service.name, &ServiceRow::name);
+        ASSERT_NE(next, kStartOrder.end()) << service.name << " is unknown or out of order";
+        EXPECT_EQ(service.appid, next->appid) << service.name;
+        EXPECT_EQ(service.stack_size, next->stack_size) << service.name;
+        EXPECT_EQ(service.flags, PellarnInternalApplicationFlagDefault) << service.name;
+        ++next;
+    }
 }
 
 TEST(Boot, ServiceMayWaitForAHookWhoseThreadThenFreesItself) {
