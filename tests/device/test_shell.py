@@ -11,6 +11,7 @@ from contextlib import ExitStack
 import pytest
 from harness.device import wait_for
 from harness.shell import PROMPT, Shell
+from harness.terminal import Telnet
 
 
 def threads_and_free_heap(shell) -> tuple[int, int]:
@@ -25,6 +26,35 @@ def test_shell_greets_and_keeps_sessions_apart(device, shell):
         assert shell.run("echo mine") == "mine\n"
         assert other.text_until() == "theirs\n"
         assert shell.run("netstat").count("ESTABLISHED") == 2
+
+
+def test_a_real_telnet_in_character_mode_edits_recalls_and_takes_a_paste(device):
+    with Telnet(device.ports["usb_shell"]) as telnet:
+        assert "Welcome to Zelpora U5" in telnet.wait_for(PROMPT)
+        telnet.type(b"\x1d")
+        telnet.wait_for(b"telnet> ")
+        telnet.type(b"mode character\n")
+
+        def answer(keys: str, output: str) -> None:
+            telnet.type(keys)
+            telnet.wait_for(f"\r\n{output}\r\n{PROMPT.decode()}".encode())
+
+        answer("echo ready\r", "ready")
+        answer("echo one two three\x17four\r", "one two four")
+        answer("ech\t again\r", "again")
+        answer("\x1b[A\x1b[A\r", "one two four")
+        answer("junk\x03echo after\r", "after")
+        assert b"could not find" not in telnet.screen
+
+        words = [f"{number:04}-{'x' * 54}" for number in range(256)]
+        paste = "".join(f"echo {word}\r" for word in words)
+        assert len(paste) >= 16 * 1024
+        answer(paste, words[-1])
+        assert re.findall(r"\r\n(\d+-x+)\r\n", telnet.screen.decode()) == words
+
+        telnet.type("exit\r")
+        assert "Connection closed by foreign host" in telnet.wait_for(b"host.")
+        assert telnet.wait_until_ended() == 0
 
 
 def test_shell_loses_nothing_of_a_long_paste_and_sends_all_before_it_exits(shell):
@@ -81,3 +111,13 @@ def test_shell_reboots_the_device(device, shell):
     with Shell(device) as again:
         again.send("\r")
         again.read_until(PROMPT)
+
+
+def test_log_dump_writes_the_device_and_both_logs(device, shell):
+    assert shell.run("log_dump") == "Log successfully saved to /ext/log.txt.\n"
+    dump = shell.run("storage read /ext/log.txt")
+    sections = re.split(r"\n?\[------ (.+?) ------\]\n", dump)
+    assert sections[1::2] == ["Device Info", "STM32U5", "SiWG917"]
+    info, local, _ = sections[2::2]
+    assert "\nname: Zelpora\n" in info
+    assert "[I][CliSocketServer] Accepted " in local  # this very shell
