@@ -121,3 +121,12 @@ def test_log_dump_writes_the_device_and_both_logs(device, shell):
     info, local, _ = sections[2::2]
     assert "\nname: Zelpora\n" in info
     assert "[I][CliSocketServer] Accepted " in local  # this very shell
+
+
+def test_shell_switches_the_device_off_once_usb_is_gone(device, shell):
+    shell.start("power off")
+    assert shell.text_until(b"\r\n") == "Disconnect USB for shutdown"
+    device.advance(3000)  # three refusals
+    assert device.board["powered"]
+    device.set_board(usb=False)
+    device.advance_until(lambda: not device.board["powered"], limit_ms=2000)
