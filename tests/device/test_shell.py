@@ -69,13 +69,19 @@ def test_shell_loses_nothing_of_a_long_paste_and_sends_all_before_it_exits(shell
 def test_dropped_shells_give_back_their_threads_and_heap(device, shell):
     device.skip_greeting()
     threads, free = threads_and_free_heap(shell)
-    for number in range(100):
+    reset = struct.pack("ii", 1, 0)
+    for number in range(125):  # 100 shells, and 25 connections reset before their greeting
+        if number % 5 == 4:
+            early = socket.create_connection(("127.0.0.1", device.ports["usb_shell"]))
+            early.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, reset)
+            early.close()
+            continue
         with Shell(device) as dropped:
             if number % 3 == 0:
                 dropped.start("top 20")
                 dropped.read_until(b"%CPU")
             if number % 2 == 0:
-                dropped.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                dropped.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, reset)
 
     def is_back():
         threads_now, free_now = threads_and_free_heap(shell)
