@@ -136,3 +136,30 @@ def test_shell_switches_the_device_off_once_usb_is_gone(device, shell):
     assert device.board["powered"]
     device.set_board(usb=False)
     device.advance_until(lambda: not device.board["powered"], limit_ms=2000)
+
+
+def test_board_commands_come_and_go_with_the_debug_switch_and_outlive_a_power_cut(device, shell):
+    missing = "could not find command `gpio`"
+    assert missing in shell.run("gpio")
+    assert shell.run("sysctl debug 1") == "Debug enabled."
+    assert "Pins: en_back_disp, en_front_disp, en_audio" in shell.run("gpio")
+
+    device.cut_power()
+    device.expect_log("Startup complete")
+    with Shell(device) as again:
+        assert "Pins: " in again.run("gpio")
+        assert again.run("sysctl debug 0") == "Debug disabled."
+        assert missing in again.run("gpio")
+        assert missing.replace("gpio", "otp") in again.run("otp")
+
+
+def test_sl_cli_relays_both_ways_until_the_far_shell_exits(device, shell):
+    shell.start("sl_cli")
+    shell.read_until(b"radio>: ")
+    shell.send("echo far away\r")
+    assert shell.text_until(b"radio>: ") == "echo far away\nfar away\n"
+    with Shell(device) as other:
+        assert "can only be run once" in other.run("sl_cli")
+    shell.send("exit\r")
+    shell.read_until(PROMPT)
+    assert shell.run("echo near") == "near\n"
