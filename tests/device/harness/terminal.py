@@ -17,7 +17,10 @@ class Telnet:
     def __init__(self, port: int):
         self._pid, self._fd = pty.fork()
         if self._pid == 0:
-            os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
+            try:
+                os.execvp("telnet", ["telnet", "127.0.0.1", str(port)])
+            finally:
+                os._exit(127)  # The child must never go on with the tests.
         self.screen = b""
         self._read_to = 0
 
