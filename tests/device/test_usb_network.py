@@ -61,3 +61,19 @@ def test_forwarded_ports_outlive_the_link(device):
         restore()
         finish_stream(early_client)
     assert "Resumed" in device.console
+
+
+def test_a_computer_may_reconnect_from_the_port_of_a_connection_that_the_device_closed(device):
+    """The device waits after closing, but a new connection from that port ends the wait."""
+    port = 0
+    for _ in range(2):
+        with socket.socket() as client:
+            client.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            client.bind(("127.0.0.1", port))
+            port = client.getsockname()[1]
+            client.settimeout(PATIENCE_S)
+            client.connect(("127.0.0.1", device.ports["usb_http"]))
+            client.sendall(b"GET /api/status HTTP/1.1\r\nConnection: close\r\n\r\n")
+            with client.makefile("rb") as reply:
+                assert reply.readline().startswith(b"HTTP/1.1 200 ")
+                reply.read()

@@ -68,6 +68,8 @@
 #define TCP_OOSEQ_MAX_PBUFS 16
 #define TCP_LISTEN_BACKLOG 1
 #define LWIP_TCP_KEEPALIVE 1
+#define LWIP_HOOK_TCP_INPACKET_PCB(pcb, header, options, first, second, segment) \
+    lwip_glue_tcp_segment_arrived(pcb, header)
 
 // Sockets, as lwip_socket() and so on. The plain names are macros that would rename every member
 // called read or close; a C file that wants them defines LWIP_COMPAT_SOCKETS as 1.

@@ -19,6 +19,8 @@ extern "C" {
 
 struct netif;
 struct pbuf;
+struct tcp_hdr;
+struct tcp_pcb;
 
 uint32_t lwip_glue_rand(void);
 void lwip_glue_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -29,6 +31,10 @@ void sys_mark_tcpip_thread(void);
 
 /// Stops the system in an interrupt and, once the stack runs, without the core lock.
 void sys_check_core_locking(void);
+
+/// Sees each TCP segment for a known connection or listener first; anything but 0 (ERR_OK) drops
+/// it. `header` is in host order.
+signed char lwip_glue_tcp_segment_arrived(struct tcp_pcb* pcb, const struct tcp_hdr* header);
 
 /// Sees each IPv4 packet first; nonzero when it has freed it. The network service defines it.
 int network_drop_misdirected(struct pbuf* packet, struct netif* arrived_on);

@@ -4,6 +4,7 @@
 #include <lwip/inet_chksum.h>
 #include <lwip/ip4.h>
 #include <lwip/memp.h>
+#include <lwip/priv/tcp_priv.h>
 #include <lwip/sockets.h>
 #include <lwip/stats.h>
 #include <lwip/sys.h>
@@ -63,6 +64,66 @@ TEST_F(IpStack, SocketsTalkOverLoopbackAndNetstatListsThem) {
     char text[8];
     ASSERT_EQ(lwip_recv(accepted, text, sizeof text, 0), 5);
     EXPECT_STREQ(text, "ping");
+}
+
+/// A SYN from 127.0.0.1:40000 to 127.0.0.1:7001.
+pbuf* syn_to_7001(uint32_t seqno) {
+    uint8_t segment[20] = {0x9c, 0x40, 0x1b, 0x59};
+    const uint32_t sequence = lwip_htonl(seqno);
+    memcpy(&segment[4], &sequence, sizeof sequence);
+    segment[12] = 5 << 4;
+    segment[13] = TCP_SYN;
+    segment[14] = segment[15] = 0xff;
+    const ip_addr_t loopback_address = IPADDR4_INIT(PP_HTONL(INADDR_LOOPBACK));
+    const daxo::Owned<pbuf, pbuf_free> tcp{pbuf_alloc(PBUF_RAW, sizeof segment, PBUF_RAM)};
+    pbuf_take(tcp, segment, sizeof segment);
+    const uint16_t checksum =
+        ip_chksum_pseudo(tcp, IP_PROTO_TCP, sizeof segment, &loopback_address, &loopback_address);
+    memcpy(&segment[16], &checksum, sizeof checksum);
+
+    uint8_t packet[40] = {0x45, 0, 0, sizeof packet, 0, 0, 0, 0, 64, IP_PROTO_TCP};
+    memcpy(&packet[12], &loopback_address, 4);
+    memcpy(&packet[16], &loopback_address, 4);
+    const uint16_t header_checksum = inet_chksum(packet, 20);
+    memcpy(&packet[10], &header_checksum, sizeof header_checksum);
+    memcpy(&packet[20], segment, sizeof segment);
+    pbuf* ip = pbuf_alloc(PBUF_LINK, sizeof packet, PBUF_RAM);
+    pbuf_take(ip, packet, sizeof packet);
+    return ip;
+}
+
+TEST_F(IpStack, OnlyASynThatBeginsAfterTheOldConnectionEndsItsWait) {
+    const NetworkThreadScope scope;
+    const sockaddr_in server = loopback(7001);
+    const sockaddr_in client = loopback(40000);
+    const int listener = lwip_socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(lwip_bind(listener, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+    ASSERT_EQ(lwip_listen(listener, 4), 0);
+    const int peer = lwip_socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(lwip_bind(peer, reinterpret_cast<const sockaddr*>(&client), sizeof client), 0);
+    ASSERT_EQ(lwip_connect(peer, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+    lwip_close(lwip_accept(listener, nullptr, nullptr));  // This side closes first, and waits.
+    char received;
+    EXPECT_EQ(lwip_recv(peer, &received, 1, 0), 0);
+    lwip_close(peer);
+
+    const auto waiting = [] {
+        const NetworkCoreLock lock;
+        return tcp_tw_pcbs;
+    };
+    ASSERT_TRUE(test::wait_until([&] { return waiting() != nullptr; }));
+    const uint32_t end = waiting()->rcv_nxt;
+    for (const auto& [seqno, ends_the_wait] :
+         {std::pair{end - 1, false}, {end, false}, {end + 1, true}}) {
+        {
+            const NetworkCoreLock lock;
+            netif* loop = netif_list;
+            while (std::string_view(loop->name, 2) != "lo") loop = loop->next;
+            ip4_input(syn_to_7001(seqno), loop);
+        }
+        daxo_delay_ms(10);
+        EXPECT_EQ(waiting() == nullptr, ends_the_wait) << seqno - end;
+    }
 }
 
 TEST_F(IpStack, NetstatShowsPoolsRefreshesAndExplainsItself) {

@@ -77,6 +77,26 @@ TEST_F(CliServiceCommands, AFailedReadEndsTheTransfer) {
     EXPECT_THAT(terminal.type("y", 5s), ContainsRegex("Storage error: .*>: $"));
 }
 
+/// A sub-command that reads, and a card that fails a few blocks into its work.
+class CliFailingRead : public CliServiceCommands,
+                       public testing::WithParamInterface<const char*> {};
+
+TEST_P(CliFailingRead, EndsWithTheErrorLineAfterWhatItHadRead) {
+    test::write_file("/ext/big", std::string(200'000, 'x'));
+    for (int i = 0; i < 100; ++i) {
+        test::write_file(
+            "/ext/many/entry with a name long enough for several records " + std::to_string(i), "");
+    }
+    sim::Card& card = test::device().board.card;
+    card.fault = sim::Card::Fault::ReadCrc;
+    card.blocks_before_fault = 12;
+    EXPECT_THAT(terminal.run(GetParam()), ContainsRegex("[xb]\r?\n?Storage error: [^\r]*\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, CliFailingRead,
+                         testing::Values("storage read /ext/big", "storage list /ext/many",
+                                         "storage tree /ext/many"));
+
 TEST_F(CliServiceCommands, PowerAndSysctlCheckTheirArguments) {
     expect({
         {"power ch_limit 40", "percentage: 50..100 .enable debug to extend range."},

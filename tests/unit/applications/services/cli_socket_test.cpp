@@ -1,0 +1,116 @@
+#include <gmock/gmock.h>
+#include <lwip/memp.h>
+#include <lwip/sockets.h>
+
+#include <cstring>
+#include <vector>
+
+#include "applications/services/network/network.h"
+#include "tests/unit/harness/kernel.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr char kPrompt[] = "\r\n>: ";
+
+/// A peer of the TCP shell on the device's own loopback.
+class Peer {
+public:
+    Peer() {
+        const sockaddr_in server{
+            sizeof server, AF_INET, lwip_htons(23), {PP_HTONL(INADDR_LOOPBACK)}, {}};
+        const timeval patience{10, 0};
+        lwip_setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        EXPECT_EQ(lwip_connect(socket_, reinterpret_cast<const sockaddr*>(&server), sizeof server),
+                  0);
+    }
+
+    ~Peer() { lwip_close(socket_); }
+
+    void send(std::string_view text) { lwip_send(socket_, text.data(), text.size(), 0); }
+
+    /// All received up to and with `end`; what came so far if it does not come.
+    std::string read_until(std::string_view end) {
+        while (received_.find(end) == std::string::npos) {
+            char chunk[1024];
+            const int size = lwip_recv(socket_, chunk, sizeof chunk, 0);
+            if (size <= 0) return std::exchange(received_, {});
+            received_.append(chunk, size);
+        }
+        const size_t length = received_.find(end) + end.size();
+        std::string text = received_.substr(0, length);
+        received_.erase(0, length);
+        return text;
+    }
+
+private:
+    NetworkThreadScope scope_;
+    int socket_ = lwip_socket(AF_INET, SOCK_STREAM, 0);
+    std::string received_;
+};
+
+class CliSocket : public testing::Test {
+protected:
+    void SetUp() override { test::start_system(); }
+};
+
+TEST_F(CliSocket, InputThatComesWithTheConnectionIsNotLost) {
+    Peer peer;
+    peer.send("echo early\r");
+    EXPECT_THAT(peer.read_until("early\r\n"), HasSubstr("Welcome"));
+}
+
+size_t count(std::string_view text, std::string_view part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+/// Nothing but whole screens of "top", then the prompt. A screen has as many rows as it says there
+/// are threads.
+void expect_whole_screens(std::string_view output) {
+    constexpr std::string_view kHome = "\033[1;1H";
+    constexpr std::string_view kEnd = "\033[0J";
+    size_t screens = 0;
+    for (size_t at = 0; at != output.npos; ++screens) {
+        const size_t next = output.find(kHome, at + 1);
+        std::string_view screen = output.substr(at, next - at);
+        at = next;
+        if (next == output.npos) screen.remove_suffix(strlen(kPrompt));
+
+        unsigned threads = 0;
+        ASSERT_EQ(sscanf(std::string(screen).c_str(), "\033[1;1HThreads: %u,", &threads), 1);
+        EXPECT_EQ(count(screen, "\033[0K\r\n"), threads + 4) << screen;
+        EXPECT_TRUE(screen.ends_with(kEnd) && count(screen, kEnd) == 1) << screen;
+    }
+    EXPECT_GE(screens, 2u);
+}
+
+TEST_F(CliSocket, OutputThatTheStackCannotQueueIsSentLaterAndWhole) {
+    Peer peer;
+    peer.read_until(kPrompt);
+    peer.send("top 100\r");
+    peer.read_until("\033[0J");
+
+    // Without a segment to be had, every write of the server fails.
+    std::vector<void*> segments;
+    {
+        const NetworkCoreLock lock;
+        while (void* segment = memp_malloc(MEMP_TCP_SEG)) segments.push_back(segment);
+    }
+    ASSERT_TRUE(test::wait_for_console("tcp_write error"));
+    daxo_delay_ms(500);
+    {
+        const NetworkCoreLock lock;
+        for (void* segment : segments) memp_free(MEMP_TCP_SEG, segment);
+    }
+
+    daxo_delay_ms(500);
+    peer.send("\003");
+    const std::string output = peer.read_until("\033[0J" + std::string(kPrompt));
+    EXPECT_THAT(output, testing::EndsWith(kPrompt));
+    expect_whole_screens(output);
+}
+
+}  // namespace
