@@ -55,6 +55,7 @@ bool storage_simply_mkpath(Storage* storage, const char* path) {
 
 size_t storage_simply_read_entire_file(Storage* storage, const char* path, void* buffer,
                                        size_t buf_sz) {
+    daxo_check(storage && path && buffer);
     if (buf_sz == 0) return 0;
     memset(buffer, 0, buf_sz);
     const OwnedFile file{storage};

@@ -116,6 +116,16 @@ TEST_F(CliServiceCommands, PowerAndSysctlCheckTheirArguments) {
         {"sysctl debug 0", "^Debug disabled.$"},
         {"otp", "could not find command"},
         {"audio start /ext/none.snd", "File /ext/none.snd does not exist"},
+        {"audio start", "^$"},
+        {"audio play /ext/a.snd",
+         "^Invalid command play\r\nUsage:\r\naudio start <path>\r\naudio stop\r\n$"},
+        {"sysctl",
+         "^Usage:\r\nsysctl <cmd>\r\nCmd list:\r\n\tdebug - enable/disable debug mode\r\n"},
+        {"sysctl ui_debug 2",
+         "^UI debug overlay enabled for all layers. Restart device for changes to take effect.$"},
+        {"sysctl ui_debug 0", "^UI debug overlay disabled. Restart"},
+        {"sysctl websrv_accesslog_level 4", "usage: websrv_accesslog_level"},
+        {"sysctl cli_wifi_enabled 0", "^CLI over WiFi disabled.$"},
     });
     using Source = sim::PdSource;
     test::device().board.pd_source.set_up(
