@@ -205,6 +205,11 @@ void Ble::on_disable_answer(const Frame& frame) {
 }
 
 void Ble::on_status_answer(const Frame& frame) {
+    // The caller's buffer is a `BleState`; an answer of another size cannot fill it.
+    if (frame.header.result && frame.data.size() != sizeof(BleState)) {
+        DAXO_LOG_W(kEngineTag, "Buffer size not equal to data size!!!");
+        return engine_.finish(BleCommandGetStatus, false);
+    }
     const auto state = parse_state(frame);
     if (frame.header.result && !state) return engine_.finish(BleCommandGetStatus, false);
     engine_.finish(BleCommandGetStatus, accept_state(state), state ? &*state : nullptr);

@@ -237,7 +237,7 @@ bool Matter::handle_report() {
 }
 
 void Matter::on_switch_state(MatterSwitchState state) {
-    if (state > MatterSwitchStateOn) return DAXO_LOG_E(kTag, "Invalid switch state %d", state);
+    if (state >= MatterSwitchStateMax) return DAXO_LOG_E(kTag, "Invalid switch state %d", state);
     if (state == switch_state.get()) return;
     if (state != MatterSwitchStateUnknown) {
         DAXO_LOG_I(kTag, "Switch state: %s", state == MatterSwitchStateOn ? "ON" : "OFF");

@@ -26,6 +26,7 @@ enum MatterSwitchState : uint8_t {
     MatterSwitchStateUnknown,  ///< Until the co-processor's first report.
     MatterSwitchStateOff,
     MatterSwitchStateOn,
+    MatterSwitchStateMax,
 };
 
 enum MatterSwitchStartupMode : uint8_t {

@@ -177,8 +177,11 @@ TEST(Ble, ChecksTheStatesThatItIsSent) {
     radio().fault = {.bytes = {{kData, 7}}};
     EXPECT_FALSE(ble_start(ble));
     EXPECT_EQ(status_of(ble), std::nullopt);
-    radio().fault = {.size = kData + 18, .bytes = {{kDataSize, 18}}};
-    EXPECT_EQ(status_of(ble), std::nullopt);
+    for (const uint8_t size : {18, 20}) {
+        radio().fault = {.size = kData + size, .bytes = {{kDataSize, size}}};
+        EXPECT_EQ(status_of(ble), std::nullopt);
+    }
+    EXPECT_TRUE(test::wait_for_console("Buffer size not equal to data size!!!"));
     radio().fault = {};
 
     send_system_frame(6, 1, "\7" + std::string(18, 'a'));
