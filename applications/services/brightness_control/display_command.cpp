@@ -53,8 +53,6 @@ bool show(PipeSide* pipe, DaxoString* args) {
 
 bool brightness(PipeSide*, DaxoString* args) {
     const std::string_view text = daxo_string_get_cstr(args);
-    if (text.empty()) return false;
-
     const daxo::Record<BrightnessControl> control{RECORD_BRIGHTNESS_CONTROL};
     if (text.substr(0, args_get_first_word_length(args)) == "auto") {
         brightness_control_set_auto_brightness(control);

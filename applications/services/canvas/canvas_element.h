@@ -10,6 +10,7 @@
 #include "applications/services/gui/modules/countdown.h"
 #include "applications/services/gui/modules/image.h"
 #include "lib/anim_file/anim_file.h"
+#include "lib/daxo/core/check.h"
 
 enum RectangleFill : uint8_t {
     RectangleFillNone,
@@ -101,3 +102,15 @@ struct CanvasElement {
 };
 
 using CanvasElementsArray_t = std::vector<CanvasElement>;
+
+/// Makes `obj` a deep copy of `src`: its texts and pixels are its own.
+inline void canvas_element_clone(CanvasElement* obj, const CanvasElement* src) {
+    daxo_check(obj && src);
+    *obj = *src;
+}
+
+/// Frees what the element owns, and leaves an empty image with no id.
+inline void canvas_element_clear(CanvasElement* obj) {
+    daxo_check(obj);
+    *obj = CanvasElement{};
+}

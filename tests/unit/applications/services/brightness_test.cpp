@@ -167,6 +167,7 @@ TEST(Brightness, TheCommandSetsGammaAndRefusesNonsense) {
         {"display show side /ext/a", "Incorect arguments"},
         {"display show back /ext/a", "Error! File not found '/ext/a'"},
         {"display brightness dim", "Error! Unable to parse 'dim' as brightness value "},
+        {"display brightness", "Error! Unable to parse '' as brightness value "},
         {"display gamma front", "Front display gamma setting is not implemented"},
         {"display gamma back", "Error: missing maximum value"},
         {"display gamma back 64 100", "Error: maximum value is out of range"},

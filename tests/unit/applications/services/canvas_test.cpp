@@ -290,4 +290,20 @@ TEST_F(CanvasTest, AnAnimationThatHasEndedPlaysItsNextSection) {
     EXPECT_EQ(pixel(), 6u);
 }
 
+TEST(CanvasElement, ACloneOwnsItsPixelsAndAClearLetsGoOfThem) {
+    CanvasElement source{.id = "raw",
+                         .content = CanvasRawImage{.data = {1, 2, 3, 4}, .width = 2, .height = 2}};
+    CanvasElement copy;
+    canvas_element_clone(&copy, &source);
+    std::get<CanvasRawImage>(source.content).data[0] = 9;
+    source.id = "other";
+    EXPECT_EQ(copy.id, "raw");
+    EXPECT_THAT(std::get<CanvasRawImage>(copy.content).data, testing::ElementsAre(1, 2, 3, 4));
+
+    canvas_element_clear(&copy);
+    EXPECT_EQ(copy.id, "");
+    EXPECT_EQ(copy.type(), CanvasElementTypeImage);
+    EXPECT_EQ(std::get<CanvasImage>(copy.content).file_path, "");
+}
+
 }  // namespace
