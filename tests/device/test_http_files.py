@@ -76,8 +76,14 @@ def test_an_upload_takes_just_its_declared_length(device):
     assert RawConnection(device.usb, unsized).last_reply().status == 200
     assert files.read("/ext/f") == b""
 
-    device.set_board(card_fault="write_crc")
-    assert files.write("/ext/g", b"lost") == 508
+    with start_upload(device, "/ext/g", 100_001, b"x") as upload:
+        device.advance_until(lambda: "g" in files.names("/ext"))
+        device.set_board(card_fault="write_crc")
+        upload.send(bytes(100_000))
+        assert upload.last_reply().json() == {"error": "Failed to write file chunk"}
+    device.expect_log("Failed to write file chunk")
+    device.expect_log("Closing file after write data")
+    assert files.write("/ext/h", b"lost") == 508
 
 
 def test_a_file_in_upload_hangs_nothing_and_a_stalled_upload_ends(start_device):

@@ -60,10 +60,12 @@ private:
     }
 
     void finish(mg_connection* conn, bool is_written) {
+        if (!is_written) DAXO_LOG_E(kTag, "Failed to write file chunk");
         DAXO_LOG_I(kTag, "Closing file after write data");
-        // Closing writes the last of the data.
-        if (storage_file_close(file_) && is_written) return http_reply_ok(conn, HttpAfter::Close);
-        DAXO_LOG_E(kTag, "Failed to write file chunk");
+        // Closing writes the last of the data, so it may fail too.
+        const bool is_closed = storage_file_close(file_);
+        if (is_written && is_closed) return http_reply_ok(conn, HttpAfter::Close);
+        if (is_written) DAXO_LOG_E(kTag, "Failed to write file chunk");
         http_reply_error(conn, 508, "Failed to write file chunk", HttpAfter::Close);
     }
 
