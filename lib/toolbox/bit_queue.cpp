@@ -6,19 +6,32 @@
 
 void bit_queue_init(BitQ* bit_queue, const uint8_t* buffer, size_t size_bits) {
     daxo_check(bit_queue && buffer);
-    *bit_queue = {buffer, size_bits, 0};
+    *bit_queue = {
+        .buffer = buffer,
+        .size_bytes = size_bits / 8 + (size_bits % 8 != 0 ? 1 : 0),
+        .size_bits = size_bits,
+        .byte_pos = 0,
+        .bit_pos = 0,
+        .bit_pos_total = 0,
+    };
 }
 
 size_t bit_queue_read(BitQ* bit_queue, size_t width) {
     daxo_check(bit_queue && width <= 32);
-    size_t& position = bit_queue->bit_pos_total;
+    BitQ& q = *bit_queue;
     size_t result = 0;
-    while (width > 0 && position < bit_queue->size_bits) {
-        const size_t left_in_byte = 8 - position % 8;
+    // The end is tested before each piece only, so the last byte may be read past `size_bits`.
+    while (width > 0 && q.bit_pos_total < q.size_bits) {
+        if (q.bit_pos == 8) {
+            ++q.byte_pos;
+            q.bit_pos = 0;
+        }
+        const size_t left_in_byte = 8 - q.bit_pos;
         const size_t take = std::min(left_in_byte, width);
-        const size_t bits = bit_queue->buffer[position / 8] >> (left_in_byte - take);
+        const size_t bits = q.buffer[q.byte_pos] >> (left_in_byte - take);
         result = result << take | (bits & ((1u << take) - 1));
-        position += take;
+        q.bit_pos += take;
+        q.bit_pos_total += take;
         width -= take;
     }
     return result;

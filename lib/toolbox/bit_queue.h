@@ -6,7 +6,10 @@
 /// Reads bit fields from a buffer that the caller owns, most significant bit first.
 struct BitQ {
     const uint8_t* buffer;
-    size_t size_bits;
+    size_t size_bytes;     ///< The whole bytes that hold `size_bits`.
+    size_t size_bits;      ///< How many bits are valid.
+    size_t byte_pos;       ///< The byte that is being read.
+    size_t bit_pos;        ///< Bits already taken from that byte, 0 to 8.
     size_t bit_pos_total;  ///< Bits taken so far.
 };
 

@@ -30,11 +30,12 @@ bool hex_char_to_uint8(char hi, char low, uint8_t* value) {
 
 bool hex_chars_to_uint8(const char* value_str, uint8_t* value) {
     daxo_check(value_str && value);
-    const char* pair = value_str;
-    for (; pair[0] != '\0' && pair[1] != '\0'; pair += 2) {
+    if (value_str[0] == '\0') return false;
+    // A digit without a partner at the end is left out.
+    for (const char* pair = value_str; pair[0] != '\0' && pair[1] != '\0'; pair += 2) {
         if (!hex_char_to_uint8(pair[0], pair[1], value++)) return false;
     }
-    return pair != value_str;
+    return true;
 }
 
 void hex_bytes_to_string(const uint8_t* bytes, size_t bytes_length, DaxoString* string) {

@@ -12,7 +12,7 @@ bool hex_char_to_hex_nibble(char c, uint8_t* nibble);
 bool hex_char_to_uint8(char hi, char low, uint8_t* value);
 
 /// Converts pairs of digits to bytes; `value` needs room for half the text's length. A single digit
-/// at the end is ignored. False when there is no pair, or at the first invalid one.
+/// at the end is ignored. False for an empty text, or at the first invalid pair.
 bool hex_chars_to_uint8(const char* value_str, uint8_t* value);
 
 /// Sets `string` to two lower-case digits per byte.

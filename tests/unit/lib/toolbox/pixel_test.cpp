@@ -1,5 +1,6 @@
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "lib/toolbox/bit_queue.h"
 #include "lib/toolbox/color.h"
@@ -23,7 +24,16 @@ TEST(ToolboxBitQueue, ReadsAcrossBytesAndStopsAtTheEnd) {
     EXPECT_EQ(bit_queue_read(&bits, 1), 0u);
 
     bit_queue_init(&bits, bytes, 3);
+    EXPECT_EQ(bits.size_bytes, 1u);
     EXPECT_EQ(bit_queue_read(&bits, 12), 0xA5u);
+    EXPECT_EQ(bits.bit_pos_total, 8u);
+
+    bit_queue_init(&bits, bytes, 9);
+    EXPECT_EQ(bits.size_bytes, 2u);
+    EXPECT_EQ(bit_queue_read(&bits, 8), 0xA5u);
+    EXPECT_EQ((std::pair{bits.byte_pos, bits.bit_pos}), (std::pair<size_t, size_t>{0, 8}));
+    EXPECT_EQ(bit_queue_read(&bits, 3), 0u);
+    EXPECT_EQ((std::pair{bits.byte_pos, bits.bit_pos}), (std::pair<size_t, size_t>{1, 3}));
 }
 
 TEST(ToolboxColor, ParsesAndConverts) {

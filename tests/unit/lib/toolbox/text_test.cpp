@@ -87,6 +87,11 @@ TEST(ToolboxHex, ConvertsBothWays) {
     EXPECT_EQ(text.view(), "0aff");
     EXPECT_FALSE(hex_chars_to_uint8("0g", bytes));
     EXPECT_FALSE(hex_chars_to_uint8("", bytes));
+
+    // A lone digit has no pair: nothing is written, and that is no failure.
+    bytes[0] = 0x5A;
+    EXPECT_TRUE(hex_chars_to_uint8("7", bytes));
+    EXPECT_EQ(bytes[0], 0x5A);
 }
 
 TEST(ToolboxProperty, JoinsTheKeyAndFormatsTheValue) {
