@@ -23,6 +23,7 @@ std::string_view payload_of(const MqttMessage* message) {
 // These two run on the MQTT client's thread.
 
 void on_snapshot(const MqttMessage* message, void* timer) {
+    daxo_check(timer);
     const std::string_view text = payload_of(message);
     VeskTimerSnapshot snapshot;
     if (vesk_timer_snapshot_deserialize(&snapshot, text.data(), text.size())) {
@@ -34,6 +35,7 @@ void on_snapshot(const MqttMessage* message, void* timer) {
 
 template <VeskTimerProfileId Id>
 void on_profile(const MqttMessage* message, void* timer) {
+    daxo_check(timer);
     const std::string_view text = payload_of(message);
     VeskTimerProfile profile;
     if (vesk_timer_profile_deserialize(&profile, text.data(), text.size())) {
