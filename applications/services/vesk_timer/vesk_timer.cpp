@@ -44,7 +44,7 @@ private:
     }
 };
 
-DaxoPubSub* vesk_timer_get_pubsub(VeskTimer* timer) {
+DaxoPubSub* vesk_timer_get_pubsub(const VeskTimer* timer) {
     daxo_check(timer);
     return timer->events.handle();
 }

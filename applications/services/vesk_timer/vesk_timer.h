@@ -86,7 +86,7 @@ struct VeskTimerPreset {
 };
 
 /// Carries `VeskTimerEvent`.
-DaxoPubSub* vesk_timer_get_pubsub(VeskTimer* timer);
+DaxoPubSub* vesk_timer_get_pubsub(const VeskTimer* timer);
 
 // The run
 
