@@ -94,6 +94,11 @@ void vesk_timer_set_snapshot(VeskTimer* timer, const VeskTimerSnapshot* snapshot
     timer->inbox.post(request::SetSnapshot{*snapshot});
 }
 
+void vesk_timer_handle_matter(VeskTimer* timer, MatterSwitchState state) {
+    daxo_check(timer && state <= MatterSwitchStateOn);
+    timer->inbox.post(request::HandleMatter{state});
+}
+
 void vesk_timer_get_profile(VeskTimer* timer, VeskTimerProfileId profile_id,
                             VeskTimerProfile* profile) {
     daxo_check(timer && profile && profile_id < VeskTimerProfileIdMax);
