@@ -14,12 +14,15 @@ enum VeskCustomEvent : uint32_t {
     VeskCustomEventTimerSkip,
     VeskCustomEventTimeIncrement,
     VeskCustomEventTimeDecrement,
-    VeskCustomEventStartShortPressed = 139,
+    VeskCustomEventStartPressed,   ///< Not sent: a scene acts on the short press.
+    VeskCustomEventStartReleased,  ///< Not sent.
+    VeskCustomEventStartShortPressed,
     VeskCustomEventOkShortPressed,
     VeskCustomEventReturnToStart,  ///< The run was ended from outside the app.
     VeskCustomEventAnimationCompleted,
     VeskCustomEventAppConfigChanged,
 };
+static_assert(VeskCustomEventAppConfigChanged == 143);
 
 /// What comes with an event from the timer.
 union VeskEventValue {

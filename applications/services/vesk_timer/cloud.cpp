@@ -11,8 +11,8 @@ namespace {
 
 constexpr MqttQos kQos = MqttQosAtLeastOnce;
 constexpr char kSnapshotTopic[] = "vesk/snapshot";
-constexpr const char* kProfileTopics[VeskTimerProfileIdMax] = {"vesk/profiles/vesk",
-                                                               "vesk/profiles/custom"};
+constexpr const char* vesk_timer_mqtt_topics[VeskTimerProfileIdMax] = {"vesk/profiles/vesk",
+                                                                       "vesk/profiles/custom"};
 
 std::string_view payload_of(const MqttMessage* message) {
     size_t size = 0;
@@ -23,6 +23,7 @@ std::string_view payload_of(const MqttMessage* message) {
 // These two run on the MQTT client's thread.
 
 void on_snapshot(const MqttMessage* message, void* timer) {
+    daxo_check(timer);
     const std::string_view text = payload_of(message);
     VeskTimerSnapshot snapshot;
     if (vesk_timer_snapshot_deserialize(&snapshot, text.data(), text.size())) {
@@ -34,6 +35,7 @@ void on_snapshot(const MqttMessage* message, void* timer) {
 
 template <VeskTimerProfileId Id>
 void on_profile(const MqttMessage* message, void* timer) {
+    daxo_check(timer);
     const std::string_view text = payload_of(message);
     VeskTimerProfile profile;
     if (vesk_timer_profile_deserialize(&profile, text.data(), text.size())) {
@@ -47,9 +49,9 @@ void on_profile(const MqttMessage* message, void* timer) {
 
 void Cloud::subscribe(VeskTimer* timer) {
     mqtt_subscribe(mqtt_, kQos, kSnapshotTopic, on_snapshot, timer);
-    mqtt_subscribe(mqtt_, kQos, kProfileTopics[VeskTimerProfileIdVesk],
+    mqtt_subscribe(mqtt_, kQos, vesk_timer_mqtt_topics[VeskTimerProfileIdVesk],
                    on_profile<VeskTimerProfileIdVesk>, timer);
-    mqtt_subscribe(mqtt_, kQos, kProfileTopics[VeskTimerProfileIdCustom],
+    mqtt_subscribe(mqtt_, kQos, vesk_timer_mqtt_topics[VeskTimerProfileIdCustom],
                    on_profile<VeskTimerProfileIdCustom>, timer);
 }
 
@@ -60,7 +62,7 @@ void Cloud::publish(const VeskTimerSnapshot& snapshot) {
 
 void Cloud::publish(VeskTimerProfileId id, const VeskTimerProfile& profile) {
     const JsonText text{vesk_timer_profile_serialize(&profile)};
-    mqtt_publish(mqtt_, kQos, kProfileTopics[id], text, strlen(text));
+    mqtt_publish(mqtt_, kQos, vesk_timer_mqtt_topics[id], text, strlen(text));
 }
 
 }  // namespace vesk_timer

@@ -10,29 +10,37 @@ namespace {
 
 constexpr int kVersion = 1;
 constexpr char kStatePath[] = "/data/state.json";
-constexpr const char* kProfilePaths[VeskTimerProfileIdMax] = {"/data/settings_vesk.json",
-                                                              "/data/settings_custom.json"};
+constexpr const char* vesk_timer_settings_file_paths[VeskTimerProfileIdMax] = {
+    "/data/settings_vesk.json", "/data/settings_custom.json"};
 
-constexpr VeskTimerProfile kDefaultProfiles[VeskTimerProfileIdMax] = {
+constexpr VeskTimerSettings vesk_timer_settings_v1_defaults[VeskTimerProfileIdMax] = {
     {
-        .app_config = {.theme_name = "vesk",
-                       .is_smart_home_enabled = true,
-                       .is_show_work_only_enabled = false},
-        .timer_config = {.mode = VeskTimerModeInterval,
-                         .interval = {.work_time_ms = 20 * 60'000,
-                                      .rest_time_ms = 5 * 60'000,
-                                      .cycles_count = 3,
-                                      .is_autostart_enabled = false}},
-        .metadata = {-1, "VESK", "00000000-0000-0000-0000-000000000000"},
-        .timestamp_ms = 0,
+        .profile =
+            {
+                .app_config = {.theme_name = "vesk",
+                               .is_smart_home_enabled = true,
+                               .is_show_work_only_enabled = false},
+                .timer_config = {.mode = VeskTimerModeInterval,
+                                 .interval = {.work_time_ms = 20 * 60'000,
+                                              .rest_time_ms = 5 * 60'000,
+                                              .cycles_count = 3,
+                                              .is_autostart_enabled = false}},
+                .metadata = {-1, "VESK", "00000000-0000-0000-0000-000000000000"},
+                .timestamp_ms = 0,
+            },
+        .is_demo_mode_enabled = false,
     },
     {
-        .app_config = {.theme_name = "keep_out",
-                       .is_smart_home_enabled = true,
-                       .is_show_work_only_enabled = true},
-        .timer_config = {.mode = VeskTimerModeInfinite, .interval = {}},
-        .metadata = {-1, "ZEN", "00000000-0000-0000-0000-000000000001"},
-        .timestamp_ms = 0,
+        .profile =
+            {
+                .app_config = {.theme_name = "keep_out",
+                               .is_smart_home_enabled = true,
+                               .is_show_work_only_enabled = true},
+                .timer_config = {.mode = VeskTimerModeInfinite, .interval = {}},
+                .metadata = {-1, "ZEN", "00000000-0000-0000-0000-000000000001"},
+                .timestamp_ms = 0,
+            },
+        .is_demo_mode_enabled = false,
     },
 };
 
@@ -115,17 +123,16 @@ bool is_usable(const VeskTimerProfile& profile) {
 
 void vesk_timer_settings_load(VeskTimerSettings* settings, VeskTimerProfileId id) {
     daxo_check(settings && id < VeskTimerProfileIdMax);
-    setting_provider_load(make_provider(kProfilePaths[id]), &kSettings, settings);
+    setting_provider_load(make_provider(vesk_timer_settings_file_paths[id]), &kSettings, settings);
     if (is_usable(settings->profile)) return;
 
-    settings->profile = kDefaultProfiles[id];
-    settings->is_demo_mode_enabled = false;
+    *settings = vesk_timer_settings_v1_defaults[id];
     vesk_timer_settings_save(settings, id);
 }
 
 void vesk_timer_settings_save(const VeskTimerSettings* settings, VeskTimerProfileId id) {
     daxo_check(settings && id < VeskTimerProfileIdMax);
-    setting_provider_save(make_provider(kProfilePaths[id]), &kSettings, settings);
+    setting_provider_save(make_provider(vesk_timer_settings_file_paths[id]), &kSettings, settings);
 }
 
 void vesk_timer_saved_state_load(VeskTimerSavedState* state) {

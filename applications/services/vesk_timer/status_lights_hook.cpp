@@ -4,12 +4,12 @@ namespace vesk_timer {
 
 namespace {
 
-struct Look {
+struct VeskTimerStatusLightsPreset {
     StatusLightsPreset preset;
     Color color;
 };
 
-constexpr Look kLooks[VeskTimerStateMax] = {
+constexpr VeskTimerStatusLightsPreset status_lights_presets[VeskTimerStateMax] = {
     {StatusLightsPresetOff, {}},
     {StatusLightsPresetStaticColor, {.b = 0, .g = 0, .r = 150, .a = 255}},
     {StatusLightsPresetStaticColor, {.b = 5, .g = 150, .r = 10, .a = 255}},
@@ -32,7 +32,8 @@ void StatusLightsHook::on_event(const VeskTimerEvent& event) {
 }
 
 void StatusLightsHook::show(VeskTimerState state) {
-    status_lights_run_preset(lights_, kLooks[state].preset, kLooks[state].color);
+    status_lights_run_preset(lights_, status_lights_presets[state].preset,
+                             status_lights_presets[state].color);
 }
 
 }  // namespace vesk_timer

@@ -44,7 +44,7 @@ private:
     }
 };
 
-DaxoPubSub* vesk_timer_get_pubsub(VeskTimer* timer) {
+DaxoPubSub* vesk_timer_get_pubsub(const VeskTimer* timer) {
     daxo_check(timer);
     return timer->events.handle();
 }
@@ -92,6 +92,11 @@ void vesk_timer_get_snapshot(VeskTimer* timer, VeskTimerSnapshot* snapshot) {
 void vesk_timer_set_snapshot(VeskTimer* timer, const VeskTimerSnapshot* snapshot) {
     daxo_check(timer && snapshot);
     timer->inbox.post(request::SetSnapshot{*snapshot});
+}
+
+void vesk_timer_handle_matter(VeskTimer* timer, MatterSwitchState state) {
+    daxo_check(timer && state <= MatterSwitchStateOn);
+    timer->inbox.post(request::HandleMatter{state});
 }
 
 void vesk_timer_get_profile(VeskTimer* timer, VeskTimerProfileId profile_id,

@@ -7,6 +7,7 @@
 /// service's thread, so they must not make `get` calls: they post to a `Mailbox`.
 #pragma once
 
+#include "applications/services/matter/matter.h"
 #include "applications/services/vesk_timer/vesk_timer_profile.h"
 #include "applications/services/vesk_timer/vesk_timer_snapshot.h"
 
@@ -86,7 +87,7 @@ struct VeskTimerPreset {
 };
 
 /// Carries `VeskTimerEvent`.
-DaxoPubSub* vesk_timer_get_pubsub(VeskTimer* timer);
+DaxoPubSub* vesk_timer_get_pubsub(const VeskTimer* timer);
 
 // The run
 
@@ -117,6 +118,10 @@ void vesk_timer_get_snapshot(VeskTimer* timer, VeskTimerSnapshot* snapshot);
 /// Offers a valid snapshot. One newer than the last known replaces the run, and brings the focus
 /// app up or asks it to leave.
 void vesk_timer_set_snapshot(VeskTimer* timer, const VeskTimerSnapshot* snapshot);
+
+/// A report of where the smart-home switch stands. After the first one, which only records it, On
+/// starts or resumes a run through the focus app, or skips a rest, and Off ends the run.
+void vesk_timer_handle_matter(VeskTimer* timer, MatterSwitchState state);
 
 // The profiles. A change does not reach a run that has begun.
 

@@ -9,8 +9,9 @@ using namespace vesk_timer;
 
 namespace {
 
-constexpr const char* kMenuNames[VeskTimerModeMax] = {"Off", "Simple", "Interval"};
-constexpr const char* kJsonNames[VeskTimerModeMax] = {"INFINITE", "SIMPLE", "INTERVAL"};
+constexpr const char* vesk_timer_mode_names[VeskTimerModeMax] = {"Off", "Simple", "Interval"};
+constexpr const char* vesk_timer_common_mode_names[VeskTimerModeMax] = {"INFINITE", "SIMPLE",
+                                                                        "INTERVAL"};
 
 bool is_hex_digit(char c) {
     return std::string_view{"0123456789abcdefABCDEF"}.find(c) != std::string_view::npos;
@@ -23,7 +24,7 @@ bool is_valid_phase(uint32_t time_ms) {
 }  // namespace
 
 const char* const* vesk_timer_get_mode_names() {
-    return kMenuNames;
+    return vesk_timer_mode_names;
 }
 
 bool vesk_timer_common_is_valid_card_id(const char* card_id) {
@@ -46,7 +47,7 @@ bool vesk_timer_common_is_valid_interval_config(const VeskTimerIntervalConfig* c
 
 void vesk_timer_common_serialize_timer_mode(cJSON* object, VeskTimerMode mode) {
     daxo_check(mode < VeskTimerModeMax);
-    cJSON_AddStringToObject(object, "type", kJsonNames[mode]);
+    cJSON_AddStringToObject(object, "type", vesk_timer_common_mode_names[mode]);
 }
 
 void vesk_timer_common_serialize_infinite_config(cJSON* object) {
@@ -87,7 +88,7 @@ void vesk_timer_common_serialize_app_config(cJSON* object, const VeskAppConfig* 
 }
 
 bool vesk_timer_common_deserialize_timer_mode(const cJSON* object, VeskTimerMode* mode) {
-    const auto index = read_name(object, "type", kJsonNames);
+    const auto index = read_name(object, "type", vesk_timer_common_mode_names);
     if (index) *mode = static_cast<VeskTimerMode>(*index);
     return index.has_value();
 }

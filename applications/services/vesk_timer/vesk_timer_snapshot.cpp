@@ -11,8 +11,8 @@ using namespace vesk_timer;
 
 namespace {
 
-constexpr const char* kTypeNames[VeskTimerSnapshotTypeMax] = {"NOT_STARTED", "INFINITE", "SIMPLE",
-                                                              "INTERVAL"};
+constexpr const char* snapshot_type_values[VeskTimerSnapshotTypeMax] = {"NOT_STARTED", "INFINITE",
+                                                                        "SIMPLE", "INTERVAL"};
 
 constexpr VeskAppConfig kDefaultAppConfig{
     .theme_name = "vesk", .is_smart_home_enabled = true, .is_show_work_only_enabled = false};
@@ -88,7 +88,7 @@ bool vesk_timer_snapshot_is_valid(const VeskTimerSnapshot* snapshot) {
 bool vesk_timer_snapshot_serialize_raw(const VeskTimerSnapshot* snapshot, cJSON* object) {
     daxo_check(snapshot && snapshot->type < VeskTimerSnapshotTypeMax);
     cJSON* body = cJSON_AddObjectToObject(object, "snapshot");
-    cJSON_AddStringToObject(body, "type", kTypeNames[snapshot->type]);
+    cJSON_AddStringToObject(body, "type", snapshot_type_values[snapshot->type]);
     if (snapshot->type != VeskTimerSnapshotTypeNotStarted) {
         cJSON_AddStringToObject(body, "card_id", snapshot->infinite.common.card_id);
         cJSON_AddBoolToObject(body, "is_paused", snapshot->infinite.common.is_paused);
@@ -112,7 +112,7 @@ char* vesk_timer_snapshot_serialize(const VeskTimerSnapshot* snapshot) {
 bool vesk_timer_snapshot_deserialize_raw(VeskTimerSnapshot* snapshot, const cJSON* object) {
     daxo_check(snapshot);
     const cJSON* body = cJSON_GetObjectItem(object, "snapshot");
-    const auto type = read_name(body, "type", kTypeNames);
+    const auto type = read_name(body, "type", snapshot_type_values);
     if (!type) return false;
 
     *snapshot = {};

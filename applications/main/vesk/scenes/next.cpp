@@ -43,6 +43,7 @@ struct NextScene {
             app.prepare_transition(preset->transition);
             scene_manager_search_and_switch_to_previous_scene(app.scenes(), VeskAppSceneIdTimer);
             return;
+        // The run has been ended elsewhere, and a Stop now could hit the one that follows it.
         case VeskCustomEventReturnToStart: return app.return_to_start(VeskTransitionTypeDefault);
         }
     }

@@ -35,6 +35,7 @@ struct ProgressScene {
         switch (event) {
         case VeskCustomEventStartShortPressed:
             return app.open(VeskAppSceneIdNext, VeskTransitionTypeSkip);
+        // The run has been ended elsewhere, and a Stop now could hit the one that follows it.
         case VeskCustomEventReturnToStart: return app.return_to_start(VeskTransitionTypeDefault);
         }
     }

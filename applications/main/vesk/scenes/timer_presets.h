@@ -8,6 +8,7 @@ enum VeskTimerIndicatorType : uint8_t {
     VeskTimerIndicatorTypeWork,
     VeskTimerIndicatorTypeRest,
     VeskTimerIndicatorTypeWorkBig,  ///< The whole display, when there is no time to show.
+    VeskTimerIndicatorTypeRestBig,  ///< An infinite run has no rest, so this draws nothing.
 };
 
 inline constexpr TimerIndicatorPreset vesk_timer_indicator_presets[] = {
@@ -26,6 +27,7 @@ inline constexpr TimerIndicatorPreset vesk_timer_indicator_presets[] = {
         .foreground_config = {"/ext/apps_assets/vesk/images/indicator_rest_41x16.image"},
     },
     {.background_config = {"/ext/apps_assets/vesk/animations/indicator_vesk_72x16.anim"}},
+    {},
 };
 
 enum VeskTimerIndicatorTransitionType : uint8_t { VeskTimerIndicatorTransitionTypeInfToSimple };

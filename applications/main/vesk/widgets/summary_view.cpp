@@ -43,8 +43,9 @@ struct SummaryView : Widget {
                 make_panel(this, kBarWidthPx / count_, kBarHeightPx, LV_GRAD_DIR_VER, kSegment);
             lv_obj_t* flash =
                 make_panel(segment, lv_pct(100), lv_pct(100), LV_GRAD_DIR_NONE, kFlash);
-            apply_background_opacity(segment, LV_OPA_TRANSP);
-            apply_background_opacity(flash, LV_OPA_TRANSP);
+            // The flash shows through its segment, so it is no brighter than the segment so far.
+            apply_opacity(segment, LV_OPA_TRANSP);
+            apply_opacity(flash, LV_OPA_TRANSP);
         }
 
         lv_anim_t sequence{.var = this,
@@ -68,14 +69,14 @@ private:
     void light(int32_t index) {
         lv_obj_t* segment = lv_obj_get_child(this, index);
         const lv_anim_t flash{.var = lv_obj_get_child(segment, 0),
-                              .exec_cb = apply_background_opacity,
+                              .exec_cb = apply_opacity,
                               .end_value = LV_OPA_COVER,
                               .duration = kRiseMs / 2,
                               .reverse_duration = kRiseMs / 2};
         lv_anim_start(&flash);
 
         lv_anim_t rise{.var = segment,
-                       .exec_cb = apply_background_opacity,
+                       .exec_cb = apply_opacity,
                        .user_data = this,
                        .end_value = LV_OPA_COVER,
                        .duration = kRiseMs};

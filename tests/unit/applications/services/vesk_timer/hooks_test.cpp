@@ -84,4 +84,16 @@ TEST_F(TimerHooks, ARunWithoutSmartHomeLeavesTheSwitchAloneButObeysIt) {
     EXPECT_EQ(after_switching(false), "exit off dark");
 }
 
+TEST_F(TimerHooks, AReportHandedToTheTimerActsAsTheSwitchWould) {
+    start_run(interval(true));
+    EXPECT_EQ(outcome(), "on red");
+    vesk_timer_handle_matter(timer, MatterSwitchStateOn);
+    EXPECT_EQ(outcome(), "on red");
+    EXPECT_EQ(run_info().state, VeskTimerStateWork);
+
+    vesk_timer_handle_matter(timer, MatterSwitchStateOff);
+    EXPECT_EQ(outcome(), "exit on dark");
+    EXPECT_EQ(run_info().state, VeskTimerStateIdle);
+}
+
 }  // namespace

@@ -138,6 +138,17 @@ TEST_F(SessionWidgets, SummaryViewLightsEverySegmentAndThenSaysSo) {
     }
 }
 
+TEST_F(SessionWidgets, SummaryViewFlashesNoBrighterThanTheSegmentHasRisen) {
+    SummaryView* view = summary_view_alloc(screen.front());
+    summary_view_set_cycles_count(view, 1);
+    // Halfway up its segment's rise the flash is at its height: white at half strength.
+    screen.run(500ms + 170ms);
+    const uint32_t green = (look().at(35, 3) >> 8) & 0xFF;
+    EXPECT_GT(green, 0x60u);
+    EXPECT_LT(green, 0xC0u);
+    summary_view_free(view);
+}
+
 TEST_F(SessionWidgets, PickerGoesRoundTheThemesThatWeShip) {
     const daxo::Owned<ThemePickerModel, theme_picker_model_free> model{theme_picker_model_alloc()};
     const OwnedVeskTheme theme{vesk_theme_alloc()};
