@@ -279,4 +279,5 @@ def test_a_counting_timer_outranks_every_drawing(device):
     assert device.usb.delete(DRAW).json() == OK
     device.press("start")
     device.expect_log("State change: Idle -> Work")
+    device.advance(1500)  # The app raises its priority once it has heard of the change.
     assert status(100) == 409

@@ -125,9 +125,11 @@ TEST(MongooseTls, ProvesTheDeviceKeyOnlyWithTheSchemeOfTheKey) {
         {"ecdsa_secp384r1_sha384:rsa_pss_rsae_sha256:ed25519", false},
     };
     for (const auto& [schemes, is_proven] : cases) {
-        // It ends after one client. An input that ended would end it at once.
+        // It ends after one client. An input that ended would end it at once. Its limit and the
+        // client's only end a hang: under the sanitizers on a busy machine, a handshake that
+        // signs through the key store can take many seconds.
         folder.run(
-            "rm -f in; mkfifo in; timeout 20 openssl s_server -accept 127.0.0.1:0 -naccept 1 "
+            "rm -f in; mkfifo in; timeout 120 openssl s_server -accept 127.0.0.1:0 -naccept 1 "
             "-tls1_3 -cert crt -key key -Verify 1 -CAfile clients.pem -client_sigalgs " +
             schemes + " <>in >out 2>&1 & echo $! >pid; until grep -q ACCEPT out; do :; done");
         TlsClient client{"mqtts://10.0.2.2:" + folder.run("sed -n 's/^ACCEPT .*://p' out")};
@@ -135,7 +137,7 @@ TEST(MongooseTls, ProvesTheDeviceKeyOnlyWithTheSchemeOfTheKey) {
         mg_mgr_init(&manager);
         ASSERT_TRUE(mg_connect(&manager, client.url.c_str(), TlsClient::on_event, &client));
         for (const uint32_t begun = daxo_get_tick();
-             !client.is_closed && daxo_get_tick() - begun < 15'000;) {
+             !client.is_closed && daxo_get_tick() - begun < 120'000;) {
             mg_mgr_poll(&manager, 50);
         }
         mg_mgr_free(&manager);
