@@ -12,18 +12,19 @@
 ///     constinit const lv_obj_class_t badge_lvgl_class =
 ///         widget_class<Badge>({.name = "widget-badge", .height_def = LV_SIZE_CONTENT});
 ///
-///     Badge* badge_alloc(Widget* parent) { return widget_create<Badge>(badge_lvgl_class, parent);
+///     Badge* badge_alloc(Widget* parent) {
+///         return widget_create<Badge>(badge_lvgl_class, parent);
 ///     }
 ///
 /// The constructor runs on a themed object, and the destructor once the children are gone. A view
 /// may derive from another, whose record is then its `.base_class`; nothing may be virtual. These
 /// members are optional, and are found if they are public:
 ///
-///     bool on_input(const InputEvent&);   True consumes the key. Not inherited.
-///     void style_front();                 After the constructor. Hides the base's, but may call
-///     it. void style_back(); bool draw_thumb(lv_layer_t*, const lv_area_t& track);   False asks
-///     for the default thumb. void on_event(lv_event_t*);         After the base's. Not while the
-///     constructor runs.
+/// - `bool on_input(const InputEvent&)`: true consumes the key. Not inherited.
+/// - `void style_front()` and `void style_back()`: after the constructor. Each hides the base's,
+///   but may call it.
+/// - `bool draw_thumb(lv_layer_t*, const lv_area_t& track)`: false asks for the default thumb.
+/// - `void on_event(lv_event_t*)`: after the base's. Not while the constructor runs.
 ///
 /// An inner part that has state derives from `Part` and names its library class as `.base_class`.
 /// One that is there only for the themes to tell apart needs no type, just a record:

@@ -34,6 +34,7 @@ constexpr StyleProperty kScrollbar[] = {
 constexpr StyleProperty kMenuItem[] = {{LV_STYLE_MARGIN_TOP, -1}};
 constexpr StyleProperty kMenuIcon[] = {{LV_STYLE_IMAGE_OPA, 255}};
 constexpr StyleProperty kMenuIconAnimated[] = {{LV_STYLE_OPA, 255}};
+// Wide enough for the longest value that a row shows, "Interval".
 constexpr StyleProperty kMenuSublabel[] = {{LV_STYLE_MAX_WIDTH, 30}};
 constexpr StyleProperty kMenuArrow[] = {
     {LV_STYLE_PAD_LEFT, 1},
@@ -99,9 +100,11 @@ constexpr ThemeRule kRules[] = {
     {&menu_icon_lvgl_class, kMenuIcon, LV_STATE_FOCUSED},
     {&menu_icon_lvgl_class, kTransparent},
     {&menu_icon_lvgl_class, kMarginRight},
+    {&menu_icon_lvgl_class, kMarginRight, LV_STATE_FOCUSED},
     {&menu_icon_animated_lvgl_class, kMenuIconAnimated, LV_STATE_FOCUSED},
     {&menu_icon_animated_lvgl_class, kTransparentAll},
     {&menu_icon_animated_lvgl_class, kMarginRight},
+    {&menu_icon_animated_lvgl_class, kMarginRight, LV_STATE_FOCUSED},
     {&menu_sublabel_lvgl_class, kMenuSublabel},
     {&menu_sublabel_lvgl_class, kTransparent},
     {&menu_sublabel_lvgl_class, kFocused, LV_STATE_FOCUSED},
