@@ -273,6 +273,9 @@ void cli_shell_join(CliShell* shell) {
 
 void cli_shell_notification_print(CliShell* shell, DaxoString* text) {
     daxo_check(shell && text);
+    // A stopped shell reads its queue no more; a copy would only wait there to be freed with it.
+    const DaxoThreadState state = daxo_thread_get_state(shell->thread);
+    if (state != DaxoThreadStateStarting && state != DaxoThreadStateRunning) return;
     DaxoString* copy = daxo_string_alloc_set(text);
     if (!shell->notifications.put(copy, 0ms)) daxo_string_free(copy);
 }

@@ -44,6 +44,7 @@ private:
     void serve();
     void refuse() { connection_.close(cli_overload_banner()); }
     void hang_up() { connection_.close(); }
+    void log_stopped() { DAXO_LOG_D(kTag, "Stopped for %s", connection_.peer_if_connected()); }
 
     void on_output(PipeSide*) { on_stack<&CliConnection::send_output>(); }
     void on_shell_exit(PipeSide*) { on_stack<&CliConnection::finish>(); }
@@ -93,7 +94,8 @@ void CliSocketClient::serve() {
 
     DAXO_LOG_D(kTag, "Started for %s", connection_.peer());
     loop.run();
-    DAXO_LOG_D(kTag, "Stopped for %s", connection_.peer());
+    // Whether the socket is still there, only the stack's thread can tell.
+    cli_socket_run_on_stack(daxo::bind<&CliSocketClient::log_stopped>(this));
 
     pipe_detach_from_event_loop(pipe);
     daxo_event_loop_unsubscribe(loop, connection_.ended());

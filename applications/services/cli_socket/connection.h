@@ -31,7 +31,10 @@ public:
     /// Released when the peer has gone, or `finish` is through.
     DaxoSemaphore* ended() const { return ended_; }
 
+    /// "address:port" of the peer, as it was when the connection came.
     const char* peer() const { return peer_; }
+    /// The same, or "NULL:0" once the socket is gone.
+    const char* peer_if_connected() const { return socket_ ? peer_ : "NULL:0"; }
 
 private:
     static constexpr size_t kChunkSize = 256;

@@ -30,6 +30,12 @@ public:
 
     void send(std::string_view text) { lwip_send(socket_, text.data(), text.size(), 0); }
 
+    /// Until something has come, which stays unread: closing then resets the connection.
+    void wait_for_input() {
+        char c;
+        lwip_recv(socket_, &c, 1, MSG_PEEK);
+    }
+
     /// All received up to and with `end`; what came so far if it does not come.
     std::string read_until(std::string_view end) {
         while (received_.find(end) == std::string::npos) {
@@ -59,6 +65,24 @@ TEST_F(CliSocket, InputThatComesWithTheConnectionIsNotLost) {
     Peer peer;
     peer.send("echo early\r");
     EXPECT_THAT(peer.read_until("early\r\n"), HasSubstr("Welcome"));
+}
+
+TEST_F(CliSocket, LogsWhomItServedOrThatTheConnectionWasReset) {
+    const DaxoLogLevel level = daxo_log_get_level();
+    daxo_log_set_level(DaxoLogLevelDebug);
+    {
+        Peer peer;
+        peer.read_until(kPrompt);
+    }
+    EXPECT_TRUE(test::wait_for_console("Stopped for 127.0.0.1:"));
+    {
+        Peer peer;
+        peer.read_until(kPrompt);
+        peer.send("echo unread\r");
+        peer.wait_for_input();
+    }
+    EXPECT_TRUE(test::wait_for_console("Stopped for NULL:0"));
+    daxo_log_set_level(level);
 }
 
 size_t count(std::string_view text, std::string_view part) {

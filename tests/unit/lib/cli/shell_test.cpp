@@ -130,7 +130,13 @@ TEST_F(CliShellTest, NotificationKeepsTheLineAndNeverBlocksItsSender) {
                                  "\033[1G>: sa\033[0K\033[6G");
     EXPECT_EQ(terminal.type("\004"), "^D");
     cli_shell_join(terminal.shell());
+
+    // A stopped shell would never print them, so not even a copy is kept.
+    const DaxoThreadId self = daxo_thread_get_current_id();
+    memmgr_heap_enable_thread_trace(self);
     for (int i = 0; i < 10; ++i) cli_shell_notification_print(terminal.shell(), text);
+    EXPECT_EQ(memmgr_heap_get_thread_memory(self), 0u);
+    memmgr_heap_disable_thread_trace(self);
 }
 
 }  // namespace
