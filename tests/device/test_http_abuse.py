@@ -100,7 +100,11 @@ def test_bad_clients_crash_hang_and_leak_nothing(device):
         with ThreadPoolExecutor(CLIENTS) as clients:
             list(clients.map(lambda seed: abuse(device, seed), range(CLIENTS)))
 
-        # Other services' use varies by a little.
-        wait_for(lambda: free_heap(shell) > before - 1024, "the heap")
+        # Other services' use varies by a little. A client whose reset was lost while the device
+        # had no buffers keeps its connection until the device asks after it, a minute later.
+        def recovered() -> bool:
+            return free_heap(shell) > before - 1024
+
+        wait_for(recovered, "the heap", pause=lambda: device.advance(1000))
     assert device.usb.get("/api/status").status == 200
     assert device.board["resets"] == 0

@@ -3,6 +3,7 @@
 import gzip
 import re
 import socket
+import struct
 
 from harness.device import wait_for
 from harness.raw_http import RawConnection, head
@@ -80,6 +81,23 @@ def test_a_request_cut_short_is_not_carried_out(device):
         client.socket.shutdown(socket.SHUT_WR)
         assert client.rest() == b""
     assert device.usb.get("/api/name").json() == {"name": "Zelpora"}
+
+
+def test_a_client_whose_reset_was_lost_does_not_keep_its_connection(device):
+    """It resets while the link sleeps; the device learns of it when it asks after a quiet minute."""
+    client = RawConnection(device.usb, b"GET / HTTP/1.1\r\n")
+    connected = re.compile(rf":{client.socket.getsockname()[1]} +ESTABLISHED")
+    with Shell(device) as shell:
+        wait_for(lambda: connected.search(shell.run("netstat")), "the connection")
+    device.set_board(usb_asleep=True)
+    device.expect_log("Suspended")
+    client.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    client.close()
+    device.advance(1000)  # The computer sends the reset, which the sleeping link drops.
+    device.set_board(usb_asleep=False)
+    device.expect_log("Resumed")
+    with Shell(device) as shell:  # The sleep ended the first.
+        device.advance_until(lambda: not connected.search(shell.run("netstat")), 100_000, 1000)
 
 
 def test_requests_cannot_fill_the_heap(device):

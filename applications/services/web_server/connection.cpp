@@ -1,5 +1,6 @@
 #include "applications/services/web_server/connection.h"
 
+#include <lwip/sockets.h>
 #include <mongoose.h>
 
 #include <algorithm>
@@ -49,6 +50,25 @@ HttpRequest request_of(mg_connection* conn, mg_http_message* msg) {
     return {{msg->uri.buf, msg->uri.len}, http_method_from_str(msg), conn, msg};
 }
 
+/// A client whose reset never arrived (lost when buffers ran out, or sent while the link slept)
+/// would keep its connection and buffers for the stack's two hours. After a minute of silence the
+/// stack asks; a vanished client's connection ends within 90 s, a live one answers.
+constexpr int kKeepIdleS = 60;
+constexpr int kKeepIntervalS = 10;
+constexpr int kKeepProbes = 3;
+
+/// Fails only for a connection that the client has already reset, which needs no probing.
+void probe_when_silent(mg_connection* conn) {
+    const int socket = static_cast<int>(reinterpret_cast<size_t>(conn->fd));
+    const auto set = [socket](int level, int option, int value) {
+        lwip_setsockopt(socket, level, option, &value, sizeof value);
+    };
+    set(SOL_SOCKET, SO_KEEPALIVE, 1);
+    set(IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleS);
+    set(IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
+    set(IPPROTO_TCP, TCP_KEEPCNT, kKeepProbes);
+}
+
 /// Mongoose's file server counts down in the last word of the data area.
 size_t unsent_file_bytes(const mg_connection* conn) {
     size_t count;
@@ -71,6 +91,7 @@ void HttpConnection::on_event(int event, void* data, std::span<const HttpHandler
 
     ConnectionContext* context = state_.context;
     switch (event) {
+    case MG_EV_ACCEPT: probe_when_silent(conn_); return;
     case MG_EV_HTTP_HDRS:  // Repeated until the body is complete.
         if (state_.stage == Stage::Head) on_head(static_cast<mg_http_message*>(data), routes);
         return;
