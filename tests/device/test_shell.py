@@ -34,6 +34,7 @@ def test_a_real_telnet_in_character_mode_edits_recalls_and_takes_a_paste(device)
         telnet.type(b"\x1d")
         telnet.wait_for(b"telnet> ")
         telnet.type(b"mode character\n")
+        telnet.wait_for_character_mode()
 
         def answer(keys: str, output: str) -> None:
             telnet.type(keys)

@@ -4,6 +4,7 @@ import os
 import pty
 import select
 import signal
+import termios
 import threading
 import time
 
@@ -59,6 +60,14 @@ class Telnet:
         shown = self.screen[self._read_to : at + len(text)]
         self._read_to = at + len(text)
         return COLOURS.sub("", shown.decode(errors="replace"))
+
+    def wait_for_character_mode(self) -> None:
+        """Until the client has taken its terminal out of line mode. Keys typed before that are
+        read as a line, with the terminal's LF in place of the CR that runs a command."""
+        deadline = time.monotonic() + PATIENCE_S
+        while termios.tcgetattr(self._fd)[3] & termios.ICANON:
+            assert time.monotonic() < deadline, "telnet stays in line mode"
+            assert self._read(0.01), "telnet ended in line mode"
 
     def wait_until_ended(self) -> int:
         deadline = time.monotonic() + PATIENCE_S
