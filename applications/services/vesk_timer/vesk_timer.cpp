@@ -95,7 +95,7 @@ void vesk_timer_set_snapshot(VeskTimer* timer, const VeskTimerSnapshot* snapshot
 }
 
 void vesk_timer_handle_matter(VeskTimer* timer, MatterSwitchState state) {
-    daxo_check(timer && state <= MatterSwitchStateOn);
+    daxo_check(timer && state < MatterSwitchStateMax);
     timer->inbox.post(request::HandleMatter{state});
 }
 
