@@ -130,7 +130,7 @@ bool update_parser_metadata_parse(const char* file_path, const char* branch_id,
     const daxo::Finally free_buffer{[&] { delete[] buffer; }};
     if (storage_file_read(file, buffer, size) != size) return false;
 
-    const JsonDocument root = json_parse({buffer, static_cast<size_t>(size)});
+    const JsonDocument root = json_parse({buffer, static_cast<size_t>(size)}, kMaxDirectorySize);
     if (!root) return false;
     const char* file_type = update_parser_get_file_type();
     DAXO_LOG_I(kTag, "Using update file type: %s", file_type);

@@ -34,6 +34,9 @@ struct UpdaterMessage {
     daxo::Reply<UpdaterStatus>* reply = nullptr;
 };
 
+/// Whether the battery allows an update: at 40 % and more, or on a bench (debug flag and USB).
+UpdaterStatus updater_allowance_of(uint8_t charge, bool is_debug, bool has_usb);
+
 struct DownloadQueueMessage {
     bool is_abort_request;
     UpdaterStatus status;

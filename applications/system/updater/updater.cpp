@@ -104,13 +104,16 @@ void Updater::require_session() const {
     daxo_check(daxo_semaphore_get_count(update_lock) == 0);
 }
 
+UpdaterStatus updater_allowance_of(uint8_t charge, bool is_debug, bool has_usb) {
+    return charge >= kLowestCharge || (is_debug && has_usb) ? UpdaterStatusOk
+                                                            : UpdaterStatusBatteryLow;
+}
+
 UpdaterStatus Updater::allowance_status() {
     PowerInfo info;
     power_get_info(power, &info);
-    if (info.charge >= kLowestCharge) return UpdaterStatusOk;
-    const bool is_bench =
-        daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagDebug) && power_is_usb_connected(power);
-    return is_bench ? UpdaterStatusOk : UpdaterStatusBatteryLow;
+    return updater_allowance_of(info.charge, daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagDebug),
+                                power_is_usb_connected(power));
 }
 
 UpdaterStatus Updater::do_session_start(UpdaterMessage&) {
