@@ -24,6 +24,7 @@ while True:
     with open("requests", "ab") as requests:
         requests.write(head)
     try:
+        time.sleep(float(sys.argv[2]))
         client.sendall(response)
         time.sleep(float(sys.argv[1]))
     except OSError:
@@ -33,11 +34,12 @@ while True:
 
 }  // namespace
 
-CannedServer::CannedServer(std::string_view response, double hold_s) {
+CannedServer::CannedServer(std::string_view response, double hold_s, double delay_s) {
     folder_.write("response", response);
     folder_.write("server.py", kServer);
     folder_.write("requests", "");
-    folder_.run("/usr/bin/python3 server.py " + std::to_string(hold_s) +
+    folder_.run("/usr/bin/python3 server.py " + std::to_string(hold_s) + " " +
+                std::to_string(delay_s) +
                 " >port 2>log & echo $! >pid; until [ -s port ]; do :; done");
     port_ = folder_.run("head -c -1 port");
 }

@@ -10,8 +10,9 @@ namespace test {
 
 class CannedServer {
 public:
-    /// After sending `response` the server holds the connection for `hold_s` seconds, then closes.
-    explicit CannedServer(std::string_view response, double hold_s = 0);
+    /// The server waits `delay_s` seconds before it sends `response`, then holds the connection
+    /// for `hold_s` seconds and closes it.
+    explicit CannedServer(std::string_view response, double hold_s = 0, double delay_s = 0);
     ~CannedServer();
 
     /// "http://10.0.2.2:<port>" followed by `path`, as the device reaches it.
