@@ -143,6 +143,11 @@ UpdaterStatus updater_session_start(Updater* updater) {
     return updater->submit(make_message(MessageTypeSessionStart), false);
 }
 
+bool updater_is_session_running(Updater* updater) {
+    daxo_check(updater);
+    return daxo_semaphore_get_count(updater->update_lock) == 0;
+}
+
 void updater_session_stop(Updater* updater) {
     daxo_check(updater);
     updater->submit(make_message(MessageTypeSessionStop), false);

@@ -119,6 +119,9 @@ inline constexpr char kUpdaterManifestPath[] = "/ext/update/staging/update.json"
 /// BatteryLow when the charge is too low, Vesk when a session runs; else takes the update lock.
 UpdaterStatus updater_session_start(Updater* updater);
 
+/// Whether a session holds the update lock at this moment.
+bool updater_is_session_running(Updater* updater);
+
 /// Ends the session and frees the lock, which a session on another thread may have taken.
 void updater_session_stop(Updater* updater);
 
