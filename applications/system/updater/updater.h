@@ -99,7 +99,8 @@ struct UpdateCheckInfo {
 inline constexpr size_t kUpdaterCheckUrlSize = 513;
 inline constexpr size_t kUpdaterChannelIdSize = 33;
 
-struct UpdaterSettings {
+/// The settings' present layout, which their file's version 2 holds.
+struct UpdaterSettingsV2 {
     char check_url[kUpdaterCheckUrlSize];  ///< "default" is the product's own directory.
     char check_channel_id[kUpdaterChannelIdSize];
     int check_startup_interval;     ///< ms, to the first check after start or a change.
@@ -109,6 +110,7 @@ struct UpdaterSettings {
     int autoupdate_interval_end;    ///< Exclusive; below the start it wraps over midnight.
     int autoupdate_attempt_delay;   ///< ms between attempts.
 };
+using UpdaterSettings = UpdaterSettingsV2;
 
 inline constexpr char kUpdaterBundlePath[] = "/ext/update/bundle.tar";
 inline constexpr char kUpdaterStagingPath[] = "/ext/update/staging";
