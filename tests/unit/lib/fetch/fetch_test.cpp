@@ -184,3 +184,25 @@ TEST(FetchLoader, WritesTheBodyOfAnyStatusAndReportsErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Fetch, MalformedAndEndlessResponsesEndWithoutHarm) {
+    test::join_wifi();
+    test::follow_real_time();
+    const std::string responses[] = {
+        test::random_bytes(3000),
+        "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabc",
+        "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc",
+        "HTTP/1.0 2x0\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n" + std::string(100000, 'x'),
+        "HTTP/1.0 200 OK\r\n" + std::string(20000, 'h') + "\r\n\r\n",
+        "HTTP/1.0 200 OK\r\n\r\n" + test::random_bytes(3 * 1024 * 1024),
+    };
+    for (const std::string& response : responses) {
+        const test::CannedServer server{response};
+        EXPECT_NE(fetch(server.url()).status, FetchStatusAborted);
+    }
+}
+
+}  // namespace
