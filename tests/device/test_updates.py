@@ -2,12 +2,12 @@
 
 import json
 import subprocess
-from pathlib import Path
 
 import pytest
 from harness.device import wait_for
 from harness.raw_http import RawConnection, head
-from harness.updates import BUNDLE, UpdateServer, directory, make_bundle, radio_image, sha256
+from harness.updates import (
+    BUNDLE, DOWNLOAD_ICON, ERROR_ICON, UpdateServer, directory, make_bundle, sha256, shows)
 
 SETTINGS = "/ext/apps_data/updater/settings.json"
 POINTER = "/ext/.sys_update.txt"
@@ -60,22 +60,6 @@ def is_lit(picture) -> bool:
     return picture.convert("L").getextrema()[1] > 0
 
 
-ASSETS = Path(__file__).parents[2] / "assets/ext/apps_assets"
-ERROR_ICON = ASSETS / "shared/images/error_back_11x11.image.txt"
-DOWNLOAD_ICON = ASSETS / "update_ui/images/download_back_12x12.image.txt"
-
-
-def shows(device, icon: Path) -> bool:
-    """Whether the back display holds the icon's opaque white and clear cells somewhere."""
-    grid = icon.read_text().split()
-    picture = device.back().convert("L")
-    width, height = picture.size
-    pixels = picture.load()
-    cells = [(x, y, cell == "#") for y, row in enumerate(grid) for x, cell in enumerate(row)
-             if cell in "#."]
-    return any(all((pixels[left + x, top + y] > 200) == white for x, y, white in cells)
-               for top in range(height - len(grid) + 1)
-               for left in range(width - len(grid[0]) + 1))
 
 
 def test_an_update_found_over_https_is_installed_up_to_the_reboot(updating, server, tmp_path):

@@ -76,6 +76,24 @@ def directory(versions: list[tuple[str, str, str]], channel="release", kind="upd
     return json.dumps({"channels": [{"id": channel, "versions": entries}]}).encode()
 
 
+ASSETS = Path(__file__).parents[3] / "assets/ext/apps_assets"
+ERROR_ICON = ASSETS / "shared/images/error_back_11x11.image.txt"
+DOWNLOAD_ICON = ASSETS / "update_ui/images/download_back_12x12.image.txt"
+
+
+def shows(device, icon: Path) -> bool:
+    """Whether the back display holds the icon's opaque white and clear cells somewhere."""
+    grid = icon.read_text().split()
+    picture = device.back().convert("L")
+    width, height = picture.size
+    pixels = picture.load()
+    cells = [(x, y, cell == "#") for y, row in enumerate(grid) for x, cell in enumerate(row)
+             if cell in "#."]
+    return any(all((pixels[left + x, top + y] > 200) == white for x, y, white in cells)
+               for top in range(height - len(grid) + 1)
+               for left in range(width - len(grid[0]) + 1))
+
+
 class UpdateServer:
     """HTTPS with a certificate for 10.0.2.2 from a CA of its own, whose root is `ca`.
 

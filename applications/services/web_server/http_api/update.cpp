@@ -2,7 +2,9 @@
 
 #include "applications/services/web_server/http_api/update.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "applications/services/web_server/http_api/modules.h"
 #include "applications/system/updater/updater.h"
@@ -154,11 +156,18 @@ bool on_abort_download(HttpRequest& request) {
 }
 
 /// "H:M" with hours 0 to 23 and minutes 0 to 59, as minutes of the day.
-std::optional<int> minutes_of(const char* text) {
+std::optional<int> minutes_of(std::string_view text) {
+    const auto number = [&](int& value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool is_read = error == std::errc{} && end != text.data();
+        text.remove_prefix(end - text.data());
+        return is_read;
+    };
     int hours;
     int minutes;
-    int end = 0;
-    if (sscanf(text, "%d:%d%n", &hours, &minutes, &end) != 2 || text[end] != '\0') return {};
+    if (!number(hours) || !text.starts_with(':')) return {};
+    text.remove_prefix(1);
+    if (!number(minutes) || !text.empty()) return {};
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return {};
     return hours * kMinutesPerHour + minutes;
 }
