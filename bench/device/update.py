@@ -7,7 +7,6 @@ import tempfile
 from pathlib import Path
 
 from figure import Figure
-from harness.device import wait_for
 from harness.shell import Shell
 from harness.updates import (BUNDLE, DOWNLOAD_ICON, UpdateServer, directory, make_bundle, sha256,
                              shows)
@@ -27,14 +26,14 @@ def prepared(device, server) -> None:
         image.write("/ext/apps_data/updater/settings.json",
                     json.dumps({"version": 2, "values": settings}))
     device.join_wifi()
-    wait_for(lambda: status(device)["install"]["is_allowed"], "the battery's charge")
+    device.advance_until(lambda: status(device)["install"]["is_allowed"])
 
 
 def install(device, server, bundle: bytes, how=None) -> None:
     url = server.serve("/bundle.tar", bundle, how)
     server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
     assert device.usb.post("/api/update/check").status == 200
-    wait_for(lambda: status(device)["check"]["status"] == "available", "the check")
+    device.advance_until(lambda: status(device)["check"]["status"] == "available")
     assert device.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
 
 
@@ -66,7 +65,7 @@ def measure_with(start_device, server):
 
     # A manifest that the preparation refuses: download, verification and unpacking all run.
     install(device, server, make_bundle({"version": 0}, size=BUNDLE_SIZE))
-    wait_for(lambda: status(device)["install"]["event"] == "session_stop", "the install")
+    device.advance_until(lambda: status(device)["install"]["event"] == "session_stop", 120_000)
     final = status(device)["install"]
     assert final["status"] == "install_manifest_invalid", final
     download_rate = final["download"]["speed_bytes_per_sec"] / 1000

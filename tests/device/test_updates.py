@@ -86,12 +86,14 @@ def test_an_update_found_over_https_is_installed_up_to_the_reboot(updating, serv
                 updating.front().save(tmp_path / "download_front.png")
                 updating.back().save(tmp_path / "download_back.png")
                 assert is_lit(updating.front()) and is_lit(updating.back())
+                updating.press("start")  # which the screens keep from the focus timer
             received.append(install["download"]["received_bytes"])
         if install["action"] in ("unpack", "prepare") and len(actions) < 5:
             updating.back().save(tmp_path / "prepare_back.png")
             updating.front().save(tmp_path / "prepare_front.png")
     assert received and sorted(received) == received, "the percentage rises"
     assert actions[:2] == ["download", "sha_verification"]
+    assert "State change: Idle -> Work" not in updating.console
     wait_for(lambda: "Startup complete" in updating.console.rsplit("Boot mode", 1)[-1], "a boot")
     assert read(updating, POINTER) == b"/ext/update/staging/update.json"
     session = json.loads(read(updating, SESSION))
