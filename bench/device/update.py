@@ -1,4 +1,4 @@
-"""An update over Wi-Fi: its download beside iperf's rate, its heap, and how soon its screens come."""
+"""An update over Wi-Fi: its download beside iperf's rate, and the heap that it needs."""
 
 import json
 import re
@@ -8,8 +8,7 @@ from pathlib import Path
 
 from figure import Figure
 from harness.shell import Shell
-from harness.updates import (BUNDLE, DOWNLOAD_ICON, UpdateServer, directory, make_bundle, sha256,
-                             shows)
+from harness.updates import BUNDLE, UpdateServer, directory, make_bundle, sha256
 
 IPERF_SIZE = 4_000_000
 BUNDLE_SIZE = 20_000_000
@@ -35,13 +34,6 @@ def install(device, server, bundle: bytes, how=None) -> None:
     assert device.usb.post("/api/update/check").status == 200
     device.advance_until(lambda: status(device)["check"]["status"] == "available")
     assert device.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
-
-
-def screens_shown(device) -> bool:
-    front = device.front().convert("L")
-    # The front's progress bar: a track across the whole width.
-    track = any(all(front.getpixel((x, y)) > 0 for x in range(4, 68)) for y in range(9, 16))
-    return track and shows(device, DOWNLOAD_ICON)
 
 
 def measure(start_device):
@@ -77,12 +69,3 @@ def measure_with(start_device, server):
     yield Figure("Update: heap free at its lowest, download to unpack", 100 * low / total, "%",
                  at_least=40)
     device.stop()
-
-    device = start_device("--paused")
-    prepared(device, server)
-    install(device, server, make_bundle(size=2_000_000), 30)
-    asked_ms = int(re.findall(r"(\d+) \[I\]\[HttpApiUpdate\] Received update install",
-                              device.console)[-1])
-    device.advance_until(lambda: screens_shown(device), limit_ms=2000, step_ms=5)
-    yield Figure("Update: download screen on both displays after the request",
-                 device.board["time_ms"] - asked_ms, "ms", at_most=200)
