@@ -149,6 +149,7 @@ TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
 TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {
     static int32_t value = -1;
     lv_anim_t anim;
+    lv_anim_init(&anim);
     lv_anim_set_exec_cb(&anim, [](void*, int32_t now) { value = now; });
     lv_anim_set_start_cb(&anim, [](lv_anim_t*) { calls.push_back("start"); });
     lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { calls.push_back("completed"); });
@@ -174,12 +175,13 @@ TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {
 }
 
 TEST_F(GraphicsObject, AnAnimationReplacesItsLikeAndEndsWithItsObject) {
-    lv_anim_t anim{.var = lv_obj_create(screen.root),
-                   .exec_cb =
-                       [](void* obj, int32_t value) {
-                           if (value > 50) lv_obj_delete(static_cast<lv_obj_t*>(obj));
-                       },
-                   .completed_cb = [](lv_anim_t*) { ADD_FAILURE(); }};
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_var(&anim, lv_obj_create(screen.root));
+    lv_anim_set_exec_cb(&anim, [](void* obj, int32_t value) {
+        if (value > 50) lv_obj_delete(static_cast<lv_obj_t*>(obj));
+    });
+    lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { ADD_FAILURE(); });
     lv_anim_start(&anim);
     lv_anim_start(&anim);
     EXPECT_EQ(lv_anim_count_running(), 1);
@@ -187,10 +189,36 @@ TEST_F(GraphicsObject, AnAnimationReplacesItsLikeAndEndsWithItsObject) {
     EXPECT_EQ(lv_anim_count_running(), 0);
 }
 
+TEST_F(GraphicsObject, AnAnimationStartsFromItsInitAndNeedsAPath) {
+    // From an lv_anim_init() alone: 0 to 100 in 500 ms along a line, once, the start at once.
+    static std::vector<int32_t> values;
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t value) { values.push_back(value); });
+    lv_anim_start(&anim);
+    EXPECT_THAT(values, ElementsAre(0));
+    pass(248);
+    EXPECT_NEAR(values.back(), 50, 2);
+    pass(300);
+    EXPECT_EQ(values.back(), 100);
+    EXPECT_EQ(lv_anim_count_running(), 0);
+
+    // One that never went through it has no path, and is refused before anything runs.
+    lv_anim_t zeros{};
+    lv_anim_set_exec_cb(&zeros, [](void*, int32_t) {});
+    const auto to_stderr = [](lv_log_level_t, const char* line) { fputs(line, stderr); };
+    EXPECT_DEATH((lv_log_register_print_cb(to_stderr), lv_anim_start(&zeros)),
+                 "An animation needs a path");
+}
+
 TEST(GraphicsPath, FollowsTheCurvesOfCss) {
     // cubic-bezier(0.42, 0, 1, 1) at 0.5 is 0.3154; cubic-bezier(0.42, 0, 0.58, 1) at 0.25 is
     // 0.1292.
-    lv_anim_t anim{.end_value = 1000, .duration = 1000, .act_time = 500};
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_values(&anim, 0, 1000);
+    lv_anim_set_duration(&anim, 1000);
+    anim.act_time = 500;
     EXPECT_NEAR(lv_anim_path_ease_in(&anim), 315, 2);
     EXPECT_NEAR(lv_anim_path_ease_out(&anim), 685, 2);
     anim.act_time = 250;
