@@ -17,11 +17,6 @@ constexpr DisplayRow kDisplays[GuiDisplayIdMax] = {
     {{160, 80, 8, 160 * 80}, LV_COLOR_FORMAT_L8, lv_theme_back_alloc},
 };
 
-void on_object_created(lv_event_t* event) {
-    Widget* widget = as_widget(static_cast<lv_obj_t*>(lv_event_get_param(event)));
-    if (widget) widget_style(nullptr, widget);
-}
-
 }  // namespace
 
 GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
@@ -36,7 +31,6 @@ GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
     lv_display_set_buffers(display_, frame_.get(), nullptr, parameters.buffer_size,
                            LV_DISPLAY_RENDER_MODE_DIRECT);
     lv_display_set_theme(display_, make_theme(display_));
-    lv_display_add_event_cb(display_, on_object_created, LV_EVENT_CREATE, nullptr);
 }
 
 void GuiDisplay::flush(lv_display_t* display, const lv_area_t*, uint8_t* pixels) {

@@ -41,10 +41,13 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     lv_obj_t* parent = lv_obj_create(screen.root);
     static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { note("theme", obj); }};
     lv_display_set_theme(screen.display, &theme);
+    // No one hears of the creation itself, and only the parent of the new child.
     lv_display_add_event_cb(screen.display, note_event<LV_EVENT_CREATE>, LV_EVENT_ALL,
                             tag("display"));
+    lv_obj_add_event_cb(parent, note_event<LV_EVENT_CHILD_CHANGED>, LV_EVENT_ALL, tag("parent"));
+    lv_obj_add_event_cb(parent, note_event<LV_EVENT_CHILD_CREATED>, LV_EVENT_ALL, tag("parent"));
     lv_obj_add_event_cb(screen.root, note_event<LV_EVENT_CHILD_CREATED>, LV_EVENT_ALL,
-                        tag("ancestor"));
+                        tag("grandparent"));
     calls.clear();
 
     lv_obj_t* obj = lv_obj_class_create_obj(&derived, parent);
@@ -54,7 +57,7 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     lv_obj_delete(parent);
     EXPECT_THAT(calls,
                 ElementsAre("theme base", "theme derived", "construct base", "construct derived",
-                            "display", "ancestor", "delete", "destruct derived", "destruct base"));
+                            "parent", "parent", "delete", "destruct derived", "destruct base"));
 }
 
 TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
