@@ -127,6 +127,25 @@ TEST_F(GraphicsObject, FocusSkipsHiddenMembersAndSurvivesDeletion) {
     lv_group_delete(group);
 }
 
+TEST_F(GraphicsObject, FocusTellsTheOneThatLosesItAndTheOneThatGetsIt) {
+    lv_group_t* group = lv_group_create();
+    lv_obj_t* first = lv_obj_create(screen.root);
+    lv_obj_t* second = lv_obj_create(screen.root);
+    lv_group_add_obj(group, first);
+    lv_group_add_obj(group, second);
+    lv_obj_add_event_cb(first, note_event<LV_EVENT_DEFOCUSED>, LV_EVENT_ALL, tag("first lost"));
+    lv_obj_add_event_cb(second, note_event<LV_EVENT_DEFOCUSED>, LV_EVENT_ALL, tag("second lost"));
+    lv_obj_add_event_cb(second, note_event<LV_EVENT_FOCUSED>, LV_EVENT_ALL, tag("second got"));
+    calls.clear();
+
+    lv_group_focus_obj(second);
+    lv_group_focus_obj(second);
+    EXPECT_THAT(calls, ElementsAre("first lost", "second got", "second got"));
+    EXPECT_EQ(lv_obj_get_state(second), LV_STATE_FOCUSED);
+    EXPECT_EQ(lv_obj_get_state(first), LV_STATE_DEFAULT);
+    lv_group_delete(group);
+}
+
 TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
     static int runs = 0;
     static lv_timer_t* counter = lv_timer_create([](lv_timer_t*) { ++runs; }, 33, nullptr);
