@@ -36,7 +36,8 @@ GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
 void GuiDisplay::flush(lv_display_t* display, const lv_area_t*, uint8_t* pixels) {
     const auto* self = static_cast<GuiDisplay*>(lv_display_get_driver_data(display));
     daxo_check(pixels == self->frame());
-    self->sink_(pixels);
+    // Each dirty area is flushed by itself; the frame goes out once, when all of them are drawn.
+    if (lv_display_flush_is_last(display)) self->sink_(pixels);
     lv_display_flush_ready(display);
 }
 
