@@ -22,6 +22,7 @@ from harness.device import DeviceFactory
 
 PROGRAM = ROOT / "build" / "host" / "zelpora-bench"
 SIMULATOR = ROOT / "build" / "host" / "zelpora-sim"
+FIRMWARE = ROOT / "build" / "firmware"
 
 
 def output_of(*command) -> str:
@@ -40,11 +41,7 @@ def kernel_cases() -> Iterator[str]:
 
 
 def timed_case(case: str) -> Iterator[Figure]:
-    for line in output_of(PROGRAM, f"--gtest_filter={case}").splitlines():
-        if line.startswith("figure\t"):
-            _, name, value, unit, relation, limit = line.split("\t")
-            budget = {"<=": {"at_most": float(limit)}, ">=": {"at_least": float(limit)}, "": {}}
-            yield Figure(name, float(value), unit, **budget[relation])
+    yield from figure_lines(output_of(PROGRAM, f"--gtest_filter={case}"))
 
 
 def counted_case(case: str) -> Iterator[Figure]:
@@ -58,6 +55,20 @@ def counted_case(case: str) -> Iterator[Figure]:
             yield Figure(name, count, "instructions", at_most=float(limit))
 
 
+def figure_lines(output: str) -> Iterator[Figure]:
+    for line in output.splitlines():
+        if line.startswith("figure\t"):
+            _, name, value, unit, relation, limit = line.split("\t")
+            budget = {"<=": {"at_most": float(limit)}, ">=": {"at_least": float(limit)}, "": {}}
+            yield Figure(name, float(value), unit, **budget[relation])
+
+
+def thread_stacks() -> Iterator[Figure]:
+    """Each thread's static bound on the Cortex-M33, beside its declared stack."""
+    output = output_of(sys.executable, ROOT / "tools" / "stacks" / "report.py", FIRMWARE, "--figures")
+    yield from (figure for figure in figure_lines(output) if figure.value >= 0)
+
+
 def device_module(name: str) -> Iterator[Figure]:
     with tempfile.TemporaryDirectory() as folder, DeviceFactory(SIMULATOR, Path(folder)) as start:
         yield from importlib.import_module(f"device.{name}").measure(start)
@@ -68,6 +79,7 @@ def main() -> None:
         case: partial(counted_case if case.startswith("Counted") else timed_case, case)
         for case in kernel_cases()
     }
+    benches["stacks"] = thread_stacks
     for module in sorted((ROOT / "bench" / "device").glob("*.py")):
         benches[module.stem] = partial(device_module, module.stem)
 
