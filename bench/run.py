@@ -6,6 +6,7 @@ yields figures; `start_device` is that of the device tests.
 """
 
 import importlib
+import json
 import re
 import subprocess
 import sys
@@ -69,6 +70,15 @@ def thread_stacks() -> Iterator[Figure]:
     yield from (figure for figure in figure_lines(output) if figure.value >= 0)
 
 
+def chip_benches() -> Iterator[Figure]:
+    """The hot paths as Cortex-M33 code under QEMU, counted in instructions."""
+    command = json.loads((FIRMWARE / "bench-cortex.json").read_text())["command"]
+    output = output_of(*command)
+    if "\nfailed\t" in "\n" + output:
+        sys.exit(f"the Cortex-M33 benches failed:\n{output}")
+    yield from figure_lines(output)
+
+
 def device_module(name: str) -> Iterator[Figure]:
     with tempfile.TemporaryDirectory() as folder, DeviceFactory(SIMULATOR, Path(folder)) as start:
         yield from importlib.import_module(f"device.{name}").measure(start)
@@ -79,6 +89,7 @@ def main() -> None:
         case: partial(counted_case if case.startswith("Counted") else timed_case, case)
         for case in kernel_cases()
     }
+    benches["chip"] = chip_benches
     benches["stacks"] = thread_stacks
     for module in sorted((ROOT / "bench" / "device").glob("*.py")):
         benches[module.stem] = partial(device_module, module.stem)
