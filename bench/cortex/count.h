@@ -19,8 +19,8 @@ struct Case {
     uint32_t stack_bytes;
 };
 
-/// Prints the instructions that `work` executes, beside `at_most`. Interrupts wait meanwhile, so
-/// the tick charges nothing to it.
+/// Prints the instructions that `work` executes, beside `at_most`. The tick stops meanwhile, so
+/// its handler is not charged to the work.
 void count(const char* figure, double at_most, daxo::Callback<void()> work);
 
 /// Instructions since the last `restart`, for work that is measured in pieces.

@@ -4,6 +4,7 @@
 #include "bench/cortex/count.h"
 #include "lib/daxo/core/startup.h"
 #include "lib/daxo/daxo.h"
+#include "targets/k21/chip/cortex.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
 #include "tests/cortex/board.h"
 
@@ -25,6 +26,8 @@ uint32_t ticks() {
 uint64_t instructions_in(uint32_t ticks) {
     return (uint64_t{ticks} * kNsPerTick + kNsPerInstruction / 2) / kNsPerInstruction;
 }
+
+constexpr uint32_t kIcsrPendingTickClear = 1u << 25;
 
 bool failed;
 
@@ -76,14 +79,17 @@ int32_t init(void*) {
 
 namespace bench {
 
+// The tick stands still while a meter runs, so that no count includes its handler. Other threads
+// still run, as the work may hand some of itself to them.
 void Meter::start() {
-    cpu_mask_interrupts();
+    SYSTICK->CTRL.clear(SYSTICK_CTRL_ENABLE);
+    SCB->ICSR.write(kIcsrPendingTickClear);
     started_ = ticks();
 }
 
 void Meter::stop() {
     const uint32_t elapsed = ticks() - started_;
-    cpu_unmask_interrupts();
+    SYSTICK->CTRL.set(SYSTICK_CTRL_ENABLE);
     total_ += instructions_in(elapsed) - (calibrated ? overhead : 0);
 }
 
