@@ -6,6 +6,7 @@
 #include "lib/daxo/daxo.h"
 #include "targets/k21/chip/cortex.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
+#include "targets/k21/mbedtls/mbedtls_glue.h"
 #include "tests/cortex/board.h"
 
 extern "C" const bench::Case __start_benches[], __stop_benches[];
@@ -116,6 +117,7 @@ void count(const char* figure, double at_most, daxo::Callback<void()> work) {
 void firmware_main() {
     daxo_init();
     board::init();
+    mbedtls_glue_init();
     DaxoThread* thread = daxo_thread_alloc_ex("Init", kInitStackBytes, init, nullptr);
     daxo_thread_set_priority(thread, DaxoThreadPriorityHighest);
     daxo_thread_start(thread);
