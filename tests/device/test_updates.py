@@ -214,3 +214,15 @@ def test_an_upload_is_refused_when_empty_too_large_stalled_or_second(device):
     second = head("POST", "/api/update", Content_Length=1000) + b"y"
     assert RawConnection(device.usb, second).last_reply().status == 409
     assert first.last_reply().status == 408
+
+
+def test_an_upload_that_fails_to_prepare_answers_why_and_ends_the_session(device):
+    wait_allowed(device)
+    for bundle, error in [
+        (make_bundle({"version": 0}),
+         "Update installation preparation failed: Failed to validate manifest"),
+        (b"\x1f\x8b" + bytes(600), "Update bundle unpack failed: Failed to unpack tar file"),
+    ]:
+        reply = device.usb.post("/api/update", data=bundle)
+        assert (reply.status, reply.json()) == (400, {"error": error})
+        wait_for(lambda: status(device)["install"]["event"] == "session_stop", "the session's end")
