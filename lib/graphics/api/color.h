@@ -28,7 +28,7 @@ static_assert(sizeof(lv_color32_t) == 4);
 
 /// The values are those of image files. All can be shown; L8, AL88, RGB888 and ARGB8888 can also
 /// be drawn into. Indexed pixels follow their full palette, leftmost pixel in the high bits.
-enum lv_color_format_t : uint8_t {
+enum lv_color_format_t {
     LV_COLOR_FORMAT_UNKNOWN = 0x00,
     LV_COLOR_FORMAT_L8 = 0x06,
     LV_COLOR_FORMAT_I1 = 0x07,
@@ -41,7 +41,7 @@ enum lv_color_format_t : uint8_t {
     LV_COLOR_FORMAT_AL88 = 0x15,  ///< Grey, then alpha.
 };
 
-enum lv_blend_mode_t : uint8_t {
+enum lv_blend_mode_t {
     LV_BLEND_MODE_NORMAL,
     LV_BLEND_MODE_ADDITIVE,
     LV_BLEND_MODE_SUBTRACTIVE,

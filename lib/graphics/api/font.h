@@ -46,7 +46,7 @@ inline constexpr lv_text_flag_t LV_TEXT_FLAG_NONE = 0;
 inline constexpr lv_text_flag_t LV_TEXT_FLAG_EXPAND = 1;   ///< Only a newline ends a line.
 inline constexpr lv_text_flag_t LV_TEXT_FLAG_RECOLOR = 8;  ///< "#RRGGBB text#"; "##" is "#".
 
-enum lv_text_align_t : uint8_t {
+enum lv_text_align_t {
     LV_TEXT_ALIGN_AUTO,
     LV_TEXT_ALIGN_LEFT,
     LV_TEXT_ALIGN_CENTER,

@@ -40,7 +40,7 @@ constexpr int32_t LV_COORD_GET_PCT(int32_t coord) {
     return stored > LV_PCT_POS_MAX ? LV_PCT_POS_MAX - stored : stored;
 }
 
-enum lv_align_t : uint8_t {
+enum lv_align_t {
     LV_ALIGN_DEFAULT,
     LV_ALIGN_TOP_LEFT,
     LV_ALIGN_TOP_MID,

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum lv_result_t : uint8_t { LV_RESULT_INVALID, LV_RESULT_OK };
+enum lv_result_t { LV_RESULT_INVALID, LV_RESULT_OK };
 
 /// Creates the lock and starts the render thread. Later calls do nothing.
 void lv_init();
@@ -15,7 +15,7 @@ void lv_unlock();
 
 // ---- Threads: defined by the port. Without one, the library has no thread and no lock ----
 
-enum lv_thread_prio_t : uint8_t {
+enum lv_thread_prio_t {
     LV_THREAD_PRIO_LOWEST,
     LV_THREAD_PRIO_LOW,
     LV_THREAD_PRIO_MID,
