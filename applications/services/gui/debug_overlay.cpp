@@ -1,9 +1,11 @@
 #include "applications/services/gui/debug_overlay.h"
 
+#include "applications/services/gui/widget_class.h"
+
 namespace {
 
-constexpr lv_color_t kGreyOutline = lv_color_hex(0x808080);
-constexpr lv_color_t kColourOutline = lv_color_hex(0x500000);
+constexpr lv_color_t kGreyOutline = rgb_color(0x808080);
+constexpr lv_color_t kColourOutline = rgb_color(0x500000);
 
 void outline_children(const lv_obj_t* parent, const lv_obj_t* overlay, lv_layer_t* layer,
                       const lv_draw_rect_dsc_t& outline) {

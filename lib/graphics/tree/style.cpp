@@ -33,7 +33,7 @@ template <typename T>
 constexpr lv_style_value_t fallback_of(int64_t value) {
     lv_style_value_t result{};
     if constexpr (std::is_same_v<T, lv_color_t>) {
-        result.color = lv_color_hex(uint32_t(value));
+        result.color = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16)};
     } else if constexpr (std::is_pointer_v<T>) {
         result.ptr = nullptr;
     } else {
