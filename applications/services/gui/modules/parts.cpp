@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/parts.h"
 
+#include "applications/services/gui/widget_class.h"
 #include "lib/builtin_assets/builtin_assets.h"
 #include "lib/lvgl_addons/extensions.h"
 
@@ -47,8 +48,8 @@ void scroll_text(lv_obj_t* label) {
 void draw_fade_before(lv_layer_t* layer, const lv_obj_t* obj, int32_t end_x) {
     static constexpr lv_draw_rect_dsc_t kFade{
         .bg_opa = LV_OPA_COVER,
-        .bg_grad = {.stops = {{lv_color_black(), LV_OPA_TRANSP, 0},
-                              {lv_color_black(), LV_OPA_COVER, 255}},
+        .bg_grad = {.stops = {{rgb_color(0x000000), LV_OPA_TRANSP, 0},
+                              {rgb_color(0x000000), LV_OPA_COVER, 255}},
                     .stops_count = 2,
                     .dir = LV_GRAD_DIR_HOR},
     };
