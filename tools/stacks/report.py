@@ -51,6 +51,7 @@ class Rule:
     targets: str  # a pattern, or "@own"
     reason: str
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
+    never: bool = False  # `caller` is a thread's name, and it never reaches the targets
     matched: list[Function] = field(default_factory=list)
 
 
@@ -61,12 +62,12 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = "=>" if "=>" in calls else "->"
+        arrow = next((a for a in ("=>", "!>") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
-                          elsewhere=arrow == "=>"))
+                          elsewhere=arrow == "=>", never=arrow == "!>"))
     return rules
 
 
@@ -77,25 +78,44 @@ class Analysis:
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         for rule in rules:
-            if rule.elsewhere or not rule.targets.startswith("@"):
+            if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
+                    and "\\1" not in rule.targets:
                 pattern = re.compile(rule.targets)
                 rule.matched = [f for f in self.all if pattern.search(f.name)]
         self.shared: dict[int, Result] = {}
+        self.entries: set[int] = set()  # where threads begin
+        self.captured: dict[tuple[str, str], list[Function]] = {}
 
     def callbacks_of(self, folder: str) -> list[Function]:
-        return [f for f in self.all if f.unit.startswith(folder) and CALLBACK.search(f.name)]
+        """What a thread's loop may call back: its folder's callbacks, less other threads' bodies."""
+        return [f for f in self.all if f.unit.startswith(folder) and CALLBACK.search(f.name)
+                and id(f) not in self.entries]
 
     def rule_for(self, caller: Function) -> Rule | None:
-        return next((rule for rule in self.rules
-                     if not rule.elsewhere and rule.caller.search(caller.name)), None)
+        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
+                     and rule.caller.search(caller.name)), None)
 
-    def runs_elsewhere(self, caller: Function, callee: Function, folder: str) -> bool:
-        return not callee.unit.startswith(folder) and any(
-            rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
-            for rule in self.rules)
+    def targets_of(self, rule: Rule, caller: Function) -> list[Function]:
+        """A rule's targets may name what its caller's pattern captured, as \\1."""
+        if "\\1" not in rule.targets:
+            return rule.matched
+        captured = rule.caller.search(caller.name)[1] or ""
+        key = (rule.targets, captured)
+        if key not in self.captured:
+            pattern = re.compile(rule.targets.replace("\\1", re.escape(captured)))
+            self.captured[key] = [f for f in self.all if pattern.search(f.name)]
+        return self.captured[key]
 
-    def bound(self, start: Function, folder: str) -> Result:
+    def only_on_own_thread(self, caller: Function, callee: Function) -> bool:
+        return any(rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
+                   for rule in self.rules)
+
+    def bound(self, start: Function, folder: str, thread: str = "") -> Result:
         own_callbacks = self.callbacks_of(folder) if folder else []
+        never = {id(f) for rule in self.rules if rule.never and rule.caller.search(thread)
+                 for f in rule.matched}
+        if never:
+            self.shared_by_all, self.shared = self.shared, {}  # these bounds are the thread's own
         local: dict[int, Result] = {}
         active: set[int] = set()
 
@@ -119,14 +139,19 @@ class Analysis:
                                   f"{function.name} ({', '.join(function.indirect_sites[:2])})")
                         continue
                     own |= rule.targets == "@own"
-                    targets = {"@own": own_callbacks, "@none": []}.get(rule.targets, rule.matched)
+                    targets = {"@own": own_callbacks, "@none": []}.get(rule.targets) \
+                        if rule.targets.startswith("@") else self.targets_of(rule, function)
                 else:
                     targets = self.graph.resolve(callee)
                     if not targets:
                         notes.add(f"no stack figure for {callee}")
                 for target in targets:
-                    if callee != INDIRECT and self.runs_elsewhere(function, target, folder):
+                    if id(target) in never:
                         continue
+                    if self.only_on_own_thread(function, target):
+                        own = True  # whether it is taken depends on the thread
+                        if not target.unit.startswith(folder):
+                            continue
                     if id(target) in active:
                         notes.add(f"recursion, counted once: {function.name} -> {target.name}")
                         continue
@@ -141,7 +166,10 @@ class Analysis:
             (local if own else self.shared)[key] = result
             return result
 
-        return visit(start)
+        result = visit(start)
+        if never:
+            self.shared = self.shared_by_all
+        return result
 
 
 @dataclass
@@ -169,7 +197,7 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     if not entries:
         return Bound(thread, None)
     folder = lambda f: str(Path(f.unit).parent) + "/"
-    result = max((analysis.bound(entry, folder(entry)) for entry in entries),
+    result = max((analysis.bound(entry, folder(entry), thread.name) for entry in entries),
                  key=lambda r: r.depth)
     wrappers = [max(find(analysis, pattern, file), key=lambda f: f.frame, default=None)
                 for pattern, file in thread.wrappers]
@@ -222,6 +250,8 @@ def analyse(build: Path) -> tuple[list[Bound], Analysis]:
     threads = table_threads(build / "generated" / "applications.cpp")
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
+    for thread in unique.values():
+        analysis.entries |= {id(f) for f in find(analysis, thread.entry, thread.entry_file)}
     return [thread_bound(analysis, t) for t in unique.values()], analysis
 
 
