@@ -28,7 +28,8 @@ TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
 
 # A preemption puts the core's extended frame (26 words, with the FPU's registers, and a word to
 # align it) on the thread's stack; the switch adds r4 to r11, exc_return, the stack limit, errno and
-# s16 to s31. Handlers then run on the main stack.
+# s16 to s31. The core moves to the main stack before a handler's first instruction, so that is all
+# an interrupt costs a thread; the handlers' own depth is bounded on the main stack.
 PREEMPTION_BYTES = 27 * 4 + 27 * 4
 # The MPU's read-only guard is the first whole 32-byte granule of the stack, which the heap aligns
 # to 8 bytes.
@@ -209,6 +210,40 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
 
 
+# The vector table's entries: faults, the kernel's exceptions, and the routines of interrupts.
+# The tamper interrupt reports and resets, as a fault does.
+FAULT = re.compile(r"^(NMI|HardFault|MemManage|BusFault|UsageFault|SecureFault)_Handler$|^TAMP_IRQHandler$")
+KERNEL_EXCEPTION = re.compile(r"^(SVC|PendSV)_Handler$|(DaxoSysTick|DebugMon)_Handler\(\)$")
+INTERRUPT = re.compile(r"^(?!TAMP_)\w+_IRQHandler$|^\(anonymous namespace\)::routines<.*::_FUN\(\)$")
+# An interrupt preempts only one of lower priority: the hardware layer has this many levels.
+INTERRUPT_LEVELS = 8
+# Each nested exception puts the core's extended frame on the main stack.
+EXCEPTION_FRAME_BYTES = 27 * 4
+
+
+def main_stack_bytes() -> int:
+    """What the linker script leaves for the main stack, below its top."""
+    text = (ROOT / "ports" / "cortex-m33" / "sections.ld").read_text()
+    return int(re.search(r"__heap_end = __stack_top - (\d+);", text)[1])
+
+
+def interrupt_bound(analysis: Analysis) -> Bound:
+    """Handlers run on the main stack, nested at worst once for each level of interrupt, once for
+    the kernel's exceptions and once for a fault."""
+    deepest: list[Result] = []
+    notes: set[str] = set()
+    for kind, levels in ((INTERRUPT, INTERRUPT_LEVELS), (KERNEL_EXCEPTION, 1), (FAULT, 1)):
+        handlers = {f.name: f for f in analysis.all if kind.search(f.name)}
+        results = [analysis.bound(handler, "") for handler in handlers.values()]
+        deepest += [max(results, key=lambda r: r.depth)] * levels if results else []
+        notes = notes.union(*(r.notes for r in results))
+    depth = sum(r.depth + EXCEPTION_FRAME_BYTES for r in deepest)
+    thread = Thread("Interrupts, on the main stack", main_stack_bytes(), "", "", (),
+                    "ports/cortex-m33/sections.ld")
+    path = max(deepest, key=lambda r: r.depth).path if deepest else ()
+    return Bound(thread, depth, path, frozenset(notes))
+
+
 def compiled_units(build: Path) -> dict[Path, str]:
     """Each call-graph file of the build, with the source that it describes."""
     import json
@@ -252,7 +287,8 @@ def analyse(build: Path) -> tuple[list[Bound], Analysis]:
     unique = {(t.name, t.entry): t for t in threads}
     for thread in unique.values():
         analysis.entries |= {id(f) for f in find(analysis, thread.entry, thread.entry_file)}
-    return [thread_bound(analysis, t) for t in unique.values()], analysis
+    bounds = [thread_bound(analysis, t) for t in unique.values()]
+    return bounds + [interrupt_bound(analysis)], analysis
 
 
 def main() -> None:
