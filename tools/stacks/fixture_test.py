@@ -62,7 +62,7 @@ def check(array_bytes: int) -> subprocess.CompletedProcess:
 def main() -> None:
     over = check(4096)
     assert over.returncode == 1, over.stdout + over.stderr
-    assert "stack of BigSrv" in over.stderr and "SmallSrv" not in over.stderr, over.stderr
+    assert "stack of BigSrv" in over.stdout and "SmallSrv" not in over.stdout, over.stdout
     within = check(64)
     assert within.returncode == 0, within.stdout + within.stderr
     print("ok")

@@ -12,6 +12,7 @@ beside the thread; none of them is taken as costing nothing silently.
 
 import argparse
 import os
+import subprocess
 import re
 import sys
 from dataclasses import dataclass, field
@@ -96,14 +97,16 @@ class Analysis:
         return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
                      and rule.caller.search(caller.name)), None)
 
-    def targets_of(self, rule: Rule, caller: Function) -> list[Function]:
+    def targets_of(self, rule: Rule, caller: Function, targets: str = "") -> list[Function]:
         """A rule's targets may name what its caller's pattern captured, as \\1."""
-        if "\\1" not in rule.targets:
+        targets = targets or rule.targets
+        if "\\1" not in targets and targets == rule.targets:
             return rule.matched
-        captured = rule.caller.search(caller.name)[1] or ""
-        key = (rule.targets, captured)
+        match = rule.caller.search(caller.name)
+        captured = (match[1] if match and match.re.groups else "") or ""
+        key = (targets, captured)
         if key not in self.captured:
-            pattern = re.compile(rule.targets.replace("\\1", re.escape(captured)))
+            pattern = re.compile(targets.replace("\\1", re.escape(captured)))
             self.captured[key] = [f for f in self.all if pattern.search(f.name)]
         return self.captured[key]
 
@@ -139,9 +142,14 @@ class Analysis:
                         notes.add(f"call through a pointer that the table does not cover: "
                                   f"{function.name} ({', '.join(function.indirect_sites[:2])})")
                         continue
-                    own |= rule.targets == "@own"
-                    targets = {"@own": own_callbacks, "@none": []}.get(rule.targets) \
-                        if rule.targets.startswith("@") else self.targets_of(rule, function)
+                    own |= rule.targets.startswith("@own")
+                    if rule.targets.startswith("@own "):
+                        targets = [f for f in own_callbacks
+                                   if f in self.targets_of(rule, function, rule.targets[5:])]
+                    elif rule.targets.startswith("@"):
+                        targets = own_callbacks if rule.targets == "@own" else []
+                    else:
+                        targets = self.targets_of(rule, function)
                 else:
                     targets = self.graph.resolve(callee)
                     if not targets:
@@ -245,15 +253,29 @@ def interrupt_bound(analysis: Analysis) -> Bound:
 
 
 def compiled_units(build: Path) -> dict[Path, str]:
-    """Each call-graph file of the build, with the source that it describes."""
+    """Each call-graph file of the build, with the source that it describes. ccache gives back an
+    object and its frames but not its call graph, so a unit whose call graph is older than its
+    frames is compiled once more, past the cache."""
     import json
-    units = {}
+    from concurrent.futures import ThreadPoolExecutor
+    units, stale = {}, []
     for entry in json.loads((build / "compile_commands.json").read_text()):
         output = re.search(r"-o (\S+)", entry["command"])
-        graph = Path(entry["directory"]) / (output[1].removesuffix(".obj") + ".ci")
+        if not output:
+            continue
+        base = Path(entry["directory"]) / output[1].removesuffix(".obj")
+        graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")
+        if not frames.exists() and not graph.exists():
+            continue  # not compiled with the call graph: assembly, or another tool's output
+        if not graph.exists() or abs(graph.stat().st_mtime - frames.stat().st_mtime) > 0.5:
+            stale.append(entry)
         source = Path(entry["file"])
-        if graph.exists():
-            units[graph] = str(source.relative_to(ROOT) if source.is_relative_to(ROOT) else source)
+        units[graph] = str(source.relative_to(ROOT) if source.is_relative_to(ROOT) else source)
+    environment = dict(os.environ, CCACHE_DISABLE="1")
+    run = lambda entry: subprocess.run(entry["command"], shell=True, cwd=entry["directory"],
+                                       env=environment, check=True)
+    with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
+        list(pool.map(run, stale))
     return units
 
 
@@ -313,6 +335,9 @@ def main() -> None:
         for note, count in sorted(counts.items(), key=lambda item: -item[1]):
             print(f"{count:4} {note}")
         return
+    if arguments.check:
+        # Only what fails, with its path, so that a test's output shows the cause.
+        bounds = [b for b in bounds if b.exceeds]
     for bound in sorted(bounds, key=lambda b: b.thread.name.lower()):
         if arguments.figures:
             value = -1 if bound.depth is None else bound.depth
@@ -327,11 +352,10 @@ def main() -> None:
             for function in bound.path:
                 print(f"      {function.frame:>6}  {function.name[:100]}  {function.source}")
     if arguments.check:
-        over = [b for b in bounds if b.exceeds]
-        for bound in over:
+        for bound in bounds:
             print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
-                  f"{bound.depth:,} bytes of its {bound.thread.stack:,}", file=sys.stderr)
-        sys.exit(1 if over else 0)
+                  f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
+        sys.exit(1 if bounds else 0)
 
 
 if __name__ == "__main__":
