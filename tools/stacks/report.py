@@ -304,7 +304,7 @@ def analyse(build: Path) -> tuple[list[Bound], Analysis]:
                 if source.is_relative_to(ROOT):
                     function.source = str(source.relative_to(ROOT))
     analysis = Analysis(graph, read_table(TABLE), kept)
-    threads = table_threads(build / "generated" / "applications.cpp")
+    threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
     for thread in unique.values():
