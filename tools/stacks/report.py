@@ -288,11 +288,11 @@ def sources_of(build: Path) -> list[Path]:
     return sorted(f for f in files if f.exists() and f.suffix in (".c", ".cpp", ".h"))
 
 
-def analyse(build: Path) -> tuple[list[Bound], Analysis]:
+def load(build: Path, image: Path) -> Analysis:
+    """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
                if re.match(r"^[A-Za-z_]", line)}
     graph = read_callgraph_files(compiled_units(build), wrapped)
-    image = build / "zelpora.elf"
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
@@ -303,7 +303,34 @@ def analyse(build: Path) -> tuple[list[Bound], Analysis]:
                 source = Path(os.path.normpath(build / function.source))
                 if source.is_relative_to(ROOT):
                     function.source = str(source.relative_to(ROOT))
-    analysis = Analysis(graph, read_table(TABLE), kept)
+    return Analysis(graph, read_table(TABLE), kept)
+
+
+def thread_overhead(analysis: Analysis, wrappers: tuple[tuple[str, str], ...]) -> int:
+    """What a thread needs beside its entry's depth: the frames that call the entry, a preemption
+    and the guard."""
+    frames = [max(find(analysis, pattern, file), key=lambda f: f.frame, default=None)
+              for pattern, file in wrappers]
+    return sum(f.frame for f in frames if f) + PREEMPTION_BYTES + GUARD_BYTES
+
+
+def case_bound(analysis: Analysis, body: str, runner: str) -> int | None:
+    """The bound of a thread that a test or bench runner starts for one case: the kernel starts the
+    runtime's body, which calls the runner's `run_case`, which calls the case through a pointer and
+    then goes on by itself. What a preemption leaves is counted; the guard is not, as a run that
+    reached it would have stopped."""
+    cases = find(analysis, body, "")
+    start = find(analysis, r"thread_body\(", "lib/daxo/core/thread.cpp")
+    run_case = [f for f in find(analysis, r"run_case\(void\*\)", runner) if f.source.startswith(runner)]
+    if not (cases and start and run_case):
+        return None
+    rest = analysis.bound(run_case[0], "").depth
+    case = run_case[0].frame + max(analysis.bound(f, "").depth for f in cases)
+    return start[0].frame + max(rest, case) + PREEMPTION_BYTES
+
+
+def analyse(build: Path) -> tuple[list[Bound], Analysis]:
+    analysis = load(build, build / "zelpora.elf")
     threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
