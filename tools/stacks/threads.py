@@ -36,10 +36,21 @@ _TABLE_ROW = {
 }
 
 
-def table_threads(generated: Path) -> list[Thread]:
+def declarations(root: Path) -> dict[str, str]:
+    """Where each row's entry is declared: the CMakeLists.txt beside its code."""
+    found = {}
+    for top in ("applications", "lib", "targets"):
+        for path in (root / top).rglob("CMakeLists.txt"):
+            for match in re.finditer(r"zelpora_(?:service|app|hook|command)\((\w+)", path.read_text()):
+                found[match[1]] = str(path.relative_to(root))
+    return found
+
+
+def table_threads(generated: Path, root: Path) -> list[Thread]:
+    declared = declarations(root)
     threads = []
     table = None
-    for number, line in enumerate(generated.read_text().splitlines(), 1):
+    for line in generated.read_text().splitlines():
         if start := re.match(r"constinit const \w+ PELLARN_(\w+)\[\]", line):
             table = start[1]
             continue
@@ -56,7 +67,7 @@ def table_threads(generated: Path) -> list[Thread]:
         where = {"SERVICES": "service", "ON_SYSTEM_START": "start-up hook",
                  "CLI_COMMANDS": "shell command"}.get(table, "app")
         threads.append(Thread(name, stack, rf"^{entry}\(", "", (BODY,) + _TABLE_ROW[kind][1],
-                              f"{where} table, row {number} of {generated.name}"))
+                              f"{where} table, {declared.get(entry, generated.name)}"))
     return threads
 
 
