@@ -1,0 +1,148 @@
+"""The state stream on /api/status/ws, seen by a real WebSocket client with a schema of its own."""
+
+import asyncio
+import base64
+import json
+import time
+
+import pytest
+import websockets
+from harness.state_stream import StreamClient, frame_pixels, kinds, publisher_ready
+
+SNAPSHOT_KINDS = ["brightness", "power", "audio_volume", "matter", "auto_update_state", "timer",
+                  "timer_profiles", "ble", "device_name", "timezone", "wifi", "frame"]
+KEY = "7391846205"
+
+
+def run(device, scenario):
+    """Runs the scenario once the device streams."""
+
+    async def ready_then_run():
+        await publisher_ready(device.usb)
+        return await scenario()
+
+    return asyncio.run(ready_then_run())
+
+
+def is_heartbeat(state) -> bool:
+    return not state.updates and not state.HasField("error")
+
+
+def update_of(state, kind):
+    """The last update of that kind in the message, or None."""
+    found = [update for update in state.updates if update.WhichOneof("state") == kind]
+    return getattr(found[-1], kind) if found else None
+
+
+def test_a_client_gets_nothing_until_it_asks_then_a_heartbeat_about_every_991_ms(device):
+    device.go_dark()
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            assert await client.next(1.5) is None
+            await client.command(send="all")  # Not streaming yet: nothing happens.
+            assert await client.next(0.5) is None
+            await client.command(enable=True)
+            first = await client.next()
+            assert kinds(first) == ["frame"]  # A new transport gets the screen at once.
+            beats = [await client.until(lambda state: True) for _ in range(4)]
+            return beats
+
+    beats = run(device, scenario)
+    assert all(is_heartbeat(state) for state in beats), [kinds(state) for state in beats]
+    gaps = [later.timestamp - earlier.timestamp for earlier, later in zip(beats, beats[1:])]
+    assert all(900 <= gap <= 1100 for gap in gaps), gaps
+    assert "bad request" in device.console
+
+
+def test_a_snapshot_holds_the_whole_state_and_the_screen_as_the_api_shows_it(device):
+    device.go_dark()
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            await client.next()
+            started = time.monotonic()
+            await client.command(send="all")
+            snapshot = await client.until(lambda state: len(state.updates) > 1)
+            return snapshot, time.monotonic() - started
+
+    snapshot, _ = run(device, scenario)
+    assert kinds(snapshot) == SNAPSHOT_KINDS
+    frame = update_of(snapshot, "frame")
+    assert (frame.width, frame.height, frame.pixel_format) == (72, 16, 0)
+    screen = base64.b64decode(device.usb.get("/api/screen", params={"display": 0}).body)
+    assert frame_pixels(frame) == screen
+    assert not update_of(snapshot, "matter").HasField("state")  # Never commissioned.
+    assert update_of(snapshot, "auto_update_state").interval.end == 300
+    profiles = update_of(snapshot, "timer_profiles").profiles
+    assert [profile.name for profile in profiles] == ["vesk", "custom"]
+    assert all(json.loads(profile.json.data) for profile in profiles)
+    assert json.loads(update_of(snapshot, "timer").json.data)
+
+
+def test_a_fifth_client_gets_an_error_and_the_close_while_four_stream_on(device):
+    async def scenario():
+        clients = [StreamClient(device.usb) for _ in range(4)]
+        for client in clients:
+            await client.__aenter__()
+            await client.command(enable=True)
+        async with StreamClient(device.usb) as fifth:
+            refusal = await fifth.next()
+            with pytest.raises(websockets.ConnectionClosed):
+                await fifth.ws.recv()
+        for client in clients:
+            await client.until(is_heartbeat)
+            await client.__aexit__()
+        return refusal
+
+    refusal = run(device, scenario)
+    assert not refusal.updates
+    assert (refusal.error.severity, refusal.error.cause) == (0, 0)  # FATAL, RESOURCE_LIMIT
+    assert refusal.HasField("error")
+    assert "No available websockets" in device.console
+
+
+def test_wifi_clients_need_a_token(online):
+    assert online.usb.post(f"/api/access?mode=key&key={KEY}").status == 200
+    token = online.usb.post("/api/access/tokens", json={"name": "stream"}).json()["token"]
+
+    async def scenario():
+        with pytest.raises(websockets.InvalidStatusCode):
+            async with StreamClient(online.wifi):
+                pass
+        async with StreamClient(online.wifi, token) as client:
+            await client.command(enable=True)
+            await client.command(send="all")
+            return await client.until(lambda state: len(state.updates) > 1)
+
+    wifi = update_of(run(online, scenario), "wifi")
+    assert wifi.active.ssid == "Workshop"
+    assert [address.address for address in wifi.ip_addresses] == ["10.0.2.15"]
+
+
+class SilentProtocol(websockets.WebSocketClientProtocol):
+    """Never answers a ping."""
+
+    async def pong(self, data=b""):
+        return None
+
+
+def test_a_client_that_stops_answering_pings_is_closed_10_to_20_s_later(device):
+    async def scenario():
+        async with StreamClient(device.usb, create_protocol=SilentProtocol,
+                                ping_interval=None) as client:
+            started = time.monotonic()
+            with pytest.raises(websockets.ConnectionClosed):
+                while True:
+                    await client.ws.recv()
+            return time.monotonic() - started
+
+    assert 10 <= run(device, scenario) <= 21
+    assert "WS message in invalid client state" not in device.console
+
+
+def test_a_plain_get_of_the_stream_is_refused(device):
+    reply = device.usb.get("/api/status/ws")
+    assert reply.status == 405
+    assert "GET" in reply.headers["Allow"]
