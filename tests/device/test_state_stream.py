@@ -103,7 +103,7 @@ def test_a_fifth_client_gets_an_error_and_the_close_while_four_stream_on(device)
     assert "No available websockets" in device.console
 
 
-def test_wifi_clients_need_a_token(online):
+def test_wifi_clients_need_a_token_and_follow_the_battery(online):
     assert online.usb.post(f"/api/access?mode=key&key={KEY}").status == 200
     token = online.usb.post("/api/access/tokens", json={"name": "stream"}).json()["token"]
 
@@ -114,11 +114,21 @@ def test_wifi_clients_need_a_token(online):
         async with StreamClient(online.wifi, token) as client:
             await client.command(enable=True)
             await client.command(send="all")
-            return await client.until(lambda state: len(state.updates) > 1)
+            snapshot = await client.until(lambda state: len(state.updates) > 1)
 
-    wifi = update_of(run(online, scenario), "wifi")
-    assert wifi.active.ssid == "Workshop"
+            await asyncio.to_thread(online.set_board, usb=False, battery_mv=3600)
+            power = await client.updates_until(
+                "power", lambda power: power.known.battery_voltage_mv < 3700, device=online,
+                timeout=120, step_ms=1000)
+            return snapshot, power.known
+
+    snapshot, power = run(online, scenario)
+    wifi = update_of(snapshot, "wifi")
+    assert (wifi.active.ssid, wifi.active.security) == ("Workshop", 3)  # WPA2
     assert [address.address for address in wifi.ip_addresses] == ["10.0.2.15"]
+    assert wifi.ip_addresses[0].method == 0  # DHCP
+    assert power.battery_status == 0  # DISCHARGING
+    assert power.usb_voltage_mv < 1000
 
 
 class SilentProtocol(websockets.WebSocketClientProtocol):
@@ -146,3 +156,71 @@ def test_a_plain_get_of_the_stream_is_refused(device):
     reply = device.usb.get("/api/status/ws")
     assert reply.status == 405
     assert "GET" in reply.headers["Allow"]
+
+
+def inputs(state) -> list:
+    """The input events of a message, as (kind, value) pairs."""
+    found = []
+    for update in state.updates:
+        if update.WhichOneof("state") != "input":
+            continue
+        event = update.input
+        kind = event.WhichOneof("event")
+        if kind == "encoder_event":
+            found.append(("encoder", event.encoder_event.delta))
+        elif kind == "button_event":
+            found.append((event.button_event.button, event.button_event.action))
+        else:
+            found.append(("switch", event.switch_event.position))
+    return found
+
+
+async def collect_inputs(client, device, count: int) -> list:
+    events = []
+    while len(events) < count:
+        state = await client.until(lambda state: inputs(state), device=device)
+        events += inputs(state)
+    return events
+
+
+def test_each_kind_comes_from_its_source(device):
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            call = asyncio.to_thread
+
+            assert (await call(device.usb.post, "/api/name", json={"name": "Desk"})).status == 200
+            await client.updates_until("device_name", lambda name: name.name == "Desk")
+
+            await call(device.usb.post, "/api/display/brightness", params={"value": 40})
+            brightness = await client.updates_until("brightness", lambda b: b.HasField("manual"))
+            assert brightness.manual.brightness == 40
+
+            await call(device.usb.post, "/api/audio/volume", params={"volume": 25, "silent": 1})
+            await client.updates_until("audio_volume", lambda volume: volume.volume == 25)
+
+            await call(device.usb.post, "/api/time/timezone", params={"timezone": "Berlin"})
+            zone = await client.updates_until("timezone", lambda zone: zone.name == "Berlin")
+            assert (zone.offset, zone.abbr) in [(60, "CET"), (60, "CEST")]
+
+            profile = json.loads((await call(device.usb.get, "/api/vesk/profiles/custom")).body)
+            profile["profile_timestamp_ms"] += 1000
+            await call(device.usb.put, "/api/vesk/profiles/custom", json=profile)
+            profiles = await client.updates_until("timer_profiles", lambda update: True,
+                                                  device=device)
+            stored = json.loads(profiles.profiles[1].json.data)
+            assert stored["profile_timestamp_ms"] == profile["profile_timestamp_ms"]
+
+            await call(device.turn, 1)
+            await call(device.turn, -1)
+            assert await collect_inputs(client, device, 2) == [("encoder", 1), ("encoder", -1)]
+            for number, button in enumerate(["ok", "back", "start"]):
+                await call(device.press, button)
+                assert await collect_inputs(client, device, 2) == [(number, 0), (number, 1)]
+            for position, name in [(1, "custom"), (3, "apps"), (4, "settings"), (2, "off"),
+                                   (0, "vesk")]:
+                await call(device.set_board, switch=name)
+                assert await collect_inputs(client, device, 1) == [("switch", position)]
+
+
+    run(device, scenario)

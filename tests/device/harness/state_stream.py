@@ -232,12 +232,28 @@ class StreamClient:
         except asyncio.TimeoutError:
             return None
 
-    async def until(self, condition, timeout: float = 10.0):
-        """Reads until a message meets `condition`, and returns it."""
+    async def until(self, condition, timeout: float = 10.0, device=None, step_ms: int = 200):
+        """Reads until a message meets `condition`, and returns it. With a `device`, its clock is
+        advanced meanwhile, `step_ms` at a time."""
         loop = asyncio.get_running_loop()
         end = loop.time() + timeout
-        while (left := end - loop.time()) > 0:
-            state = await self.next(left)
-            if state is not None and condition(state):
-                return state
+        advancing = None
+        try:
+            while (left := end - loop.time()) > 0:
+                if device and (advancing is None or advancing.done()):
+                    advancing = asyncio.create_task(asyncio.to_thread(device.advance, step_ms))
+                state = await self.next(min(left, 0.1) if device else left)
+                if state is not None and condition(state):
+                    return state
+        finally:
+            if advancing:
+                await advancing
         raise AssertionError("no such message in time")
+
+    async def updates_until(self, kind, condition, **options):
+        """The first update of that kind that meets `condition`."""
+        def find(state):
+            return next((getattr(update, kind) for update in state.updates
+                         if update.WhichOneof("state") == kind
+                         and condition(getattr(update, kind))), None)
+        return find(await self.until(find, **options))
