@@ -7,6 +7,7 @@ import time
 
 import pytest
 import websockets
+from harness.shell import Shell
 from harness.state_stream import StreamClient, frame_pixels, kinds, publisher_ready
 
 SNAPSHOT_KINDS = ["brightness", "power", "audio_volume", "matter", "auto_update_state", "timer",
@@ -222,5 +223,64 @@ def test_each_kind_comes_from_its_source(device):
                 await call(device.set_board, switch=name)
                 assert await collect_inputs(client, device, 1) == [("switch", position)]
 
+
+    run(device, scenario)
+
+
+NOT_UTF8 = b"Caf\xe9 \xff\xfe"
+
+
+def is_connected(wifi) -> bool:
+    return wifi.HasField("active") and wifi.active.status == 0  # CONNECTED
+
+
+def test_wifi_bluetooth_matter_and_the_timer_come_from_the_radio_and_the_timer(device):
+    with device.stopped() as image:
+        image.write_settings("ble", enabled=True)
+    device.advance_until(lambda: device.board["ble"] == "advertising")
+    device.skip_greeting()
+    point = b'{"access_points":{"%s":{"passphrase":"cafe-wifi-1","security":"wpa2"}}}' % NOT_UTF8
+    device.control("POST", "/board", data=point)
+
+    def connect(ssid: bytes, password: bytes):
+        body = b'{"ssid":"%s","password":"%s","security":"WPA2","ip_config":{"ip_method":"dhcp"}}'
+        return device.usb.post("/api/wifi/connect", data=body % (ssid, password)).status
+
+    def commission():
+        with Shell(device) as shell:
+            shell.send("matter\r")
+            shell.read_until(b"matter>: ")
+            shell.send("comm\r")
+            code = shell.text_until(b"matter>: ").split("Manual pairing code : ")[1][:11]
+        device.control("POST", "/matter/commission", json={"code": code})
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            call = asyncio.to_thread
+
+            assert await call(connect, b"Workshop", b"workshop-wifi") == 200
+            joined = await client.updates_until("wifi", is_connected)
+            assert joined.active.ssid == "Workshop"
+            assert joined.active.bssid.count(":") == 5 and joined.active.channel == 6
+            assert joined.ip_addresses[0].address == "10.0.2.15"
+            assert (await call(device.usb.post, "/api/wifi/disconnect")).status == 200
+            await client.updates_until("wifi", lambda wifi: wifi.HasField("inactive"))
+            assert await call(connect, NOT_UTF8, b"cafe-wifi-1") == 200
+            odd = await client.updates_until("wifi", is_connected)
+            assert odd.active.ssid == "Caf\ufffd \ufffd\ufffd"
+
+            await call(device.control, "POST", "/phone/connect")
+            ble = await client.updates_until("ble", lambda ble: ble.status == 5, device=device)
+            assert ble.remote_address == "02:00:00:F0:4E:01"
+
+            await call(commission)
+            matter = await client.updates_until("matter", lambda m: m.fabric_count == 1,
+                                                device=device, timeout=30)
+            assert matter.HasField("state") and matter.state.timestamp > 0
+
+            await call(device.press, "start")
+            timer = await client.updates_until("timer", lambda timer: True, device=device)
+            assert json.loads(timer.json.data)
 
     run(device, scenario)
