@@ -3,6 +3,7 @@
 import asyncio
 import base64
 import json
+import socket
 import time
 
 import pytest
@@ -284,3 +285,57 @@ def test_wifi_bluetooth_matter_and_the_timer_come_from_the_radio_and_the_timer(d
             assert json.loads(timer.json.data)
 
     run(device, scenario)
+
+
+def test_twenty_changes_in_a_second_reach_a_client_as_at_most_eleven_messages(device):
+    device.go_dark()
+    values = list(range(30, 50))
+
+    def change_brightness():
+        started = time.monotonic()
+        for value in values:
+            device.usb.post("/api/display/brightness", params={"value": value})
+        return time.monotonic() - started
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            first = await client.next()  # Opens the transport's first window.
+            took = await asyncio.to_thread(change_brightness)
+            messages = [first]
+            while messages[-1].timestamp < first.timestamp + 2500:
+                messages.append(await client.until(lambda state: True))
+            return took, messages
+
+    took, messages = run(device, scenario)
+    assert took < 0.9, "the changes did not fit one window"
+    in_window = [state for state in messages if state.timestamp < first_of(messages) + 995]
+    after = [state for state in messages if state.timestamp >= first_of(messages) + 995]
+    assert len(in_window) <= 11
+    assert update_of(after[0], "brightness").manual.brightness == values[-1]
+    assert not any(update_of(state, "brightness") for state in after[1:])
+
+
+def first_of(messages) -> int:
+    return messages[0].timestamp
+
+
+def test_a_client_paused_by_its_backlog_gets_what_waited_once_it_drains(device):
+    async def scenario():
+        # Small buffers, so that the backlog soon reaches the device.
+        async with StreamClient(device.usb, max_queue=1, read_limit=1024, close_timeout=1) as client:
+            client.ws.transport.get_extra_info("socket").setsockopt(
+                socket.SOL_SOCKET, socket.SO_RCVBUF, 2048)
+            await client.command(enable=True)
+            for _ in range(16):  # The front display animates; pings wait behind the frames.
+                await asyncio.to_thread(device.advance, 500)
+            await asyncio.to_thread(device.usb.post, "/api/display/brightness",
+                                    params={"value": 33})
+            await asyncio.to_thread(device.advance, 500)
+            # Reading again drains the backlog; what changed meanwhile follows.
+            return await client.updates_until("brightness", lambda b: b.manual.brightness == 33,
+                                              device=device, timeout=30)
+
+    run(device, scenario)
+    # Had the backlog not paused the publisher, the client's queue would have overflowed.
+    assert "update skipped" not in device.console
