@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/daxo/core/startup.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
 #include "tests/unit/harness/host_folder.h"
@@ -129,5 +130,46 @@ INSTANTIATE_TEST_SUITE_P(
                         "StageOver2MiB",
                         [] { stage_bundle("--stage big.bin", "stage big.bin --size 2097153"); }}),
     [](const auto& info) { return info.param.name; });
+
+/// A power cut at any moment of the hand-over before the jump loses the update mode with the rest
+/// of the backup domain, and arming the update again then works.
+class BootToUpdateCutOff : public testing::TestWithParam<int> {};
+
+int cut_after_ms;
+
+/// Each start after the case's first reset: the hand-over that the cut ends, the check and the
+/// second arming, the hand-over to the stage, and the normal boot after it.
+void start_after_a_cut() {
+    static int start = 0;
+    static sim::Timer cut{test::device().machine.clock, [] { test::device().machine.cut_power(); }};
+    sim::Device& device = test::device();
+    test::set_reset_entry(start_after_a_cut);
+    switch (++start) {
+    case 1: cut.start(std::chrono::milliseconds(cut_after_ms)); break;
+    case 2:
+        daxo_init();
+        daxo_hal_init_early();
+        fprintf(stderr, "after the cut: boot mode %d, stage runs %u\n",
+                daxo_hal_nvm_get_boot_mode(), device.update_stage.report()["runs"].asUInt());
+        daxo_hal_nvm_set_boot_mode(DaxoHalNvmBootModeUpdate);
+        daxo_hal_power_reset();
+    case 4:
+        fprintf(stderr, "then: stage runs %u\n", device.update_stage.report()["runs"].asUInt());
+        _exit(1);
+    }
+    firmware_main();
+}
+
+TEST_P(BootToUpdateCutOff, BootsNormallyAndTheNextHandOverWorks) {
+    stage_bundle();
+    cut_after_ms = GetParam();
+    test::set_reset_entry(start_after_a_cut);
+    daxo_hal_nvm_set_boot_mode(DaxoHalNvmBootModeUpdate);
+    EXPECT_DEATH(daxo_hal_power_reset(),
+                 "after the cut: boot mode 0, stage runs 0.*the update stage ran: "
+                 R"(\{"applied".*then: stage runs 1)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, BootToUpdateCutOff, testing::Values(100, 220, 300, 360));
 
 }  // namespace
