@@ -26,8 +26,10 @@ constexpr char kAllParts[] =
 
 /// Puts an unpacked bundle that the bundle tool makes into the staging folder, with a session
 /// that names every part and a pointer to its manifest, as an armed update leaves them. `options`
-/// go to the tool's "bundle" command, after the tool has run with `before`.
-void stage_bundle(const std::string& options = "", const std::string& before = "") {
+/// go to the tool's "bundle" command, after the tool has run with `before`. The files go to the
+/// card's image, or through the storage service when `put` says so.
+void stage_bundle(const std::string& options = "", const std::string& before = "",
+                  void (*put)(const std::string&, std::string_view) = test::put_on_image) {
     const std::string tool = "python3 " + fs::absolute("tools/update_bundle.py").string();
     const test::HostFolder folder;
     folder.run("mkdir resources && echo 'hello from the update' > resources/greeting.txt");
@@ -42,10 +44,10 @@ void stage_bundle(const std::string& options = "", const std::string& before = "
     for (const auto& entry : fs::directory_iterator(folder.path() / "staging")) {
         std::ifstream file(entry.path(), std::ios::binary);
         const std::string content{std::istreambuf_iterator<char>(file), {}};
-        test::put_on_image(std::string(kFolder) + "/" + entry.path().filename().string(), content);
+        put(std::string(kFolder) + "/" + entry.path().filename().string(), content);
     }
-    test::put_on_image(kSession, kAllParts);
-    test::put_on_image(kPointer, std::string(kFolder) + "/update.json");
+    put(kSession, kAllParts);
+    put(kPointer, std::string(kFolder) + "/update.json");
 }
 
 /// Resets in update mode and boots on until "Startup complete", then dies telling the resets
@@ -78,6 +80,16 @@ TEST(BootToUpdate, StandInStageAppliesWhatTheSessionNames) {
                  R"(staging/firmware.bin",.*"radio_stack":\{.*"version":"91b.2.4.0.1.0.9"\},)"
                  R"("resources":\{"files":\["/ext/greeting.txt"\].*"update_name":"1.2.3"\})"
                  ".*Boot mode 0.*Startup complete.*resets 2, stage runs 1, radio stack "
+                 "'91b.2.4.0.1.0.9'");
+}
+
+TEST(BootToUpdate, FindsWhatTheFirmwareWroteJustBefore) {
+    test::start_storage();
+    stage_bundle("", "", [](const std::string& path, std::string_view content) {
+        test::write_file(path, content);
+    });
+    EXPECT_DEATH(boot_through_the_hand_over(),
+                 "the update stage ran: .*Startup complete.*resets 2, stage runs 1, radio stack "
                  "'91b.2.4.0.1.0.9'");
 }
 
