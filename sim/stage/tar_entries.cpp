@@ -68,14 +68,13 @@ std::optional<std::vector<uint8_t>> gunzip(std::span<const uint8_t> packed) {
     stream.next_in = const_cast<Bytef*>(packed.data());
     stream.avail_in = static_cast<uInt>(packed.size());
     std::vector<uint8_t> unpacked;
+    std::vector<uint8_t> chunk(64 * 1024);
     int result = Z_OK;
     while (result == Z_OK && unpacked.size() < kLargestUnpacked) {
-        const size_t done = unpacked.size();
-        unpacked.resize(done + 64 * 1024);
-        stream.next_out = unpacked.data() + done;
-        stream.avail_out = static_cast<uInt>(unpacked.size() - done);
+        stream.next_out = chunk.data();
+        stream.avail_out = static_cast<uInt>(chunk.size());
         result = inflate(&stream, Z_NO_FLUSH);
-        unpacked.resize(unpacked.size() - stream.avail_out);
+        unpacked.insert(unpacked.end(), chunk.begin(), chunk.end() - stream.avail_out);
     }
     inflateEnd(&stream);
     if (result != Z_STREAM_END) return std::nullopt;

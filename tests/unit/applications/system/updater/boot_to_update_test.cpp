@@ -97,6 +97,7 @@ TEST(BootToUpdate, FindsWhatTheFirmwareWroteJustBefore) {
 struct Refusal {
     const char* name;
     void (*spoil)();
+    const char* said = "";  ///< before the normal boot; the boot path itself says nothing
 };
 
 class BootToUpdateRefuses : public testing::TestWithParam<Refusal> {};
@@ -104,7 +105,8 @@ class BootToUpdateRefuses : public testing::TestWithParam<Refusal> {};
 TEST_P(BootToUpdateRefuses, AndBootsNormallyAfterOneMoreReset) {
     GetParam().spoil();
     EXPECT_DEATH(boot_through_the_hand_over(),
-                 "Boot mode 0.*Startup complete.*resets 2, stage runs 0, radio stack ''");
+                 std::string(GetParam().said) +
+                     "Boot mode 0.*Startup complete.*resets 2, stage runs 0, radio stack ''");
 }
 
 void flip_a_stage_bit() {
