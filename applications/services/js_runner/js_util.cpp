@@ -230,3 +230,18 @@ JSValue js_throw_error(JSContext* context, const char* msg) {
 JSValue js_throw_budget_exceeded(JSContext* context) {
     return JS_ThrowOutOfMemory(context);
 }
+
+void js_define_class(JSContext* context, const char* name, JSCFunction* constructor, int length,
+                     JSClassID class_id, JSValue prototype) {
+    const JSValue function =
+        JS_NewCFunction2(context, constructor, name, length, JS_CFUNC_constructor_or_func, 0);
+    JS_SetConstructor(context, function, prototype);
+    if (class_id != 0) {
+        JS_SetClassProto(context, class_id, prototype);
+    } else {
+        JS_FreeValue(context, prototype);
+    }
+    js_keep_original(context, name, function);
+    const JsValue global{context, JS_GetGlobalObject(context)};
+    js_set_property(context, global, name, function);
+}

@@ -152,3 +152,9 @@ JSValue js_throw_error(JSContext* context, const char* msg);
 
 /// The out-of-memory error, after the budget refused a charge (which set the mark).
 JSValue js_throw_budget_exceeded(JSContext* context);
+
+/// Defines the global class `name`: a constructor that gets `new.target` as `this` under `new`,
+/// with `prototype` (taken), which objects of `class_id` (unless 0) get too. The constructor is
+/// kept as the original of `name`.
+void js_define_class(JSContext* context, const char* name, JSCFunction* constructor, int length,
+                     JSClassID class_id, JSValue prototype);
