@@ -86,9 +86,18 @@ bool load(JsRunnerApp* app, LocalStorage& storage) {
     if (storage.loaded == Loaded::Yes) return true;
     const char* path = storage.filename.c_str();
     const daxo::Record<Storage> fs{RECORD_STORAGE};
-    const bool exists = storage_file_exists(fs, path);
-    const JsonFileContent content = json_file_read(fs, path);
+    FileInfo info{};
+    const FS_Error stat = storage_common_stat(fs, path, &info);
+    const bool exists = stat != FSE_NOT_EXIST;
     storage.loaded = Loaded::No;
+    // Only a missing, empty or invalid file is replaced; one that is there and cannot be read may
+    // hold the app's data.
+    if (exists && (stat != FSE_OK || file_info_is_dir(&info))) {
+        DAXO_LOG_W(kTag, "Failed to open file: \"%s\".", path);
+        storage.loaded = Loaded::Unreadable;
+        return true;
+    }
+    const JsonFileContent content = json_file_read(fs, path);
     switch (content.status) {
     case JsonFileStatus::Ok: {
         const cJSON* version = cJSON_GetObjectItem(content.root, "format_version");
@@ -102,7 +111,6 @@ bool load(JsRunnerApp* app, LocalStorage& storage) {
     }
     case JsonFileStatus::CannotOpen:
         DAXO_LOG_W(kTag, "Failed to open file: \"%s\".", path);
-        // Only a missing file is replaced; one that is there and fails may hold the app's data.
         if (exists) {
             storage.loaded = Loaded::Unreadable;
             return true;

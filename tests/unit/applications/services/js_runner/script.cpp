@@ -1,11 +1,22 @@
 #include "tests/unit/applications/services/js_runner/script.h"
 
+#include "applications/services/js_runner/app.h"
+#include "applications/services/js_runner/js_util.h"
+
 namespace test {
 
 namespace {
 
 constexpr const char* kSeverities[] = {"", "I:", "W:", "E:"};
 constexpr const char* kSeparators[] = {"", " ", "\n"};
+constexpr char kInstall[] = "\x01install";
+
+Script::Hook current_hook;
+
+JSValue call_hook(JSContext* context, JSValueConst, int argc, JSValueConst* argv) {
+    current_hook(context, argc > 0 ? argv[0] : JS_UNDEFINED);
+    return JS_UNDEFINED;
+}
 
 }  // namespace
 
@@ -27,6 +38,12 @@ void Script::write(JsRunnerConsoleSeverity severity, const char* text, size_t le
                    JsRunnerConsoleSeparator separator, void* context) {
     auto* script = static_cast<Script*>(context);
     const std::string piece(text, length);
+    if (piece == kInstall) {
+        JSContext* js = js_runner_current_app()->context;
+        const JsValue global{js, JS_GetGlobalObject(js)};
+        js_set_property(js, global, "__convert", JS_NewCFunction(js, call_hook, "__convert", 1));
+        return;
+    }
     if (script->on_piece) script->on_piece(piece);
     script->console += kSeverities[severity] + piece + kSeparators[separator];
 }
@@ -69,6 +86,12 @@ std::string Script::eval(const std::string& code) {
         EXPECT_EQ(js_runner_join(run.handle, 20'000), JsRunnerErrorNone);
     }
     return take();
+}
+
+void Script::call_native(const std::string& source, Hook hook) {
+    current_hook = hook;
+    eval(std::string("console.log('") + kInstall + "')");
+    eval(source);
 }
 
 }  // namespace test

@@ -1,6 +1,7 @@
 /// A script app for a case: the runner's context, its console as text, and its last event.
 #pragma once
 
+#include <quickjs.h>
 #include <quickjs_port.h>
 
 #include <string>
@@ -27,6 +28,11 @@ public:
 
     /// A snippet of the prompt, to its end.
     std::string eval(const std::string& code);
+
+    /// Runs `source` as a snippet in which the global `__convert(value)` calls `hook` with the
+    /// value, on the app thread.
+    using Hook = void (*)(JSContext* context, JSValueConst value);
+    void call_native(const std::string& source, Hook hook);
 
     JsRunnerError started = JsRunnerErrorMax;   ///< What the last start returned.
     JsRunnerError finished = JsRunnerErrorMax;  ///< The last ScriptFinished.
