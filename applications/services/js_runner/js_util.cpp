@@ -228,7 +228,7 @@ JSValue js_throw_error(JSContext* context, const char* msg) {
 }
 
 JSValue js_throw_budget_exceeded(JSContext* context) {
-    return JS_ThrowOutOfMemory(context);
+    return JS_ThrowInternalError(context, "out of memory");
 }
 
 void js_define_class(JSContext* context, const char* name, JSCFunction* constructor, int length,
