@@ -1,3 +1,4 @@
+#include "applications/services/gui/gui.h"
 #include "applications/services/js_runner/app.h"
 #include "applications/services/js_runner/engine.h"
 #include "applications/services/js_runner/js_runner.h"
@@ -36,7 +37,10 @@ JsRunnerExecutionHandle* run(JsRunnerContextHandle* context, const char* path) {
 }
 
 TEST(CountedScripts, AnAppThreadWithTheWholeApi) {
-    test::start_system();
+    // Alone, so that no other thread's work is counted. Making the API only notes the GUI.
+    test::start_service("js_runner");
+    static int no_gui;
+    daxo_record_create(RECORD_GUI, &no_gui);
     JsRunner* instance = runner();
     bench::count_instructions(
         "script app thread with the whole API, made and freed", 4'000'000, [&] {
