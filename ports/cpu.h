@@ -70,6 +70,17 @@ uintptr_t cpu_image_end();
 inline void cpu_poison(const void* start, size_t size);
 inline void cpu_unpoison(const void* start, size_t size);
 
+/// How much more room the same data and stack frames take on a port than on the chip, for budgets
+/// measured there: `kCpuDataScale` and `kCpuStackScale`, defined by the port.
+struct CpuScale {
+    size_t numerator;
+    size_t denominator;
+
+    constexpr size_t operator()(size_t chip_bytes) const {
+        return chip_bytes * numerator / denominator;
+    }
+};
+
 /// The inline functions above; `cpu_load<T>(address)` and `cpu_store<T>(address, value)`, which are
 /// one register access each; and `CPU_UNCHECKED`, the attribute for functions that may touch
 /// poisoned memory.
