@@ -4,23 +4,48 @@
 #include <span>
 #include <vector>
 
+#include "applications/main/vesk/widgets/timer_label.h"
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/back_display/pack.h"
+#include "applications/services/font_registry/font_registry.h"
 #include "applications/services/front_display/encoder.h"
+#include "applications/services/gui/gui.h"
+#include "applications/services/gui/widget_class.h"
 #include "bench/cortex/count.h"
 #include "lib/builtin_assets/builtin_assets.h"
 #include "lib/graphics/lvgl.h"
 
+// The counting screen's fonts and badge, as the assets build makes them (counting_screen.S).
+extern "C" const uint8_t regular_font[], regular_font_end[], condensed_font[], condensed_font_end[],
+    superscript_font[], superscript_font_end[], badge_image[], badge_image_end[];
+
+/// The fonts come from the drive; the registry's sharing and counting are not what is measured.
+struct FontRegistry {};
+
+const lv_font_t* font_registry_load_font(FontRegistry*, const char* path) {
+    return lv_binfont_create(path);
+}
+
+void font_registry_unload_font(FontRegistry*, const lv_font_t* font) {
+    lv_binfont_destroy(const_cast<lv_font_t*>(font));
+}
+
 namespace {
 
-/// A picture file for drive 'C', in memory.
+/// A file for drive 'C', in memory.
 struct MemoryFile {
     const char* path = "";
     std::span<const uint8_t> data;
 };
 
-/// The drive holds one file at a time.
-constinit MemoryFile file_on_drive;
+constinit std::array<MemoryFile, 4> files_on_drive{};
+
+const MemoryFile* find_file(const char* path) {
+    for (const MemoryFile& file : files_on_drive) {
+        if (strcmp(file.path, path) == 0) return &file;
+    }
+    return nullptr;
+}
 
 struct OpenFile {
     const MemoryFile& file;
@@ -32,7 +57,8 @@ lv_fs_drv_t memory_drive() {
         .letter = 'C',
         .cache_size = 64,
         .open_cb = [](lv_fs_drv_t*, const char* path, lv_fs_mode_t) -> void* {
-            return strcmp(file_on_drive.path, path) == 0 ? new OpenFile{file_on_drive} : nullptr;
+            const MemoryFile* file = find_file(path);
+            return file ? new OpenFile{*file} : nullptr;
         },
         .close_cb =
             [](lv_fs_drv_t*, void* file) {
@@ -75,7 +101,8 @@ std::vector<uint8_t> image_file(lv_color_format_t format, uint16_t width, uint16
 /// A display whose frame lies in `frame`, drawn at once when asked.
 class Screen {
 public:
-    Screen(int32_t width, int32_t height, lv_color_format_t format, std::span<uint8_t> frame) {
+    Screen(int32_t width, int32_t height, lv_color_format_t format, std::span<uint8_t> frame,
+           GuiDisplayId id) {
         static lv_fs_drv_t drive = memory_drive();
         static bool started = false;
         if (!std::exchange(started, true)) {
@@ -86,6 +113,7 @@ public:
         }
         display_ = lv_display_create(width, height);
         lv_display_set_color_format(display_, format);
+        lv_display_set_user_data(display_, reinterpret_cast<void*>(uintptr_t(id)));
         lv_display_set_buffers(display_, frame.data(), nullptr, frame.size(),
                                LV_DISPLAY_RENDER_MODE_DIRECT);
         lv_display_set_flush_cb(display_, [](lv_display_t* display, const lv_area_t*, uint8_t*) {
@@ -143,10 +171,11 @@ BENCH_CASE(FrontDisplayEncoding, 2048) {
 }
 
 BENCH_CASE(FrontScreen, 4096) {
-    Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888, front_frame);
+    Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888, front_frame,
+                  GuiDisplayIdFront);
     // The dearest kind of background: every pixel has to be mixed.
     const std::vector<uint8_t> back = image_file(LV_COLOR_FORMAT_ARGB8888, 72, 16, 0xC0);
-    file_on_drive = {"/back.image", back};
+    files_on_drive = {MemoryFile{"/back.image", back}};
     lv_image_set_src(lv_image_create(screen.root), "/back.image");
     lv_obj_t* text = label(screen.root, "Focus 24:59");
     lv_obj_set_style_text_font(text, &lv_font_vesk_regular_9, 0);
@@ -157,11 +186,12 @@ BENCH_CASE(FrontScreen, 4096) {
         screen.redraw_all();
         led.encode(front_frame, wire);
     });
-    file_on_drive = {};
+    files_on_drive = {};
 }
 
 BENCH_CASE(BackMenu, 4096) {
-    Screen screen(kBackDisplayWidth, kBackDisplayHeight, LV_COLOR_FORMAT_L8, back_frame);
+    Screen screen(kBackDisplayWidth, kBackDisplayHeight, LV_COLOR_FORMAT_L8, back_frame,
+                  GuiDisplayIdBack);
     lv_obj_t* menu = box(screen.root, 148, 80);
     lv_obj_set_flex_flow(menu, LV_FLEX_FLOW_COLUMN);
     lv_obj_set_style_pad_all(menu, 2, 0);
@@ -189,4 +219,50 @@ BENCH_CASE(BackMenu, 4096) {
         screen.redraw_all();
         back_display::pack(back_frame, packed);
     });
+}
+
+BENCH_CASE(CountingScreen, 4096) {
+    const auto span_of = [](const uint8_t* start, const uint8_t* end) {
+        return std::span<const uint8_t>(start, end);
+    };
+    files_on_drive = {
+        MemoryFile{kFontRegular7, span_of(regular_font, regular_font_end)},
+        MemoryFile{kFontCondensed7, span_of(condensed_font, condensed_font_end)},
+        MemoryFile{kFontSuperscript7, span_of(superscript_font, superscript_font_end)},
+        MemoryFile{"/ext/apps_assets/vesk/images/indicator_vesk_41x16.image",
+                   span_of(badge_image, badge_image_end)},
+    };
+    static FontRegistry registry;
+    daxo_record_create(RECORD_FONT_REGISTRY, &registry);
+    {
+        // As the focus app counts: the badge on the left, the time left beside it.
+        Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888, front_frame,
+                      GuiDisplayIdFront);
+        Widget* window = widget_create<Widget>(widget_lvgl_class, screen.root);
+        widget_set_size(window, kFrontDisplayWidth, kFrontDisplayHeight);
+        lv_image_set_src(lv_image_create(window), files_on_drive[3].path);
+        TimerLabel* label = timer_label_alloc(window);
+        widget_set_align(timer_label_get_base(label), AlignTopRight);
+        timer_label_set_time(label, 19 * 60 + 54);
+        screen.draw();
+        const front_display::Encoder& led = encoder();
+        bench::count("graphics: focus timer counting, rendered and encoded", 150'000, [&] {
+            screen.redraw_all();
+            led.encode(front_frame, wire);
+        });
+        // Both are drawn: the badge on the left and the time on the right have lit pixels.
+        const auto lit_between = [](size_t from_x, size_t to_x) {
+            for (size_t i = 0; i < front_frame.size(); ++i) {
+                const size_t x = i / 3 % kFrontDisplayWidth;
+                if (x >= from_x && x < to_x && front_frame[i] != 0) return true;
+            }
+            return false;
+        };
+        if (!lit_between(0, 30) || !lit_between(42, kFrontDisplayWidth)) {
+            bench::fail("the counting screen lacks its badge or its time");
+        }
+        timer_label_free(label);
+    }
+    daxo_record_destroy(RECORD_FONT_REGISTRY);
+    files_on_drive = {};
 }
