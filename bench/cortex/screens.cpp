@@ -12,81 +12,12 @@
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/widget_class.h"
 #include "bench/cortex/count.h"
+#include "bench/cortex/memory_drive.h"
+#include "bench/cortex/screen.h"
 #include "lib/builtin_assets/builtin_assets.h"
 #include "lib/graphics/lvgl.h"
 
-// The counting screen's fonts and badge, as the assets build makes them (counting_screen.S).
-extern "C" const uint8_t regular_font[], regular_font_end[], condensed_font[], condensed_font_end[],
-    superscript_font[], superscript_font_end[], badge_image[], badge_image_end[];
-
-/// The fonts come from the drive; the registry's sharing and counting are not what is measured.
-struct FontRegistry {};
-
-const lv_font_t* font_registry_load_font(FontRegistry*, const char* path) {
-    return lv_binfont_create(path);
-}
-
-void font_registry_unload_font(FontRegistry*, const lv_font_t* font) {
-    lv_binfont_destroy(const_cast<lv_font_t*>(font));
-}
-
 namespace {
-
-/// A file for drive 'C', in memory.
-struct MemoryFile {
-    const char* path = "";
-    std::span<const uint8_t> data;
-};
-
-constinit std::array<MemoryFile, 4> files_on_drive{};
-
-const MemoryFile* find_file(const char* path) {
-    for (const MemoryFile& file : files_on_drive) {
-        if (strcmp(file.path, path) == 0) return &file;
-    }
-    return nullptr;
-}
-
-struct OpenFile {
-    const MemoryFile& file;
-    uint32_t position = 0;
-};
-
-lv_fs_drv_t memory_drive() {
-    return {
-        .letter = 'C',
-        .cache_size = 64,
-        .open_cb = [](lv_fs_drv_t*, const char* path, lv_fs_mode_t) -> void* {
-            const MemoryFile* file = find_file(path);
-            return file ? new OpenFile{*file} : nullptr;
-        },
-        .close_cb =
-            [](lv_fs_drv_t*, void* file) {
-                delete static_cast<OpenFile*>(file);
-                return LV_FS_RES_OK;
-            },
-        .read_cb =
-            [](lv_fs_drv_t*, void* handle, void* buffer, uint32_t size, uint32_t* done) {
-                auto& file = *static_cast<OpenFile*>(handle);
-                *done = std::min<uint32_t>(size, file.file.data.size() - file.position);
-                memcpy(buffer, file.file.data.data() + file.position, *done);
-                file.position += *done;
-                return LV_FS_RES_OK;
-            },
-        .seek_cb =
-            [](lv_fs_drv_t*, void* handle, uint32_t position, lv_fs_whence_t whence) {
-                auto& file = *static_cast<OpenFile*>(handle);
-                const uint32_t size = file.file.data.size();
-                file.position = whence == LV_FS_SEEK_END ? size - position : position;
-                return file.position <= size ? LV_FS_RES_OK : LV_FS_RES_HW_ERR;
-            },
-        .tell_cb =
-            [](lv_fs_drv_t*, void* handle, uint32_t* position) {
-                *position = static_cast<OpenFile*>(handle)->position;
-                return LV_FS_RES_OK;
-            },
-    };
-}
 
 /// An ".image" file.
 std::vector<uint8_t> image_file(lv_color_format_t format, uint16_t width, uint16_t height,
@@ -97,46 +28,6 @@ std::vector<uint8_t> image_file(lv_color_format_t format, uint16_t width, uint16
     file.resize(file.size() + width * height * lv_color_format_get_size(format), fill);
     return file;
 }
-
-/// A display whose frame lies in `frame`, drawn at once when asked.
-class Screen {
-public:
-    Screen(int32_t width, int32_t height, lv_color_format_t format, std::span<uint8_t> frame,
-           GuiDisplayId id) {
-        static lv_fs_drv_t drive = memory_drive();
-        static bool started = false;
-        if (!std::exchange(started, true)) {
-            lv_init();
-            lv_fs_drv_register(&drive);
-            lv_tick_set_cb([] { return uint32_t{0}; });
-            lv_font_set_default(&lv_font_vesk_regular_5);
-        }
-        display_ = lv_display_create(width, height);
-        lv_display_set_color_format(display_, format);
-        lv_display_set_user_data(display_, reinterpret_cast<void*>(uintptr_t(id)));
-        lv_display_set_buffers(display_, frame.data(), nullptr, frame.size(),
-                               LV_DISPLAY_RENDER_MODE_DIRECT);
-        lv_display_set_flush_cb(display_, [](lv_display_t* display, const lv_area_t*, uint8_t*) {
-            lv_display_flush_ready(display);
-        });
-        root = lv_display_get_screen_active(display_);
-        lv_obj_set_style_text_color(root, lv_color_white(), 0);
-    }
-    Screen(const Screen&) = delete;
-    ~Screen() { lv_display_delete(display_); }
-
-    void draw() { lv_refr_now(display_); }
-
-    void redraw_all() {
-        lv_obj_invalidate(root);
-        draw();
-    }
-
-    lv_obj_t* root;
-
-private:
-    lv_display_t* display_;
-};
 
 lv_obj_t* label(lv_obj_t* parent, const char* text) {
     lv_obj_t* obj = lv_label_create(parent);
@@ -171,11 +62,11 @@ BENCH_CASE(FrontDisplayEncoding, 2048) {
 }
 
 BENCH_CASE(FrontScreen, 4096) {
-    Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888, front_frame,
-                  GuiDisplayIdFront);
+    bench::Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888,
+                         front_frame, GuiDisplayIdFront);
     // The dearest kind of background: every pixel has to be mixed.
     const std::vector<uint8_t> back = image_file(LV_COLOR_FORMAT_ARGB8888, 72, 16, 0xC0);
-    files_on_drive = {MemoryFile{"/back.image", back}};
+    bench::put_files({{"/back.image", back}});
     lv_image_set_src(lv_image_create(screen.root), "/back.image");
     lv_obj_t* text = label(screen.root, "Focus 24:59");
     lv_obj_set_style_text_font(text, &lv_font_vesk_regular_9, 0);
@@ -186,12 +77,12 @@ BENCH_CASE(FrontScreen, 4096) {
         screen.redraw_all();
         led.encode(front_frame, wire);
     });
-    files_on_drive = {};
+    bench::put_files({});
 }
 
 BENCH_CASE(BackMenu, 4096) {
-    Screen screen(kBackDisplayWidth, kBackDisplayHeight, LV_COLOR_FORMAT_L8, back_frame,
-                  GuiDisplayIdBack);
+    bench::Screen screen(kBackDisplayWidth, kBackDisplayHeight, LV_COLOR_FORMAT_L8, back_frame,
+                         GuiDisplayIdBack);
     lv_obj_t* menu = box(screen.root, 148, 80);
     lv_obj_set_flex_flow(menu, LV_FLEX_FLOW_COLUMN);
     lv_obj_set_style_pad_all(menu, 2, 0);
@@ -222,25 +113,20 @@ BENCH_CASE(BackMenu, 4096) {
 }
 
 BENCH_CASE(CountingScreen, 4096) {
-    const auto span_of = [](const uint8_t* start, const uint8_t* end) {
-        return std::span<const uint8_t>(start, end);
-    };
-    files_on_drive = {
-        MemoryFile{kFontRegular7, span_of(regular_font, regular_font_end)},
-        MemoryFile{kFontCondensed7, span_of(condensed_font, condensed_font_end)},
-        MemoryFile{kFontSuperscript7, span_of(superscript_font, superscript_font_end)},
-        MemoryFile{"/ext/apps_assets/vesk/images/indicator_vesk_41x16.image",
-                   span_of(badge_image, badge_image_end)},
-    };
-    static FontRegistry registry;
-    daxo_record_create(RECORD_FONT_REGISTRY, &registry);
+    constexpr char kBadge[] = "/ext/apps_assets/vesk/images/indicator_vesk_41x16.image";
+    bench::put_files({
+        {kFontRegular7, regular_font_data()},
+        {kFontCondensed7, condensed_font_data()},
+        {kFontSuperscript7, superscript_font_data()},
+        {kBadge, badge_image_data()},
+    });
     {
         // As the focus app counts: the badge on the left, the time left beside it.
-        Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888, front_frame,
-                      GuiDisplayIdFront);
+        bench::Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888,
+                             front_frame, GuiDisplayIdFront);
         Widget* window = widget_create<Widget>(widget_lvgl_class, screen.root);
         widget_set_size(window, kFrontDisplayWidth, kFrontDisplayHeight);
-        lv_image_set_src(lv_image_create(window), files_on_drive[3].path);
+        lv_image_set_src(lv_image_create(window), kBadge);
         TimerLabel* label = timer_label_alloc(window);
         widget_set_align(timer_label_get_base(label), AlignTopRight);
         timer_label_set_time(label, 19 * 60 + 54);
@@ -263,6 +149,5 @@ BENCH_CASE(CountingScreen, 4096) {
         }
         timer_label_free(label);
     }
-    daxo_record_destroy(RECORD_FONT_REGISTRY);
-    files_on_drive = {};
+    bench::put_files({});
 }
