@@ -107,13 +107,13 @@ def main() -> None:
     for module in sorted((ROOT / "bench" / "device").glob("*.py")):
         benches[module.stem] = partial(device_module, module.stem)
 
-    print(f"{'figure':<62} {'measured':>10} {'':<13} budget")
+    print(f"{'figure':<62} {'measured':>10} {'':<30} budget")
     for name, measure in benches.items():
         if not re.search("|".join(sys.argv[1:]), name, re.IGNORECASE):
             continue
         for figure in measure():
             verdict = "  MISSED" if figure.missed else ""
-            row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<13} {figure.budget}"
+            row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<30} {figure.budget}"
             print((row + verdict).rstrip(), flush=True)
 
 

@@ -285,7 +285,10 @@ def sources_of(build: Path) -> list[Path]:
     files = {Path(entry["file"]) for entry in json.loads((build / "compile_commands.json").read_text())}
     for top in ("applications", "lib", "targets"):
         files |= set((ROOT / top).rglob("*.h"))
-    return sorted(f for f in files if f.exists() and f.suffix in (".c", ".cpp", ".h"))
+    # The test and bench images' own threads are no threads of the firmware.
+    others = (ROOT / "tests", ROOT / "bench")
+    return sorted(f for f in files if f.exists() and f.suffix in (".c", ".cpp", ".h")
+                  and not any(f.is_relative_to(folder) for folder in others))
 
 
 def load(build: Path, image: Path) -> Analysis:
@@ -300,7 +303,7 @@ def load(build: Path, image: Path) -> Analysis:
         for function in definitions:
             function.name = names.get(symbol.rpartition(":")[2], symbol)
             if function.source != "image":
-                source = Path(os.path.normpath(build / function.source))
+                source = Path(os.path.normpath(build.resolve() / function.source))
                 if source.is_relative_to(ROOT):
                     function.source = str(source.relative_to(ROOT))
     return Analysis(graph, read_table(TABLE), kept)
