@@ -33,10 +33,6 @@ GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
     lv_display_set_theme(display_, make_theme(display_));
 }
 
-GuiDisplay::~GuiDisplay() {
-    lv_display_delete(display_);
-}
-
 void GuiDisplay::flush(lv_display_t* display, const lv_area_t*, uint8_t* pixels) {
     const auto* self = static_cast<GuiDisplay*>(lv_display_get_driver_data(display));
     daxo_check(pixels == self->frame());

@@ -12,8 +12,6 @@ public:
     using Sink = daxo::Callback<void(const uint8_t*)>;
 
     GuiDisplay(GuiDisplayId id, Sink sink);
-    /// Deletes the library's display, with all its objects. Under the UI lock.
-    ~GuiDisplay();
 
     /// Once for each layer.
     lv_obj_t* make_root(GuiLayerId layer);

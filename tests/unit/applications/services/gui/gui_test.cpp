@@ -191,6 +191,7 @@ TEST(Gui, ADisplayServiceGetsEachFrameOnceHoweverManyAreasChanged) {
     for (const lv_point_t& point : at) {
         EXPECT_EQ(display.frame()[point.y * kBackDisplayWidth + point.x], 0xFF);
     }
+    lv_display_delete(library_display);
 }
 
 /// 200 rows of nothing in a window of 80, whose track is the column x = 146.
