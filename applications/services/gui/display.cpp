@@ -33,6 +33,9 @@ GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
     lv_display_set_theme(display_, make_theme(display_));
 }
 
+// Out of line, so that the frame goes back to the heap that gave it, also from a test.
+GuiDisplay::~GuiDisplay() = default;
+
 void GuiDisplay::flush(lv_display_t* display, const lv_area_t*, uint8_t* pixels) {
     const auto* self = static_cast<GuiDisplay*>(lv_display_get_driver_data(display));
     daxo_check(pixels == self->frame());
