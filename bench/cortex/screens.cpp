@@ -9,6 +9,7 @@
 #include "applications/services/front_display/encoder.h"
 #include "bench/cortex/count.h"
 #include "lib/builtin_assets/builtin_assets.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 
 namespace {
