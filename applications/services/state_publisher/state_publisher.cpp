@@ -55,7 +55,7 @@ struct Transport {
     void* cb_context = nullptr;
 
     void forget_pending() {
-        seq_updates.clear();
+        seq_updates = {};  // with its capacity: the slot outlives the transport
         for (SharedStateUpdate& update : state_updates) update.reset();
     }
 };
