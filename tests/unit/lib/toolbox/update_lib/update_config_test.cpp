@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <random>
+
 #include "tests/unit/harness/json_files.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -59,6 +61,23 @@ TEST(UpdateManifest, OnlyTextThatIsNotJsonFails) {
     EXPECT_EQ(updater_manifest_get_version(manifest), 0u);
     const std::string broken = R"({"version": 1,)";
     EXPECT_FALSE(updater_manifest_init_from_memory(manifest, broken.data(), broken.size()));
+}
+
+TEST(UpdateManifest, DamagedTextGivesFieldsOrFalse) {
+    const std::string text = manifest_text(7, R"(, "updater_dfu": "firmware.bin", "x": [1, {}])");
+    const Manifest manifest{updater_manifest_alloc()};
+    for (size_t size = 1; size <= text.size(); ++size) {
+        const bool whole = updater_manifest_init_from_memory(manifest, text.data(), size);
+        EXPECT_EQ(whole, size == text.size()) << size;
+    }
+    std::mt19937 random{3};
+    for (int round = 0; round < 500; ++round) {
+        std::string damaged = text;
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+        if (updater_manifest_init_from_memory(manifest, damaged.data(), damaged.size())) {
+            updater_manifest_prefix_paths(manifest, kFolder);
+        }
+    }
 }
 
 struct LoadCase {
