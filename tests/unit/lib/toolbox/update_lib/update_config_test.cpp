@@ -149,6 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                  UpdateConfigValidationStageIntegrityError, "has 2097153 bytes, outside"}),
     [](const auto& info) { return info.param.name; });
 
+TEST(UpdateConfig, AcceptsTheRecoveryBundleOfTheFactoryImage) {
+    test::start_storage();
+    UpdateConfig* config = update_config_alloc();
+    EXPECT_EQ(update_config_load(config, "/bkp/recovery/update.json"), UpdateConfigValidationOK);
+    EXPECT_STREQ(
+        updater_manifest_get_path(update_config_get_manifest(config), UpdateManifestPathResources),
+        "/bkp/recovery/resources.tgz");
+    update_config_free(config);
+}
+
 TEST(UpdateConfig, EachCodeHasItsText) {
     EXPECT_STREQ(update_config_validation_get_error_str(UpdateConfigValidationOK), "OK");
     EXPECT_STREQ(update_config_validation_get_error_str(UpdateConfigValidationStageIntegrityError),
