@@ -2,8 +2,11 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <random>
 
+#include "lib/toolbox/tar_archive.h"
+#include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/json_files.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -157,6 +160,29 @@ TEST(UpdateConfig, AcceptsTheRecoveryBundleOfTheFactoryImage) {
         updater_manifest_get_path(update_config_get_manifest(config), UpdateManifestPathResources),
         "/bkp/recovery/resources.tgz");
     update_config_free(config);
+}
+
+TEST(UpdateConfig, AcceptsWhatTheFirmwareUnpacksOfABundleThatTheToolMakes) {
+    Storage* storage = test::start_storage();
+    const std::string tool =
+        "python3 " + std::filesystem::absolute("tools/update_bundle.py").string();
+    for (const char* options : {"", "--plain"}) {
+        const test::HostFolder folder;
+        folder.run("mkdir ext && echo x > ext/file.txt");
+        folder.run(tool + " bundle bundle.tar --resources ext " + options);
+        write_file("/ext/update/bundle.tar", folder.run("cat bundle.tar"));
+
+        storage_simply_remove_recursive(storage, kFolder);
+        ASSERT_TRUE(storage_simply_mkpath(storage, kFolder));
+        TarArchive* archive = tar_archive_alloc(storage);
+        ASSERT_TRUE(tar_archive_open(archive, "/ext/update/bundle.tar", TarOpenModeReadAuto));
+        EXPECT_TRUE(tar_archive_unpack_to(archive, kFolder, nullptr)) << options;
+        tar_archive_free(archive);
+
+        UpdateConfig* config = update_config_alloc();
+        EXPECT_EQ(update_config_load(config, kManifest), UpdateConfigValidationOK) << options;
+        update_config_free(config);
+    }
 }
 
 TEST(UpdateConfig, EachCodeHasItsText) {
