@@ -7,10 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "bench/cortex/count.h"
+#include "lib/daxo/core/check.h"
 #include "lib/daxo/core/heap.h"
-#include "lib/daxo/thread.h"
-#include "tests/cortex/board.h"
-#include "tests/unit/harness/kernel.h"
 
 extern "C" {
 
@@ -30,7 +29,6 @@ void js_port_assert_failed(const char* expression, const char*, int) {
 namespace {
 
 constexpr size_t kArenaSize = 96 * 1024;
-constexpr size_t kStackSize = 32768;
 constexpr size_t kPainted = 28 * 1024;
 constexpr uint8_t kPaint = 0xA5;
 
@@ -60,12 +58,6 @@ size_t arena_usable(const void* pointer) {
 
 constexpr JSMallocFunctions kArena{arena_malloc, arena_free, arena_realloc, arena_usable};
 
-void report(const char* name, size_t value, const char* unit) {
-    char text[96];
-    snprintf(text, sizeof(text), "figure\t%s\t%u\t%s\n", name, static_cast<unsigned>(value), unit);
-    board::print(text);
-}
-
 /// The deepest that evaluating `code` takes the stack below the caller.
 [[gnu::noinline]] size_t stack_for(JSContext* context, const char* code) {
     // Below this frame, with room for what the calls to here still push.
@@ -82,34 +74,26 @@ std::string nested(int levels) {
     return std::string(levels, '(') + "1" + std::string(levels, ')');
 }
 
-void measure() {
+}  // namespace
+
+// On a stack of the app thread's size.
+BENCH_CASE(ScriptEngine, 32768) {
     static uint8_t memory[kArenaSize];
     arena.init(memory, sizeof(memory));
     JSRuntime* runtime = JS_NewRuntime2(&kArena, nullptr);
     JS_SetStripInfo(runtime, JS_STRIP_SOURCE);
     JSContext* context = JS_NewContext(runtime);
-    const size_t empty = arena.total() - arena.free_bytes();
-    report("QuickJS: an empty context", empty, "bytes");
-    EXPECT_TRUE(empty <= 56 * 1024);
+    bench::report_bytes("QuickJS: an empty context", arena.total() - arena.free_bytes(), 56 * 1024);
 
     stack_for(context, "function f(n) { return n ? f(n - 1) + 1 : 0; }");
-    const size_t per_call = (stack_for(context, "f(40)") - stack_for(context, "f(10)")) / 30;
-    report("QuickJS: stack per call", per_call, "bytes");
-    EXPECT_TRUE(per_call <= 450);
+    bench::report_bytes("QuickJS: stack per call",
+                        (stack_for(context, "f(40)") - stack_for(context, "f(10)")) / 30, 450);
 
-    const size_t per_level =
-        (stack_for(context, nested(30).c_str()) - stack_for(context, nested(10).c_str())) / 20;
-    report("QuickJS: stack per level of nested expression", per_level, "bytes");
-    EXPECT_TRUE(per_level <= 500);
+    bench::report_bytes(
+        "QuickJS: stack per level of nested expression",
+        (stack_for(context, nested(30).c_str()) - stack_for(context, nested(10).c_str())) / 20,
+        500);
 
     JS_FreeContext(context);
     JS_FreeRuntime(runtime);
 }
-
-TEST(Engine, FitsItsArenaAndStackBudgets) {
-    daxo::Thread thread{"Engine", kStackSize, {[](void*) { measure(); }, nullptr}};
-    thread.start();
-    thread.join();
-}
-
-}  // namespace
