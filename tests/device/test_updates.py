@@ -311,3 +311,27 @@ def test_an_upload_that_fails_to_prepare_answers_why_and_ends_the_session(device
         reply = device.usb.post("/api/update", data=bundle)
         assert (reply.status, reply.json()) == (400, {"error": error})
         wait_for(lambda: status(device)["install"]["event"] == "session_stop", "the session's end")
+
+
+@pytest.mark.parametrize("step", ["download", "unpack"])
+def test_a_power_cut_before_the_hand_over_boots_the_old_firmware(updating, server, step):
+    bundle = make_bundle(size=6_000_000)
+    url = server.serve("/bundle.tar", bundle, 4)
+    server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
+    assert check(updating)["status"] == "available"
+    resets, runs = updating.board["resets"], updating.board["update_stage"]["runs"]
+    assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
+    wait_for(lambda: status(updating)["install"]["action"] == step, step)
+    updating.cut_power()
+    wait_for(lambda: updating.board["resets"] > resets, "the cut")
+    wait_for(lambda: "Startup complete" in updating.console.rsplit("Boot mode", 1)[-1], "a boot")
+    assert updating.board["update_stage"]["runs"] == runs
+    assert status(updating)["install"]["event"] == "none"
+
+    # The next install works, from the check on.
+    updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
+    wait_allowed(updating)
+    server.behaviour["/bundle.tar"] = None
+    assert check(updating)["status"] == "available"
+    assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
+    assert_applied(updating, through_the_stage(updating, runs), bundle)
