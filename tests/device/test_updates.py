@@ -335,3 +335,20 @@ def test_a_power_cut_before_the_hand_over_boots_the_old_firmware(updating, serve
     assert check(updating)["status"] == "available"
     assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
     assert_applied(updating, through_the_stage(updating, runs), bundle)
+
+
+def test_a_low_battery_refuses_an_install(updating, server):
+    # The charge follows only the current once known, so the boot takes the new voltage's.
+    updating.set_board(battery_mv=3600)
+    updating.reset()
+    updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
+    power = wait_for(lambda: (reply := updating.usb.get("/api/status/power").json())[
+        "battery_voltage"] and reply, "the battery's charge")
+    assert power["battery_charge"] < 40
+    assert not status(updating)["install"]["is_allowed"]
+    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
+    assert check(updating)["status"] == "available"
+    refused = updating.usb.post("/api/update/install", params={"version": "2.0.0"})
+    assert (refused.status, refused.json()["error_code"]) == (503, "battery_low")
+    assert refused.json()["error"] == "Battery level too low"
+    assert status(updating)["install"]["event"] == "none"
