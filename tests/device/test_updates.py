@@ -71,12 +71,15 @@ def is_lit(picture) -> bool:
 
 
 class StreamWatcher:
-    """A WebSocket client of the state stream, on a thread of its own, that keeps the update
-    states it receives as (event, action, status) names until the device goes away."""
+    """A WebSocket client of the state stream, on a thread of its own, that keeps the updater's
+    updates it receives until the device goes away: `steps` as (event, action, status) names,
+    `checks` as (result, version, event) and `windows` as (enabled, start, end)."""
 
     def __init__(self, device):
         self.device = device
         self.steps: list[tuple[str, str, str]] = []
+        self.checks: list[tuple] = []
+        self.windows: list[tuple] = []
         self.streaming = threading.Event()
         self._stop = False
         self._thread = threading.Thread(target=lambda: asyncio.run(self._watch()), daemon=True)
@@ -96,8 +99,20 @@ class StreamWatcher:
                 if state is None and self._stop:
                     return  # all that came has been read
                 for update in state.updates if state else []:
-                    if update.WhichOneof("state") == "update_state":
-                        self.steps.append(names(update.update_state))
+                    self._keep(update)
+
+    def _keep(self, update) -> None:
+        kind = update.WhichOneof("state")
+        if kind == "update_state":
+            self.steps.append(names(update.update_state, "event", "action", "status"))
+        elif kind == "update_check":
+            check = update.update_check
+            result = (check.available.version if check.HasField("available") else
+                      names(check.unavailable, "reason")[0])
+            self.checks.append((result, *names(check, "event")))
+        elif kind == "auto_update_state":
+            window = update.auto_update_state
+            self.windows.append((window.enabled, window.interval.start, window.interval.end))
 
     def stop(self) -> list[tuple[str, str, str]]:
         self._stop = True
@@ -105,9 +120,9 @@ class StreamWatcher:
         return self.steps
 
 
-def names(message) -> tuple[str, ...]:
+def names(message, *fields: str) -> tuple[str, ...]:
     return tuple(message.DESCRIPTOR.fields_by_name[field].enum_type.values_by_number[
-        getattr(message, field)].name for field in ("event", "action", "status"))
+        getattr(message, field)].name for field in fields)
 
 
 def through_the_stage(device, runs: int) -> dict:
@@ -352,3 +367,17 @@ def test_a_low_battery_refuses_an_install(updating, server):
     assert (refused.status, refused.json()["error_code"]) == (503, "battery_low")
     assert refused.json()["error"] == "Battery level too low"
     assert status(updating)["install"]["event"] == "none"
+
+
+def test_the_stream_carries_each_check_and_the_automatic_update_window(updating, server):
+    watcher = StreamWatcher(updating)
+    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
+    assert check(updating)["status"] == "available"
+    window = {"interval_start": "23:00", "interval_end": "1:00", "is_enabled": False}
+    assert updating.usb.post("/api/update/autoupdate", json=window).status == 200
+    wait_for(lambda: ("2.0.0", "STOP") in watcher.checks, "the check's end")
+    wait_for(lambda: (False, 23 * 60, 60) in watcher.windows, "the window")
+    server.files.pop("/directory.json")
+    assert check(updating)["status"] == "failure"
+    wait_for(lambda: ("FAILURE", "STOP") in watcher.checks, "the failed check")
+    watcher.stop()
