@@ -1,5 +1,6 @@
 #include "applications/services/ble/service.h"
 
+#include "applications/services/ble/http_repeater.h"
 #include "applications/services/ble/settings.h"
 
 using ble::ByteView;
@@ -34,6 +35,7 @@ std::optional<BleState> parse_state(const Frame& frame) {
 }  // namespace
 
 Ble::Ble() {
+    ble_http_repeater_init();
     daxo_event_loop_set_custom_event_callback(loop_, daxo::thunk<&Ble::on_events>, this);
     link_status_.emplace(intercom_get_state(intercom_), daxo::bind<&Ble::on_link_status>(this));
 }
@@ -187,6 +189,7 @@ void Ble::on_init_answer() {
 }
 
 void Ble::on_enable_answer(const Frame& frame) {
+    ble_http_repeater_start(this);
     if (frame.header.result && frame.data.size() == sizeof status_) {
         const auto status = BleServiceStatus{frame.data[0]};
         if (status > BleServiceStatusError) return engine_.finish(BleCommandEnable, false);
@@ -200,6 +203,7 @@ void Ble::on_enable_answer(const Frame& frame) {
 void Ble::on_disable_answer(const Frame& frame) {
     set_status(frame.header.result ? BleServiceStatusReady : BleServiceStatusError);
     ble_save_enabled_state(false);
+    ble_http_repeater_stop();
     engine_.finish(BleCommandDisable, frame.header.result);
     states_.publish({status_});
 }

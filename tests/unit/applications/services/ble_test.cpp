@@ -4,11 +4,13 @@
 
 #include <random>
 
+#include "applications/services/ble/http_repeater.h"
 #include "applications/services/device_name/device_name.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal_power.h"
 #include "tests/unit/harness/json_files.h"
 #include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
 
 namespace {
 
@@ -111,6 +113,7 @@ TEST(Ble, SendsTheNewestNameEvenWhileTheLastIsUnconfirmed) {
 
 TEST(Ble, CarriesBothStreamsAndTheCounter) {
     Ble* ble = start_connected();
+    ble_http_repeater_stop();  // It gives the Nordic channel back.
     std::vector<std::string> received;
     const auto collect = [](size_t size, const void* data, void* received) {
         static_cast<std::vector<std::string>*>(received)->emplace_back((const char*)data, size);
@@ -150,6 +153,99 @@ TEST(Ble, CarriesBothStreamsAndTheCounter) {
     EXPECT_EQ(confirmed, 3);
     EXPECT_TRUE(test::wait_for_console("HM10 Tx - Unable to set data, wrong size!"));
     EXPECT_TRUE(test::wait_for_console("HM10 Tx - Lock failed!"));
+}
+
+/// The phone's side of the HTTP repeater.
+struct Phone {
+    /// Writes `request` into "Uart Rx" and returns the pieces of the reply, once "Uart Cnt" says
+    /// that it is complete.
+    std::vector<std::string> exchange(const std::string& request) {
+        radio().take_notifications();
+        for (size_t at = 0; at < request.size(); at += kBleUartMaxDataSize) {
+            EXPECT_TRUE(radio().write("uart_rx", request.substr(at, kBleUartMaxDataSize)));
+        }
+        return await_end();
+    }
+
+    /// The pieces until the counter is written.
+    std::vector<std::string> await_end(daxo::Milliseconds limit = 10s) {
+        std::vector<std::string> pieces;
+        bool is_complete = false;
+        EXPECT_TRUE(test::wait_until(
+            [&] {
+                for (const auto& [name, value] : radio().take_notifications()) {
+                    if (name == "uart_tx") pieces.push_back(value);
+                    is_complete = is_complete || name == "uart_cnt";
+                }
+                return is_complete;
+            },
+            limit));
+        return pieces;
+    }
+
+    uint32_t counter() const {
+        uint32_t value = 0;
+        memcpy(&value, radio().read("uart_cnt")->data(), sizeof value);
+        return value;
+    }
+};
+
+std::string join(const std::vector<std::string>& pieces) {
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    return joined;
+}
+
+std::string storage_read(const std::string& path) {
+    return "GET /api/storage/read?path=" + path + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+}
+
+TEST(Ble, RepeatsThePhonesRequestsToTheLocalServer) {
+    Ble* ble = start_connected();
+    Phone phone;
+    test::write_file("/ext/reply.txt", std::string(200, 'r'));
+    const std::string request = storage_read("/ext/reply.txt");
+    const std::string first = join(phone.exchange(request));
+    EXPECT_THAT(first, testing::StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(first, testing::EndsWith("\r\n\r\n" + std::string(200, 'r')));
+    EXPECT_EQ(phone.counter(), 1u);
+
+    // A reply of 600 bytes, to a request that takes two writes.
+    const size_t head = first.size() - 200;
+    test::write_file("/ext/reply.txt", std::string(600 - head, 'r'));
+    const std::string padded =
+        request.substr(0, request.size() - 2) + "X-Pad: " + std::string(300, 'p') + "\r\n\r\n";
+    const std::vector<std::string> second = phone.exchange(padded);
+    std::vector<size_t> sizes;
+    for (const std::string& piece : second) sizes.push_back(piece.size());
+    EXPECT_THAT(sizes, ElementsAre(237, 237, 126));
+    EXPECT_THAT(join(second), testing::EndsWith("\r\n\r\n" + std::string(600 - head, 'r')));
+    EXPECT_EQ(phone.counter(), 2u);
+
+    radio().write("uart_cnt", "\5\0\0\0"s);
+    EXPECT_TRUE(test::wait_for_console("Session not 0, ignore"));
+    EXPECT_EQ(phone.counter(), 2u);
+    radio().write("uart_cnt", "\0\0\0\0"s);
+    EXPECT_TRUE(test::wait_for_console("Session reset from remote"));
+    phone.await_end();
+    EXPECT_EQ(phone.counter(), 0u);
+    EXPECT_EQ(join(phone.exchange(request)).size(), 600u);
+    EXPECT_EQ(phone.counter(), 1u);
+
+    // The repeater that follows a restart of the radio hears the phone; the first is gone.
+    EXPECT_TRUE(ble_stop(ble));
+    EXPECT_TRUE(ble_start(ble));
+    EXPECT_TRUE(radio().connect());
+    EXPECT_EQ(join(phone.exchange(request)).size(), 600u);
+    EXPECT_EQ(phone.counter(), 1u);
+
+    // A piece that is not confirmed within 4 s abandons the exchange.
+    radio().fault = {.delay = 5s, .skip = 1, .count = 1};
+    radio().take_notifications();
+    radio().write("uart_rx", request);
+    EXPECT_THAT(phone.await_end(20s), testing::SizeIs(1));
+    EXPECT_EQ(phone.counter(), 0u);
+    EXPECT_THAT(test::console(), HasSubstr("Session reset by timeout"));
 }
 
 TEST(Ble, ANegativeAnswerOfOneServiceIsFinal) {
