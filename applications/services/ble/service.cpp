@@ -153,6 +153,7 @@ bool Ble::send_request(BleSystemCommand code, ByteView data) {
 }
 
 void Ble::deinit() {
+    ble_streaming_update(streaming_, BleServiceStatusError);
     if (status_ != BleServiceStatusError) DAXO_LOG_W(kTag, "Error: Intercom error");
     set_status(BleServiceStatusError);
     for (const auto& service : services_) service->deinit();
@@ -204,6 +205,7 @@ void Ble::on_disable_answer(const Frame& frame) {
     set_status(frame.header.result ? BleServiceStatusReady : BleServiceStatusError);
     ble_save_enabled_state(false);
     ble_http_repeater_stop();
+    ble_streaming_update(streaming_, status_);
     engine_.finish(BleCommandDisable, frame.header.result);
     states_.publish({status_});
 }
@@ -222,8 +224,9 @@ void Ble::on_status_answer(const Frame& frame) {
 void Ble::on_status_report(const Frame& frame) {
     const auto state = parse_state(frame);
     if (frame.header.result && !state) return DAXO_LOG_E(kCommandTag, "Malformed status");
-    if (!accept_state(state)) return;
+    if (!accept_state(state)) return ble_streaming_update(streaming_, status_);
     set_status(state->status);
+    ble_streaming_update(streaming_, status_);
     states_.publish(*state);
 }
 

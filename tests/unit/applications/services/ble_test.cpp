@@ -5,9 +5,11 @@
 #include <random>
 
 #include "applications/services/ble/http_repeater.h"
+#include "applications/services/ble/streaming.h"
 #include "applications/services/device_name/device_name.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal_power.h"
+#include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/json_files.h"
 #include "tests/unit/harness/kernel.h"
 #include "tests/unit/harness/volumes.h"
@@ -246,6 +248,104 @@ TEST(Ble, RepeatsThePhonesRequestsToTheLocalServer) {
     EXPECT_THAT(phone.await_end(20s), testing::SizeIs(1));
     EXPECT_EQ(phone.counter(), 0u);
     EXPECT_THAT(test::console(), HasSubstr("Session reset by timeout"));
+}
+
+TEST(Ble, PacketsCarry231BytesOfAMessageEach) {
+    const std::vector<uint8_t> message(463, 7);
+    const struct {
+        size_t size;
+        uint16_t num, count, used;
+    } cases[] = {{1, 0, 1, 1}, {231, 0, 1, 231}, {232, 0, 2, 231}, {232, 1, 2, 1}, {463, 2, 3, 1}};
+    for (const auto& [size, num, count, used] : cases) {
+        const BleStreamingData packet = ble_streaming_packet(std::span{message}.first(size), num);
+        EXPECT_EQ(packet.num, num);
+        EXPECT_EQ(packet.count, count) << size;
+        EXPECT_EQ(packet.size, used) << size;
+        EXPECT_EQ(std::count(std::begin(packet.data), std::end(packet.data), 7), used);
+    }
+}
+
+/// The phone's side of the state stream: whole messages, as protoc decodes them without a schema.
+struct StreamReader {
+    /// Reads the packets that have come; false if one is malformed or out of order.
+    bool read() {
+        for (const auto& [name, value] : radio().take_notifications()) {
+            if (name != "hm10_tx") continue;
+            BleStreamingData packet;
+            if (value.size() != sizeof packet) return false;
+            memcpy(&packet, value.data(), sizeof packet);
+            if (packet.num == 0) partial.clear();
+            if (packet.num * BleStreamingData::kDataSize != partial.size()) continue;
+            partial.append(reinterpret_cast<const char*>(packet.data), packet.size);
+            if (packet.num + 1 < packet.count) continue;
+            folder.write("message", partial);
+            decoded.push_back(folder.run("protoc --decode_raw < message"));
+            sizes.push_back(partial.size());
+            times.push_back(daxo_get_tick());
+        }
+        return true;
+    }
+
+    std::string partial;
+    std::vector<std::string> decoded;
+    std::vector<size_t> sizes;
+    std::vector<uint32_t> times;
+    test::HostFolder folder;
+};
+
+TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
+    daxo_log_set_level(DaxoLogLevelDebug);
+    start_connected();
+    StreamReader stream;
+    EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 4; }));
+    EXPECT_THAT(stream.decoded[0], HasSubstr("\n  10 {\n"));  // The screen, at once.
+    EXPECT_GT(stream.sizes[0], BleStreamingData::kDataSize);
+    for (size_t i = 0; i < stream.decoded.size(); ++i) {
+        EXPECT_THAT(stream.decoded[i], testing::StartsWith("1: 0x"));
+        if (i > 0) {
+            EXPECT_GE(stream.times[i] - stream.times[i - 1], 900u);
+        }
+    }
+    radio().disconnect();
+    EXPECT_TRUE(test::wait_for_console("Stream stopped"));
+    radio().take_notifications();
+    daxo_delay_ms(3000);
+    EXPECT_THAT(radio().take_notifications(), testing::IsEmpty());
+}
+
+/// The periods that the stream has taken, in order.
+std::vector<std::string> periods() {
+    std::vector<std::string> found;
+    const std::string& console = test::console();
+    constexpr std::string_view kLine = "New frame period: ";
+    for (size_t at = 0; (at = console.find(kLine, at)) != console.npos; at += kLine.size()) {
+        found.push_back(
+            console.substr(at + kLine.size(), console.find('\r', at) - at - kLine.size()));
+    }
+    return found;
+}
+
+TEST(Ble, SlowsTheStreamWhileThePhoneIsNotConfirmingAndSpeedsItUpAgain) {
+    test::allow_device_time(300s);
+    daxo_log_set_level(DaxoLogLevelDebug);
+    Ble* ble = start();
+    EXPECT_TRUE(ble_start(ble));
+    // The status goes first; then the first message, whose second packet is confirmed too late.
+    radio().fault = {.delay = 300ms, .skip = 2, .count = 1};
+    EXPECT_TRUE(radio().connect());
+    EXPECT_TRUE(test::wait_until([] { return periods().size() == 1; }));
+    EXPECT_THAT(
+        radio().take_notifications(),
+        testing::Contains(testing::Field(&Notification::value, testing::StartsWith("\1\0"s))));
+
+    radio().fault = {.delay = 300ms};
+    EXPECT_TRUE(test::wait_until([] { return periods().size() == 8; }, 60s));
+    daxo_delay_ms(15'000);
+    EXPECT_THAT(periods(),
+                ElementsAre("1500", "2000", "2500", "3000", "3500", "4000", "4500", "5000"));
+    radio().fault = {};
+    EXPECT_TRUE(test::wait_until([] { return periods().size() == 9; }, 80s));
+    EXPECT_EQ(periods().back(), "4500");
 }
 
 TEST(Ble, ANegativeAnswerOfOneServiceIsFinal) {
