@@ -17,6 +17,12 @@ constexpr uint32_t kStackSize = 1500;
 
 constexpr daxo::Milliseconds kPollTime = 1000ms;
 constexpr daxo::Milliseconds kPieceTimeout = 4000ms;
+
+/// How long the phone's piece may hold up the Bluetooth thread. Without a limit the two threads
+/// could wait for each other for good: the Bluetooth thread holds the service's lock while it
+/// waits, and the repeater may need that lock, to send a reply or the counter, before it can take
+/// the piece.
+constexpr daxo::Milliseconds kPhoneDataTimeout = 4000ms;
 constexpr daxo::Milliseconds kErrorPause = 500ms;
 constexpr daxo::Milliseconds kStartStopTimeout = 100ms;
 
@@ -185,13 +191,17 @@ void BleHttpRepeater::forward_phone_data() {
 void BleHttpRepeater::reset_session() {
     const daxo::Lock lock{session_lock_};
     current_request_num_ = previous_request_num_ = 0;
+    from_phone_.clear();  // The abandoned exchange's, which the next connection must not get.
     should_close_ = true;
     wake();
 }
 
 void BleHttpRepeater::on_phone_data(size_t size, const void* data) {
     // Holds the phone back until the connection stands and has taken the last piece.
-    uart_conn_sync_.acquire();
+    if (!uart_conn_sync_.acquire(kPhoneDataTimeout)) {
+        DAXO_LOG_W(kTag, "Session reset by timeout");
+        return reset_session();
+    }
     {
         const daxo::Lock lock{session_lock_};
         from_phone_.append(static_cast<const char*>(data), size);

@@ -62,6 +62,7 @@ struct BleStreaming : daxo::Pinned {
             // Before the thread has its loop, it finds `run_` cleared once it has.
             if (loop_) daxo_event_loop_set_custom_event(loop_, BleStreamingEventFrameExit);
         }
+        wait_tx_.release();  // A packet's wait ends, and with it the message.
         thread_.join();
         DAXO_LOG_D(kTag, "Stream stopped");
     }
