@@ -55,6 +55,30 @@ TEST(MqttHttpProxy, JudgesRequestsAsTheServerRoutesThem) {
         {"GET /api/version HTTP/1.1\r\n", {}},
         {"", {}},
     };
+    // Every pair that the cloud may not use.
+    for (const char* blocked : {
+             "POST /api/update",
+             "DELETE /api/account",
+             "POST /api/account/link",
+             "PUT /api/account/backend",
+             "POST /api/wifi/connect",
+             "POST /api/wifi/disconnect",
+             "GET /api/wifi/networks",
+             "GET /api/apps/list",
+             "DELETE /api/apps",
+             "POST /api/apps/stage",
+             "POST /api/apps/install",
+             "POST /api/apps/launch",
+             "POST /api/apps/quit",
+             "GET /api/apps/settings",
+             "PUT /api/apps/settings",
+             "DELETE /api/apps/settings",
+         }) {
+        std::string_view forwarded;
+        EXPECT_FALSE(mqtt_http_proxy_request_is_valid(std::string(blocked) + " HTTP/1.1\r\n\r\n",
+                                                      &forwarded))
+            << blocked;
+    }
     for (const auto& [payload, expected] : cases) {
         std::string_view forwarded;
         const bool is_valid = mqtt_http_proxy_request_is_valid(payload, &forwarded);
