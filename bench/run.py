@@ -6,6 +6,7 @@ yields figures; `start_device` is that of the device tests.
 """
 
 import importlib
+import json
 import re
 import subprocess
 import sys
@@ -22,6 +23,7 @@ from harness.device import DeviceFactory
 
 PROGRAM = ROOT / "build" / "host" / "zelpora-bench"
 SIMULATOR = ROOT / "build" / "host" / "zelpora-sim"
+FIRMWARE = ROOT / "build" / "firmware"
 
 
 def output_of(*command) -> str:
@@ -40,11 +42,7 @@ def kernel_cases() -> Iterator[str]:
 
 
 def timed_case(case: str) -> Iterator[Figure]:
-    for line in output_of(PROGRAM, f"--gtest_filter={case}").splitlines():
-        if line.startswith("figure\t"):
-            _, name, value, unit, relation, limit = line.split("\t")
-            budget = {"<=": {"at_most": float(limit)}, ">=": {"at_least": float(limit)}, "": {}}
-            yield Figure(name, float(value), unit, **budget[relation])
+    yield from figure_lines(output_of(PROGRAM, f"--gtest_filter={case}"))
 
 
 def counted_case(case: str) -> Iterator[Figure]:
@@ -58,6 +56,29 @@ def counted_case(case: str) -> Iterator[Figure]:
             yield Figure(name, count, "instructions", at_most=float(limit))
 
 
+def figure_lines(output: str) -> Iterator[Figure]:
+    for line in output.splitlines():
+        if line.startswith("figure\t"):
+            _, name, value, unit, relation, limit = line.split("\t")
+            budget = {"<=": {"at_most": float(limit)}, ">=": {"at_least": float(limit)}, "": {}}
+            yield Figure(name, float(value), unit, **budget[relation])
+
+
+def thread_stacks() -> Iterator[Figure]:
+    """Each thread's static bound on the Cortex-M33, beside its declared stack."""
+    output = output_of(sys.executable, ROOT / "tools" / "stacks" / "report.py", FIRMWARE, "--figures")
+    yield from (figure for figure in figure_lines(output) if figure.value >= 0)
+
+
+def chip_benches() -> Iterator[Figure]:
+    """The hot paths as Cortex-M33 code under QEMU, counted in instructions."""
+    command = json.loads((FIRMWARE / "bench-cortex.json").read_text())["command"]
+    output = output_of(*command)
+    if "\nfailed\t" in "\n" + output:
+        sys.exit(f"the Cortex-M33 benches failed:\n{output}")
+    yield from figure_lines(output)
+
+
 def device_module(name: str) -> Iterator[Figure]:
     with tempfile.TemporaryDirectory() as folder, DeviceFactory(SIMULATOR, Path(folder)) as start:
         yield from importlib.import_module(f"device.{name}").measure(start)
@@ -68,6 +89,8 @@ def main() -> None:
         case: partial(counted_case if case.startswith("Counted") else timed_case, case)
         for case in kernel_cases()
     }
+    benches["chip"] = chip_benches
+    benches["stacks"] = thread_stacks
     for module in sorted((ROOT / "bench" / "device").glob("*.py")):
         benches[module.stem] = partial(device_module, module.stem)
 

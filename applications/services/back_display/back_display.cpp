@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "applications/services/back_display/pack.h"
 #include "lib/daxo/daxo.h"
 #include "lib/drivers/ssd1320/ssd1320.h"
 #include "targets/k21/daxo_hal/daxo_hal_resources.h"
@@ -19,15 +20,7 @@ enum BackDisplayEvent : uint32_t {
     BackDisplayEventUpdateSleep = 1 << 4,
 };
 
-using PackedFrame = std::array<uint8_t, SSD1320_FRAME_SIZE>;
-static_assert(kBackDisplayFrameSize == 2 * SSD1320_FRAME_SIZE);
-
-void pack(const uint8_t* pixels, PackedFrame& frame) {
-    for (uint8_t& pair : frame) {
-        pair = (pixels[1] & 0xF0) | pixels[0] >> 4;
-        pixels += 2;
-    }
-}
+using back_display::PackedFrame;
 
 }  // namespace
 
@@ -47,7 +40,7 @@ struct BackDisplaySrv {
     void draw(const uint8_t* pixels) {
         {
             const daxo::Lock lock{buffers_mutex_};
-            pack(pixels, *draw_buffer_);
+            back_display::pack(pixels, *draw_buffer_);
             drawn_ = true;
         }
         signal(BackDisplayEventDraw);

@@ -75,8 +75,11 @@ bool widget_input(Widget* widget, const InputEvent* event) {
 }
 
 void widget_style(const lv_obj_class_t* class_p, Widget* widget) {
+    widget_detail::style_from(class_p ? class_p->base_class : widget->class_p, widget);
+}
+
+void widget_detail::style_from(const lv_obj_class_t* level, Widget* widget) {
     const GuiDisplayId display = gui_get_display_id(widget);
-    const lv_obj_class_t* level = class_p ? class_p->base_class : widget->class_p;
     for (; level && level != &lv_obj_class; level = level->base_class) {
         const WidgetClassData* data = widget_class_data(level);
         if (data && data->style_callbacks[display]) {

@@ -151,12 +151,17 @@ inline constexpr lv_obj_flag_t kConstructed = LV_OBJ_FLAG_WIDGET_1;
 /// The library constructs level by level and C++ all at once, so only the last level does it.
 bool is_last_constructor(const lv_obj_class_t* own, const lv_obj_class_t* level);
 
+/// Runs the display's style callback of the nearest of `level` and its bases that has one.
+void style_from(const lv_obj_class_t* level, Widget* widget);
+
 template <typename T>
 void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
     if (!is_last_constructor(own, obj->class_p)) return;
     send_off(*widget_cast<typename T::LibraryInstance>(obj));
     new (obj) T();
     lv_obj_add_flag(obj, kConstructed);
+    // The theme has styled the object before its constructors; the view's own styling comes last.
+    if constexpr (std::is_base_of_v<Widget, T>) style_from(own, widget_cast<Widget>(obj));
 }
 
 template <typename T>

@@ -134,7 +134,8 @@ void lv_group_set_wrap(lv_group_t* group, bool wrap);
 /// The first member gets the focus.
 void lv_group_add_obj(lv_group_t* group, lv_obj_t* obj);
 void lv_group_remove_obj(lv_obj_t* obj);
-/// Sends LV_EVENT_DEFOCUSED and LV_EVENT_FOCUSED, also when `obj` had the focus already.
+/// Sends LV_EVENT_DEFOCUSED to the member that loses the focus and LV_EVENT_FOCUSED to `obj`; only
+/// the latter when `obj` had the focus already.
 void lv_group_focus_obj(lv_obj_t* obj);
 /// These two skip hidden and disabled members.
 void lv_group_focus_next(lv_group_t* group);

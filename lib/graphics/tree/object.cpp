@@ -147,7 +147,6 @@ void lv_obj_class_init_obj(lv_obj_t* obj) {
     lv_obj_mark_layout_as_dirty(obj);
     lv_theme_apply(obj);
     construct(obj->class_p, obj->class_p, obj);
-    obj->node->display->notify(LV_EVENT_CREATE, obj);
     obj->node->constructing = false;
     lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
 

@@ -14,7 +14,7 @@ struct SubmenuItem : Part<> {
         lv_label_set_text_static(cursor, kCursorText);
         lv_label_set_long_mode(cursor, LV_LABEL_LONG_MODE_CLIP);
         lv_obj_set_flex_grow(title, 1);
-        lv_obj_set_style_anim(title, &kRowTextScrolling, LV_PART_MAIN);
+        lv_obj_set_style_anim(title, row_text_scrolling(), LV_PART_MAIN);
         lv_label_set_long_mode(title, LV_LABEL_LONG_MODE_CLIP);
         lv_obj_set_style_margin_left(detail, kDetailGapPx, LV_PART_MAIN);
     }

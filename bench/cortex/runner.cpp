@@ -1,0 +1,131 @@
+// Runs each bench on a thread of its own, one after the other, and ends QEMU.
+#include <cstdio>
+
+#include "bench/cortex/count.h"
+#include "lib/daxo/core/startup.h"
+#include "lib/daxo/daxo.h"
+#include "targets/k21/chip/cortex.h"
+#include "targets/k21/daxo_hal/daxo_hal.h"
+#include "targets/k21/mbedtls/mbedtls_glue.h"
+#include "tests/cortex/board.h"
+
+extern "C" const bench::Case __start_benches[], __stop_benches[];
+
+namespace {
+
+constexpr uint32_t kInitStackBytes = 2048;
+constexpr uint32_t kNsPerTick = 1000 / 20;  // the board's 20 MHz
+constexpr uint32_t kNsPerInstruction = 1u << ZELPORA_ICOUNT_SHIFT;
+// More than one tick to an instruction makes the count exact: `round` has only one candidate.
+static_assert(kNsPerInstruction > 2 * kNsPerTick);
+
+uint32_t ticks() {
+    return daxo_hal_cpu_get_cycle_count();
+}
+
+/// Exact: the two reads of the clock are whole instructions apart.
+uint64_t instructions_in(uint32_t ticks) {
+    return (uint64_t{ticks} * kNsPerTick + kNsPerInstruction / 2) / kNsPerInstruction;
+}
+
+constexpr uint32_t kIcsrPendingTickClear = 1u << 25;
+
+bool failed;
+
+/// What a measurement costs by itself, to take off each figure.
+uint64_t overhead;
+bool calibrated;
+
+void print_line(const char* format, ...) {
+    char line[160];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    board::print(line);
+}
+
+int32_t run_case(void* row) {
+    const auto* bench = static_cast<const bench::Case*>(row);
+    bench->body();
+    const uint32_t free = daxo_thread_get_stack_space(daxo_thread_get_current_id());
+    print_line("stack\t%s\t%lu\t%lu\n", bench->name, bench->stack_bytes - free, bench->stack_bytes);
+    return 0;
+}
+
+int32_t run_all(void*) {
+    bench::Meter empty;
+    empty.start();
+    empty.stop();
+    overhead = empty.instructions();
+    calibrated = true;
+
+    for (const bench::Case* bench = __start_benches; bench != __stop_benches; ++bench) {
+        DaxoThread* thread = daxo_thread_alloc_ex(bench->name, bench->stack_bytes, run_case,
+                                                  const_cast<bench::Case*>(bench));
+        daxo_thread_start(thread);
+        daxo_thread_join(thread);
+        daxo_thread_free(thread);
+    }
+    board::exit(!failed);
+}
+
+/// Reclaims the finished benches' threads, which `daxo_thread_join` waits for.
+int32_t init(void*) {
+    daxo::start_detached("Benches", kInitStackBytes, run_all, nullptr);
+    daxo_background();
+}
+
+}  // namespace
+
+namespace bench {
+
+// The tick stands still while a meter runs, so that no count includes its handler. Other threads
+// still run, as the work may hand some of itself to them.
+void Meter::start() {
+    SYSTICK->CTRL.clear(SYSTICK_CTRL_ENABLE);
+    SCB->ICSR.write(kIcsrPendingTickClear);
+    started_ = ticks();
+}
+
+void Meter::stop() {
+    const uint32_t elapsed = ticks() - started_;
+    SYSTICK->CTRL.set(SYSTICK_CTRL_ENABLE);
+    total_ += instructions_in(elapsed) - (calibrated ? overhead : 0);
+}
+
+void report(const char* figure, uint64_t instructions, double at_most) {
+    print_line("figure\t%s\t%llu\tinstructions on the Cortex-M33\t<=\t%.0f\n", figure, instructions,
+               at_most);
+}
+
+void fail(const char* what) {
+    print_line("failed\t%s\n", what);
+    failed = true;
+}
+
+void count(const char* figure, double at_most, daxo::Callback<void()> work) {
+    Meter meter;
+    meter.start();
+    work();
+    meter.stop();
+    report(figure, meter.instructions(), at_most);
+}
+
+}  // namespace bench
+
+void firmware_main() {
+    daxo_init();
+    board::init();
+    mbedtls_glue_init();
+    DaxoThread* thread = daxo_thread_alloc_ex("Init", kInitStackBytes, init, nullptr);
+    daxo_thread_set_priority(thread, DaxoThreadPriorityHighest);
+    daxo_thread_start(thread);
+    daxo_run();
+    daxo_crash("Kernel is Dead");
+}
+
+void daxo_hal_power_reset() {
+    board::print("The device was reset.\n");
+    board::exit(false);
+}

@@ -1,0 +1,154 @@
+"""The Cortex-M33 image's call graph with each function's frame.
+
+GCC writes both beside each object of the firmware build: `-fstack-usage` the frame, and
+`-fcallgraph-info=su` the calls with it. Code that the build did not compile (the C library,
+libgcc, the assembly of the port) is read back from the image's disassembly instead.
+"""
+
+import re
+import subprocess
+from dataclasses import dataclass, field
+from pathlib import Path
+
+INDIRECT = "__indirect_call"
+
+_NODE = re.compile(r'^node: \{ title: "([^"]+)" label: "((?:[^"\\]|\\.)*)"(.*)\}$')
+_EDGE = re.compile(r'^edge: \{ sourcename: "([^"]+)" targetname: "([^"]+)"(?: label: "([^"]*)")?')
+_FRAME = re.compile(r"(\d+) bytes \(([a-z,]+)\)")
+
+
+@dataclass
+class Function:
+    symbol: str
+    name: str  # demangled
+    source: str  # file:line, or "image" for what only the disassembly knows
+    unit: str  # the file whose compilation emitted it
+    frame: int
+    dynamic: bool = False  # alloca or a variable-length array: the frame is not bounded
+    calls: list[str] = field(default_factory=list)  # symbols, INDIRECT for each call through a pointer
+    indirect_sites: list[str] = field(default_factory=list)
+
+
+@dataclass
+class Graph:
+    functions: dict[str, list[Function]] = field(default_factory=dict)  # symbol: its definitions
+
+    def add(self, function: Function) -> None:
+        self.functions.setdefault(function.symbol, []).append(function)
+
+    aliases: dict[str, list[str]] = field(default_factory=dict)  # symbols at the same address
+
+    def resolve(self, symbol: str) -> list[Function]:
+        """The definitions that a call of `symbol` may reach. The compiler names a local function
+        after its file; the linker may have folded a function into another of the same code."""
+        if symbol in self.functions:
+            return self.functions[symbol]
+        file, colon, bare = symbol.rpartition(":")
+        for alias in self.aliases.get(bare, []):
+            for name in (f"{file}{colon}{alias}", alias):
+                if name in self.functions:
+                    return self.functions[name]
+        return []
+
+
+def read_callgraph_files(units: dict[Path, str], wrapped: set[str]) -> Graph:
+    """Reads the call graph of each unit: the file that GCC wrote, and the source it compiled."""
+    graph = Graph()
+    for path, unit in sorted(units.items()):
+        defined: dict[str, Function] = {}
+        for line in path.read_text(errors="replace").splitlines():
+            if node := _NODE.match(line):
+                symbol, label = node[1], node[2].split("\\n")
+                frame = _FRAME.search(node[2])
+                if frame and len(label) >= 3:
+                    function = Function(symbol, label[0], label[1], unit, int(frame[1]),
+                                        dynamic="dynamic" in frame[2] and "bounded" not in frame[2])
+                    defined[symbol] = function
+                    graph.add(function)
+            elif edge := _EDGE.match(line):
+                caller = defined.get(edge[1])
+                if caller is None:
+                    continue
+                target = edge[2]
+                if target in wrapped:
+                    target = "__wrap_" + target
+                caller.calls.append(target)
+                if target == INDIRECT:
+                    caller.indirect_sites.append(edge[3] or "")
+    return graph
+
+
+_FUNCTION_START = re.compile(r"^[0-9a-f]+ <([^>]+)>:$")
+_PUSH = re.compile(r"\t(?:push(?:\.w)?|stmdb(?:\.w)?\tsp!,)\s*\{([^}]*)\}")
+_VPUSH = re.compile(r"\tvpush\s*\{([^}]*)\}")
+_SUB_SP = re.compile(r"\tsub(?:w|\.w)?\s+sp, (?:sp, )?#(\d+)")
+_CALL = re.compile(r"\t(bl|b(?:\.w|\.n)?|b[a-z]{2}(?:\.w|\.n)?)\s+[0-9a-f]+ <([^>+]+)(\+0x[0-9a-f]+)?>")
+_INDIRECT_CALL = re.compile(r"\tblx\s+r\d")
+
+
+def _register_count(registers: str) -> int:
+    count = 0
+    for part in registers.split(","):
+        part = part.strip()
+        if "-" in part:
+            first, last = (int(re.sub(r"\D", "", end)) for end in part.split("-"))
+            count += last - first + 1
+        elif part:
+            count += 1
+    return count
+
+
+def add_image_functions(graph: Graph, objdump: str, image: Path) -> None:
+    """Adds what the image holds beyond the compiled objects: each push and stack adjustment is
+    taken as part of one frame, which can only overstate it."""
+    text = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(image)], check=True,
+                          capture_output=True, text=True).stdout
+    names = _demangle_all(re.findall(r"^[0-9a-f]+ <([^>]+)>:$", text, re.MULTILINE))
+    compiled = {symbol.rpartition(":")[2] for symbol in graph.functions}
+    current: Function | None = None
+    for line in text.splitlines():
+        if start := _FUNCTION_START.match(line):
+            symbol = start[1]
+            current = None if symbol in compiled else Function(
+                symbol, names.get(symbol, symbol), "image", "image", 0)
+            if current:
+                graph.add(current)
+            continue
+        if current is None:
+            continue
+        if push := _PUSH.search(line):
+            current.frame += 4 * _register_count(push[1])
+        elif vpush := _VPUSH.search(line):
+            doubles = "d" in vpush[1]
+            current.frame += (8 if doubles else 4) * _register_count(vpush[1])
+        elif sub := _SUB_SP.search(line):
+            current.frame += int(sub[1])
+        elif call := _CALL.search(line):
+            target, inside = call[2], call[3]
+            if target != current.symbol and not (call[1] != "bl" and inside):
+                current.calls.append(target)
+        elif _INDIRECT_CALL.search(line):
+            current.calls.append(INDIRECT)
+            current.indirect_sites.append("image")
+
+
+def _demangle_all(symbols: list[str]) -> dict[str, str]:
+    if not symbols:
+        return {}
+    output = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True,
+                            text=True, check=True).stdout.splitlines()
+    return dict(zip(symbols, output))
+
+
+def image_symbols(nm: str, image: Path, graph: Graph) -> set[str]:
+    """The functions that the linker kept. Notes those at one address as aliases of each other."""
+    lines = subprocess.run([nm, str(image)], check=True, capture_output=True, text=True).stdout
+    at: dict[str, list[str]] = {}
+    for line in lines.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "tTW":
+            at.setdefault(parts[0], []).append(parts[2])
+    for symbols in at.values():
+        for symbol in symbols:
+            graph.aliases[symbol] = symbols
+    return {symbol for symbols in at.values() for symbol in symbols}

@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""Each thread's worst stack depth on the Cortex-M33, beside the stack that it declares.
+
+The bound of a thread is the deepest path through the call graph from where the kernel starts it,
+frames summed, plus what a preemption leaves on its stack and the guard at its bottom. Calls through
+a pointer go where indirect_calls.txt says. Recursion, frames of unbounded size, functions that
+neither the build nor the image describes and calls that the table does not cover are named
+beside the thread; none of them is taken as costing nothing silently.
+
+    tools/stacks/report.py build/firmware [--check] [--figures] [--only REGEX] [--path]
+"""
+
+import argparse
+import os
+import re
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
+    read_callgraph_files, _demangle_all
+from threads import Thread, named_threads, table_threads
+
+ROOT = Path(__file__).resolve().parents[2]
+TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
+
+# A preemption puts the core's extended frame (26 words, with the FPU's registers, and a word to
+# align it) on the thread's stack; the switch adds r4 to r11, exc_return, the stack limit, errno and
+# s16 to s31. Handlers then run on the main stack.
+PREEMPTION_BYTES = 27 * 4 + 27 * 4
+# The MPU's read-only guard is the first whole 32-byte granule of the stack, which the heap aligns
+# to 8 bytes.
+GUARD_BYTES = 32 + 24
+# Callbacks that a thread hands to the runtime, as the compiler names them.
+CALLBACK = re.compile(r"::call<|::_FUN\(|\{lambda\(|::operator\(\)\(|::invoke<")
+
+
+@dataclass
+class Result:
+    depth: int
+    path: tuple[Function, ...]
+    own: bool = False  # whether it depends on the thread's own callbacks
+    notes: frozenset[str] = frozenset()
+
+
+@dataclass
+class Rule:
+    caller: re.Pattern
+    targets: str  # a pattern, or "@own"
+    reason: str
+    elsewhere: bool = False  # a direct call that only the callee's own thread makes
+    matched: list[Function] = field(default_factory=list)
+
+
+def read_table(path: Path) -> list[Rule]:
+    rules = []
+    for line in path.read_text().splitlines():
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        calls, _, reason = line.partition("#")
+        arrow = "=>" if "=>" in calls else "->"
+        caller, found, targets = calls.partition(arrow)
+        if not found:
+            sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
+        rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
+                          elsewhere=arrow == "=>"))
+    return rules
+
+
+class Analysis:
+    def __init__(self, graph: Graph, rules: list[Rule], kept: set[str]):
+        self.graph = graph
+        self.rules = rules
+        self.all = [f for definitions in graph.functions.values() for f in definitions
+                    if f.symbol.rpartition(":")[2] in kept]
+        for rule in rules:
+            if rule.elsewhere or not rule.targets.startswith("@"):
+                pattern = re.compile(rule.targets)
+                rule.matched = [f for f in self.all if pattern.search(f.name)]
+        self.shared: dict[int, Result] = {}
+
+    def callbacks_of(self, folder: str) -> list[Function]:
+        return [f for f in self.all if f.unit.startswith(folder) and CALLBACK.search(f.name)]
+
+    def rule_for(self, caller: Function) -> Rule | None:
+        return next((rule for rule in self.rules
+                     if not rule.elsewhere and rule.caller.search(caller.name)), None)
+
+    def runs_elsewhere(self, caller: Function, callee: Function, folder: str) -> bool:
+        return not callee.unit.startswith(folder) and any(
+            rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
+            for rule in self.rules)
+
+    def bound(self, start: Function, folder: str) -> Result:
+        own_callbacks = self.callbacks_of(folder) if folder else []
+        local: dict[int, Result] = {}
+        active: set[int] = set()
+
+        def visit(function: Function) -> Result:
+            key = id(function)
+            if key in self.shared:
+                return self.shared[key]
+            if key in local:
+                return local[key]
+            active.add(key)
+            best = Result(0, ())
+            own = False
+            notes: set[str] = set()
+            if function.dynamic:
+                notes.add(f"frame of unbounded size: {function.name}")
+            for callee in dict.fromkeys(function.calls):
+                if callee == INDIRECT:
+                    rule = self.rule_for(function)
+                    if rule is None:
+                        notes.add(f"call through a pointer that the table does not cover: "
+                                  f"{function.name} ({', '.join(function.indirect_sites[:2])})")
+                        continue
+                    own |= rule.targets == "@own"
+                    targets = {"@own": own_callbacks, "@none": []}.get(rule.targets, rule.matched)
+                else:
+                    targets = self.graph.resolve(callee)
+                    if not targets:
+                        notes.add(f"no stack figure for {callee}")
+                for target in targets:
+                    if callee != INDIRECT and self.runs_elsewhere(function, target, folder):
+                        continue
+                    if id(target) in active:
+                        notes.add(f"recursion, counted once: {function.name} -> {target.name}")
+                        continue
+                    result = visit(target)
+                    own |= result.own
+                    notes |= result.notes
+                    if result.depth > best.depth:
+                        best = result
+            active.discard(key)
+            result = Result(function.frame + best.depth, (function,) + best.path, own,
+                            frozenset(notes))
+            (local if own else self.shared)[key] = result
+            return result
+
+        return visit(start)
+
+
+@dataclass
+class Bound:
+    thread: Thread
+    depth: int | None  # None when its entry is not in the image
+    path: tuple[Function, ...] = ()
+    notes: frozenset[str] = frozenset()
+
+    @property
+    def exceeds(self) -> bool:
+        return self.depth is not None and self.depth > self.thread.stack
+
+
+def find(analysis: Analysis, pattern: str, file: str) -> list[Function]:
+    regex = re.compile(pattern)
+    found = [f for f in analysis.all if regex.search(f.name)]
+    if file:
+        found = [f for f in found if f.source.startswith(file)] or found
+    return found
+
+
+def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
+    entries = find(analysis, thread.entry, thread.entry_file)
+    if not entries:
+        return Bound(thread, None)
+    folder = lambda f: str(Path(f.unit).parent) + "/"
+    result = max((analysis.bound(entry, folder(entry)) for entry in entries),
+                 key=lambda r: r.depth)
+    wrappers = [max(find(analysis, pattern, file), key=lambda f: f.frame, default=None)
+                for pattern, file in thread.wrappers]
+    frames = sum(w.frame for w in wrappers if w)
+    notes = set(result.notes)
+    notes |= {f"wrapper not found: {pattern}"
+              for (pattern, _), w in zip(thread.wrappers, wrappers) if not w}
+    depth = frames + result.depth + PREEMPTION_BYTES + GUARD_BYTES
+    return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
+
+
+def compiled_units(build: Path) -> dict[Path, str]:
+    """Each call-graph file of the build, with the source that it describes."""
+    import json
+    units = {}
+    for entry in json.loads((build / "compile_commands.json").read_text()):
+        output = re.search(r"-o (\S+)", entry["command"])
+        graph = Path(entry["directory"]) / (output[1].removesuffix(".obj") + ".ci")
+        source = Path(entry["file"])
+        if graph.exists():
+            units[graph] = str(source.relative_to(ROOT) if source.is_relative_to(ROOT) else source)
+    return units
+
+
+def sources_of(build: Path) -> list[Path]:
+    """What the build compiled, and the headers beside our own code."""
+    import json
+    files = {Path(entry["file"]) for entry in json.loads((build / "compile_commands.json").read_text())}
+    for top in ("applications", "lib", "targets"):
+        files |= set((ROOT / top).rglob("*.h"))
+    return sorted(f for f in files if f.exists() and f.suffix in (".c", ".cpp", ".h"))
+
+
+def analyse(build: Path) -> tuple[list[Bound], Analysis]:
+    wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
+               if re.match(r"^[A-Za-z_]", line)}
+    graph = read_callgraph_files(compiled_units(build), wrapped)
+    image = build / "zelpora.elf"
+    add_image_functions(graph, "arm-none-eabi-objdump", image)
+    kept = image_symbols("arm-none-eabi-nm", image, graph)
+    names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
+    for symbol, definitions in graph.functions.items():
+        for function in definitions:
+            function.name = names.get(symbol.rpartition(":")[2], symbol)
+            if function.source != "image":
+                source = Path(os.path.normpath(build / function.source))
+                if source.is_relative_to(ROOT):
+                    function.source = str(source.relative_to(ROOT))
+    analysis = Analysis(graph, read_table(TABLE), kept)
+    threads = table_threads(build / "generated" / "applications.cpp")
+    threads += named_threads(ROOT, sources_of(build))
+    unique = {(t.name, t.entry): t for t in threads}
+    return [thread_bound(analysis, t) for t in unique.values()], analysis
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--check", action="store_true", help="fail if a bound exceeds its stack")
+    parser.add_argument("--figures", action="store_true", help="lines for bench/run.py")
+    parser.add_argument("--only", default="", help="threads whose name this regex finds")
+    parser.add_argument("--path", action="store_true", help="print each deepest path")
+    parser.add_argument("--uncovered", action="store_true",
+                        help="list the calls through pointers that the table misses")
+    arguments = parser.parse_args()
+
+    bounds, _ = analyse(arguments.build)
+    bounds = [b for b in bounds if re.search(arguments.only, b.thread.name)]
+    if arguments.uncovered:
+        counts: dict[str, int] = {}
+        for bound in bounds:
+            for note in bound.notes:
+                if note.startswith("call through"):
+                    counts[note] = counts.get(note, 0) + 1
+        for note, count in sorted(counts.items(), key=lambda item: -item[1]):
+            print(f"{count:4} {note}")
+        return
+    for bound in sorted(bounds, key=lambda b: b.thread.name.lower()):
+        if arguments.figures:
+            value = -1 if bound.depth is None else bound.depth
+            print(f"figure\tstack: {bound.thread.name}\t{value}\tbytes\t<=\t{bound.thread.stack}")
+            continue
+        depth = "not in the image" if bound.depth is None else f"{bound.depth:,}"
+        flag = "  EXCEEDS" if bound.exceeds else ""
+        print(f"{bound.thread.name:<40} {depth:>16} of {bound.thread.stack:>6,} bytes{flag}")
+        for note in sorted(bound.notes):
+            print(f"    {note}")
+        if arguments.path or bound.exceeds:
+            for function in bound.path:
+                print(f"      {function.frame:>6}  {function.name[:100]}  {function.source}")
+    if arguments.check:
+        over = [b for b in bounds if b.exceeds]
+        for bound in over:
+            print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
+                  f"{bound.depth:,} bytes of its {bound.thread.stack:,}", file=sys.stderr)
+        sys.exit(1 if over else 0)
+
+
+if __name__ == "__main__":
+    main()

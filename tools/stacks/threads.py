@@ -1,0 +1,173 @@
+"""Every thread that the image can start, with its declared stack and where its code begins.
+
+Rows of the generated application tables are threads of their own. Beside them the code names
+threads where it creates them; those calls are found in the sources that the build compiled.
+"""
+
+import ast
+import operator
+import re
+from dataclasses import dataclass
+from pathlib import Path
+
+
+@dataclass
+class Thread:
+    name: str
+    stack: int
+    entry: str  # a pattern for the demangled name of the function that the thread runs
+    entry_file: str  # where the entry is written, to pick it among functions of the same name
+    wrappers: tuple[str, ...]  # the functions between the kernel's start and the entry
+    declared_at: str
+
+
+# The kernel starts each thread in the runtime's body, which calls the thread's callback.
+# Each wrapper is a pattern for its demangled name and the file that defines it.
+BODY = (r"thread_body\(", "lib/daxo/core/thread.cpp")
+MEMBER_THREAD = ((r"Thunk<&daxo::Thread::run>::call\(", ""),)
+
+_TABLE_ROW = {
+    # table: (pattern of a row, thread name or None for the entry's, wrappers)
+    "APPS": (r"\{(\w+), \"([^\"]*)\", \"[^\"]*\", (\d+),", ()),
+    "ON_SYSTEM_START": (r"\{(\w+), (\d+)\}",
+                        ((r"startup_hook_thread_callback\(", "targets/k21/src/service_runner.cpp"),)),
+    "CLI_COMMANDS": (r"\{(\w+), \"([^\"]*)\", (\d+),",
+                     MEMBER_THREAD + ((r"call<&CommandRun::run,", "lib/cli/shell.cpp"),)),
+}
+
+
+def table_threads(generated: Path) -> list[Thread]:
+    threads = []
+    table = None
+    for number, line in enumerate(generated.read_text().splitlines(), 1):
+        if start := re.match(r"constinit const \w+ PELLARN_(\w+)\[\]", line):
+            table = start[1]
+            continue
+        kind = "ON_SYSTEM_START" if table == "ON_SYSTEM_START" else (
+            "CLI_COMMANDS" if table == "CLI_COMMANDS" else "APPS")
+        if table is None or not (row := re.match(r"\s+" + _TABLE_ROW[kind][0], line)):
+            continue
+        if kind == "ON_SYSTEM_START":
+            entry, name, stack = row[1], f"Hook thread: {row[1]}", int(row[2])
+        elif kind == "CLI_COMMANDS":
+            entry, name, stack = row[1], f"command {row[2]}", int(row[3])
+        else:
+            entry, name, stack = row[1], row[2], int(row[3])
+        where = {"SERVICES": "service", "ON_SYSTEM_START": "start-up hook",
+                 "CLI_COMMANDS": "shell command"}.get(table, "app")
+        threads.append(Thread(name, stack, rf"^{entry}\(", "", (BODY,) + _TABLE_ROW[kind][1],
+                              f"{where} table, row {number} of {generated.name}"))
+    return threads
+
+
+# Calls that create a thread: the positions of its name, stack size and entry among the arguments,
+# and the functions between the runtime's body and that entry.
+_CREATORS = {
+    "daxo_thread_alloc_ex": (0, 1, 2, ()),
+    "start_detached": (0, 1, 2, ()),
+    "daxo::Thread": (0, 1, 2, MEMBER_THREAD),
+    "sys_thread_new": (0, 3, 1, ((r"run_thread\(", "targets/k21/lwip/sys_arch.cpp"),)),
+    "lv_thread_init": (1, 4, 3, ((r"run_thread\(", "lib/lvgl_addons/os.cpp"),)),
+}
+_CREATION = re.compile(r"\b(daxo_thread_alloc_ex|start_detached|sys_thread_new|lv_thread_init)\s*\("
+                       r"|\bdaxo::Thread\s+\w+\s*[({]")
+
+
+def _arguments(text: str, start: int) -> list[str]:
+    """The top-level arguments of the call whose parenthesis or brace opens at `start`."""
+    depth, current, arguments = 0, "", []
+    for char in text[start:]:
+        if char in "([{":
+            depth += 1
+            if depth == 1:
+                continue
+        elif char in ")]}":
+            depth -= 1
+            if depth == 0:
+                arguments.append(current.strip())
+                return arguments
+        if depth == 1 and char == ",":
+            arguments.append(current.strip())
+            current = ""
+        else:
+            current += char
+    return arguments
+
+
+_OPERATORS = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul,
+              ast.FloorDiv: operator.floordiv, ast.Div: operator.floordiv,
+              ast.LShift: operator.lshift}
+
+
+def _evaluate(expression: str, constants: dict[str, str], depth: int = 0) -> int | None:
+    expression = re.sub(r"(?<=\d)'(?=\d)", "", expression)
+    expression = re.sub(r"\b(\d+)[uUlL]+\b", r"\1", expression)
+    expression = re.sub(r"\b(?:static_cast<\w+>|uint32_t|size_t)\b", "", expression)
+    try:
+        tree = ast.parse(expression.strip(), mode="eval").body
+    except SyntaxError:
+        return None
+
+    def value(node):
+        if isinstance(node, ast.Constant) and isinstance(node.value, int):
+            return node.value
+        if isinstance(node, ast.BinOp) and type(node.op) in _OPERATORS:
+            left, right = value(node.left), value(node.right)
+            return None if left is None or right is None else _OPERATORS[type(node.op)](left, right)
+        if isinstance(node, ast.Name) and node.id in constants and depth < 4:
+            return _evaluate(constants[node.id], constants, depth + 1)
+        if isinstance(node, ast.Attribute):  # Class::kName, read as Class.kName
+            return value(ast.Name(node.attr)) if node.attr in constants else None
+        return None
+
+    return value(tree)
+
+
+def _constants(texts: list[str]) -> dict[str, str]:
+    constants = {}
+    for text in texts:
+        for match in re.finditer(r"\b(\w+)\s*=\s*([^;,{}]+);", text):
+            constants.setdefault(match[1], match[2])
+        for match in re.finditer(r"^#define (\w+) (.+)$", text, re.MULTILINE):
+            constants.setdefault(match[1], match[2])
+    return constants
+
+
+def _entry_pattern(argument: str) -> str | None:
+    if member := re.search(r"(?:thunk|bind)<&([\w:]+)>", argument):
+        # The member itself, or the trampoline that the compiler folded it into.
+        method = re.escape(member[1])
+        return rf"(^|::){method}\(|<&{method}[,>]"
+    if re.fullmatch(r"[A-Za-z_]\w*", argument):
+        return rf"(^|::){argument}\("
+    return None
+
+
+def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
+    """Threads that the code creates with a name of its own."""
+    texts = {path: path.read_text(errors="replace") for path in sources}
+    everywhere = _constants(list(texts.values()))
+    threads = []
+    for path, text in texts.items():
+        here = _constants([text]) | {}
+        for match in _CREATION.finditer(text):
+            kind = match[1] or "daxo::Thread"
+            name_at, stack_at, entry_at, wrappers = _CREATORS[kind]
+            arguments = _arguments(text, match.end() - 1)
+            if len(arguments) <= max(name_at, stack_at, entry_at):
+                continue
+            name = arguments[name_at]
+            constants = everywhere | here
+            if not name.startswith('"') and name in constants:
+                name = constants[name].strip()
+            if not re.fullmatch(r'"[^"]*"', name):
+                continue  # a name from a table or a caller: those threads are the tables' rows
+            entry = _entry_pattern(arguments[entry_at])
+            stack = _evaluate(arguments[stack_at], constants)
+            if entry is None or stack is None:
+                continue
+            line = text.count("\n", 0, match.start()) + 1
+            relative = str(path.relative_to(root)) if path.is_relative_to(root) else path.name
+            threads.append(Thread(name.strip('"'), stack, entry, relative, (BODY,) + wrappers,
+                                  f"{relative}:{line}"))
+    return threads
