@@ -117,10 +117,11 @@ private:
 void StatePublisher::start() {
     screen_streamer_front_.reset(
         screen_streamer_alloc(GuiDisplayIdFront, gui_, screen_streamer_callback, this));
+    // The sources first: their subscriptions raise fetch flags at once, which the thread serves.
+    sources_ = state_publisher_subscribe(this);
     fetch_thread_ = std::make_unique<daxo::Thread>("StatePublisherFetch", kFetchStack,
                                                    daxo::bind<&StatePublisher::fetch>(this));
     fetch_thread_->start();
-    sources_ = state_publisher_subscribe(this);
     screen_streamer_start(screen_streamer_front_);
     heartbeat_timer_.start(kHeartbeatPeriod);
 }
