@@ -7,6 +7,7 @@
 #include "applications/services/ble/http_repeater.h"
 #include "applications/services/ble/streaming.h"
 #include "applications/services/device_name/device_name.h"
+#include "applications/services/vesk_timer/vesk_timer.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal_power.h"
 #include "tests/unit/harness/host_folder.h"
@@ -224,9 +225,11 @@ TEST(Ble, RepeatsThePhonesRequestsToTheLocalServer) {
     EXPECT_THAT(join(second), testing::EndsWith("\r\n\r\n" + std::string(600 - head, 'r')));
     EXPECT_EQ(phone.counter(), 2u);
 
+    // The phone's 5 is ignored: the next exchange counts on from 2.
     radio().write("uart_cnt", "\5\0\0\0"s);
     EXPECT_TRUE(test::wait_for_console("Session not 0, ignore"));
-    EXPECT_EQ(phone.counter(), 2u);
+    EXPECT_EQ(join(phone.exchange(request)).size(), 600u);
+    EXPECT_EQ(phone.counter(), 3u);
     radio().write("uart_cnt", "\0\0\0\0"s);
     EXPECT_TRUE(test::wait_for_console("Session reset from remote"));
     phone.await_end();
@@ -298,8 +301,11 @@ TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
     start_connected();
     StreamReader stream;
     EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 4; }));
-    EXPECT_THAT(stream.decoded[0], HasSubstr("\n  10 {\n"));  // The screen, at once.
-    EXPECT_GT(stream.sizes[0], BleStreamingData::kDataSize);
+    // The screen at once: in the first message, or in the next window's when the phone's status
+    // went first.
+    const size_t screen = stream.decoded[0].find("\n  10 {\n") != std::string::npos ? 0 : 1;
+    EXPECT_THAT(stream.decoded[screen], HasSubstr("\n  10 {\n"));
+    EXPECT_GT(stream.sizes[screen], BleStreamingData::kDataSize);
     for (size_t i = 0; i < stream.decoded.size(); ++i) {
         EXPECT_THAT(stream.decoded[i], testing::StartsWith("1: 0x"));
         if (i > 0) {
@@ -328,11 +334,16 @@ std::vector<std::string> periods() {
 TEST(Ble, SlowsTheStreamWhileThePhoneIsNotConfirmingAndSpeedsItUpAgain) {
     test::allow_device_time(300s);
     daxo_log_set_level(DaxoLogLevelDebug);
-    Ble* ble = start();
-    EXPECT_TRUE(ble_start(ble));
-    // The status goes first; then the first message, whose second packet is confirmed too late.
-    radio().fault = {.delay = 300ms, .skip = 2, .count = 1};
-    EXPECT_TRUE(radio().connect());
+    start_connected();
+    StreamReader stream;
+    EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 3; }));
+    // A message has just gone; the next window's carries both profiles, in several packets, and
+    // its second packet is confirmed too late.
+    radio().fault = {.delay = 300ms, .skip = 1, .count = 1};
+    const daxo::Record<VeskTimer> timer{RECORD_VESK_TIMER};
+    VeskTimerPreset preset;
+    vesk_timer_get_preset(timer, VeskTimerProfileIdCustom, &preset);
+    vesk_timer_set_preset(timer, VeskTimerProfileIdCustom, &preset);
     EXPECT_TRUE(test::wait_until([] { return periods().size() == 1; }));
     EXPECT_THAT(
         radio().take_notifications(),
