@@ -408,41 +408,47 @@ class Churn:
         self.phone = False
 
     async def run(self, operations: int) -> None:
-        choose = self.choose
         for _ in range(operations):
-            action = choose.randrange(100)
-            if action < 12 and len(self.clients) < 4:
-                client = StreamClient(self.device.usb, close_timeout=0.1, max_queue=2,
-                                      read_limit=2048)
-                await client.__aenter__()
-                await client.command(enable=True)
-                self.clients.append([client, choose.random() < 0.5])
-            elif action < 24 and self.clients:
-                client, _ = self.clients.pop(choose.randrange(len(self.clients)))
-                client.ws.transport.abort()
-            elif action < 36 and self.clients:
-                entry = choose.choice(self.clients)
-                entry[1] = not entry[1]  # A client that stops reading pauses its transport.
-            elif action < 44 and self.clients:
-                await choose.choice(self.clients)[0].command(send="all")
-            elif action < 48 and self.clients:
-                await choose.choice(self.clients)[0].command(enable=choose.random() < 0.5)
-            elif action < 62:
-                value = choose.randrange(101)
-                await asyncio.to_thread(self.device.usb.post, "/api/display/brightness",
-                                        params={"value": value})
-            elif action < 70:
-                line = f"input send {choose.choice(self.KEYS)} {choose.choice(self.TYPES)}"
-                assert "Usage" not in await asyncio.to_thread(self.shell.run, line)
-            elif action < 76:
-                self.phone = not self.phone
-                await asyncio.to_thread(self.device.control, "POST",
-                                        "/phone/connect" if self.phone else "/phone/disconnect")
-            elif action < 80:
-                await asyncio.to_thread(self.stream_request, choose.randrange(4))
-            else:
-                await asyncio.sleep(choose.random() * 0.02)
-            await self.read()
+            try:
+                await self.step(self.choose.randrange(100))
+            except websockets.ConnectionClosed:
+                # The device turned a client away while an aborted one still held its slot, or
+                # closed one that had stopped reading, and with it answering pings.
+                self.clients = [entry for entry in self.clients if entry[0].ws.open]
+
+    async def step(self, action: int) -> None:
+        choose = self.choose
+        if action < 12 and len(self.clients) < 4:
+            client = StreamClient(self.device.usb, close_timeout=0.1, max_queue=2, read_limit=2048)
+            await client.__aenter__()
+            self.clients.append([client, choose.random() < 0.5])
+            await client.command(enable=True)
+        elif action < 24 and self.clients:
+            client, _ = self.clients.pop(choose.randrange(len(self.clients)))
+            client.ws.transport.abort()
+        elif action < 36 and self.clients:
+            entry = choose.choice(self.clients)
+            entry[1] = not entry[1]  # A client that stops reading pauses its transport.
+        elif action < 44 and self.clients:
+            await choose.choice(self.clients)[0].command(send="all")
+        elif action < 48 and self.clients:
+            await choose.choice(self.clients)[0].command(enable=choose.random() < 0.5)
+        elif action < 62:
+            value = choose.randrange(101)
+            await asyncio.to_thread(self.device.usb.post, "/api/display/brightness",
+                                    params={"value": value})
+        elif action < 70:
+            line = f"input send {choose.choice(self.KEYS)} {choose.choice(self.TYPES)}"
+            assert "Usage" not in await asyncio.to_thread(self.shell.run, line)
+        elif action < 76:
+            self.phone = not self.phone
+            await asyncio.to_thread(self.device.control, "POST",
+                                    "/phone/connect" if self.phone else "/phone/disconnect")
+        elif action < 80:
+            await asyncio.to_thread(self.stream_request, choose.randrange(4))
+        else:
+            await asyncio.sleep(choose.random() * 0.02)
+        await self.read()
 
     def stream_request(self, kind: int) -> None:
         """Stops the cloud's stream, or starts it or changes its limits, expiring within 3 s."""
