@@ -156,3 +156,12 @@ def test_the_cloud_uses_the_api_and_the_state_stream_over_mqtt(cloud):
         assert decoded.returncode == 0 and decoded.stdout.startswith(b"1: 0x"), decoded.stderr
     cloud.send("stream-request", "", *stream_to)
     await_log(cloud.device, "[MqttStreaming] Stop")
+
+
+def test_a_lost_broker_ends_the_state_stream(cloud):
+    cloud.send("stream-request", "{}", "-D", "publish", "response-topic",
+               "sessions/session-1/up/v1/stream")
+    wait_for(lambda: cloud.payloads("stream"), "the stream")
+    cloud.stop()
+    await_log(cloud.device, "Connection lost")
+    await_log(cloud.device, "[MqttStreaming] Stop")
