@@ -8,6 +8,7 @@
 #         port         its TLS 1.3 port on 127.0.0.1, once all is ready
 #         socket       a way in without TLS, for the test
 #         messages     a line of JSON for everything published on an "up" topic
+#         raw          the same as a line of "<topic> <payload in hex>", for binary payloads
 #         log
 set -euo pipefail
 PATH=$PATH:/usr/sbin
@@ -50,6 +51,8 @@ done
 
 mosquitto_sub --unix socket -V 5 -i observer -q 2 -t '+/+/up/#' -F %j >messages &
 await "SUBACK to observer" $!
+mosquitto_sub --unix socket -V 5 -i raw-observer -q 2 -t '+/+/up/#' -F '%t %x' >raw &
+await "SUBACK to raw-observer" $!
 echo $port >port.new
 mv port.new port
 cat >/dev/null

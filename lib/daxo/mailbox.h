@@ -18,6 +18,8 @@ namespace daxo {
 struct MailboxLimit {
     size_t capacity;
     bool drop_oldest;  ///< When full: the oldest value goes, or else the new one is refused.
+    bool replace_newest = false;  ///< When full, and not `drop_oldest`: the new one takes the
+                                  ///< place of the one posted last.
 };
 
 /// For values that the firmware itself paces. Bound those that a peer can send at will.
@@ -26,6 +28,11 @@ inline constexpr MailboxLimit kKeepNewest{1, true};
 
 constexpr MailboxLimit keep_at_most(size_t capacity) {
     return {capacity, false};
+}
+
+/// For commands of which the latest must not be lost, and those before it keep their order.
+constexpr MailboxLimit keep_first_and_newest(size_t capacity) {
+    return {capacity, false, true};
 }
 
 /// Hands values to `handler` on the loop's thread, in order, one a pass. Values may own memory.
@@ -44,8 +51,13 @@ public:
         {
             CriticalSection critical;
             if (waiting_.size() >= limit_.capacity) {
-                if (!limit_.drop_oldest) return false;
-                move_first(waiting_, dropped);
+                if (limit_.drop_oldest) {
+                    move_first(waiting_, dropped);
+                } else if (limit_.replace_newest) {
+                    dropped.splice(dropped.end(), waiting_, std::prev(waiting_.end()));
+                } else {
+                    return false;
+                }
             }
             move_first(posted, waiting_);
         }

@@ -1,6 +1,8 @@
 """The phone and a Matter controller against the device."""
 
 import re
+import struct
+import subprocess
 
 from harness.shell import Shell
 
@@ -54,3 +56,38 @@ def test_matter_commissions_switches_and_resets(device, shell):
     assert "Done. Device will reboot shortly." in run("reset")
     device.advance_until(lambda: device.board["resets"] == 1)
     assert device.board["matter_fabrics"] == 0
+
+
+def test_the_phone_reaches_the_api_and_follows_the_state_stream(device, tmp_path):
+    with device.stopped() as image:
+        image.write_settings("ble", enabled=True)
+    device.advance_until(lambda: device.board["ble"] == "advertising")
+    device.control("POST", "/phone/connect")
+    notifications = []
+
+    def heard(name):
+        notifications.extend(device.control("POST", "/phone/notifications").json())
+        return [bytes(item["value"]) for item in notifications if item["name"] == name]
+
+    request = b"GET /api/version HTTP/1.1\r\nConnection: close\r\n\r\n"
+    device.control("POST", "/phone/write", params={"name": "uart_rx"}, data=request)
+    device.advance_until(lambda: heard("uart_cnt"))
+    reply = heard("uart_tx")
+    assert all(len(piece) <= 237 for piece in reply)
+    assert b"".join(reply).startswith(b"HTTP/1.1 200 OK\r\n")
+    assert b'{"api_semver":"27.15.0"}' in b"".join(reply)
+    assert heard("uart_cnt")[-1] == bytes([1, 0, 0, 0])
+
+    # Each message in packets of {num, count, size} and 231 bytes, which protoc decodes.
+    device.advance_until(lambda: len(heard("hm10_tx")) >= 8, step_ms=200)
+    messages, partial = [], b""
+    for packet in heard("hm10_tx"):
+        assert len(packet) == 237
+        num, count, size = struct.unpack_from("<HHH", packet)
+        partial = (b"" if num == 0 else partial) + packet[6 : 6 + size]
+        if num + 1 == count:
+            messages.append(partial)
+    assert messages
+    for message in messages:
+        decoded = subprocess.run(["protoc", "--decode_raw"], input=message, capture_output=True)
+        assert decoded.returncode == 0 and decoded.stdout.startswith(b"1: 0x"), decoded.stderr

@@ -3,6 +3,7 @@
 import json
 import re
 import socket
+import subprocess
 
 import pytest
 from harness.cloud import ACCOUNT, GATEWAY, STATE, configure
@@ -132,3 +133,35 @@ def test_cloud_login_is_not_sent_when_tls_cannot_be_set_up(device, server):
     with accept(server) as peer:
         assert peer.read() == b""
     await_log(device, "Failed to load client certificates")
+
+
+def test_the_cloud_uses_the_api_and_the_state_stream_over_mqtt(cloud):
+    reply_to = ["-D", "publish", "response-topic", "sessions/session-1/up/v1/reply"]
+    version = "GET /api/version HTTP/1.1\r\n\r\n"
+    cloud.send("http-request", version, *reply_to, "-D", "publish", "correlation-data", "c-1")
+    reply = cloud.expect("reply")
+    assert reply["payload"].startswith("HTTP/1.1 200 OK\r\n")
+    assert reply["payload"].endswith('{"api_semver":"27.15.0"}\n')
+    assert reply["properties"]["correlation-data"] == "c-1"
+    for blocked in ["post /api/wifi/disconnect", "POST /api/wifidisconnect", "DELETE /api/apps"]:
+        request = version + blocked + " HTTP/1.1\r\n\r\n"
+        cloud.send("http-request", request, *reply_to, "-D", "publish", "correlation-data", "c-2")
+        assert cloud.expect("reply")["payload"] == "HTTP/1.1 422 Unprocessable Entity\r\n\r\n"
+
+    stream_to = ["-D", "publish", "response-topic", "sessions/session-1/up/v1/stream"]
+    cloud.send("stream-request", {"message_limits": {"max_count": 0, "interval_s": 1}}, *stream_to)
+    wait_for(lambda: len(cloud.payloads("stream")) >= 3, "three messages of the stream")
+    for message in cloud.payloads("stream"):
+        decoded = subprocess.run(["protoc", "--decode_raw"], input=message, capture_output=True)
+        assert decoded.returncode == 0 and decoded.stdout.startswith(b"1: 0x"), decoded.stderr
+    cloud.send("stream-request", "", *stream_to)
+    await_log(cloud.device, "[MqttStreaming] Stop")
+
+
+def test_a_lost_broker_ends_the_state_stream(cloud):
+    cloud.send("stream-request", "{}", "-D", "publish", "response-topic",
+               "sessions/session-1/up/v1/stream")
+    wait_for(lambda: cloud.payloads("stream"), "the stream")
+    cloud.stop()
+    await_log(cloud.device, "Connection lost")
+    await_log(cloud.device, "[MqttStreaming] Stop")

@@ -11,7 +11,8 @@ import time
 import pytest
 import websockets
 from harness.shell import Shell
-from harness.state_stream import StreamClient, frame_pixels, kinds, publisher_ready
+from harness.device import wait_for
+from harness.state_stream import StreamClient, decode, frame_pixels, kinds, publisher_ready
 
 SNAPSHOT_KINDS = ["brightness", "power", "audio_volume", "matter", "auto_update_state", "timer",
                   "timer_profiles", "ble", "device_name", "timezone", "wifi", "frame"]
@@ -83,6 +84,11 @@ def test_a_snapshot_holds_the_whole_state_and_the_screen_as_the_api_shows_it(dev
     assert [profile.name for profile in profiles] == ["vesk", "custom"]
     assert all(json.loads(profile.json.data) for profile in profiles)
     assert json.loads(update_of(snapshot, "timer").json.data)
+
+    # A Bluetooth state that cannot be read is left out.
+    device.control("POST", "/radio/fault", json={"channel": "ble", "bytes": [[0, 0]]})
+    snapshot, _ = run(device, scenario)
+    assert kinds(snapshot) == [kind for kind in SNAPSHOT_KINDS if kind != "ble"]
 
 
 def test_a_fifth_client_gets_an_error_and_the_close_while_four_stream_on(device):
@@ -381,3 +387,129 @@ def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
         device.advance(3000)
         assert abs(free_heap(shell) - before) < 1024
     assert kinds(snapshot) == SNAPSHOT_KINDS
+
+
+class Churn:
+    """Random use of the stream over all three transports, from a fixed seed: WebSocket clients
+    come, read or stop reading, ask for snapshots and vanish; the cloud starts, changes and stops
+    streams with short expiries; the phone connects and goes mid-message; the sources change and
+    the shell injects keys, Right and Left too."""
+
+    KEYS = ["InputKeyRight", "InputKeyLeft", "InputKeyUp", "InputKeyDown"]
+    TYPES = ["InputTypePress", "InputTypeRelease", "InputTypeShort", "InputTypeRepeat"]
+    STREAM_TO = ["-D", "publish", "response-topic", "sessions/session-1/up/v1/stream"]
+
+    def __init__(self, cloud, shell, seed: int):
+        self.cloud = cloud
+        self.device = cloud.device
+        self.shell = shell
+        self.choose = random.Random(seed)
+        self.clients = []  # (client, reads)
+        self.phone = False
+
+    async def run(self, operations: int) -> None:
+        for _ in range(operations):
+            try:
+                await self.step(self.choose.randrange(100))
+            except websockets.ConnectionClosed:
+                # The device turned a client away while an aborted one still held its slot, or
+                # closed one that had stopped reading, and with it answering pings.
+                self.clients = [entry for entry in self.clients if entry[0].ws.open]
+
+    async def step(self, action: int) -> None:
+        choose = self.choose
+        if action < 12 and len(self.clients) < 4:
+            client = StreamClient(self.device.usb, close_timeout=0.1, max_queue=2, read_limit=2048)
+            await client.__aenter__()
+            self.clients.append([client, choose.random() < 0.5])
+            await client.command(enable=True)
+        elif action < 24 and self.clients:
+            client, _ = self.clients.pop(choose.randrange(len(self.clients)))
+            client.ws.transport.abort()
+        elif action < 36 and self.clients:
+            entry = choose.choice(self.clients)
+            entry[1] = not entry[1]  # A client that stops reading pauses its transport.
+        elif action < 44 and self.clients:
+            await choose.choice(self.clients)[0].command(send="all")
+        elif action < 48 and self.clients:
+            await choose.choice(self.clients)[0].command(enable=choose.random() < 0.5)
+        elif action < 62:
+            value = choose.randrange(101)
+            await asyncio.to_thread(self.device.usb.post, "/api/display/brightness",
+                                    params={"value": value})
+        elif action < 70:
+            line = f"input send {choose.choice(self.KEYS)} {choose.choice(self.TYPES)}"
+            assert "Usage" not in await asyncio.to_thread(self.shell.run, line)
+        elif action < 76:
+            self.phone = not self.phone
+            await asyncio.to_thread(self.device.control, "POST",
+                                    "/phone/connect" if self.phone else "/phone/disconnect")
+        elif action < 80:
+            await asyncio.to_thread(self.stream_request, choose.randrange(4))
+        else:
+            await asyncio.sleep(choose.random() * 0.02)
+        await self.read()
+
+    def stream_request(self, kind: int) -> None:
+        """Stops the cloud's stream, or starts it or changes its limits, expiring within 3 s."""
+        if kind == 0:
+            self.cloud.send("stream-request", "", *self.STREAM_TO)
+            return
+        limits = {"max_count": self.choose.randrange(4), "interval_s": self.choose.random() * 2}
+        expiry = ["-D", "publish", "message-expiry-interval", str(self.choose.randrange(1, 4))]
+        self.cloud.send("stream-request", {"message_limits": limits}, *self.STREAM_TO, *expiry)
+
+    async def read(self) -> None:
+        """What the reading clients have received so far."""
+        for client, reads in self.clients:
+            while reads and client.ws.messages:
+                decode(await client.ws.recv())
+
+    async def end(self) -> None:
+        for client, _ in self.clients:
+            client.ws.transport.abort()
+        self.clients = []
+        if self.phone:
+            self.device.control("POST", "/phone/disconnect")
+            self.phone = False
+        self.cloud.send("stream-request", "", *self.STREAM_TO)
+
+
+def test_clients_of_all_three_transports_vanishing_mid_message_leave_nothing_behind(broker):
+    device = broker.device
+    with device.stopped() as image:
+        image.write_settings("ble", enabled=True)
+    broker.connect()
+    device.advance_until(lambda: device.board["ble"] == "advertising")
+
+    with Shell(device) as shell:
+        async def churn(seed: int, operations: int) -> None:
+            await publisher_ready(device.usb)
+            use = Churn(broker, shell, seed)
+            await use.run(operations)
+            await use.end()
+
+        # Once, for what the first streams leave to the services' queues and buffers.
+        asyncio.run(churn(1, 500))
+        device.advance(3000)
+        before = free_heap(shell)
+        asyncio.run(churn(20261229, 10_000))
+        device.advance(3000)
+        assert abs(free_heap(shell) - before) < 1024
+
+    # Each transport still streams.
+    async def snapshot():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            await client.command(send="all")
+            return await client.until(lambda state: len(state.updates) > 1)
+
+    assert kinds(asyncio.run(snapshot())) == SNAPSHOT_KINDS
+    streamed = len(broker.payloads("stream"))
+    broker.send("stream-request", "{}", *Churn.STREAM_TO)
+    wait_for(lambda: len(broker.payloads("stream")) > streamed, "the cloud's stream")
+    decode(broker.payloads("stream")[-1])
+    device.control("POST", "/phone/notifications")
+    device.control("POST", "/phone/connect")
+    device.advance_until(lambda: any(item["name"] == "hm10_tx" for item in
+                                     device.control("POST", "/phone/notifications").json()))

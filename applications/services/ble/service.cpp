@@ -1,5 +1,6 @@
 #include "applications/services/ble/service.h"
 
+#include "applications/services/ble/http_repeater.h"
 #include "applications/services/ble/settings.h"
 
 using ble::ByteView;
@@ -34,6 +35,7 @@ std::optional<BleState> parse_state(const Frame& frame) {
 }  // namespace
 
 Ble::Ble() {
+    ble_http_repeater_init();
     daxo_event_loop_set_custom_event_callback(loop_, daxo::thunk<&Ble::on_events>, this);
     link_status_.emplace(intercom_get_state(intercom_), daxo::bind<&Ble::on_link_status>(this));
 }
@@ -151,6 +153,7 @@ bool Ble::send_request(BleSystemCommand code, ByteView data) {
 }
 
 void Ble::deinit() {
+    ble_streaming_update(streaming_, BleServiceStatusError);
     if (status_ != BleServiceStatusError) DAXO_LOG_W(kTag, "Error: Intercom error");
     set_status(BleServiceStatusError);
     for (const auto& service : services_) service->deinit();
@@ -187,6 +190,7 @@ void Ble::on_init_answer() {
 }
 
 void Ble::on_enable_answer(const Frame& frame) {
+    ble_http_repeater_start(this);
     if (frame.header.result && frame.data.size() == sizeof status_) {
         const auto status = BleServiceStatus{frame.data[0]};
         if (status > BleServiceStatusError) return engine_.finish(BleCommandEnable, false);
@@ -200,6 +204,8 @@ void Ble::on_enable_answer(const Frame& frame) {
 void Ble::on_disable_answer(const Frame& frame) {
     set_status(frame.header.result ? BleServiceStatusReady : BleServiceStatusError);
     ble_save_enabled_state(false);
+    ble_http_repeater_stop();
+    ble_streaming_update(streaming_, status_);
     engine_.finish(BleCommandDisable, frame.header.result);
     states_.publish({status_});
 }
@@ -218,8 +224,9 @@ void Ble::on_status_answer(const Frame& frame) {
 void Ble::on_status_report(const Frame& frame) {
     const auto state = parse_state(frame);
     if (frame.header.result && !state) return DAXO_LOG_E(kCommandTag, "Malformed status");
-    if (!accept_state(state)) return;
+    if (!accept_state(state)) return ble_streaming_update(streaming_, status_);
     set_status(state->status);
+    ble_streaming_update(streaming_, status_);
     states_.publish(*state);
 }
 

@@ -3,6 +3,7 @@
 
 #include "applications/services/ble/command_engine.h"
 #include "applications/services/ble/gatt_table.h"
+#include "applications/services/ble/streaming.h"
 
 struct Ble : daxo::Pinned {
     Ble();
@@ -57,6 +58,8 @@ private:
     /// The link's receive thread takes this to fill `system_frame_`; the service gives it back.
     daxo::Semaphore system_frame_free_{1, 1};
     ble::Frame system_frame_{};
+
+    BleStreaming* streaming_ = ble_streaming_alloc(this);
 
     daxo::Record<Intercom> intercom_{RECORD_INTERCOM};
     IntercomChannel* channel_ = nullptr;  ///< While the link is up.

@@ -3,7 +3,10 @@
 #include "lib/daxo/daxo.h"
 
 RateLimiter rate_limiter_init(RateLimiterLimit limit) {
-    return {limit, 0, 0, false};
+    // The uptime clock starts at 0: a first window that began then would still be open at start-up
+    // and hold back a new transport's second message too early. The first attempt opens one.
+    constexpr int64_t kLongAgo = INT64_MIN / 2;
+    return {limit, kLongAgo, 0, false};
 }
 
 void rate_limiter_set_limit(RateLimiter* instance, RateLimiterLimit limit) {

@@ -63,6 +63,10 @@ int64_t now_ms() {
     return static_cast<int64_t>(daxo_get_uptime_ms());
 }
 
+/// A last frame time that puts the next frame due at once, also while the uptime is below the
+/// interval.
+constexpr int64_t kLongAgoMs = INT64_MIN / 2;
+
 }  // namespace
 
 struct ScreenStreamer {
@@ -114,7 +118,7 @@ void ScreenStreamer::enable_output(StatePublisherTransportClass transport_class,
         output.frame_interval_ms =
             output.is_valid ? std::min(output.frame_interval_ms, interval_ms) : interval_ms;
         output.is_valid = true;
-        output.last_frame_timestamp_ms = 0;
+        output.last_frame_timestamp_ms = kLongAgoMs;
         output.last_hash = 0;
         output.last_frame_skipped = false;
     }

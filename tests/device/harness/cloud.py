@@ -67,6 +67,12 @@ class Cloud:
         lines = (self.folder / "messages").read_text().split("\n")[:-1]
         return [m for m in map(json.loads, lines) if m["topic"].endswith(f"/up/v1/{name}")]
 
+    def payloads(self, name: str) -> list[bytes]:
+        """The payloads of that name so far, byte for byte, for those that are not text."""
+        lines = (self.folder / "raw").read_text().split("\n")[:-1]
+        pairs = [line.split(" ", 1) for line in lines]
+        return [bytes.fromhex(hex) for topic, hex in pairs if topic.endswith(f"/up/v1/{name}")]
+
     def expect(self, name: str) -> dict:
         """Waits for the next message of that name."""
         index = self._taken[name]
@@ -86,5 +92,5 @@ class Cloud:
             root = self.messages("presence")[0]["topic"].split("/up/")[0]
         text = payload if isinstance(payload, str) else json.dumps(payload)
         command = ["mosquitto_pub", "--unix", "socket", "-V", "5", "-q", "2"]
-        message = ["-t", f"{root}/down/v1/{name}", "-m", text]
+        message = ["-t", f"{root}/down/v1/{name}", *(["-m", text] if text else ["-n"])]
         subprocess.run([*command, *message, *options], cwd=self.folder, check=True)

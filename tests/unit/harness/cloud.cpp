@@ -92,4 +92,19 @@ std::vector<Json::Value> Cloud::messages(const std::string& name) const {
     return found;
 }
 
+std::vector<std::string> Cloud::payloads(const std::string& name) const {
+    std::vector<std::string> found;
+    std::ifstream file{folder_.path() / "raw"};
+    for (std::string line; std::getline(file, line) && !file.eof();) {
+        const size_t space = line.find(' ');
+        if (space == line.npos || !line.substr(0, space).ends_with("/up/v1/" + name)) continue;
+        std::string bytes;
+        for (size_t at = space + 1; at + 1 < line.size(); at += 2) {
+            bytes += static_cast<char>(std::stoi(line.substr(at, 2), nullptr, 16));
+        }
+        found.push_back(bytes);
+    }
+    return found;
+}
+
 }  // namespace test

@@ -43,6 +43,9 @@ public:
     /// The messages of that name so far.
     std::vector<Json::Value> messages(const std::string& name) const;
 
+    /// Their payloads, byte for byte, for those that are not text.
+    std::vector<std::string> payloads(const std::string& name) const;
+
 private:
     HostFolder folder_;
     FILE* broker_;

@@ -4,11 +4,16 @@
 
 #include <random>
 
+#include "applications/services/ble/http_repeater.h"
+#include "applications/services/ble/streaming.h"
 #include "applications/services/device_name/device_name.h"
+#include "applications/services/vesk_timer/vesk_timer.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal_power.h"
+#include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/json_files.h"
 #include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
 
 namespace {
 
@@ -111,6 +116,7 @@ TEST(Ble, SendsTheNewestNameEvenWhileTheLastIsUnconfirmed) {
 
 TEST(Ble, CarriesBothStreamsAndTheCounter) {
     Ble* ble = start_connected();
+    ble_http_repeater_stop();  // It gives the Nordic channel back.
     std::vector<std::string> received;
     const auto collect = [](size_t size, const void* data, void* received) {
         static_cast<std::vector<std::string>*>(received)->emplace_back((const char*)data, size);
@@ -150,6 +156,207 @@ TEST(Ble, CarriesBothStreamsAndTheCounter) {
     EXPECT_EQ(confirmed, 3);
     EXPECT_TRUE(test::wait_for_console("HM10 Tx - Unable to set data, wrong size!"));
     EXPECT_TRUE(test::wait_for_console("HM10 Tx - Lock failed!"));
+}
+
+/// The phone's side of the HTTP repeater.
+struct Phone {
+    /// Writes `request` into "Uart Rx" and returns the pieces of the reply, once "Uart Cnt" says
+    /// that it is complete.
+    std::vector<std::string> exchange(const std::string& request) {
+        radio().take_notifications();
+        for (size_t at = 0; at < request.size(); at += kBleUartMaxDataSize) {
+            EXPECT_TRUE(radio().write("uart_rx", request.substr(at, kBleUartMaxDataSize)));
+        }
+        return await_end();
+    }
+
+    /// The pieces until the counter is written.
+    std::vector<std::string> await_end(daxo::Milliseconds limit = 10s) {
+        std::vector<std::string> pieces;
+        bool is_complete = false;
+        EXPECT_TRUE(test::wait_until(
+            [&] {
+                for (const auto& [name, value] : radio().take_notifications()) {
+                    if (name == "uart_tx") pieces.push_back(value);
+                    is_complete = is_complete || name == "uart_cnt";
+                }
+                return is_complete;
+            },
+            limit));
+        return pieces;
+    }
+
+    uint32_t counter() const {
+        uint32_t value = 0;
+        memcpy(&value, radio().read("uart_cnt")->data(), sizeof value);
+        return value;
+    }
+};
+
+std::string join(const std::vector<std::string>& pieces) {
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    return joined;
+}
+
+std::string storage_read(const std::string& path) {
+    return "GET /api/storage/read?path=" + path + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+}
+
+TEST(Ble, RepeatsThePhonesRequestsToTheLocalServer) {
+    Ble* ble = start_connected();
+    Phone phone;
+    test::write_file("/ext/reply.txt", std::string(200, 'r'));
+    const std::string request = storage_read("/ext/reply.txt");
+    const std::string first = join(phone.exchange(request));
+    EXPECT_THAT(first, testing::StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(first, testing::EndsWith("\r\n\r\n" + std::string(200, 'r')));
+    EXPECT_EQ(phone.counter(), 1u);
+
+    // A reply of 600 bytes, to a request that takes two writes.
+    const size_t head = first.size() - 200;
+    test::write_file("/ext/reply.txt", std::string(600 - head, 'r'));
+    const std::string padded =
+        request.substr(0, request.size() - 2) + "X-Pad: " + std::string(300, 'p') + "\r\n\r\n";
+    const std::vector<std::string> second = phone.exchange(padded);
+    std::vector<size_t> sizes;
+    for (const std::string& piece : second) sizes.push_back(piece.size());
+    EXPECT_THAT(sizes, ElementsAre(237, 237, 126));
+    EXPECT_THAT(join(second), testing::EndsWith("\r\n\r\n" + std::string(600 - head, 'r')));
+    EXPECT_EQ(phone.counter(), 2u);
+
+    // The phone's 5 is ignored: the next exchange counts on from 2.
+    radio().write("uart_cnt", "\5\0\0\0"s);
+    EXPECT_TRUE(test::wait_for_console("Session not 0, ignore"));
+    EXPECT_EQ(join(phone.exchange(request)).size(), 600u);
+    EXPECT_EQ(phone.counter(), 3u);
+    radio().write("uart_cnt", "\0\0\0\0"s);
+    EXPECT_TRUE(test::wait_for_console("Session reset from remote"));
+    phone.await_end();
+    EXPECT_EQ(phone.counter(), 0u);
+    EXPECT_EQ(join(phone.exchange(request)).size(), 600u);
+    EXPECT_EQ(phone.counter(), 1u);
+
+    // The repeater that follows a restart of the radio hears the phone; the first is gone.
+    EXPECT_TRUE(ble_stop(ble));
+    EXPECT_TRUE(ble_start(ble));
+    EXPECT_TRUE(radio().connect());
+    EXPECT_EQ(join(phone.exchange(request)).size(), 600u);
+    EXPECT_EQ(phone.counter(), 1u);
+
+    // A piece that is not confirmed within 4 s abandons the exchange.
+    radio().fault = {.delay = 5s, .skip = 1, .count = 1};
+    radio().take_notifications();
+    radio().write("uart_rx", request);
+    EXPECT_THAT(phone.await_end(20s), testing::SizeIs(1));
+    EXPECT_EQ(phone.counter(), 0u);
+    EXPECT_THAT(test::console(), HasSubstr("Session reset by timeout"));
+}
+
+TEST(Ble, PacketsCarry231BytesOfAMessageEach) {
+    const std::vector<uint8_t> message(463, 7);
+    const struct {
+        size_t size;
+        uint16_t num, count, used;
+    } cases[] = {{1, 0, 1, 1}, {231, 0, 1, 231}, {232, 0, 2, 231}, {232, 1, 2, 1}, {463, 2, 3, 1}};
+    for (const auto& [size, num, count, used] : cases) {
+        const BleStreamingData packet = ble_streaming_packet(std::span{message}.first(size), num);
+        EXPECT_EQ(packet.num, num);
+        EXPECT_EQ(packet.count, count) << size;
+        EXPECT_EQ(packet.size, used) << size;
+        EXPECT_EQ(std::count(std::begin(packet.data), std::end(packet.data), 7), used);
+    }
+}
+
+/// The phone's side of the state stream: whole messages, as protoc decodes them without a schema.
+struct StreamReader {
+    /// Reads the packets that have come; false if one is malformed or out of order.
+    bool read() {
+        for (const auto& [name, value] : radio().take_notifications()) {
+            if (name != "hm10_tx") continue;
+            BleStreamingData packet;
+            if (value.size() != sizeof packet) return false;
+            memcpy(&packet, value.data(), sizeof packet);
+            if (packet.num == 0) partial.clear();
+            if (packet.num * BleStreamingData::kDataSize != partial.size()) continue;
+            partial.append(reinterpret_cast<const char*>(packet.data), packet.size);
+            if (packet.num + 1 < packet.count) continue;
+            folder.write("message", partial);
+            decoded.push_back(folder.run("protoc --decode_raw < message"));
+            sizes.push_back(partial.size());
+            times.push_back(daxo_get_tick());
+        }
+        return true;
+    }
+
+    std::string partial;
+    std::vector<std::string> decoded;
+    std::vector<size_t> sizes;
+    std::vector<uint32_t> times;
+    test::HostFolder folder;
+};
+
+TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
+    daxo_log_set_level(DaxoLogLevelDebug);
+    start_connected();
+    StreamReader stream;
+    EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 4; }));
+    // The screen at once: in the first message, or in the next window's when the phone's status
+    // went first.
+    const size_t screen = stream.decoded[0].find("\n  10 {\n") != std::string::npos ? 0 : 1;
+    EXPECT_THAT(stream.decoded[screen], HasSubstr("\n  10 {\n"));
+    EXPECT_GT(stream.sizes[screen], BleStreamingData::kDataSize);
+    for (size_t i = 0; i < stream.decoded.size(); ++i) {
+        EXPECT_THAT(stream.decoded[i], testing::StartsWith("1: 0x"));
+        if (i > 0) {
+            EXPECT_GE(stream.times[i] - stream.times[i - 1], 900u);
+        }
+    }
+    radio().disconnect();
+    EXPECT_TRUE(test::wait_for_console("Stream stopped"));
+    radio().take_notifications();
+    daxo_delay_ms(3000);
+    EXPECT_THAT(radio().take_notifications(), testing::IsEmpty());
+}
+
+/// The periods that the stream has taken, in order.
+std::vector<std::string> periods() {
+    std::vector<std::string> found;
+    const std::string& console = test::console();
+    constexpr std::string_view kLine = "New frame period: ";
+    for (size_t at = 0; (at = console.find(kLine, at)) != console.npos; at += kLine.size()) {
+        found.push_back(
+            console.substr(at + kLine.size(), console.find('\r', at) - at - kLine.size()));
+    }
+    return found;
+}
+
+TEST(Ble, SlowsTheStreamWhileThePhoneIsNotConfirmingAndSpeedsItUpAgain) {
+    test::allow_device_time(300s);
+    daxo_log_set_level(DaxoLogLevelDebug);
+    start_connected();
+    StreamReader stream;
+    EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 3; }));
+    // A message has just gone; the next window's carries both profiles, in several packets, and
+    // its second packet is confirmed too late.
+    radio().fault = {.delay = 300ms, .skip = 1, .count = 1};
+    const daxo::Record<VeskTimer> timer{RECORD_VESK_TIMER};
+    VeskTimerPreset preset;
+    vesk_timer_get_preset(timer, VeskTimerProfileIdCustom, &preset);
+    vesk_timer_set_preset(timer, VeskTimerProfileIdCustom, &preset);
+    EXPECT_TRUE(test::wait_until([] { return periods().size() == 1; }));
+    EXPECT_THAT(
+        radio().take_notifications(),
+        testing::Contains(testing::Field(&Notification::value, testing::StartsWith("\1\0"s))));
+
+    radio().fault = {.delay = 300ms};
+    EXPECT_TRUE(test::wait_until([] { return periods().size() == 8; }, 60s));
+    daxo_delay_ms(15'000);
+    EXPECT_THAT(periods(),
+                ElementsAre("1500", "2000", "2500", "3000", "3500", "4000", "4500", "5000"));
+    radio().fault = {};
+    EXPECT_TRUE(test::wait_until([] { return periods().size() == 9; }, 80s));
+    EXPECT_EQ(periods().back(), "4500");
 }
 
 TEST(Ble, ANegativeAnswerOfOneServiceIsFinal) {

@@ -50,6 +50,12 @@ TEST(Mailbox, RefusesValuesBeyondItsLimitAndForgetsWhenCleared) {
     EXPECT_THAT(receiver.run(), ElementsAre(1, 2));
 }
 
+TEST(Mailbox, CanLetTheNewestValueReplaceTheLastOneWhenFull) {
+    Receiver receiver(daxo::keep_first_and_newest(2));
+    for (int value : {1, 2, 3, 4}) EXPECT_TRUE(receiver.mailbox.post(value));
+    EXPECT_THAT(receiver.run(), ElementsAre(1, 4));
+}
+
 TEST(Subscription, FollowsAStateFromItsPresentValueAndAChannelUntilItEnds) {
     Receiver receiver;
     daxo::State<int> state;

@@ -23,7 +23,10 @@ TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
         }
         script.eval("localStorage.clear()");
     };
-    // The first round leaves what the storage keeps of the folder and the file.
+    // The app that the device starts with takes its memory first, some hundred milliseconds
+    // after start-up; the first round leaves what the storage keeps of the folder and the file.
+    EXPECT_TRUE(test::wait_for_console("Starting Power On"));
+    daxo_delay_ms(1000);
     explode_all();
     const size_t free_before = memmgr_get_free_heap();
     explode_all();

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "applications/services/gui/gui.h"
 #include "applications/services/input/input.h"
 #include "applications/services/state_publisher/updates.h"
 #include "tests/unit/applications/services/state_publisher/sink.h"
@@ -117,6 +118,30 @@ TEST_F(StatePublisherTest, AddingAndDeletingInABurstHangsNothing) {
     for (auto& thread : threads) thread->join();
     Sink sink{publisher_};
     EXPECT_FALSE(sink.next(0).empty());
+}
+
+TEST_F(StatePublisherTest, ANewOutputGetsTheScreenAtOnce) {
+    struct Frames {
+        std::atomic<int> count = 0;
+        std::atomic<uint8_t> flags = 0;
+    } frames;
+    const auto heard = [](GuiDisplayId, const ScreenStreamerFrame*, uint8_t flags, void* context) {
+        auto* frames = static_cast<Frames*>(context);
+        frames->flags = flags;
+        ++frames->count;
+    };
+    const daxo::Record<Gui> gui{RECORD_GUI};
+    const std::unique_ptr<ScreenStreamer, decltype(&screen_streamer_free)> streamer{
+        screen_streamer_alloc(GuiDisplayIdFront, gui, heard, &frames), screen_streamer_free};
+    screen_streamer_start(streamer.get());
+    // Its interval is longer than the device has been up: the first frame still goes at once.
+    screen_streamer_enable_output(streamer.get(), StatePublisherTransportClassMQTT, 60'000);
+    EXPECT_TRUE(test::wait_until([&] { return frames.count == 1; }, 50ms));
+    EXPECT_EQ(frames.flags, StreamFlagMQTT);
+
+    screen_streamer_enable_output(streamer.get(), StatePublisherTransportClassBLE, 60'000);
+    EXPECT_TRUE(test::wait_until([&] { return frames.count == 2; }, 50ms));
+    EXPECT_EQ(frames.flags, StreamFlagBLE);  // Only the new output: the other's interval runs on.
 }
 
 TEST_F(StatePublisherTest, TheSeventeenthTransportStopsTheSystem) {

@@ -32,6 +32,12 @@ TEST(RateLimiter, HoldsBackWhatExceedsTheWindowAndSaysHowLongToWait) {
     EXPECT_EQ(attempt(6000), kRateLimiterNoWait);
     EXPECT_EQ(sends.count, 4);
 
+    // The first attempt opens the first window, also soon after start-up.
+    RateLimiter fresh = rate_limiter_init({1000, 1});
+    EXPECT_EQ(rate_limiter_send_if_allowed(&fresh, 300, Sends::send, &sends, false),
+              kRateLimiterNoWait);
+    EXPECT_EQ(rate_limiter_send_if_allowed(&fresh, 1100, Sends::send, &sends, false), 200u);
+
     // A send with nothing to say is not counted.
     sends.has_news = false;
     EXPECT_EQ(attempt(7000), kRateLimiterNoWait);
