@@ -328,7 +328,8 @@ def case_bound(analysis: Analysis, body: str, runner: str) -> int | None:
     if not (cases and start and run_case):
         return None
     rest = analysis.bound(run_case[0], "").depth
-    case = run_case[0].frame + max(analysis.bound(f, "").depth for f in cases)
+    # A case's callbacks are its own file's.
+    case = run_case[0].frame + max(analysis.bound(f, f.unit).depth for f in cases)
     return start[0].frame + max(rest, case) + PREEMPTION_BYTES
 
 
