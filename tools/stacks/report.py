@@ -283,7 +283,8 @@ def sources_of(build: Path) -> list[Path]:
     """What the build compiled, and the headers beside our own code."""
     import json
     files = {Path(entry["file"]) for entry in json.loads((build / "compile_commands.json").read_text())}
-    for top in ("applications", "lib", "targets"):
+    # Headers hold the names and sizes; third_party/ holds the libraries' configurations.
+    for top in ("applications", "lib", "targets", "third_party"):
         files |= set((ROOT / top).rglob("*.h"))
     # The test and bench images' own threads are no threads of the firmware.
     others = (ROOT / "tests", ROOT / "bench")

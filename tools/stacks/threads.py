@@ -150,7 +150,7 @@ def _entry_pattern(argument: str) -> str | None:
         method = re.escape(member[1])
         return rf"(^|::){method}\(|<&{method}[,>]"
     if re.fullmatch(r"[A-Za-z_]\w*", argument):
-        return rf"(^|::){argument}\("
+        return rf"(^|::){argument}(\(|$)"  # a C function's name has no parameters
     return None
 
 
