@@ -31,6 +31,11 @@ void cpu_synchronize();
 /// Continues in the image whose vector table is at `vector_table`, privileged and on its stack.
 [[noreturn]] void cpu_jump(uintptr_t vector_table);
 
+/// Copies `size` bytes as memmove does, also between ranges that overlap, with code in flash and
+/// with no memory but the two ranges: for an image that takes the place of the firmware's own
+/// variables just before `cpu_jump`.
+extern "C" void cpu_move_image(uintptr_t destination, const void* source, size_t size);
+
 /// r0 to r11, then the link register.
 inline constexpr size_t kCpuSavedRegisterCount = 13;
 
@@ -64,6 +69,17 @@ uintptr_t cpu_image_end();
 /// Tells AddressSanitizer which memory must not be touched. Nothing in any other build.
 inline void cpu_poison(const void* start, size_t size);
 inline void cpu_unpoison(const void* start, size_t size);
+
+/// How much more room the same data and stack frames take on a port than on the chip, for budgets
+/// measured there: `kCpuDataScale` and `kCpuStackScale`, defined by the port.
+struct CpuScale {
+    size_t numerator;
+    size_t denominator;
+
+    constexpr size_t operator()(size_t chip_bytes) const {
+        return chip_bytes * numerator / denominator;
+    }
+};
 
 /// The inline functions above; `cpu_load<T>(address)` and `cpu_store<T>(address, value)`, which are
 /// one register access each; and `CPU_UNCHECKED`, the attribute for functions that may touch

@@ -5,6 +5,7 @@
 #include "applications/services/font_registry/font_registry.h"
 #include "bench/cortex/memory_drive.h"
 #include "lib/builtin_assets/builtin_assets.h"
+#include "lib/graphics/extensions.h"
 
 /// The fonts come from the drive; the registry's sharing and counting are not what is measured.
 struct FontRegistry {};

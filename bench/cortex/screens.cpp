@@ -15,6 +15,7 @@
 #include "bench/cortex/memory_drive.h"
 #include "bench/cortex/screen.h"
 #include "lib/builtin_assets/builtin_assets.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 
 namespace {

@@ -17,6 +17,11 @@ constexpr uint32_t kWaitingNotifications = 4;
 /// An escape sequence's bytes come closer together than this.
 constexpr auto kEscapeTimeout = 10ms;
 
+/// Most clients end a line with CR LF, and telnet may send CR NUL: the second byte is no input.
+bool ends_line_after_cr(uint8_t c) {
+    return c == CliKeyLF || c == '\0';
+}
+
 }  // namespace
 
 struct CliShell {
@@ -84,6 +89,8 @@ private:
     daxo::Owned<CliAnsiParser, cli_ansi_parser_free> parser_{cli_ansi_parser_alloc()};
     daxo::EventLoop loop_;
     daxo::LoopTimer escape_timer_{loop_, daxo::bind<&Session::on_escape_timeout>(this)};
+    /// A CR came last, and what follows it has not yet.
+    bool line_end_open_ = false;
 };
 
 Session::Session(CliShell& shell) : shell_(shell) {
@@ -130,7 +137,16 @@ void Session::release_pipe() {
 
 void Session::on_data(PipeSide* pipe) {
     escape_timer_.start(kEscapeTimeout);
-    if (const auto c = cli_read_char(pipe)) on_key(cli_ansi_parser_feed(parser_, *c));
+    const auto c = cli_read_char(pipe);
+    if (!c) return;
+    if (std::exchange(line_end_open_, false) && ends_line_after_cr(*c)) return;
+    // Taken before the line runs, or the command would read it as its first byte of input.
+    if (*c == CliKeyCR) {
+        const auto next = pipe_peek(pipe);
+        if (next && ends_line_after_cr(*next)) cli_read_char(pipe);
+        line_end_open_ = !next;
+    }
+    on_key(cli_ansi_parser_feed(parser_, *c));
 }
 
 void Session::on_broken(PipeSide* pipe) {

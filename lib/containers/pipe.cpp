@@ -161,6 +161,12 @@ size_t pipe_receive(PipeSide* side, void* data, size_t length) {
     return done;
 }
 
+std::optional<uint8_t> pipe_peek(PipeSide* side) {
+    uint8_t byte = 0;
+    if (!daxo_stream_buffer_peek(checked(side).receiving, &byte)) return {};
+    return byte;
+}
+
 size_t pipe_bytes_available(PipeSide* side) {
     return daxo_stream_buffer_bytes_available(checked(side).receiving);
 }

@@ -4,6 +4,8 @@
 /// breaks the pipe for good, though bytes that were already sent can still be received.
 #pragma once
 
+#include <optional>
+
 #include "lib/daxo/core/event_loop.h"
 
 struct PipeSide;
@@ -43,6 +45,9 @@ PipeState pipe_state(PipeSide* side);
 /// which they notice within 100 ms.
 size_t pipe_send(PipeSide* side, const void* data, size_t length);
 size_t pipe_receive(PipeSide* side, void* data, size_t length);
+
+/// The next byte to be received, left in the pipe; none when nothing waits. Never waits.
+std::optional<uint8_t> pipe_peek(PipeSide* side);
 
 /// How much can be received, and sent, without waiting.
 size_t pipe_bytes_available(PipeSide* side);

@@ -69,6 +69,31 @@ int __wrap_putc(int c, FILE*) {
     return __wrap_putchar(c);
 }
 
+// Every stream is the thread's own output, as for `putc`.
+
+int __wrap_fputc(int c, FILE*) {
+    return __wrap_putchar(c);
+}
+
+size_t __wrap_fwrite(const void* data, size_t size, size_t count, FILE*) {
+    size_t bytes;
+    if (__builtin_mul_overflow(size, count, &bytes)) return 0;
+    daxo_thread_stdout_write(static_cast<const char*>(data), bytes);
+    return count;
+}
+
+DAXO_PRINTF(2, 0) int __wrap_vfprintf(FILE*, const char* format, va_list args) {
+    return __wrap_vprintf(format, args);
+}
+
+DAXO_PRINTF(2, 3) int __wrap_fprintf(FILE* stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int length = __wrap_vfprintf(stream, format, args);
+    va_end(args);
+    return length;
+}
+
 int __wrap_fflush(FILE* stream) {
     return stream == stdout ? daxo_thread_stdout_flush() : 0;
 }

@@ -23,6 +23,9 @@ GetLineResult get_line(size_t max_length) {
         c = getchar();
         if (c == EOF || c == kEndOfInputByte || c == kCtrlD) {
             error = GetLineErrorEOF;
+        } else if (c == '\0') {
+            // Telnet sends a CR as CR NUL; the NUL would start the next line.
+            continue;
         } else if (c == kCtrlC) {
             error = GetLineErrorInterrupt;
         } else if (c == '\b' || c == kDelete) {

@@ -22,3 +22,6 @@ template <typename T>
 
 inline void cpu_poison(const void*, size_t) {}
 inline void cpu_unpoison(const void*, size_t) {}
+
+inline constexpr CpuScale kCpuDataScale{1, 1};
+inline constexpr CpuScale kCpuStackScale{1, 1};

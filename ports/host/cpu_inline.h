@@ -21,6 +21,15 @@ extern "C" [[noreturn]] void cpu_crash_entry(const char* message);
     cpu_crash_entry(message);
 }
 
+// 64-bit values and pointers; x86-64 frames are 2 to 3.3 times the chip's, and ASan's red zones
+// double them again.
+inline constexpr CpuScale kCpuDataScale{3, 2};
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr CpuScale kCpuStackScale{8, 1};
+#else
+inline constexpr CpuScale kCpuStackScale{4, 1};
+#endif
+
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
 

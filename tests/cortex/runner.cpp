@@ -103,6 +103,10 @@ void testing::fail(const char* file, int line, const char* what) {
     failed = true;
 }
 
+void testing::note(const char* text) {
+    record(text);
+}
+
 void testing::expect_reset(const char* pattern) {
     death_pattern = pattern;
 }

@@ -19,6 +19,33 @@ def threads_and_free_heap(shell) -> tuple[int, int]:
     return int(threads), int(free)
 
 
+def enter_character_mode(telnet) -> None:
+    telnet.type(b"\x1d")
+    telnet.wait_for(b"telnet> ")
+    telnet.type(b"mode character\n")
+    telnet.wait_for_character_mode()
+
+
+@pytest.mark.parametrize("character_mode", [False, True], ids=["line_mode", "character_mode"])
+def test_a_real_telnet_stops_a_command_with_ctrl_c_and_stores_what_is_typed(device, character_mode):
+    with Telnet(device.ports["usb_shell"]) as telnet:
+        telnet.wait_for(PROMPT)
+        if character_mode:
+            enter_character_mode(telnet)
+        telnet.type("top\r")
+        telnet.wait_for(b"Threads: ")
+        telnet.type(b"\x03")
+        telnet.wait_for(PROMPT)
+        telnet.type("echo after\r")
+        telnet.wait_for(f"\r\nafter\r\n{PROMPT.decode()}".encode())
+
+        telnet.type("storage write_chunk /ext/typed.bin 5\r")
+        telnet.wait_for(b"Ready\r\n")
+        telnet.type("12345\r" if character_mode else "12345\n")
+        telnet.type("storage md5 /ext/typed.bin\r")
+        telnet.wait_for(f"\r\n{hashlib.md5(b'12345').hexdigest()}\r\n".encode())
+
+
 def test_shell_greets_and_keeps_sessions_apart(device, shell):
     assert "Welcome to Zelpora U5 Command Line Interface!" in shell.greeting
     with Shell(device) as other:
@@ -31,10 +58,7 @@ def test_shell_greets_and_keeps_sessions_apart(device, shell):
 def test_a_real_telnet_in_character_mode_edits_recalls_and_takes_a_paste(device):
     with Telnet(device.ports["usb_shell"]) as telnet:
         assert "Welcome to Zelpora U5" in telnet.wait_for(PROMPT)
-        telnet.type(b"\x1d")
-        telnet.wait_for(b"telnet> ")
-        telnet.type(b"mode character\n")
-        telnet.wait_for_character_mode()
+        enter_character_mode(telnet)
 
         def answer(keys: str, output: str) -> None:
             telnet.type(keys)

@@ -127,8 +127,9 @@ def _evaluate(expression: str, constants: dict[str, str], depth: int = 0) -> int
             return None if left is None or right is None else _OPERATORS[type(node.op)](left, right)
         if isinstance(node, ast.Name) and node.id in constants and depth < 4:
             return _evaluate(constants[node.id], constants, depth + 1)
-        if isinstance(node, ast.Attribute):  # Class::kName, read as Class.kName
-            return value(ast.Name(node.attr)) if node.attr in constants else None
+        if isinstance(node, ast.Attribute):  # Class::kName, read as Class.kName; not a member
+            named = re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]*", node.attr) and node.attr in constants
+            return value(ast.Name(node.attr)) if named else None
         return None
 
     return value(tree)
@@ -154,10 +155,15 @@ def _entry_pattern(argument: str) -> str | None:
     return None
 
 
+def _ours(root: Path, path: Path) -> bool:
+    return path.is_relative_to(root) and path.relative_to(root).parts[0] != "build"
+
+
 def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
     """Threads that the code creates with a name of its own."""
     texts = {path: path.read_text(errors="replace") for path in sources}
-    everywhere = _constants(list(texts.values()))
+    # The libraries' own variables are no constants of ours (a library's stack_size = 0).
+    everywhere = _constants([text for path, text in texts.items() if _ours(root, path)])
     threads = []
     for path, text in texts.items():
         here = _constants([text]) | {}

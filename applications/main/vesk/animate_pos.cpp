@@ -7,20 +7,20 @@ namespace {
 struct Slide {
     lv_anim_exec_xcb_t apply;
     lv_anim_bezier3_para_t curve;
-    int32_t delay_ms;
+    uint32_t delay_ms;
 };
 
 void start(const Slide& slide, Widget* widget, int32_t from, int32_t to, uint32_t time_ms) {
-    const lv_anim_t anim{
-        .var = required(widget),
-        .exec_cb = slide.apply,
-        .path_cb = lv_anim_path_custom_bezier3,
-        .start_value = from,
-        .end_value = to,
-        .duration = int32_t(time_ms),
-        .act_time = -slide.delay_ms,
-        .parameter = {slide.curve},
-    };
+    const auto& [x1, y1, x2, y2] = slide.curve;
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_var(&anim, required(widget));
+    lv_anim_set_exec_cb(&anim, slide.apply);
+    lv_anim_set_path_cb(&anim, lv_anim_path_custom_bezier3);
+    lv_anim_set_bezier3_param(&anim, x1, y1, x2, y2);
+    lv_anim_set_values(&anim, from, to);
+    lv_anim_set_duration(&anim, time_ms);
+    lv_anim_set_delay(&anim, slide.delay_ms);
     lv_anim_start(&anim);
 }
 

@@ -16,7 +16,8 @@ CliConnection& connection_of(void* argument) {
 
 }  // namespace
 
-CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe) : socket_(socket), pipe_(pipe) {
+CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe)
+    : socket_(socket), pipe_(pipe), room_when_read_(pipe_spaces_available(pipe)) {
     snprintf(peer_, sizeof(peer_), "%s:%d", ipaddr_ntoa(&socket->remote_ip), socket->remote_port);
     tcp_nagle_disable(socket);
     tcp_arg(socket, this);
@@ -58,14 +59,44 @@ void CliConnection::on_reset() {
 }
 
 void CliConnection::deliver_input() {
-    while (socket_ && pending_input_) {
-        const size_t size = std::min<size_t>(pending_input_->len, pipe_spaces_available(pipe_));
-        if (size == 0) return;
-        pipe_send(pipe_, pending_input_->payload, size);
+    while (socket_ && (pending_input_ || timing_mark_due_)) {
+        if (timing_mark_due_) {
+            if (pipe_spaces_available(pipe_) < room_when_read_) return;
+            timing_mark_due_ = false;
+            answer_timing_mark();
+            continue;
+        }
+        const size_t room = std::min(pipe_spaces_available(pipe_), kChunkSize);
+        if (room == 0) return;
+        const auto* received = static_cast<const uint8_t*>(pending_input_->payload);
+        std::array<uint8_t, kChunkSize> shell_bytes;
+        size_t kept = 0;
+        size_t taken = 0;
+        bool answer = false;
+        while (!answer && kept + TelnetInput::kMostBytes <= room && taken < pending_input_->len) {
+            const TelnetInput::Result result = telnet_.feed(received[taken++]);
+            std::copy_n(result.bytes.begin(), result.count, shell_bytes.begin() + kept);
+            kept += result.count;
+            answer = result.answer_timing_mark;
+        }
+        if (taken == 0) return;
+        pipe_send(pipe_, shell_bytes.data(), kept);
         // Only this opens the peer's window again.
-        tcp_recved(socket_, size);
-        pending_input_ = pbuf_free_header(pending_input_, size);
+        tcp_recved(socket_, taken);
+        pending_input_ = pbuf_free_header(pending_input_, taken);
+        timing_mark_due_ = answer;
     }
+}
+
+/// The client shows no output until this comes: from then on, what it shows answers the input that
+/// went before.
+void CliConnection::answer_timing_mark() {
+    const auto& answer = TelnetInput::kTimingMarkAnswer;
+    if (tcp_write(socket_, answer.data(), answer.size(), TCP_WRITE_FLAG_COPY) != ERR_OK) {
+        DAXO_LOG_E(kTag, "tcp_write error");
+        return;
+    }
+    tcp_output(socket_);
 }
 
 /// False if nothing was queued.

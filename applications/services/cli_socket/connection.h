@@ -4,10 +4,12 @@
 
 #include <array>
 
+#include "applications/services/cli_socket/telnet_input.h"
 #include "lib/containers/pipe.h"
 #include "lib/daxo/daxo.h"
 
 /// Carries bytes between a TCP connection and a pipe side, never faster than either takes them.
+/// Input passes through a telnet client's commands first.
 ///
 /// Everything but `ended` and `has_pending_input` is for the IP stack's thread.
 class CliConnection : daxo::Pinned {
@@ -17,7 +19,7 @@ public:
 
     /// Moves received bytes into the pipe, as far as it has room.
     void deliver_input();
-    bool has_pending_input() const { return pending_input_ != nullptr; }
+    bool has_pending_input() const { return pending_input_ != nullptr || timing_mark_due_; }
 
     /// Sends what waits in the pipe, unless an earlier burst is still unacknowledged.
     void send_output();
@@ -43,6 +45,7 @@ private:
     void on_acknowledged();
     void on_reset();
     bool queue_output();
+    void answer_timing_mark();
 
     tcp_pcb* socket_;
     PipeSide* pipe_;
@@ -50,6 +53,10 @@ private:
     daxo::Semaphore ended_;
 
     pbuf* volatile pending_input_ = nullptr;
+    TelnetInput telnet_;
+    /// Answered once the shell has read all input before it; what comes after it waits till then.
+    volatile bool timing_mark_due_ = false;
+    const size_t room_when_read_;
 
     /// Taken from the pipe, but not yet accepted by the stack.
     std::array<uint8_t, kChunkSize> chunk_;

@@ -40,14 +40,13 @@ DesktopOverlay::DesktopOverlay() {
 void DesktopOverlay::show() {
     const GuiLock lock{gui_};
     widget_set_visible(fade_out_, true);
-    const lv_anim_t fade{
-        .var = fade_out_,
-        .exec_cb = set_background_opacity,
-        .path_cb = lv_anim_path_ease_in_out,
-        .start_value = LV_OPA_TRANSP,
-        .end_value = LV_OPA_COVER,
-        .duration = kFadeMs,
-    };
+    lv_anim_t fade;
+    lv_anim_init(&fade);
+    lv_anim_set_var(&fade, fade_out_);
+    lv_anim_set_exec_cb(&fade, set_background_opacity);
+    lv_anim_set_path_cb(&fade, lv_anim_path_ease_in_out);
+    lv_anim_set_values(&fade, LV_OPA_TRANSP, LV_OPA_COVER);
+    lv_anim_set_duration(&fade, kFadeMs);
     lv_anim_start(&fade);
     is_shown_ = true;
 }

@@ -17,11 +17,6 @@ constexpr DisplayRow kDisplays[GuiDisplayIdMax] = {
     {{160, 80, 8, 160 * 80}, LV_COLOR_FORMAT_L8, lv_theme_back_alloc},
 };
 
-void on_object_created(lv_event_t* event) {
-    Widget* widget = as_widget(static_cast<lv_obj_t*>(lv_event_get_param(event)));
-    if (widget) widget_style(nullptr, widget);
-}
-
 }  // namespace
 
 GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
@@ -36,13 +31,16 @@ GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
     lv_display_set_buffers(display_, frame_.get(), nullptr, parameters.buffer_size,
                            LV_DISPLAY_RENDER_MODE_DIRECT);
     lv_display_set_theme(display_, make_theme(display_));
-    lv_display_add_event_cb(display_, on_object_created, LV_EVENT_CREATE, nullptr);
 }
+
+// Out of line, so that the frame goes back to the heap that gave it, also from a test.
+GuiDisplay::~GuiDisplay() = default;
 
 void GuiDisplay::flush(lv_display_t* display, const lv_area_t*, uint8_t* pixels) {
     const auto* self = static_cast<GuiDisplay*>(lv_display_get_driver_data(display));
     daxo_check(pixels == self->frame());
-    self->sink_(pixels);
+    // Each dirty area is flushed by itself; the frame goes out once, when all of them are drawn.
+    if (lv_display_flush_is_last(display)) self->sink_(pixels);
     lv_display_flush_ready(display);
 }
 

@@ -12,6 +12,7 @@ public:
     using Sink = daxo::Callback<void(const uint8_t*)>;
 
     GuiDisplay(GuiDisplayId id, Sink sink);
+    ~GuiDisplay();
 
     /// Once for each layer.
     lv_obj_t* make_root(GuiLayerId layer);

@@ -14,7 +14,11 @@ void set_opacity(void* obj, int32_t opacity) {
 
 void show_then_fade(lv_obj_t* obj) {
     set_opacity(obj, LV_OPA_COVER);
-    lv_anim_t fade{.var = obj, .exec_cb = set_opacity, .path_cb = lv_anim_path_ease_out};
+    lv_anim_t fade;
+    lv_anim_init(&fade);
+    lv_anim_set_var(&fade, obj);
+    lv_anim_set_exec_cb(&fade, set_opacity);
+    lv_anim_set_path_cb(&fade, lv_anim_path_ease_out);
     lv_anim_set_values(&fade, LV_OPA_COVER, LV_OPA_TRANSP);
     lv_anim_set_delay(&fade, kFadeDelayMs);
     lv_anim_set_duration(&fade, kFadeDurationMs);

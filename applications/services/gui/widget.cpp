@@ -33,8 +33,8 @@ constinit const lv_obj_class_t widget_lvgl_class = widget_class<Widget>({
     .base_class = &lv_obj_class,
     .event_cb = on_event,
     .name = "widget",
-    .width_def = lv_pct(100),
-    .height_def = lv_pct(100),
+    .width_def = LV_PCT(100),
+    .height_def = LV_PCT(100),
 });
 
 constinit std::byte widget_detail::in_transit[sizeof(lv_qrcode_t)]{};
@@ -75,8 +75,11 @@ bool widget_input(Widget* widget, const InputEvent* event) {
 }
 
 void widget_style(const lv_obj_class_t* class_p, Widget* widget) {
+    widget_detail::style_from(class_p ? class_p->base_class : widget->class_p, widget);
+}
+
+void widget_detail::style_from(const lv_obj_class_t* level, Widget* widget) {
     const GuiDisplayId display = gui_get_display_id(widget);
-    const lv_obj_class_t* level = class_p ? class_p->base_class : widget->class_p;
     for (; level && level != &lv_obj_class; level = level->base_class) {
         const WidgetClassData* data = widget_class_data(level);
         if (data && data->style_callbacks[display]) {

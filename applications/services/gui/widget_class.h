@@ -135,9 +135,14 @@ OwnedTimer make_timer(T* owner, daxo::Milliseconds period) {
     return OwnedTimer{lv_timer_create(call, period.count(), owner)};
 }
 
+/// 0xRRGGBB, for constants: the library's lv_color_hex() is no constant expression.
+constexpr lv_color_t rgb_color(uint32_t rgb) {
+    return {.blue = uint8_t(rgb), .green = uint8_t(rgb >> 8), .red = uint8_t(rgb >> 16)};
+}
+
 /// Without its alpha.
 constexpr lv_color_t to_lv_color(Color color) {
-    return lv_color_make(color.r, color.g, color.b);
+    return {.blue = color.b, .green = color.g, .red = color.r};
 }
 
 /// The colour and, from its alpha, the opacity of the object's text.
@@ -151,12 +156,17 @@ inline constexpr lv_obj_flag_t kConstructed = LV_OBJ_FLAG_WIDGET_1;
 /// The library constructs level by level and C++ all at once, so only the last level does it.
 bool is_last_constructor(const lv_obj_class_t* own, const lv_obj_class_t* level);
 
+/// Runs the display's style callback of the nearest of `level` and its bases that has one.
+void style_from(const lv_obj_class_t* level, Widget* widget);
+
 template <typename T>
 void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
     if (!is_last_constructor(own, obj->class_p)) return;
     send_off(*widget_cast<typename T::LibraryInstance>(obj));
     new (obj) T();
     lv_obj_add_flag(obj, kConstructed);
+    // The theme has styled the object before its constructors; the view's own styling comes last.
+    if constexpr (std::is_base_of_v<Widget, T>) style_from(own, widget_cast<Widget>(obj));
 }
 
 template <typename T>

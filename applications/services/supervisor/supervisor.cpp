@@ -1,6 +1,7 @@
 /// Warns of the faults that no app can handle, and ends them: by switching off, by a reboot, or by
 /// repairing the storage. It publishes no record.
 #include "applications/services/intercom/intercom.h"
+#include "applications/services/js_runner/js_runner.h"
 #include "applications/services/log_storage/log_storage.h"
 #include "applications/services/matter/matter.h"
 #include "applications/services/power/power.h"
@@ -37,6 +38,7 @@ private:
     void on_link_status(IntercomStatus status);
     void on_matter(const MatterEvent& event);
     void on_ok_pressed();
+    void on_js_fatal(const JsRunnerFatal& fatal);
 
     void make_filesystem();
     void format_partition(const char* path);
@@ -67,6 +69,11 @@ private:
     daxo::Mailbox<MatterEvent> matter_events_{loop_, daxo::bind<&Supervisor::on_matter>(this)};
     daxo::Subscription<MatterEvent> matter_subscription_{matter_get_pubsub(matter_),
                                                          matter_events_};
+
+    daxo::Record<JsRunner> js_runner_{RECORD_JS_RUNNER};
+    daxo::Mailbox<JsRunnerFatal> js_fatals_{loop_, daxo::bind<&Supervisor::on_js_fatal>(this)};
+    daxo::Subscription<JsRunnerFatal> js_fatal_subscription_{js_runner_get_fatal_pubsub(js_runner_),
+                                                             js_fatals_};
 };
 
 void Supervisor::run() {
@@ -150,6 +157,14 @@ void Supervisor::on_matter(const MatterEvent& event) {
     if (event.type != MatterEventTypeWillReboot) return;
     DAXO_LOG_I(kTag, "Will Reboot event received");
     screen_.set_active(SupervisorWarningTypeRebooting, true);
+}
+
+void Supervisor::on_js_fatal(const JsRunnerFatal& fatal) {
+    DAXO_LOG_I(kTag, "JS fatal event received with code %d", fatal);
+    if (may_reboot_on_fault()) return reboot();
+    screen_.set_active(fatal == JsRunnerFatalOutOfMemory ? SupervisorWarningTypeJsOutOfMemory
+                                                         : SupervisorWarningTypeJsError,
+                       true);
 }
 
 void Supervisor::on_ok_pressed() {

@@ -130,6 +130,14 @@ size_t daxo_stream_buffer_receive(DaxoStreamBuffer* stream, void* data, size_t l
     return count;
 }
 
+bool daxo_stream_buffer_peek(DaxoStreamBuffer* stream, uint8_t* byte) {
+    daxo_check(stream && byte);
+    const auto lock = exclude_threads();
+    if (!stream->has_content()) return false;
+    *byte = stream->bytes()[stream->tail];
+    return true;
+}
+
 size_t daxo_stream_buffer_bytes_available(DaxoStreamBuffer* stream) {
     daxo_check(stream);
     daxo::CriticalSection critical;

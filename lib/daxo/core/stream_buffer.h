@@ -20,6 +20,9 @@ size_t daxo_stream_buffer_send(DaxoStreamBuffer* stream, const void* data, size_
 size_t daxo_stream_buffer_receive(DaxoStreamBuffer* stream, void* data, size_t length,
                                   uint32_t timeout);
 
+/// Copies the oldest byte without taking it; false when there is none. Never waits. The reader's.
+bool daxo_stream_buffer_peek(DaxoStreamBuffer* stream, uint8_t* byte);
+
 size_t daxo_stream_buffer_bytes_available(DaxoStreamBuffer* stream);
 size_t daxo_stream_buffer_spaces_available(DaxoStreamBuffer* stream);
 

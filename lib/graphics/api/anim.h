@@ -50,34 +50,38 @@ struct lv_anim_bezier3_para_t {
     int16_t x1, y1, x2, y2;
 };
 
-/// Filled in by the caller and copied by lv_anim_start(). An aggregate, so that a template for
-/// labels can be a constant; the defaults are those of lv_anim_init().
+/// Filled in by the caller, through lv_anim_init() and the setters, and copied by
+/// lv_anim_start(). An animation that did not pass through lv_anim_init() is all zeros.
 struct lv_anim_t {
-    void* var = nullptr;  ///< Deleting an object deletes the animations whose `var` it is.
-    lv_anim_exec_xcb_t exec_cb = nullptr;  ///< Called whenever the value changes.
-    lv_anim_custom_exec_cb_t custom_exec_cb = nullptr;
-    lv_anim_start_cb_t start_cb = nullptr;          ///< Called once, when the first delay is over.
-    lv_anim_completed_cb_t completed_cb = nullptr;  ///< Not called for a deleted animation.
-    void* user_data = nullptr;
-    lv_anim_path_cb_t path_cb = nullptr;  ///< Null is linear.
-    int32_t start_value = 0;
-    int32_t current_value = 0;
-    int32_t end_value = 100;
-    int32_t duration = 500;
-    int32_t act_time = 0;  ///< Negative during a delay.
-    uint32_t reverse_delay = 0;
-    uint32_t reverse_duration = 0;  ///< 0: do not play back.
-    uint32_t repeat_delay = 0;
-    uint32_t repeat_cnt = 1;
+    void* var;                   ///< Deleting an object deletes the animations whose `var` it is.
+    lv_anim_exec_xcb_t exec_cb;  ///< Called whenever the value changes.
+    lv_anim_custom_exec_cb_t custom_exec_cb;
+    lv_anim_start_cb_t start_cb;          ///< Called once, when the first delay is over.
+    lv_anim_completed_cb_t completed_cb;  ///< Not called for a deleted animation.
+    void* user_data;
+    lv_anim_path_cb_t path_cb;  ///< Called without a check: lv_anim_start() refuses null.
+    int32_t start_value;
+    int32_t current_value;
+    int32_t end_value;
+    int32_t duration;
+    int32_t act_time;  ///< Negative during a delay.
+    uint32_t reverse_delay;
+    uint32_t reverse_duration;  ///< 0: do not play back.
+    uint32_t repeat_delay;
+    uint32_t repeat_cnt;
     struct {
         lv_anim_bezier3_para_t bezier3;
-    } parameter = {};
+    } parameter;
     /// On the way back, the two values and the two durations are swapped.
-    bool reverse_play_in_progress = false;
-    bool early_apply = true;  ///< Apply the start value at once, not after the delay.
+    bool reverse_play_in_progress;
+    bool early_apply;  ///< Apply the start value at once, not after the delay.
 };
 
-/// Starts a copy of `anim` and returns it. It replaces an animation with the same `var` and
+/// Zeros, then a linear path from 0 to 100 in 500 ms, played once, with the start value applied
+/// at once.
+void lv_anim_init(lv_anim_t* anim);
+/// Starts a copy of `anim` and returns it. A failed check stops the system when the animation has
+/// no path. It replaces an animation with the same `var` and
 /// `exec_cb`: at once with `early_apply`, otherwise when its delay is over.
 lv_anim_t* lv_anim_start(const lv_anim_t* anim);
 /// Null matches any `var` or any `exec_cb`. True when something was deleted.
@@ -98,36 +102,35 @@ int32_t lv_cubic_bezier(int32_t x, int32_t x1, int32_t y1, int32_t x2, int32_t y
 int32_t lv_map(int32_t x, int32_t min_in, int32_t max_in, int32_t min_out, int32_t max_out);
 
 // clang-format off
-constexpr void lv_anim_init(lv_anim_t* a) { *a = {}; }
-constexpr void lv_anim_set_var(lv_anim_t* a, void* var) { a->var = var; }
-constexpr void lv_anim_set_user_data(lv_anim_t* a, void* data) { a->user_data = data; }
-constexpr void* lv_anim_get_user_data(const lv_anim_t* a) { return a->user_data; }
-constexpr void lv_anim_set_exec_cb(lv_anim_t* a, lv_anim_exec_xcb_t cb) { a->exec_cb = cb; }
-constexpr void lv_anim_set_path_cb(lv_anim_t* a, lv_anim_path_cb_t cb) { a->path_cb = cb; }
-constexpr void lv_anim_set_start_cb(lv_anim_t* a, lv_anim_start_cb_t cb) { a->start_cb = cb; }
-constexpr void lv_anim_set_duration(lv_anim_t* a, uint32_t ms) { a->duration = int32_t(ms); }
-constexpr void lv_anim_set_delay(lv_anim_t* a, uint32_t ms) { a->act_time = int32_t(0 - ms); }
-constexpr void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t ms) { a->reverse_duration = ms; }
-constexpr void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t ms) { a->reverse_delay = ms; }
-constexpr void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t count) { a->repeat_cnt = count; }
-constexpr void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t ms) { a->repeat_delay = ms; }
-constexpr void lv_anim_set_early_apply(lv_anim_t* a, bool enable) { a->early_apply = enable; }
+inline void lv_anim_set_var(lv_anim_t* a, void* var) { a->var = var; }
+inline void lv_anim_set_user_data(lv_anim_t* a, void* data) { a->user_data = data; }
+inline void* lv_anim_get_user_data(const lv_anim_t* a) { return a->user_data; }
+inline void lv_anim_set_exec_cb(lv_anim_t* a, lv_anim_exec_xcb_t cb) { a->exec_cb = cb; }
+inline void lv_anim_set_path_cb(lv_anim_t* a, lv_anim_path_cb_t cb) { a->path_cb = cb; }
+inline void lv_anim_set_start_cb(lv_anim_t* a, lv_anim_start_cb_t cb) { a->start_cb = cb; }
+inline void lv_anim_set_duration(lv_anim_t* a, uint32_t ms) { a->duration = int32_t(ms); }
+inline void lv_anim_set_delay(lv_anim_t* a, uint32_t ms) { a->act_time = int32_t(0 - ms); }
+inline void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t ms) { a->reverse_duration = ms; }
+inline void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t ms) { a->reverse_delay = ms; }
+inline void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t count) { a->repeat_cnt = count; }
+inline void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t ms) { a->repeat_delay = ms; }
+inline void lv_anim_set_early_apply(lv_anim_t* a, bool enable) { a->early_apply = enable; }
 // clang-format on
 
-constexpr void lv_anim_set_custom_exec_cb(lv_anim_t* a, lv_anim_custom_exec_cb_t cb) {
+inline void lv_anim_set_custom_exec_cb(lv_anim_t* a, lv_anim_custom_exec_cb_t cb) {
     a->custom_exec_cb = cb;
 }
 
-constexpr void lv_anim_set_completed_cb(lv_anim_t* a, lv_anim_completed_cb_t cb) {
+inline void lv_anim_set_completed_cb(lv_anim_t* a, lv_anim_completed_cb_t cb) {
     a->completed_cb = cb;
 }
 
-constexpr void lv_anim_set_values(lv_anim_t* a, int32_t start, int32_t end) {
+inline void lv_anim_set_values(lv_anim_t* a, int32_t start, int32_t end) {
     a->start_value = start;
     a->end_value = end;
 }
 
-constexpr void lv_anim_set_bezier3_param(lv_anim_t* a, int16_t x1, int16_t y1, int16_t x2,
-                                         int16_t y2) {
+inline void lv_anim_set_bezier3_param(lv_anim_t* a, int16_t x1, int16_t y1, int16_t x2,
+                                      int16_t y2) {
     a->parameter.bezier3 = {x1, y1, x2, y2};
 }

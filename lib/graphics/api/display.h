@@ -12,8 +12,8 @@ struct lv_theme_t;
 
 enum lv_display_render_mode_t : uint8_t { LV_DISPLAY_RENDER_MODE_DIRECT = 1 };
 
-/// Called once for each changed frame, with the whole buffer and an area around all changes. The
-/// buffer is not drawn into again before lv_display_flush_ready().
+/// Called once for each area that was drawn anew, with the whole buffer; lv_display_flush_is_last()
+/// tells the frame's last area. The buffer is not drawn into again before lv_display_flush_ready().
 using lv_display_flush_cb_t = void (*)(lv_display_t* display, const lv_area_t* area,
                                        uint8_t* pixels);
 
@@ -38,6 +38,8 @@ int32_t lv_display_get_vertical_resolution(const lv_display_t* display);
 void lv_display_set_flush_cb(lv_display_t* display, lv_display_flush_cb_t callback);
 /// Any thread.
 void lv_display_flush_ready(lv_display_t* display);
+/// In the flush callback: is this the last area of the frame, after which the buffer is whole?
+bool lv_display_flush_is_last(lv_display_t* display);
 
 void lv_display_set_user_data(lv_display_t* display, void* data);
 void* lv_display_get_user_data(lv_display_t* display);

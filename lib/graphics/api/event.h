@@ -11,26 +11,27 @@ struct lv_layer_t;
 struct lv_obj_class_t;
 struct lv_obj_t;
 
-/// The comments name each event's parameter.
-enum lv_event_code_t : uint8_t {
-    LV_EVENT_ALL,           ///< As a filter: every event.
-    LV_EVENT_SCROLL_BEGIN,  ///< The lv_anim_t about to start, which may be changed; or null.
-    LV_EVENT_SCROLL_END,
-    LV_EVENT_SCROLL,
-    LV_EVENT_FOCUSED,
-    LV_EVENT_DEFOCUSED,
-    LV_EVENT_DRAW_MAIN,  ///< The lv_layer_t, before the children are drawn.
-    LV_EVENT_DRAW_POST,  ///< The lv_layer_t, after the children were drawn.
-    LV_EVENT_CREATE,     ///< To a display: an object that was just themed and constructed on it.
-    LV_EVENT_DELETE,     ///< Sent while the children still exist.
-    LV_EVENT_CHILD_CHANGED,   ///< The child that came, moved or changed size; null if it went.
-    LV_EVENT_CHILD_CREATED,   ///< The new object. Goes to its parent and then to every ancestor.
-    LV_EVENT_CHILD_DELETED,   ///< Goes to the parent and then to every ancestor.
-    LV_EVENT_SIZE_CHANGED,    ///< The lv_area_t that the object had before.
-    LV_EVENT_STYLE_CHANGED,   ///< Only for changes that can alter sizes.
-    LV_EVENT_LAYOUT_CHANGED,  ///< The object's flex layout has placed its children.
-    LV_EVENT_GET_SELF_SIZE,   ///< An lv_point_t to raise to the size of what the object shows.
-    LV_EVENT_REFR_READY,      ///< To a display: a changed frame was flushed.
+/// The comments name each event's parameter. The values are those of LVGL; the library sends
+/// only these.
+enum lv_event_code_t {
+    LV_EVENT_ALL = 0,            ///< As a filter: every event.
+    LV_EVENT_SCROLL_BEGIN = 12,  ///< The lv_anim_t about to start, which may be changed; or null.
+    LV_EVENT_SCROLL_END = 14,
+    LV_EVENT_SCROLL = 15,
+    LV_EVENT_FOCUSED = 19,
+    LV_EVENT_DEFOCUSED = 20,
+    LV_EVENT_DRAW_MAIN = 29,  ///< The lv_layer_t, before the children are drawn.
+    LV_EVENT_DRAW_POST = 32,  ///< The lv_layer_t, after the children were drawn.
+    LV_EVENT_CREATE = 40,     ///< Never sent: an object is styled by its theme and constructors.
+    LV_EVENT_DELETE = 41,     ///< Sent while the children still exist.
+    LV_EVENT_CHILD_CHANGED = 42,   ///< The child that came, moved or changed size; null if it went.
+    LV_EVENT_CHILD_CREATED = 43,   ///< To the parent: the new object.
+    LV_EVENT_CHILD_DELETED = 44,   ///< To the parent.
+    LV_EVENT_SIZE_CHANGED = 49,    ///< The lv_area_t that the object had before.
+    LV_EVENT_STYLE_CHANGED = 50,   ///< Only for changes that can alter sizes.
+    LV_EVENT_LAYOUT_CHANGED = 51,  ///< The object's flex layout has placed its children.
+    LV_EVENT_GET_SELF_SIZE = 52,   ///< An lv_point_t to raise to the size of what the object shows.
+    LV_EVENT_REFR_READY = 58,      ///< To a display: a changed frame was flushed.
 };
 
 struct lv_event_t;
@@ -48,8 +49,11 @@ void* lv_event_get_user_data(lv_event_t* event);
 lv_layer_t* lv_event_get_layer(lv_event_t* event);
 lv_anim_t* lv_event_get_scroll_anim(lv_event_t* event);
 
-void lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
-                         void* user_data);
+/// One added callback. It lives as long as the callback stays added.
+struct lv_event_dsc_t;
+
+lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
+                                    void* user_data);
 /// These two return how many callbacks they removed. A null `callback` matches any.
 uint32_t lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t callback);
 uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj, lv_event_cb_t callback,

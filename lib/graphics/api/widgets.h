@@ -15,7 +15,7 @@ class Label;
 // ---- Label: as large as its text unless it is given a size ----
 
 /// What becomes of text that does not fit. The last three never wrap.
-enum lv_label_long_mode_t : uint8_t {
+enum lv_label_long_mode_t {
     LV_LABEL_LONG_MODE_WRAP,
     LV_LABEL_LONG_MODE_DOTS,    ///< Wraps, and ends the last line that fits the height in "...".
     LV_LABEL_LONG_MODE_SCROLL,  ///< To and fro.
@@ -79,8 +79,8 @@ struct lv_image_t {
 extern const lv_obj_class_t lv_image_class;
 
 lv_obj_t* lv_image_create(lv_obj_t* parent);
-/// A path is copied and its file decoded into the cache; a descriptor is kept. After null, or a
-/// source that cannot be loaded, the image is empty and lv_image_get_src() gives null.
+/// A path is copied and its file decoded into the cache; a descriptor is kept. Null empties the
+/// image. A source that cannot be loaded changes nothing: the image keeps its old source and size.
 void lv_image_set_src(lv_obj_t* obj, const void* source);
 const void* lv_image_get_src(lv_obj_t* obj);
 int32_t lv_image_get_src_width(lv_obj_t* obj);

@@ -94,7 +94,7 @@ void step(Running& entry, uint32_t now) {
         if (anim.start_cb) anim.start_cb(&anim);
         if (entry.deleted) return;
     }
-    apply(entry, anim.path_cb ? anim.path_cb(&anim) : lv_anim_path_linear(&anim));
+    apply(entry, anim.path_cb(&anim));
     if (!entry.deleted && time >= anim.duration) {
         finish_run(entry, int32_t(std::min<int64_t>(time - anim.duration, INT32_MAX)));
     }
@@ -113,7 +113,17 @@ void gfx::step_animations() {
     sweep();
 }
 
+void lv_anim_init(lv_anim_t* anim) {
+    *anim = {};
+    anim->duration = 500;
+    anim->end_value = 100;
+    anim->repeat_cnt = 1;
+    anim->early_apply = true;
+    anim->path_cb = lv_anim_path_linear;
+}
+
 lv_anim_t* lv_anim_start(const lv_anim_t* anim) {
+    LV_ASSERT_MSG(anim->path_cb, "An animation needs a path; lv_anim_init() gives it one");
     if (!timer) {
         timer = lv_timer_create([](lv_timer_t*) { gfx::step_animations(); }, LV_DEF_REFR_PERIOD,
                                 nullptr);

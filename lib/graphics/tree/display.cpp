@@ -1,6 +1,5 @@
 #include "lib/graphics/tree/display.h"
 
-#include <span>
 #include <utility>
 
 #include "lib/graphics/core/anim.h"
@@ -86,19 +85,19 @@ void lv_display_t::refresh() {
     lv_timer_pause(timer_);
     if (dirty_.count == 0 || !buffer.data) return;
     lv_timer_reset(timer_);
-    while (flushing) lv_delay_ms(1);
 
     // What a draw handler invalidates belongs to the next frame.
     const DirtyAreas dirty = std::exchange(dirty_, {});
-    lv_area_t changed = dirty.areas[0];
     refreshing = this;
-    for (const lv_area_t& part : std::span(dirty.areas).first(dirty.count)) {
-        draw(part);
-        changed = enclose(changed, part);
-    }
-    if (flush) {
-        flushing = true;
-        flush(this, &changed, buffer.data);
+    for (size_t i = 0; i < dirty.count; ++i) {
+        // The previous area may still be on its way out of the buffer.
+        while (flushing) lv_delay_ms(1);
+        draw(dirty.areas[i]);
+        flushing_last = i + 1 == dirty.count;
+        if (flush) {
+            flushing = true;
+            flush(this, &dirty.areas[i], buffer.data);
+        }
     }
     refreshing = nullptr;
     notify(LV_EVENT_REFR_READY, nullptr);
@@ -162,6 +161,10 @@ void lv_display_set_flush_cb(lv_display_t* display, lv_display_flush_cb_t callba
 
 void lv_display_flush_ready(lv_display_t* display) {
     or_default(display).flushing = false;
+}
+
+bool lv_display_flush_is_last(lv_display_t* display) {
+    return or_default(display).flushing_last;
 }
 
 void lv_display_set_user_data(lv_display_t* display, void* data) {

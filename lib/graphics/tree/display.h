@@ -22,6 +22,7 @@ struct lv_display_t {
     lv_draw_buf_t buffer{};
     lv_display_flush_cb_t flush = nullptr;
     std::atomic<bool> flushing = false;
+    bool flushing_last = false;  ///< The area being flushed is the frame's last.
     lv_theme_t* theme = nullptr;
     void* user_data = nullptr;
     void* driver_data = nullptr;

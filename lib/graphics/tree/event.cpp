@@ -39,17 +39,18 @@ Listeners::~Listeners() {
     }
 }
 
-void Listeners::add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data) {
+lv_event_dsc_t* Listeners::add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data) {
     drop_removed();
-    entries_.push_back({callback, user_data, filter});
+    entries_.push_back(std::make_unique<lv_event_dsc_t>(callback, user_data, filter));
+    return entries_.back().get();
 }
 
 uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_data) {
     uint32_t count = 0;
-    for (Entry& entry : entries_) {
-        if (!entry.callback || (callback && entry.callback != callback)) continue;
-        if (user_data && entry.user_data != *user_data) continue;
-        entry.callback = nullptr;
+    for (const std::unique_ptr<lv_event_dsc_t>& entry : entries_) {
+        if (!entry->callback || (callback && entry->callback != callback)) continue;
+        if (user_data && entry->user_data != *user_data) continue;
+        entry->callback = nullptr;
         ++count;
     }
     drop_removed();
@@ -59,7 +60,7 @@ uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_dat
 void Listeners::notify(lv_event_t& event) {
     if (event.cancelled) return;
     for (size_t i = 0, count = entries_.size(); i < count && !event.cancelled; ++i) {
-        const Entry entry = entries_[i];
+        const lv_event_dsc_t entry = *entries_[i];
         if (!entry.callback || (entry.filter != LV_EVENT_ALL && entry.filter != event.code))
             continue;
         event.user_data = entry.user_data;
@@ -72,20 +73,16 @@ void Listeners::drop_removed() {
     for (const lv_event_t* event = innermost; event; event = event->outer) {
         if (event->current_target == owner_) return;
     }
-    std::erase_if(entries_, [](const Entry& entry) { return !entry.callback; });
+    std::erase_if(entries_, [](const auto& entry) { return !entry->callback; });
 }
 
 }  // namespace gfx
 
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
-    const bool travels_up = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
+    if (!obj) return LV_RESULT_OK;
     lv_event_t event(obj, code, param);
-    while (obj) {
-        event.current_target = obj;
-        call_class_handler(obj->class_p, &event);
-        if (!event.cancelled) obj->node->listeners.notify(event);
-        obj = travels_up && !event.cancelled ? obj->parent : nullptr;
-    }
+    call_class_handler(obj->class_p, &event);
+    if (!event.cancelled) obj->node->listeners.notify(event);
     return result_of(event);
 }
 
@@ -96,9 +93,9 @@ lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event) 
     return result_of(*event);
 }
 
-void lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
-                         void* user_data) {
-    obj->node->listeners.add(callback, filter, user_data);
+lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
+                                    void* user_data) {
+    return obj->node->listeners.add(callback, filter, user_data);
 }
 
 uint32_t lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t callback) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct lv_event_t {
     lv_event_t* const outer;
 };
 
+struct lv_event_dsc_t {
+    lv_event_cb_t callback;  ///< Null once removed.
+    void* user_data;
+    lv_event_code_t filter;
+};
+
 namespace gfx {
 
 /// The callbacks added to one object or display. Destroying it cancels the owner's events.
@@ -29,22 +36,17 @@ public:
     explicit Listeners(void* owner) : owner_(owner) {}
     ~Listeners();
 
-    void add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data);
+    /// The entry stays where it is until it is removed.
+    lv_event_dsc_t* add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data);
     uint32_t remove(lv_event_cb_t callback, std::optional<void*> user_data);
     /// The list may be gone afterwards; the event is cancelled then.
     void notify(lv_event_t& event);
 
 private:
-    struct Entry {
-        lv_event_cb_t callback;  ///< Null once removed.
-        void* user_data;
-        lv_event_code_t filter;
-    };
-
     void drop_removed();
 
     void* owner_;
-    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<lv_event_dsc_t>> entries_;
 };
 
 }  // namespace gfx

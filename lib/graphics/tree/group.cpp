@@ -23,8 +23,9 @@ struct lv_group_t {
         return nullptr;
     }
 
+    /// The focused object, focused again, hears only LV_EVENT_FOCUSED.
     void focus(lv_obj_t* obj) {
-        if (focused && !focused->node->deleting) {
+        if (focused && focused != obj && !focused->node->deleting) {
             lv_obj_invalidate(focused);
             if (lv_obj_send_event(focused, LV_EVENT_DEFOCUSED, nullptr) != LV_RESULT_OK) return;
         }

@@ -12,7 +12,7 @@ using namespace gfx;
 namespace {
 
 constexpr int32_t kDefaultSize = 130;
-constexpr lv_obj_flag_t kLayoutFlags =
+constexpr uint32_t kLayoutFlags =
     LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING;
 
 void draw_background(lv_obj_t* obj, lv_layer_t* layer) {
@@ -90,8 +90,8 @@ void report_deleted_child(lv_obj_t* parent) {
     lv_obj_send_event(parent, LV_EVENT_CHILD_DELETED, nullptr);
 }
 
-void change_flags(lv_obj_t* obj, lv_obj_flag_t flags) {
-    const lv_obj_flag_t changed = obj->flags ^ flags;
+void change_flags(lv_obj_t* obj, uint32_t flags) {
+    const uint32_t changed = obj->flags ^ flags;
     if (changed & (kLayoutFlags | LV_OBJ_FLAG_SCROLLABLE)) lv_obj_invalidate(obj);
     obj->flags = flags;
     if (!(changed & kLayoutFlags)) return;
@@ -147,7 +147,6 @@ void lv_obj_class_init_obj(lv_obj_t* obj) {
     lv_obj_mark_layout_as_dirty(obj);
     lv_theme_apply(obj);
     construct(obj->class_p, obj->class_p, obj);
-    obj->node->display->notify(LV_EVENT_CREATE, obj);
     obj->node->constructing = false;
     lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
 

@@ -54,18 +54,17 @@ void stop_on(lv_obj_t* obj, Axis axis) {
 lv_anim_t scroll_animation(lv_obj_t* obj, Axis axis, int32_t position) {
     const int32_t speed = std::max<int32_t>(1, extent(obj->node->display->area, axis) / 2);
     const int32_t distance = std::min<int32_t>(std::abs(position - scrolled(obj, axis)), speed);
-    return {
-        .var = obj,
-        .exec_cb = kAnimateScroll[axis],
-        .completed_cb =
-            [](lv_anim_t* anim) {
-                lv_obj_send_event(static_cast<lv_obj_t*>(anim->var), LV_EVENT_SCROLL_END, nullptr);
-            },
-        .path_cb = lv_anim_path_ease_out,
-        .start_value = scrolled(obj, axis),
-        .end_value = position,
-        .duration = std::clamp(distance * 1000 / speed, kMinScrollMs, kMaxScrollMs),
-    };
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_var(&anim, obj);
+    lv_anim_set_exec_cb(&anim, kAnimateScroll[axis]);
+    lv_anim_set_completed_cb(&anim, [](lv_anim_t* anim) {
+        lv_obj_send_event(static_cast<lv_obj_t*>(anim->var), LV_EVENT_SCROLL_END, nullptr);
+    });
+    lv_anim_set_path_cb(&anim, lv_anim_path_ease_out);
+    lv_anim_set_values(&anim, scrolled(obj, axis), position);
+    lv_anim_set_duration(&anim, std::clamp(distance * 1000 / speed, kMinScrollMs, kMaxScrollMs));
+    return anim;
 }
 
 void scroll_to(lv_obj_t* obj, Axis axis, int32_t position, bool animate) {

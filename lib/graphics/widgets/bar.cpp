@@ -80,11 +80,12 @@ void lv_bar_set_value(lv_obj_t* obj, int32_t value, lv_anim_enable_t animate) {
     bar.cur_value = std::clamp(value, bar.min_value, bar.max_value);
     lv_anim_delete(obj, show_value);
     if (!animate) return show_value(obj, bar.cur_value);
-    const lv_anim_t anim{.var = obj,
-                         .exec_cb = show_value,
-                         .start_value = bar.shown_value,
-                         .end_value = bar.cur_value,
-                         .duration = int32_t(lv_obj_get_style_anim_duration(obj, LV_PART_MAIN))};
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_var(&anim, obj);
+    lv_anim_set_exec_cb(&anim, show_value);
+    lv_anim_set_values(&anim, bar.shown_value, bar.cur_value);
+    lv_anim_set_duration(&anim, lv_obj_get_style_anim_duration(obj, LV_PART_MAIN));
     lv_anim_start(&anim);
 }
 

@@ -65,7 +65,7 @@ lv_obj_t* lv_image_create(lv_obj_t* parent) {
 
 void lv_image_set_src(lv_obj_t* obj, const void* source) {
     const std::optional<Picture> picture = open_picture(source);
-    if (!picture) source = nullptr;
+    if (source && !picture) return;
     const bool owns = is_path(source);
     // Copied before the old one is freed, which it may be.
     if (owns) source = copy_path(source);

@@ -144,12 +144,14 @@ private:
             duration = std::clamp(distance_ * (1000 / kDefaultPixelsPerSecond), kMinScrollMs,
                                   kMaxScrollMs);
         }
-        lv_anim_t anim{.var = obj_,
-                       .exec_cb = set_offset,
-                       .end_value = -distance_,
-                       .duration = duration,
-                       .repeat_cnt = LV_ANIM_REPEAT_INFINITE,
-                       .early_apply = false};
+        lv_anim_t anim;
+        lv_anim_init(&anim);
+        lv_anim_set_var(&anim, obj_);
+        lv_anim_set_exec_cb(&anim, set_offset);
+        lv_anim_set_values(&anim, 0, -distance_);
+        lv_anim_set_duration(&anim, duration);
+        lv_anim_set_repeat_count(&anim, LV_ANIM_REPEAT_INFINITE);
+        lv_anim_set_early_apply(&anim, false);
         if (mode_ == LV_LABEL_LONG_MODE_SCROLL) {
             anim.reverse_duration = duration;
             anim.reverse_delay = anim.repeat_delay = kTurnDelayMs;

@@ -56,7 +56,7 @@ class Shell:
         self.run(f"storage remove {path}")
         self.start(f"storage write_chunk {path} {len(content)}")
         assert self.text_until(b"\r\n") == "Ready"
-        self.send(content)
+        self.send(content.replace(b"\xff", b"\xff\xff"))  # as telnet sends a byte 0xFF
         assert self.text_until() == ""
 
     def read_file(self, path: str, block_size: int = 65536) -> bytes:

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr lv_color_t kUnlit = lv_color_hex(0x3F444D);
+constexpr lv_color_t kUnlit = rgb_color(0x3F444D);
 
 /// A phase's name above its length.
 class Column {
@@ -40,18 +40,17 @@ public:
 
 private:
     void light_up(uint32_t delay_ms) {
-        lv_anim_t highlight{
-            .var = box_,
-            .custom_exec_cb =
-                [](lv_anim_t* anim, int32_t level) {
-                    static_cast<Column*>(anim->user_data)->set_light(level);
-                },
-            .user_data = this,
-            .end_value = 255,
-            .duration = 250,
-            .reverse_delay = 750,
-            .reverse_duration = 250,
-        };
+        lv_anim_t highlight;
+        lv_anim_init(&highlight);
+        lv_anim_set_var(&highlight, box_);
+        lv_anim_set_custom_exec_cb(&highlight, [](lv_anim_t* anim, int32_t level) {
+            static_cast<Column*>(anim->user_data)->set_light(level);
+        });
+        lv_anim_set_user_data(&highlight, this);
+        lv_anim_set_values(&highlight, 0, 255);
+        lv_anim_set_duration(&highlight, 250);
+        lv_anim_set_reverse_delay(&highlight, 750);
+        lv_anim_set_reverse_duration(&highlight, 250);
         lv_anim_set_delay(&highlight, delay_ms);
         lv_anim_start(&highlight);
     }

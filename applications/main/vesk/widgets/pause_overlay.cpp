@@ -42,16 +42,16 @@ struct PauseOverlay : Widget {
 
     void hide() {
         stop_animations();
-        const lv_anim_t fade{
-            .var = this,
-            .exec_cb = apply_opacity,
-            .completed_cb =
-                [](lv_anim_t* anim) { widget_set_visible(static_cast<Widget*>(anim->var), false); },
-            .path_cb = lv_anim_path_ease_in_out,
-            .start_value = LV_OPA_COVER,
-            .end_value = LV_OPA_TRANSP,
-            .duration = 200,
-        };
+        lv_anim_t fade;
+        lv_anim_init(&fade);
+        lv_anim_set_var(&fade, this);
+        lv_anim_set_exec_cb(&fade, apply_opacity);
+        lv_anim_set_completed_cb(&fade, [](lv_anim_t* anim) {
+            widget_set_visible(static_cast<Widget*>(anim->var), false);
+        });
+        lv_anim_set_path_cb(&fade, lv_anim_path_ease_in_out);
+        lv_anim_set_values(&fade, LV_OPA_COVER, LV_OPA_TRANSP);
+        lv_anim_set_duration(&fade, 200);
         lv_anim_start(&fade);
     }
 
@@ -63,33 +63,32 @@ private:
     }
 
     void blink_icon() {
-        lv_anim_t blink{.var = icon_,
-                        .exec_cb = apply_opacity,
-                        .path_cb = lv_anim_path_ease_in_out,
-                        .start_value = LV_OPA_COVER,
-                        .end_value = LV_OPA_TRANSP,
-                        .duration = 666,
-                        .reverse_duration = 666,
-                        .repeat_cnt = LV_ANIM_REPEAT_INFINITE};
+        lv_anim_t blink;
+        lv_anim_init(&blink);
+        lv_anim_set_var(&blink, icon_);
+        lv_anim_set_exec_cb(&blink, apply_opacity);
+        lv_anim_set_path_cb(&blink, lv_anim_path_ease_in_out);
+        lv_anim_set_values(&blink, LV_OPA_COVER, LV_OPA_TRANSP);
+        lv_anim_set_duration(&blink, 666);
+        lv_anim_set_reverse_duration(&blink, 666);
+        lv_anim_set_repeat_count(&blink, LV_ANIM_REPEAT_INFINITE);
         lv_anim_set_delay(&blink, 416);
         lv_anim_start(&blink);
     }
 
     void drop_sign() {
         lv_obj_add_flag(sign_, LV_OBJ_FLAG_HIDDEN);
-        lv_anim_t drop{
-            .var = sign_,
-            .exec_cb = apply_y,
-            .start_cb =
-                [](lv_anim_t* anim) {
-                    lv_obj_remove_flag(static_cast<lv_obj_t*>(anim->var), LV_OBJ_FLAG_HIDDEN);
-                },
-            .path_cb = lv_anim_path_custom_bezier3,
-            .start_value = kSignYPx - 3,
-            .end_value = kSignYPx,
-            .duration = 333,
-            .parameter = {{614, 0, 307, 3072}},  // Overshoots.
-        };
+        lv_anim_t drop;
+        lv_anim_init(&drop);
+        lv_anim_set_var(&drop, sign_);
+        lv_anim_set_exec_cb(&drop, apply_y);
+        lv_anim_set_start_cb(&drop, [](lv_anim_t* anim) {
+            lv_obj_remove_flag(static_cast<lv_obj_t*>(anim->var), LV_OBJ_FLAG_HIDDEN);
+        });
+        lv_anim_set_path_cb(&drop, lv_anim_path_custom_bezier3);
+        lv_anim_set_bezier3_param(&drop, 614, 0, 307, 3072);  // Overshoots.
+        lv_anim_set_values(&drop, kSignYPx - 3, kSignYPx);
+        lv_anim_set_duration(&drop, 333);
         lv_anim_set_delay(&drop, 83);
         lv_anim_start(&drop);
     }

@@ -21,14 +21,13 @@ struct ProgressCounter : Widget {
         lv_obj_set_height(roller_, lv_obj_get_height(total_));
         lv_obj_scroll_to_view(previous_, LV_ANIM_OFF);
 
-        lv_anim_t roll{
-            .var = done_,
-            .completed_cb =
-                [](lv_anim_t* anim) {
-                    lv_obj_scroll_to_view(static_cast<lv_obj_t*>(anim->var), LV_ANIM_ON);
-                },
-            .duration = 0,
-        };
+        lv_anim_t roll;
+        lv_anim_init(&roll);
+        lv_anim_set_var(&roll, done_);
+        lv_anim_set_completed_cb(&roll, [](lv_anim_t* anim) {
+            lv_obj_scroll_to_view(static_cast<lv_obj_t*>(anim->var), LV_ANIM_ON);
+        });
+        lv_anim_set_duration(&roll, 0);
         lv_anim_set_delay(&roll, 500);
         lv_anim_start(&roll);
     }

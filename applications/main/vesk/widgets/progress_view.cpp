@@ -28,16 +28,14 @@ Gradient darkened(const Gradient& gradient) {
 void fill_up(lv_obj_t* bar) {
     lv_obj_t* cover = make_panel(bar, lv_pct(100), lv_pct(100), LV_GRAD_DIR_HOR, kCover);
     lv_obj_set_align(cover, LV_ALIGN_TOP_RIGHT);
-    lv_anim_t shrink{
-        .var = cover,
-        .exec_cb =
-            [](void* obj, int32_t percent) {
-                lv_obj_set_width(static_cast<lv_obj_t*>(obj), lv_pct(percent));
-            },
-        .start_value = 100,
-        .end_value = 0,
-        .duration = 333,
-    };
+    lv_anim_t shrink;
+    lv_anim_init(&shrink);
+    lv_anim_set_var(&shrink, cover);
+    lv_anim_set_exec_cb(&shrink, [](void* obj, int32_t percent) {
+        lv_obj_set_width(static_cast<lv_obj_t*>(obj), lv_pct(percent));
+    });
+    lv_anim_set_values(&shrink, 100, 0);
+    lv_anim_set_duration(&shrink, 333);
     lv_anim_set_delay(&shrink, kMotionDelayMs);
     lv_anim_start(&shrink);
 }
@@ -51,22 +49,21 @@ int32_t blink_path(const lv_anim_t* anim) {
 }
 
 void blink(lv_obj_t* bar, const Gradient& highlight) {
-    lv_anim_t pulse{
-        .var = bar,
-        .custom_exec_cb =
-            [](lv_anim_t* anim, int32_t weight) {
-                const auto* lit = static_cast<const Gradient*>(anim->user_data);
-                set_gradient(static_cast<lv_obj_t*>(anim->var),
-                             {lv_color_mix(lit->from, kToCome.from, weight),
-                              lv_color_mix(lit->to, kToCome.to, weight)});
-            },
-        .user_data = const_cast<Gradient*>(&highlight),
-        .path_cb = blink_path,
-        .end_value = 255,
-        .duration = 500,
-        .reverse_duration = 1500,
-        .repeat_cnt = LV_ANIM_REPEAT_INFINITE,
-    };
+    lv_anim_t pulse;
+    lv_anim_init(&pulse);
+    lv_anim_set_var(&pulse, bar);
+    lv_anim_set_custom_exec_cb(&pulse, [](lv_anim_t* anim, int32_t weight) {
+        const auto* lit = static_cast<const Gradient*>(anim->user_data);
+        set_gradient(static_cast<lv_obj_t*>(anim->var),
+                     {lv_color_mix(lit->from, kToCome.from, weight),
+                      lv_color_mix(lit->to, kToCome.to, weight)});
+    });
+    lv_anim_set_user_data(&pulse, const_cast<Gradient*>(&highlight));
+    lv_anim_set_path_cb(&pulse, blink_path);
+    lv_anim_set_values(&pulse, 0, 255);
+    lv_anim_set_duration(&pulse, 500);
+    lv_anim_set_reverse_duration(&pulse, 1500);
+    lv_anim_set_repeat_count(&pulse, LV_ANIM_REPEAT_INFINITE);
     lv_anim_set_delay(&pulse, kMotionDelayMs);
     lv_anim_start(&pulse);
 }

@@ -47,12 +47,14 @@ struct PromptOverlay : AnimPlayer {
 private:
     void start_prompting() {
         set_section(AnimFilePlayFlagNone, "default");
-        lv_anim_t rounds{.var = this,
-                         .exec_cb = apply_method<&PromptOverlay::on_second>,
-                         .end_value = kRoundSeconds,
-                         .duration = kRoundSeconds * 1000,
-                         .repeat_cnt = LV_ANIM_REPEAT_INFINITE,
-                         .early_apply = false};
+        lv_anim_t rounds;
+        lv_anim_init(&rounds);
+        lv_anim_set_var(&rounds, this);
+        lv_anim_set_exec_cb(&rounds, apply_method<&PromptOverlay::on_second>);
+        lv_anim_set_values(&rounds, 0, kRoundSeconds);
+        lv_anim_set_duration(&rounds, kRoundSeconds * 1000);
+        lv_anim_set_repeat_count(&rounds, LV_ANIM_REPEAT_INFINITE);
+        lv_anim_set_early_apply(&rounds, false);
         lv_anim_set_delay(&rounds, 1000);
         lv_anim_start(&rounds);
     }

@@ -34,18 +34,17 @@ struct SummaryLabel : Widget {
     }
 
     void switch_display() {
-        const lv_anim_t change{
-            .var = this,
-            .exec_cb = apply_method<&SummaryLabel::cross_fade>,
-            .completed_cb =
-                [](lv_anim_t* anim) {
-                    auto* label = static_cast<SummaryLabel*>(anim->var);
-                    std::swap(label->coming_, label->going_);
-                },
-            .path_cb = lv_anim_path_ease_in_out,
-            .end_value = LV_OPA_COVER,
-            .duration = 250,
-        };
+        lv_anim_t change;
+        lv_anim_init(&change);
+        lv_anim_set_var(&change, this);
+        lv_anim_set_exec_cb(&change, apply_method<&SummaryLabel::cross_fade>);
+        lv_anim_set_completed_cb(&change, [](lv_anim_t* anim) {
+            auto* label = static_cast<SummaryLabel*>(anim->var);
+            std::swap(label->coming_, label->going_);
+        });
+        lv_anim_set_path_cb(&change, lv_anim_path_ease_in_out);
+        lv_anim_set_values(&change, 0, LV_OPA_COVER);
+        lv_anim_set_duration(&change, 250);
         lv_anim_start(&change);
     }
 

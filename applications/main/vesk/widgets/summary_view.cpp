@@ -48,12 +48,14 @@ struct SummaryView : Widget {
             apply_opacity(flash, LV_OPA_TRANSP);
         }
 
-        lv_anim_t sequence{.var = this,
-                           .exec_cb = apply_method<&SummaryView::light_up_to>,
-                           .path_cb = lv_anim_path_ease_in,
-                           .end_value = count_ - 1,
-                           .duration = sequence_ms(count_),
-                           .early_apply = false};
+        lv_anim_t sequence;
+        lv_anim_init(&sequence);
+        lv_anim_set_var(&sequence, this);
+        lv_anim_set_exec_cb(&sequence, apply_method<&SummaryView::light_up_to>);
+        lv_anim_set_path_cb(&sequence, lv_anim_path_ease_in);
+        lv_anim_set_values(&sequence, 0, count_ - 1);
+        lv_anim_set_duration(&sequence, sequence_ms(count_));
+        lv_anim_set_early_apply(&sequence, false);
         lv_anim_set_delay(&sequence, 500);
         lv_anim_start(&sequence);
     }
@@ -68,23 +70,27 @@ private:
 
     void light(int32_t index) {
         lv_obj_t* segment = lv_obj_get_child(this, index);
-        const lv_anim_t flash{.var = lv_obj_get_child(segment, 0),
-                              .exec_cb = apply_opacity,
-                              .end_value = LV_OPA_COVER,
-                              .duration = kRiseMs / 2,
-                              .reverse_duration = kRiseMs / 2};
+        lv_anim_t flash;
+        lv_anim_init(&flash);
+        lv_anim_set_var(&flash, lv_obj_get_child(segment, 0));
+        lv_anim_set_exec_cb(&flash, apply_opacity);
+        lv_anim_set_values(&flash, 0, LV_OPA_COVER);
+        lv_anim_set_duration(&flash, kRiseMs / 2);
+        lv_anim_set_reverse_duration(&flash, kRiseMs / 2);
         lv_anim_start(&flash);
 
-        lv_anim_t rise{.var = segment,
-                       .exec_cb = apply_opacity,
-                       .user_data = this,
-                       .end_value = LV_OPA_COVER,
-                       .duration = kRiseMs};
+        lv_anim_t rise;
+        lv_anim_init(&rise);
+        lv_anim_set_var(&rise, segment);
+        lv_anim_set_exec_cb(&rise, apply_opacity);
+        lv_anim_set_user_data(&rise, this);
+        lv_anim_set_values(&rise, 0, LV_OPA_COVER);
+        lv_anim_set_duration(&rise, kRiseMs);
         if (index == count_ - 1) {
-            rise.completed_cb = [](lv_anim_t* anim) {
+            lv_anim_set_completed_cb(&rise, [](lv_anim_t* anim) {
                 const auto* view = static_cast<SummaryView*>(anim->user_data);
                 if (view->completed_callback) view->completed_callback();
-            };
+            });
         }
         lv_anim_start(&rise);
     }

@@ -63,20 +63,22 @@ struct TimerLabel : Widget {
             return apply_opacity(text_, opacity);
         }
 
-        const lv_anim_t slide{.var = backdrop,
-                              .exec_cb = apply_x,
-                              .path_cb = lv_anim_path_custom_bezier3,
-                              .start_value = lv_obj_get_style_x(backdrop, LV_PART_MAIN),
-                              .end_value = x,
-                              .duration = 667,
-                              .parameter = {{102, 512, 358, 1024}}};
+        lv_anim_t slide;
+        lv_anim_init(&slide);
+        lv_anim_set_var(&slide, backdrop);
+        lv_anim_set_exec_cb(&slide, apply_x);
+        lv_anim_set_path_cb(&slide, lv_anim_path_custom_bezier3);
+        lv_anim_set_bezier3_param(&slide, 102, 512, 358, 1024);
+        lv_anim_set_values(&slide, lv_obj_get_style_x(backdrop, LV_PART_MAIN), x);
+        lv_anim_set_duration(&slide, 667);
         lv_anim_start(&slide);
 
-        lv_anim_t fade{.var = text_,
-                       .exec_cb = apply_opacity,
-                       .start_value = lv_obj_get_style_opa(text_, LV_PART_MAIN),
-                       .end_value = opacity,
-                       .duration = 333};
+        lv_anim_t fade;
+        lv_anim_init(&fade);
+        lv_anim_set_var(&fade, text_);
+        lv_anim_set_exec_cb(&fade, apply_opacity);
+        lv_anim_set_values(&fade, lv_obj_get_style_opa(text_, LV_PART_MAIN), opacity);
+        lv_anim_set_duration(&fade, 333);
         if (!hidden) lv_anim_set_delay(&fade, 250);  // Until the backdrop is behind the text.
         lv_anim_start(&fade);
     }
@@ -87,7 +89,10 @@ struct TimerLabel : Widget {
 
 private:
     void tint_for(uint32_t time_s) {
-        lv_anim_t tint{.var = this, .exec_cb = apply_method<&TimerLabel::set_tint>};
+        lv_anim_t tint;
+        lv_anim_init(&tint);
+        lv_anim_set_var(&tint, this);
+        lv_anim_set_exec_cb(&tint, apply_method<&TimerLabel::set_tint>);
         if (time_s > kCountdownFromS) {
             lv_anim_delete(this, tint.exec_cb);
             return set_tint(kTintWhite);
@@ -126,7 +131,7 @@ private:
 constinit const lv_obj_class_t timer_label_lvgl_class = widget_class<TimerLabel>({
     .name = "widget-timer-label",
     .width_def = kWidthPx,
-    .height_def = lv_pct(100),
+    .height_def = LV_PCT(100),
 });
 
 TimerLabel* timer_label_alloc(Widget* parent) {

@@ -11,6 +11,8 @@ static_assert(int{LabelLongContentModeClip} == LV_LABEL_LONG_MODE_CLIP);
 struct Label : Widget {
     Label() {
         lv_obj_remove_flag(this, LV_OBJ_FLAG_SCROLLABLE);
+        lv_anim_init(&scrolling);
+        lv_anim_set_repeat_count(&scrolling, LV_ANIM_REPEAT_INFINITE);
         lv_obj_set_style_anim(label, &scrolling, LV_PART_MAIN);
     }
 
@@ -33,7 +35,7 @@ struct Label : Widget {
     lv_obj_t* label = lv_label_create(this);
     daxo::String text;
     Font font;
-    lv_anim_t scrolling{.repeat_cnt = LV_ANIM_REPEAT_INFINITE};
+    lv_anim_t scrolling;  ///< Only its waits and repeat count are read.
 };
 
 constinit const lv_obj_class_t label_lvgl_class = widget_class<Label>({

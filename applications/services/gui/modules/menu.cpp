@@ -33,7 +33,11 @@ struct MenuItem : Part<> {
         const bool is_animated = std::string_view{source}.ends_with(".anim");
         lv_obj_set_flag(icon, LV_OBJ_FLAG_HIDDEN, is_animated);
         widget_set_visible(animated_icon, is_animated);
-        if (!is_animated) return lv_image_set_src(icon, source);
+        if (!is_animated) {
+            // An icon that cannot be loaded leaves the row without one, not with the old one.
+            lv_image_set_src(icon, nullptr);
+            return lv_image_set_src(icon, source);
+        }
 
         // Until the row gets the focus, it shows the first frame.
         anim_player_set_source(animated_icon, source);
@@ -67,7 +71,7 @@ constinit const lv_obj_class_t menu_lvgl_class =
 constinit const lv_obj_class_t menu_item_lvgl_class = widget_class<MenuItem>({
     .base_class = &lv_obj_class,
     .name = "menu-item",
-    .width_def = lv_pct(100),
+    .width_def = LV_PCT(100),
     .height_def = LV_SIZE_CONTENT,
 });
 

@@ -1,17 +1,16 @@
 /// What the lists share: a column of rows, of which one has the focus and is kept in view.
 #pragma once
 
+#include "applications/services/gui/modules/parts.h"
 #include "applications/services/gui/widget_class.h"
 #include "applications/services/input/input.h"
 
 extern const lv_obj_class_t menu_base_lvgl_class;
 
 /// The pauses of a row's text that scrolls.
-inline constexpr lv_anim_t kRowTextScrolling{
-    .act_time = -1000,
-    .repeat_delay = 2500,
-    .repeat_cnt = LV_ANIM_REPEAT_INFINITE,
-};
+inline const lv_anim_t* row_text_scrolling() {
+    return text_scroll_waits<1000, 2500>();
+}
 
 struct MenuBase : Widget {
     MenuBase();

@@ -18,8 +18,28 @@ lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow,
 /// Null empties and hides the label.
 void show_text(lv_obj_t* label, const char* text);
 
+/// The same, with the lines of a wrapping label broken at spaces only, so that a name such as
+/// "settings_menu" stays whole: the label itself would also break after "_" or "-". A word wider
+/// than the label is still broken.
+void show_text_wrapped_at_spaces(lv_obj_t* label, const char* text);
+
 /// Null empties and hides the image. A source that cannot be loaded shows as a crossed box.
 void show_image(lv_obj_t* image, const void* source);
+
+/// The `anim` style of a text that scrolls round and round: the wait before its first round and the
+/// wait before each further one.
+template <uint32_t FirstWaitMs, uint32_t RoundWaitMs>
+const lv_anim_t* text_scroll_waits() {
+    static const lv_anim_t waits = [] {
+        lv_anim_t anim;
+        lv_anim_init(&anim);
+        lv_anim_set_delay(&anim, FirstWaitMs);
+        lv_anim_set_repeat_delay(&anim, RoundWaitMs);
+        lv_anim_set_repeat_count(&anim, LV_ANIM_REPEAT_INFINITE);
+        return anim;
+    }();
+    return &waits;
+}
 
 /// Has a label's present text go round and round at reading speed, if it is too long.
 void scroll_text(lv_obj_t* label);

@@ -14,7 +14,7 @@ struct SubmenuItem : Part<> {
         lv_label_set_text_static(cursor, kCursorText);
         lv_label_set_long_mode(cursor, LV_LABEL_LONG_MODE_CLIP);
         lv_obj_set_flex_grow(title, 1);
-        lv_obj_set_style_anim(title, &kRowTextScrolling, LV_PART_MAIN);
+        lv_obj_set_style_anim(title, row_text_scrolling(), LV_PART_MAIN);
         lv_label_set_long_mode(title, LV_LABEL_LONG_MODE_CLIP);
         lv_obj_set_style_margin_left(detail, kDetailGapPx, LV_PART_MAIN);
     }
@@ -55,7 +55,7 @@ constinit const lv_obj_class_t submenu_lvgl_class =
 constinit const lv_obj_class_t submenu_item_lvgl_class = widget_class<SubmenuItem>({
     .base_class = &lv_obj_class,
     .name = "submenu-item",
-    .width_def = lv_pct(100),
+    .width_def = LV_PCT(100),
     .height_def = LV_SIZE_CONTENT,
 });
 

@@ -38,7 +38,10 @@ Widget* title_card_get_base(TitleCard* title_card) {
 }
 
 void title_card_set_icon(TitleCard* title_card, const char* file_path) {
-    lv_image_set_src(required(title_card)->icon_image, required(file_path));
+    lv_obj_t* icon = required(title_card)->icon_image;
+    // An icon that cannot be loaded leaves the card without one, not with the old one.
+    lv_image_set_src(icon, nullptr);
+    lv_image_set_src(icon, required(file_path));
 }
 
 void title_card_set_title(TitleCard* title_card, const char* title) {

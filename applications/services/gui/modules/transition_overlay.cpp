@@ -48,16 +48,15 @@ struct TransitionOverlay : Widget {
         // A mask keeps its own time; for it this only marks the middle and the end.
         lv_anim_t fade =
             there_and_back<&TransitionOverlay::set_cover>(LV_OPA_COVER, preset.timings.out_ms);
-        fade.path_cb = is_mask ? lv_anim_path_linear : lv_anim_path_ease_in_out;
-        fade.completed_cb = [](lv_anim_t* anim) {
-            static_cast<TransitionOverlay*>(anim->var)->finish();
-        };
+        lv_anim_set_path_cb(&fade, is_mask ? lv_anim_path_linear : lv_anim_path_ease_in_out);
+        lv_anim_set_completed_cb(
+            &fade, [](lv_anim_t* anim) { static_cast<TransitionOverlay*>(anim->var)->finish(); });
         lv_anim_start(&fade);
 
         if (preset.effect != TransitionOverlayEffectPress) return;
         lv_anim_t press =
             there_and_back<&TransitionOverlay::set_depth>(kPressDepthPx, preset.timings.in_ms);
-        press.path_cb = lv_anim_path_ease_in;
+        lv_anim_set_path_cb(&press, lv_anim_path_ease_in);
         lv_anim_start(&press);
     }
 
@@ -72,16 +71,16 @@ private:
 
     template <auto Apply>
     lv_anim_t there_and_back(int32_t peak, uint32_t back_ms) {
-        return {
-            .var = this,
-            .exec_cb =
-                [](void* self, int32_t value) {
-                    (static_cast<TransitionOverlay*>(self)->*Apply)(value);
-                },
-            .end_value = peak,
-            .duration = int32_t(preset.timings.in_ms),
-            .reverse_duration = back_ms,
-        };
+        lv_anim_t anim;
+        lv_anim_init(&anim);
+        lv_anim_set_var(&anim, this);
+        lv_anim_set_exec_cb(&anim, [](void* self, int32_t value) {
+            (static_cast<TransitionOverlay*>(self)->*Apply)(value);
+        });
+        lv_anim_set_values(&anim, 0, peak);
+        lv_anim_set_duration(&anim, preset.timings.in_ms);
+        lv_anim_set_reverse_duration(&anim, back_ms);
+        return anim;
     }
 
     void set_cover(int32_t opacity) {

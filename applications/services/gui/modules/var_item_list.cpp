@@ -40,7 +40,7 @@ struct VarItemEditor : Part<> {
         lv_label_set_text_static(right_arrow, kRightArrowText);
         lv_label_ext_set_max_lines(text, 1);
         lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
-        lv_obj_set_style_anim(text, &kRowTextScrolling, LV_PART_MAIN);
+        lv_obj_set_style_anim(text, row_text_scrolling(), LV_PART_MAIN);
     }
 
     void set_edited(bool edited) {
@@ -98,7 +98,7 @@ struct VarItem : Widget {
         lv_label_set_text_static(cursor, kCursorText);
         lv_label_set_long_mode(cursor, LV_LABEL_LONG_MODE_CLIP);
         lv_obj_set_flex_grow(title, 1);
-        lv_obj_set_style_anim(title, &kRowTextScrolling, LV_PART_MAIN);
+        lv_obj_set_style_anim(title, row_text_scrolling(), LV_PART_MAIN);
         lv_label_ext_set_max_lines(title, 1);
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "applications/services/cli_socket/telnet_input.h"
 #include "applications/services/network/network.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -135,6 +136,56 @@ TEST_F(CliSocket, OutputThatTheStackCannotQueueIsSentLaterAndWhole) {
     const std::string output = peer.read_until("\033[0J" + std::string(kPrompt));
     EXPECT_THAT(output, testing::EndsWith(kPrompt));
     expect_whole_screens(output);
+}
+
+struct TelnetCase {
+    std::string_view sent;
+    std::string_view for_shell;
+    size_t timing_marks;
+};
+
+// Codes from RFC 854: IAC 255, WILL 251, DO 253, DONT 254, IP 244, AYT 246, SB 250, SE 240.
+using namespace std::string_view_literals;
+
+constexpr TelnetCase kTelnetCases[] = {
+    {"ls\r\n"sv, "ls\r\n"sv, 0},
+    {"\xff\xf4\xff\xfd\x06"sv, "\x03"sv, 1},              // Ctrl+C in line mode
+    {"a\xff\xff\x62"sv, "a\xff\x62"sv, 0},                // a doubled IAC is data
+    {"\xff\x41"sv, "\xff\x41"sv, 0},                      // so is one before no command
+    {"\xff\xf6\xff\xfb\x01\xff\xfe\x03x"sv, "x"sv, 0},    // AYT, WILL ECHO, DONT SGA
+    {"\xff\xfa\x18\x00xterm\xff\xf0y"sv, "y"sv, 0},       // a subnegotiation
+    {"\xff\xfb\x06\xff\xfd\x06\xff\xfd\x06"sv, ""sv, 2},  // only DO asks for the mark
+};
+
+TEST(TelnetInput, PassesDataAndTakesOutCommands) {
+    for (const TelnetCase& sample : kTelnetCases) {
+        TelnetInput input;
+        std::string for_shell;
+        size_t timing_marks = 0;
+        for (const char c : sample.sent) {
+            const TelnetInput::Result result = input.feed(static_cast<uint8_t>(c));
+            for_shell.append(result.bytes.begin(), result.bytes.begin() + result.count);
+            timing_marks += result.answer_timing_mark;
+        }
+        EXPECT_EQ(for_shell, sample.for_shell) << testing::PrintToString(sample.sent);
+        EXPECT_EQ(timing_marks, sample.timing_marks) << testing::PrintToString(sample.sent);
+    }
+}
+
+TEST_F(CliSocket, InterruptProcessStopsTheCommandAndTheMarkFollows) {
+    Peer peer;
+    peer.read_until(kPrompt);
+    peer.send("top 100\r\n");
+    peer.read_until("\033[0J");
+    peer.send("\xff\xf4\xff\xfd\x06");
+    peer.read_until("\xff\xfb\x06");
+    peer.read_until(kPrompt);
+    // The LF after each CR belongs to the line, and is not input for the command that it runs.
+    peer.send("storage write_chunk /ext/crlf.bin 5\r\n");
+    peer.read_until("Ready\r\n");
+    peer.send("12345storage md5 /ext/crlf.bin\r\n");
+    peer.read_until(kPrompt);
+    EXPECT_THAT(peer.read_until(kPrompt), HasSubstr("827ccb0eea8a706c4c34a16891f84e7b"));
 }
 
 }  // namespace

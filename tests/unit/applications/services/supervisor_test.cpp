@@ -86,7 +86,7 @@ TEST(Supervisor, HearsOfAFlatBatteryBeforeTheScreenIsThere) {
     daxo_delay_ms(10'000);
 
     test::Screen{};
-    for (const char* id : {"intercom", "matter", "light_sensor", "low_power"})
+    for (const char* id : {"intercom", "matter", "light_sensor", "low_power", "js_runner"})
         test::start_service(id);
     EXPECT_TRUE(comes_to_show("Connect charger|Power off in 00:29"));
 }

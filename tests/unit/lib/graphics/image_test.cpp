@@ -46,6 +46,8 @@ protected:
     bool show(const std::string& path, const std::string& content) {
         files[path] = content;
         lv_image_cache_drop(path.c_str());
+        // A source that fails keeps the old one, so there must be none.
+        lv_image_set_src(image, nullptr);
         lv_image_set_src(image, path.c_str());
         screen.draw();
         return lv_image_get_src(image) != nullptr;
@@ -95,6 +97,21 @@ TEST_F(GraphicsImage, RecoloursAndStretches) {
     EXPECT_EQ(screen.sketch()[1], "#++++#...");
     lv_image_set_antialias(image, false);
     EXPECT_EQ(screen.sketch()[1], "##..##...");
+}
+
+TEST_F(GraphicsImage, ASourceThatFailsKeepsTheOldOne) {
+    ASSERT_TRUE(show("/a.image", image_file(LV_COLOR_FORMAT_L8, 2, 1, {0x10, 0xF0})));
+    for (const char* failing : {"/missing.image", "/broken.image"}) {
+        files["/broken.image"] = "?";
+        lv_image_set_src(image, failing);
+        EXPECT_STREQ(static_cast<const char*>(lv_image_get_src(image)), "/a.image");
+        EXPECT_EQ(lv_image_get_src_width(image), 2);
+        screen.draw();
+        EXPECT_THAT(pixels(), ElementsAre(0x101010, 0xF0F0F0));
+    }
+    lv_image_set_src(image, nullptr);
+    EXPECT_EQ(lv_image_get_src(image), nullptr);
+    EXPECT_EQ(lv_image_get_src_width(image), 0);
 }
 
 TEST_F(GraphicsImage, DamagedAndHugeFilesFailToLoad) {

@@ -41,10 +41,13 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     lv_obj_t* parent = lv_obj_create(screen.root);
     static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { note("theme", obj); }};
     lv_display_set_theme(screen.display, &theme);
+    // No one hears of the creation itself, and only the parent of the new child.
     lv_display_add_event_cb(screen.display, note_event<LV_EVENT_CREATE>, LV_EVENT_ALL,
                             tag("display"));
+    lv_obj_add_event_cb(parent, note_event<LV_EVENT_CHILD_CHANGED>, LV_EVENT_ALL, tag("parent"));
+    lv_obj_add_event_cb(parent, note_event<LV_EVENT_CHILD_CREATED>, LV_EVENT_ALL, tag("parent"));
     lv_obj_add_event_cb(screen.root, note_event<LV_EVENT_CHILD_CREATED>, LV_EVENT_ALL,
-                        tag("ancestor"));
+                        tag("grandparent"));
     calls.clear();
 
     lv_obj_t* obj = lv_obj_class_create_obj(&derived, parent);
@@ -54,7 +57,7 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     lv_obj_delete(parent);
     EXPECT_THAT(calls,
                 ElementsAre("theme base", "theme derived", "construct base", "construct derived",
-                            "display", "ancestor", "delete", "destruct derived", "destruct base"));
+                            "parent", "parent", "delete", "destruct derived", "destruct base"));
 }
 
 TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
@@ -124,6 +127,25 @@ TEST_F(GraphicsObject, FocusSkipsHiddenMembersAndSurvivesDeletion) {
     lv_group_delete(group);
 }
 
+TEST_F(GraphicsObject, FocusTellsTheOneThatLosesItAndTheOneThatGetsIt) {
+    lv_group_t* group = lv_group_create();
+    lv_obj_t* first = lv_obj_create(screen.root);
+    lv_obj_t* second = lv_obj_create(screen.root);
+    lv_group_add_obj(group, first);
+    lv_group_add_obj(group, second);
+    lv_obj_add_event_cb(first, note_event<LV_EVENT_DEFOCUSED>, LV_EVENT_ALL, tag("first lost"));
+    lv_obj_add_event_cb(second, note_event<LV_EVENT_DEFOCUSED>, LV_EVENT_ALL, tag("second lost"));
+    lv_obj_add_event_cb(second, note_event<LV_EVENT_FOCUSED>, LV_EVENT_ALL, tag("second got"));
+    calls.clear();
+
+    lv_group_focus_obj(second);
+    lv_group_focus_obj(second);
+    EXPECT_THAT(calls, ElementsAre("first lost", "second got", "second got"));
+    EXPECT_EQ(lv_obj_get_state(second), LV_STATE_FOCUSED);
+    EXPECT_EQ(lv_obj_get_state(first), LV_STATE_DEFAULT);
+    lv_group_delete(group);
+}
+
 TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
     static int runs = 0;
     static lv_timer_t* counter = lv_timer_create([](lv_timer_t*) { ++runs; }, 33, nullptr);
@@ -149,6 +171,7 @@ TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
 TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {
     static int32_t value = -1;
     lv_anim_t anim;
+    lv_anim_init(&anim);
     lv_anim_set_exec_cb(&anim, [](void*, int32_t now) { value = now; });
     lv_anim_set_start_cb(&anim, [](lv_anim_t*) { calls.push_back("start"); });
     lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { calls.push_back("completed"); });
@@ -174,12 +197,13 @@ TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {
 }
 
 TEST_F(GraphicsObject, AnAnimationReplacesItsLikeAndEndsWithItsObject) {
-    lv_anim_t anim{.var = lv_obj_create(screen.root),
-                   .exec_cb =
-                       [](void* obj, int32_t value) {
-                           if (value > 50) lv_obj_delete(static_cast<lv_obj_t*>(obj));
-                       },
-                   .completed_cb = [](lv_anim_t*) { ADD_FAILURE(); }};
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_var(&anim, lv_obj_create(screen.root));
+    lv_anim_set_exec_cb(&anim, [](void* obj, int32_t value) {
+        if (value > 50) lv_obj_delete(static_cast<lv_obj_t*>(obj));
+    });
+    lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { ADD_FAILURE(); });
     lv_anim_start(&anim);
     lv_anim_start(&anim);
     EXPECT_EQ(lv_anim_count_running(), 1);
@@ -187,10 +211,36 @@ TEST_F(GraphicsObject, AnAnimationReplacesItsLikeAndEndsWithItsObject) {
     EXPECT_EQ(lv_anim_count_running(), 0);
 }
 
+TEST_F(GraphicsObject, AnAnimationStartsFromItsInitAndNeedsAPath) {
+    // From an lv_anim_init() alone: 0 to 100 in 500 ms along a line, once, the start at once.
+    static std::vector<int32_t> values;
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t value) { values.push_back(value); });
+    lv_anim_start(&anim);
+    EXPECT_THAT(values, ElementsAre(0));
+    pass(248);
+    EXPECT_NEAR(values.back(), 50, 2);
+    pass(300);
+    EXPECT_EQ(values.back(), 100);
+    EXPECT_EQ(lv_anim_count_running(), 0);
+
+    // One that never went through it has no path, and is refused before anything runs.
+    lv_anim_t zeros{};
+    lv_anim_set_exec_cb(&zeros, [](void*, int32_t) {});
+    const auto to_stderr = [](lv_log_level_t, const char* line) { fputs(line, stderr); };
+    EXPECT_DEATH((lv_log_register_print_cb(to_stderr), lv_anim_start(&zeros)),
+                 "An animation needs a path");
+}
+
 TEST(GraphicsPath, FollowsTheCurvesOfCss) {
     // cubic-bezier(0.42, 0, 1, 1) at 0.5 is 0.3154; cubic-bezier(0.42, 0, 0.58, 1) at 0.25 is
     // 0.1292.
-    lv_anim_t anim{.end_value = 1000, .duration = 1000, .act_time = 500};
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_values(&anim, 0, 1000);
+    lv_anim_set_duration(&anim, 1000);
+    anim.act_time = 500;
     EXPECT_NEAR(lv_anim_path_ease_in(&anim), 315, 2);
     EXPECT_NEAR(lv_anim_path_ease_out(&anim), 685, 2);
     anim.act_time = 250;

@@ -110,11 +110,15 @@ TEST(GraphicsRender, AnUnchangedScreenDrawsNothing) {
     EXPECT_THAT(screen.flushes, testing::IsEmpty());
     EXPECT_EQ(lv_timer_handler(), LV_NO_TIMER_READY);
 
+    // Where it was and where it is are two areas of one frame, each flushed by itself.
+    const int frames = screen.frames;
     lv_obj_set_pos(dot, 40, 5);
     pass(16);
     paint(dot, 0x00FF00);
     pass(16);
-    EXPECT_THAT(screen.flushes, ElementsAre(lv_area_t{0, 0, 41, 6}, lv_area_t{40, 5, 41, 6}));
+    EXPECT_THAT(screen.flushes, ElementsAre(lv_area_t{0, 0, 1, 1}, lv_area_t{40, 5, 41, 6},
+                                            lv_area_t{40, 5, 41, 6}));
+    EXPECT_EQ(screen.frames - frames, 2);
 }
 
 /// Makes one random change after another to a tree of objects of every kind.

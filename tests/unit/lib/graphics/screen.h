@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/builtin_assets/builtin_assets.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -94,7 +95,9 @@ public:
         lv_display_set_user_data(display, this);
         lv_display_set_flush_cb(
             display, [](lv_display_t* display, const lv_area_t* area, uint8_t*) {
-                static_cast<Screen*>(lv_display_get_user_data(display))->flushes.push_back(*area);
+                auto* self = static_cast<Screen*>(lv_display_get_user_data(display));
+                self->flushes.push_back(*area);
+                if (lv_display_flush_is_last(display)) ++self->frames;
                 lv_display_flush_ready(display);
             });
         root = lv_display_get_screen_active(display);
@@ -143,7 +146,8 @@ public:
 
     const int width, height, pixel_size;
     std::vector<uint8_t> frame;
-    std::vector<lv_area_t> flushes;
+    std::vector<lv_area_t> flushes;  ///< One for each area drawn anew.
+    int frames = 0;                  ///< The flushes that completed a frame.
     lv_display_t* display;
     lv_obj_t* root;
 };

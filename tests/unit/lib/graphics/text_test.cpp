@@ -125,10 +125,14 @@ TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
 
 TEST_F(GraphicsText, ScrollsAsItsTemplateAndDurationSay) {
     const std::string words = "A text that is wider than the matrix";
-    static constexpr lv_anim_t kModel{.act_time = -800, .repeat_delay = 1600, .repeat_cnt = 2};
+    static lv_anim_t model;
+    lv_anim_init(&model);
+    lv_anim_set_delay(&model, 800);
+    lv_anim_set_repeat_delay(&model, 1600);
+    lv_anim_set_repeat_count(&model, 2);
     lv_obj_t* text = label(screen.root, words);
     lv_obj_set_width(text, 72);
-    lv_obj_set_style_anim(text, &kModel, 0);
+    lv_obj_set_style_anim(text, &model, 0);
     const int32_t round = width_of(words + "   ");
     lv_obj_set_style_anim_duration(text, round * 16, 0);
     lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_SCROLL_CIRCULAR);

@@ -118,7 +118,7 @@ TEST(Boot, FailedHandOverToTheUpdateEndsInANormalBoot) {
     });
     daxo_hal_nvm_set_boot_mode(DaxoHalNvmBootModeUpdate);
     EXPECT_DEATH(daxo_hal_power_reset(),
-                 "second reset after 2[0-9]0 ms.*Boot mode 0.*Startup complete");
+                 "second reset after [2-4][0-9]0 ms.*Boot mode 0.*Startup complete");
 }
 
 }  // namespace

@@ -13,16 +13,10 @@ constinit const lv_obj_class_t smenu_item_right_container_lvgl_class = {
     .name = "smenu-item-right-container",
 };
 
-constexpr lv_anim_t kTextScrolling{
-    .act_time = -1000,
-    .repeat_delay = 2600,
-    .repeat_cnt = LV_ANIM_REPEAT_INFINITE,
-};
-
 lv_obj_t* make_line(lv_obj_t* parent) {
     lv_obj_t* label = lv_label_create(parent);
     lv_label_ext_set_max_lines(label, 1);
-    lv_obj_set_style_anim(label, &kTextScrolling, LV_PART_MAIN);
+    lv_obj_set_style_anim(label, text_scroll_waits<1000, 2600>(), LV_PART_MAIN);
     return label;
 }
 

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "applications/services/back_display/back_display.h"
+#include "applications/services/gui/display.h"
 #include "tests/unit/harness/screen.h"
 
 namespace {
@@ -155,6 +157,41 @@ TEST(Gui, DerivedWidgetIsConstructedAndDestroyedOnce) {
         widget_free(parent);
         EXPECT_EQ(trace, "Probe Small ~Small ~Probe ");
     }
+}
+
+struct FrameCounter {
+    void take(const uint8_t*) { ++frames; }
+
+    int frames = 0;
+};
+
+TEST(Gui, ADisplayServiceGetsEachFrameOnceHoweverManyAreasChanged) {
+    Screen screen;
+    FrameCounter counter;
+    GuiDisplay display(GuiDisplayIdBack, daxo::bind<&FrameCounter::take>(&counter));
+    lv_obj_t* root = display.make_root(GuiLayerIdMain);
+    lv_display_t* library_display = lv_obj_get_display(root);
+    // Two far corners: two areas of one frame, each drawn and flushed by itself.
+    const lv_point_t at[2] = {{0, 0}, {140, 70}};
+    lv_obj_t* corners[2];
+    for (int i = 0; i < 2; ++i) {
+        corners[i] = lv_obj_create(root);
+        lv_obj_set_size(corners[i], 2, 2);
+        lv_obj_set_pos(corners[i], at[i].x, at[i].y);
+        lv_obj_set_style_bg_opa(corners[i], LV_OPA_COVER, LV_PART_MAIN);
+    }
+    lv_refr_now(library_display);
+    const int frames = counter.frames;
+
+    for (lv_obj_t* corner : corners) {
+        lv_obj_set_style_bg_color(corner, lv_color_white(), LV_PART_MAIN);
+    }
+    lv_refr_now(library_display);
+    EXPECT_EQ(counter.frames - frames, 1);
+    for (const lv_point_t& point : at) {
+        EXPECT_EQ(display.frame()[point.y * kBackDisplayWidth + point.x], 0xFF);
+    }
+    lv_display_delete(library_display);
 }
 
 /// 200 rows of nothing in a window of 80, whose track is the column x = 146.

@@ -1,0 +1,111 @@
+"""Scripts through the shell's `js`: the prompt, files, input, localStorage and aborts."""
+
+import json
+
+from harness.device import wait_for
+from harness.shell import PROMPT, Shell
+from harness.terminal import Telnet
+
+STORE = "/ext/apps_data/jsrunner/app.vesk.cli.localstorage.json"
+
+
+def test_the_prompt_keeps_its_globals_and_shows_errors_in_colour(device):
+    with Telnet(device.ports["usb_shell"]) as telnet:
+        telnet.wait_for(PROMPT)
+        telnet.type(b"\x1d")
+        telnet.wait_for(b"telnet> ")
+        telnet.type(b"mode character\n")
+        telnet.wait_for_character_mode()
+        telnet.type("js\r")
+        banner = telnet.wait_for(b"JS>: ")
+        assert "> REPL" in banner and "|_  / ___ | | _ __" in banner
+
+        def answer(line: str) -> str:
+            telnet.type(line + "\r")
+            shown = telnet.wait_for(b"JS>: ").replace("\x00", "")
+            return shown.partition(line)[2].removesuffix("JS>: ").strip()
+
+        assert answer("let kept = 41") == "undefined"
+        assert answer("++kept") == "42"
+        assert answer("setTimeout(() => {}, 10)") == "0"
+        assert answer("setTimeout(() => {}, 10)") == "1"
+        before = len(telnet.screen)
+        assert answer("console.warn('careful')") == "careful\r\nundefined"
+        assert b"\x1b[1;33mcareful\x1b[0m" in telnet.screen[before:]
+        before = len(telnet.screen)
+        assert "SyntaxError" in answer("kept(")
+        assert b"\x1b[1;31mSyntaxError" in telnet.screen[before:]
+        assert answer("kept") == "42"
+        telnet.type("exit\r")
+        telnet.wait_for(PROMPT)
+
+
+def test_js_k_ends_an_endless_loop_and_one_script_runs_at_a_time(device, shell):
+    shell.write_file("/ext/spin.js", b"while (true) {}")
+    shell.start("js /ext/spin.js")
+    with Shell(device) as other:
+        wait_for(lambda: "Running script: /ext/spin.js" in device.console, "the script to run")
+        assert other.run("js") == "Error allocating JS context: Out of resources\n"
+        assert other.run("js -k") == ""
+    assert shell.text_until() == ""
+    assert shell.run("js -k -i x").startswith("Usage: js [-i app_id] [filename]\n")
+
+
+def test_a_file_imports_from_its_folder_and_beyond(shell):
+    for folder in ("/ext/scripts", "/ext/scripts/app", "/ext/scripts/app/lib", "/ext/scripts/shared"):
+        shell.run(f"storage mkdir {folder}")
+    shell.write_file("/ext/scripts/app/lib/a.js", b"export const a = 'a';")
+    shell.write_file("/ext/scripts/shared/b.js", b"export const b = 'b';")
+    shell.write_file(
+        "/ext/scripts/app/main.js",
+        b"import {a} from './lib/a.js'; import {b} from '../shared/b.js'; console.log(a + b);",
+    )
+    assert shell.run("js /ext/scripts/app/main.js") == "ab\n"
+    shell.write_file("/ext/scripts/bad.js", b"let = ;")
+    assert shell.run("js /ext/scripts/bad.js") == "Error running script: Parse exception\n"
+
+
+def test_the_listener_gets_the_panels_keys_but_no_long_press(device, shell):
+    shell.write_file(
+        "/ext/listen.js",
+        b"console.log('listening');"
+        b"const off = listen('input', (e) => { console.log(JSON.stringify(e));"
+        b"  if (e.key == 'start' && e.action == 'release') off(); });",
+    )
+    shell.start("js /ext/listen.js")
+    assert shell.text_until(b"\r\n") == "listening"
+    device.turn(1)
+    device.turn(-1)
+    device.press("ok")
+    device.press("back")
+    device.press("back", ms=1500)
+    device.press("start")
+    events = [json.loads(line) for line in shell.text_until().splitlines()]
+    assert events[:2] == [
+        {"key": "encoder", "action": "clockwise", "delta": 1},
+        {"key": "encoder", "action": "counterclockwise", "delta": -1},
+    ]
+    assert [e["action"] for e in events if e["key"] == "ok"] == ["press", "short", "release"]
+    backs = [e["action"] for e in events if e["key"] == "back"]
+    # The long one repeats, but its Long stays with the app below.
+    assert backs[:4] == ["press", "short", "release", "press"] and backs[-1] == "release"
+    assert "long" not in backs and "short" not in backs[4:]
+    assert events[-1] == {"key": "start", "action": "release"}
+
+
+def test_local_storage_outlasts_a_reboot_and_a_power_cut(device):
+    def run(code: str) -> str:
+        with Shell(device) as shell:
+            shell.write_file("/ext/store.js", code.encode())
+            return shell.run("js /ext/store.js")
+
+    assert run("localStorage.setItem('visits', 1); console.log('set')") == "set\n"
+    device.reset()
+    assert run("console.log(localStorage.getItem('visits'))") == "1\n"
+    assert run("localStorage.setItem('visits', 2); console.log('set')") == "set\n"
+    device.cut_power()
+    assert run("console.log(localStorage.getItem('visits'))") == "2\n"
+    with Shell(device) as shell:
+        assert json.loads(shell.read_file(STORE)) == {"format_version": 1, "data": {"visits": "2"}}
+        shell.write_file(STORE, b'{"format_version": 2, "data": {"visits": "3"}}')
+    assert run("console.log(localStorage.length)") == "0\n"
