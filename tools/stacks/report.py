@@ -23,6 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
     read_callgraph_files, _demangle_all
 from threads import Thread, named_threads, table_threads
+from threads import evaluate, read_constants
 
 ROOT = Path(__file__).resolve().parents[2]
 TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
@@ -54,7 +55,15 @@ class Rule:
     reason: str
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
     never: bool = False  # `caller` is a thread's name, and it never reaches the targets
+    limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
     matched: list[Function] = field(default_factory=list)
+
+
+def recursion_limit(where: str) -> int | None:
+    """"NAME in FILE": the value of a constant in one of our sources."""
+    name, _, file = where.partition(" in ")
+    text = (ROOT / file.strip()).read_text() if (ROOT / file.strip()).is_file() else ""
+    return evaluate(name.strip(), read_constants([text]))
 
 
 def read_table(path: Path) -> list[Rule]:
@@ -64,12 +73,17 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("=>", "!>") if a in calls), "->")
+        arrow = next((a for a in ("=>", "!>", "+=") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
+        limit = 0
+        if arrow == "+=":
+            limit = recursion_limit(targets.strip())
+            if limit is None:
+                sys.exit(f"{path.name}: no such constant: {line}")
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
-                          elsewhere=arrow == "=>", never=arrow == "!>"))
+                          elsewhere=arrow == "=>", never=arrow == "!>", limit=limit))
     return rules
 
 
@@ -77,6 +91,8 @@ class Analysis:
     def __init__(self, graph: Graph, rules: list[Rule], kept: set[str]):
         self.graph = graph
         self.rules = rules
+        self.limits = [rule for rule in rules if rule.limit]
+        self.rules = [rule for rule in rules if not rule.limit]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         for rule in rules:
@@ -214,7 +230,11 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     notes = set(result.notes)
     notes |= {f"wrapper not found: {pattern}"
               for (pattern, _), w in zip(thread.wrappers, wrappers) if not w}
-    depth = frames + result.depth + PREEMPTION_BYTES + GUARD_BYTES
+    # Where the thread's own code stops its recursion at a depth, that depth comes on top of the
+    # graph's, which follows each cycle once.
+    limits = [rule for rule in analysis.limits if rule.caller.search(thread.name)]
+    notes |= {f"recursion, stopped by {rule.targets} after {rule.limit:,} bytes" for rule in limits}
+    depth = frames + result.depth + sum(r.limit for r in limits) + PREEMPTION_BYTES + GUARD_BYTES
     return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
 
 
