@@ -232,7 +232,7 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
               for (pattern, _), w in zip(thread.wrappers, wrappers) if not w}
     # Where the thread's own code stops its recursion at a depth, that depth comes on top of the
     # graph's, which follows each cycle once.
-    limits = [rule for rule in analysis.limits if rule.caller.search(thread.name)]
+    limits = recursion_limits(analysis, thread.name)
     notes |= {f"recursion, stopped by {rule.targets} after {rule.limit:,} bytes" for rule in limits}
     depth = frames + result.depth + sum(r.limit for r in limits) + PREEMPTION_BYTES + GUARD_BYTES
     return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
@@ -272,16 +272,23 @@ def interrupt_bound(analysis: Analysis) -> Bound:
     return Bound(thread, depth, path, frozenset(notes))
 
 
-def compiled_units(build: Path) -> dict[Path, str]:
-    """Each call-graph file of the build, with the source that it describes. ccache gives back an
-    object and its frames but not its call graph, so a unit whose call graph is older than its
-    frames is compiled once more, past the cache."""
+# The build's folders of the images beside the firmware, whose objects the firmware does not hold.
+OTHER_IMAGES = ("bench", "tests")
+
+
+def compiled_units(build: Path, image: Path) -> dict[Path, str]:
+    """Each call-graph file of the build that `image` may hold, with the source that it describes.
+    ccache gives back an object and its frames but not its call graph, so a unit whose call graph is
+    older than its frames is compiled once more, past the cache."""
     import json
     from concurrent.futures import ThreadPoolExecutor
     units, stale = {}, []
+    # The bench image has its own build of a library beside the firmware's, with more in it.
+    own = image.resolve().relative_to(build.resolve()).parts[0]
+    skipped = lambda output: output.split("/")[0] in OTHER_IMAGES and output.split("/")[0] != own
     for entry in json.loads((build / "compile_commands.json").read_text()):
         output = re.search(r"-o (\S+)", entry["command"])
-        if not output:
+        if not output or skipped(output[1]):
             continue
         base = Path(entry["directory"]) / output[1].removesuffix(".obj")
         graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")
@@ -316,7 +323,7 @@ def load(build: Path, image: Path) -> Analysis:
     """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
                if re.match(r"^[A-Za-z_]", line)}
-    graph = read_callgraph_files(compiled_units(build), wrapped)
+    graph = read_callgraph_files(compiled_units(build, image), wrapped)
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
@@ -338,11 +345,16 @@ def thread_overhead(analysis: Analysis, wrappers: tuple[tuple[str, str], ...]) -
     return sum(f.frame for f in frames if f) + PREEMPTION_BYTES + GUARD_BYTES
 
 
-def case_bound(analysis: Analysis, body: str, runner: str) -> int | None:
+def recursion_limits(analysis: Analysis, thread: str) -> list[Rule]:
+    """The table's rows that stop the recursion of a thread of this name."""
+    return [rule for rule in analysis.limits if rule.caller.search(thread)]
+
+
+def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> int | None:
     """The bound of a thread that a test or bench runner starts for one case: the kernel starts the
     runtime's body, which calls the runner's `run_case`, which calls the case through a pointer and
     then goes on by itself. What a preemption leaves is counted; the guard is not, as a run that
-    reached it would have stopped."""
+    reached it would have stopped. A case whose recursion the table stops takes that depth too."""
     cases = find(analysis, body, "")
     start = find(analysis, r"thread_body\(", "lib/daxo/core/thread.cpp")
     run_case = [f for f in find(analysis, r"run_case\(void\*\)", runner) if f.source.startswith(runner)]
@@ -351,7 +363,8 @@ def case_bound(analysis: Analysis, body: str, runner: str) -> int | None:
     rest = analysis.bound(run_case[0], "").depth
     # A case's callbacks are its own file's.
     case = run_case[0].frame + max(analysis.bound(f, f.unit).depth for f in cases)
-    return start[0].frame + max(rest, case) + PREEMPTION_BYTES
+    limits = sum(rule.limit for rule in recursion_limits(analysis, thread))
+    return start[0].frame + max(rest, case + limits) + PREEMPTION_BYTES
 
 
 def analyse(build: Path) -> tuple[list[Bound], Analysis]:
