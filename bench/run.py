@@ -88,7 +88,8 @@ def chip_benches() -> Iterator[Figure]:
 
     analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
     for bench, used in re.findall(r"^stack\t(\S+)\t(\d+)\t", output, re.MULTILINE):
-        bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp")
+        bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp",
+                           f"bench {bench}")
         yield Figure(f"stack on QEMU beside its static bound: {bench}", int(used), "bytes",
                      at_most=bound)
 
