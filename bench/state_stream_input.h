@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "applications/services/state_publisher/updates.h"
+#include "lib/toolbox/crc32.h"
+#include "lib/toolbox/rle.h"
 
 namespace bench {
 
@@ -27,6 +29,19 @@ inline const std::vector<uint8_t>& noisy_frame() {
         return bytes;
     }();
     return frame;
+}
+
+/// What the publisher does with a front frame that it grabs: copies it out of the display's
+/// buffer, codes it by runs and hashes what is shorter, to tell a changed frame. Gives the hash.
+inline uint32_t grab_front_frame(const std::vector<uint8_t>& frame,
+                                 std::vector<uint8_t>& conversion,
+                                 std::vector<uint8_t>& compression) {
+    memcpy(conversion.data(), frame.data(), kFrontFrameSize);
+    size_t size = 0;
+    const bool shorter = rle_compress(conversion.data(), kFrontFrameSize, compression.data(),
+                                      kFrontFrameSize, 3, &size);
+    return shorter ? crc32_calc_buffer(0x12345678, compression.data(), size)
+                   : crc32_calc_buffer(0x12345678, conversion.data(), kFrontFrameSize);
 }
 
 /// What a snapshot holds, filled as the sources fill it. The caller frees each update.

@@ -5,8 +5,6 @@
 
 #include "bench/cortex/count.h"
 #include "bench/state_stream_input.h"
-#include "lib/toolbox/crc32.h"
-#include "lib/toolbox/rle.h"
 
 using bench::kFrontFrameSize;
 using bench::kTimestampMs;
@@ -16,14 +14,8 @@ BENCH_CASE(StateStreamFrame, 2048) {
     std::vector<uint8_t> conversion(kFrontFrameSize);
     std::vector<uint8_t> compression(kFrontFrameSize);
     uint32_t hash = 0;
-    bench::count("state stream: grab, RLE and CRC of a front frame", 120'000, [&] {
-        memcpy(conversion.data(), frame_buffer.data(), kFrontFrameSize);
-        size_t size = 0;
-        const bool shorter = rle_compress(conversion.data(), kFrontFrameSize, compression.data(),
-                                          kFrontFrameSize, 3, &size);
-        hash = shorter ? crc32_calc_buffer(0x12345678, compression.data(), size)
-                       : crc32_calc_buffer(0x12345678, conversion.data(), kFrontFrameSize);
-    });
+    bench::count("state stream: grab, RLE and CRC of a front frame", 120'000,
+                 [&] { hash = bench::grab_front_frame(frame_buffer, conversion, compression); });
     if (hash == 0) bench::fail("the front frame was not hashed");
 }
 

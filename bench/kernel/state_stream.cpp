@@ -2,8 +2,6 @@
 
 #include "bench/kernel/figures.h"
 #include "bench/state_stream_input.h"
-#include "lib/toolbox/crc32.h"
-#include "lib/toolbox/rle.h"
 
 namespace {
 
@@ -16,12 +14,7 @@ TEST(CountedStateStream, GrabsAFrontFrame) {
     static std::vector<uint8_t> compression(kFrontFrameSize);
     static uint32_t hash = 0;
     bench::count_instructions("state stream: grab, RLE and CRC of a front frame", 120'000, [] {
-        memcpy(conversion.data(), frame_buffer.data(), kFrontFrameSize);
-        size_t size = 0;
-        const bool shorter = rle_compress(conversion.data(), kFrontFrameSize, compression.data(),
-                                          kFrontFrameSize, 3, &size);
-        hash = shorter ? crc32_calc_buffer(0x12345678, compression.data(), size)
-                       : crc32_calc_buffer(0x12345678, conversion.data(), kFrontFrameSize);
+        hash = bench::grab_front_frame(frame_buffer, conversion, compression);
     });
     EXPECT_NE(hash, 0u);
 }
