@@ -2,7 +2,8 @@
 """Prints one table of every figure beside its budget. An argument selects benches by name.
 
 A bench is a case in bench/kernel/, or a module in bench/device/ whose `measure(start_device)`
-yields figures; `start_device` is that of the device tests.
+yields figures; `start_device` is that of the device tests. "chip" is the Cortex-M33 image under
+QEMU (bench/cortex/), "stacks" the stack report of the firmware (tools/stacks/).
 """
 
 import importlib
@@ -87,7 +88,8 @@ def chip_benches() -> Iterator[Figure]:
 
     analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
     for bench, used in re.findall(r"^stack\t(\S+)\t(\d+)\t", output, re.MULTILINE):
-        bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp")
+        bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp",
+                           f"bench {bench}")
         yield Figure(f"stack on QEMU beside its static bound: {bench}", int(used), "bytes",
                      at_most=bound)
 
@@ -98,12 +100,12 @@ def device_module(name: str) -> Iterator[Figure]:
 
 
 def main() -> None:
-    benches = {
-        case: partial(counted_case if case.startswith("Counted") else timed_case, case)
-        for case in kernel_cases()
-    }
+    cases = list(kernel_cases())
+    # The host's instruction counts, then the chip's beside them, then the rest.
+    benches = {case: partial(counted_case, case) for case in cases if case.startswith("Counted")}
     benches["chip"] = chip_benches
     benches["stacks"] = thread_stacks
+    benches |= {case: partial(timed_case, case) for case in cases if case not in benches}
     for module in sorted((ROOT / "bench" / "device").glob("*.py")):
         benches[module.stem] = partial(device_module, module.stem)
 

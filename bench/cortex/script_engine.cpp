@@ -29,6 +29,8 @@ void js_port_assert_failed(const char* expression, const char*, int) {
 namespace {
 
 constexpr size_t kArenaSize = 96 * 1024;
+/// As the app thread's engine stops its recursion, so that the static bound of this bench holds.
+constexpr size_t kEngineStackLimit = 26 * 1024;
 constexpr size_t kPainted = 28 * 1024;
 constexpr uint8_t kPaint = 0xA5;
 
@@ -81,6 +83,7 @@ BENCH_CASE(ScriptEngine, 32768) {
     static uint8_t memory[kArenaSize];
     arena.init(memory, sizeof(memory));
     JSRuntime* runtime = JS_NewRuntime2(&kArena, nullptr);
+    JS_SetMaxStackSize(runtime, kEngineStackLimit);
     JS_SetStripInfo(runtime, JS_STRIP_SOURCE);
     JSContext* context = JS_NewContext(runtime);
     bench::report_bytes("QuickJS: an empty context", arena.total() - arena.free_bytes(), 56 * 1024);

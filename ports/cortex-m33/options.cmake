@@ -1,4 +1,5 @@
-set(ZELPORA_PORT_SOURCES cortex-m33/port.cpp cortex-m33/startup.cpp cortex-m33/switch.S)
+set(ZELPORA_PORT_SOURCES cortex-m33/port.cpp cortex-m33/startup.cpp cortex-m33/switch.S
+    cortex-m33/memset.S)
 
 # Debian pairs GCC's <stdint.h> with newlib's <inttypes.h>, which then lacks PRIu64 and its kin.
 set(ZELPORA_FIRMWARE_OPTIONS -ffunction-sections -fdata-sections -D__int64_t_defined=1

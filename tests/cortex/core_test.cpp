@@ -1,5 +1,6 @@
 // What only the real instruction set and 32-bit types can show.
 #include <cstdio>
+#include <cstring>
 
 #include "tests/unit/harness/kernel.h"
 
@@ -85,6 +86,28 @@ TEST(Core, FormatsWideArguments) {
     snprintf(text, sizeof(text), "%d %llu %ld %.2f %zu %1.17g", 1, UINT64_MAX, -2L, 2.675,
              size_t{3}, 0.1);
     EXPECT_EQ(std::string_view(text), "1 18446744073709551615 -2 2.67 3 0.10000000000000001");
+}
+
+// The port's own memset: every start and length about its word and 32-byte steps, with the bytes
+// around left alone. The value's upper bits are no part of the byte.
+TEST(Core, MemsetFillsExactlyTheBytesNamed) {
+    alignas(8) uint8_t buffer[120];
+    void* (*const volatile fill)(void*, int, size_t) = memset;  // no inlined copy of it
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t count = 0; count <= 100; ++count) {
+            for (size_t i = 0; i < sizeof(buffer); ++i) buffer[i] = uint8_t(i);
+            EXPECT_TRUE(fill(buffer + start, 0x1A5, count) == buffer + start);
+            for (size_t i = 0; i < sizeof(buffer); ++i) {
+                const bool inside = i >= start && i < start + count;
+                if (buffer[i] != (inside ? 0xA5 : uint8_t(i))) {
+                    char what[64];
+                    snprintf(what, sizeof(what), "from %zu, %zu bytes: byte %zu is %u", start,
+                             count, i, buffer[i]);
+                    return testing::fail(__FILE__, __LINE__, what);
+                }
+            }
+        }
+    }
 }
 
 uint32_t stack_used_by(DaxoThreadCallback body) {

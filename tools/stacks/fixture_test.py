@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """The stack report on a small image of its own: a service whose function holds a 4 KiB array
-fails the check by name, and passes once the array is small."""
+fails the check by name, and passes once the array is small. And the threads that the code
+creates, found in its sources by each way it creates them."""
 
 import json
+import re
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 REPORT = Path(__file__).resolve().parent / "report.py"
+sys.path.insert(0, str(REPORT.parent))
+
+from threads import named_threads
 COMPILE = ["arm-none-eabi-g++", "-mcpu=cortex-m33", "-mthumb", "-Os", "-fno-exceptions",
            "-ffunction-sections",
            "-fstack-usage", "-fcallgraph-info=su"]
@@ -59,7 +64,41 @@ def check(array_bytes: int) -> subprocess.CompletedProcess:
                               text=True)
 
 
+THREADS = """
+constexpr uint32_t kStack = 2 * 1024;
+constexpr uint32_t kAppStack = 32768;
+constexpr char kName[] = "Named";
+namespace {
+class Client { void run(); };
+}
+void start(const char* app_id, uint32_t stack_size, Row& row) {
+    daxo::start_detached("Detached", kStack, daxo::thunk<&Client::run>, nullptr);
+    fetch_ = std::make_unique<daxo::Thread>("Fetch", kStack + 512, daxo::bind<&Owner::fetch>(this));
+    daxo::Thread member_{kName, 1024, daxo::bind<&Owner::loop>(this)};
+    daxo_thread_alloc_ex(app_id, kAppStack, app_callback, nullptr);
+    daxo_thread_alloc_ex(row.name, row.stack_size, row.app, nullptr);
+    daxo_thread_alloc_ex(app_id, stack_size, app_callback, nullptr);
+}
+"""
+
+
+def found_threads() -> None:
+    with tempfile.TemporaryDirectory() as name:
+        source = Path(name) / "threads.cpp"
+        source.write_text(THREADS)
+        threads = {t.name: t for t in named_threads(Path(name), [source])}
+    # A table's row and a stack that the caller gives are no thread of their own.
+    assert sorted(threads) == ["Detached", "Fetch", "Named", "threads: thread named by app_id"], \
+        sorted(threads)
+    assert [threads[n].stack for n in ("Detached", "Fetch", "Named")] == [2048, 2560, 1024]
+    assert threads["threads: thread named by app_id"].stack == 32768
+    # A class in an anonymous namespace: the trampoline names it so.
+    assert re.search(threads["Detached"].entry,
+                     "daxo::detail::Thunk<&(anonymous namespace)::Client::run>::call(void*)")
+
+
 def main() -> None:
+    found_threads()
     over = check(4096)
     assert over.returncode == 1, over.stdout + over.stderr
     assert "stack of BigSrv" in over.stdout and "SmallSrv" not in over.stdout, over.stdout

@@ -23,6 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
     read_callgraph_files, _demangle_all
 from threads import Thread, named_threads, table_threads
+from threads import evaluate, read_constants
 
 ROOT = Path(__file__).resolve().parents[2]
 TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
@@ -54,7 +55,15 @@ class Rule:
     reason: str
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
     never: bool = False  # `caller` is a thread's name, and it never reaches the targets
+    limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
     matched: list[Function] = field(default_factory=list)
+
+
+def recursion_limit(where: str) -> int | None:
+    """"NAME in FILE": the value of a constant in one of our sources."""
+    name, _, file = where.partition(" in ")
+    text = (ROOT / file.strip()).read_text() if (ROOT / file.strip()).is_file() else ""
+    return evaluate(name.strip(), read_constants([text]))
 
 
 def read_table(path: Path) -> list[Rule]:
@@ -64,12 +73,17 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("=>", "!>") if a in calls), "->")
+        arrow = next((a for a in ("=>", "!>", "+=") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
+        limit = 0
+        if arrow == "+=":
+            limit = recursion_limit(targets.strip())
+            if limit is None:
+                sys.exit(f"{path.name}: no such constant: {line}")
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
-                          elsewhere=arrow == "=>", never=arrow == "!>"))
+                          elsewhere=arrow == "=>", never=arrow == "!>", limit=limit))
     return rules
 
 
@@ -77,6 +91,8 @@ class Analysis:
     def __init__(self, graph: Graph, rules: list[Rule], kept: set[str]):
         self.graph = graph
         self.rules = rules
+        self.limits = [rule for rule in rules if rule.limit]
+        self.rules = [rule for rule in rules if not rule.limit]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         for rule in rules:
@@ -214,7 +230,11 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     notes = set(result.notes)
     notes |= {f"wrapper not found: {pattern}"
               for (pattern, _), w in zip(thread.wrappers, wrappers) if not w}
-    depth = frames + result.depth + PREEMPTION_BYTES + GUARD_BYTES
+    # Where the thread's own code stops its recursion at a depth, that depth comes on top of the
+    # graph's, which follows each cycle once.
+    limits = recursion_limits(analysis, thread.name)
+    notes |= {f"recursion, stopped by {rule.targets} after {rule.limit:,} bytes" for rule in limits}
+    depth = frames + result.depth + sum(r.limit for r in limits) + PREEMPTION_BYTES + GUARD_BYTES
     return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
 
 
@@ -252,16 +272,23 @@ def interrupt_bound(analysis: Analysis) -> Bound:
     return Bound(thread, depth, path, frozenset(notes))
 
 
-def compiled_units(build: Path) -> dict[Path, str]:
-    """Each call-graph file of the build, with the source that it describes. ccache gives back an
-    object and its frames but not its call graph, so a unit whose call graph is older than its
-    frames is compiled once more, past the cache."""
+# The build's folders of the images beside the firmware, whose objects the firmware does not hold.
+OTHER_IMAGES = ("bench", "tests")
+
+
+def compiled_units(build: Path, image: Path) -> dict[Path, str]:
+    """Each call-graph file of the build that `image` may hold, with the source that it describes.
+    ccache gives back an object and its frames but not its call graph, so a unit whose call graph is
+    older than its frames is compiled once more, past the cache."""
     import json
     from concurrent.futures import ThreadPoolExecutor
     units, stale = {}, []
+    # The bench image has its own build of a library beside the firmware's, with more in it.
+    own = image.resolve().relative_to(build.resolve()).parts[0]
+    skipped = lambda output: output.split("/")[0] in OTHER_IMAGES and output.split("/")[0] != own
     for entry in json.loads((build / "compile_commands.json").read_text()):
         output = re.search(r"-o (\S+)", entry["command"])
-        if not output:
+        if not output or skipped(output[1]):
             continue
         base = Path(entry["directory"]) / output[1].removesuffix(".obj")
         graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")
@@ -283,7 +310,8 @@ def sources_of(build: Path) -> list[Path]:
     """What the build compiled, and the headers beside our own code."""
     import json
     files = {Path(entry["file"]) for entry in json.loads((build / "compile_commands.json").read_text())}
-    for top in ("applications", "lib", "targets"):
+    # Headers hold the names and sizes; third_party/ holds the libraries' configurations.
+    for top in ("applications", "lib", "targets", "third_party"):
         files |= set((ROOT / top).rglob("*.h"))
     # The test and bench images' own threads are no threads of the firmware.
     others = (ROOT / "tests", ROOT / "bench")
@@ -295,7 +323,7 @@ def load(build: Path, image: Path) -> Analysis:
     """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
                if re.match(r"^[A-Za-z_]", line)}
-    graph = read_callgraph_files(compiled_units(build), wrapped)
+    graph = read_callgraph_files(compiled_units(build, image), wrapped)
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
@@ -317,19 +345,26 @@ def thread_overhead(analysis: Analysis, wrappers: tuple[tuple[str, str], ...]) -
     return sum(f.frame for f in frames if f) + PREEMPTION_BYTES + GUARD_BYTES
 
 
-def case_bound(analysis: Analysis, body: str, runner: str) -> int | None:
+def recursion_limits(analysis: Analysis, thread: str) -> list[Rule]:
+    """The table's rows that stop the recursion of a thread of this name."""
+    return [rule for rule in analysis.limits if rule.caller.search(thread)]
+
+
+def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> int | None:
     """The bound of a thread that a test or bench runner starts for one case: the kernel starts the
     runtime's body, which calls the runner's `run_case`, which calls the case through a pointer and
     then goes on by itself. What a preemption leaves is counted; the guard is not, as a run that
-    reached it would have stopped."""
+    reached it would have stopped. A case whose recursion the table stops takes that depth too."""
     cases = find(analysis, body, "")
     start = find(analysis, r"thread_body\(", "lib/daxo/core/thread.cpp")
     run_case = [f for f in find(analysis, r"run_case\(void\*\)", runner) if f.source.startswith(runner)]
     if not (cases and start and run_case):
         return None
     rest = analysis.bound(run_case[0], "").depth
-    case = run_case[0].frame + max(analysis.bound(f, "").depth for f in cases)
-    return start[0].frame + max(rest, case) + PREEMPTION_BYTES
+    # A case's callbacks are its own file's.
+    case = run_case[0].frame + max(analysis.bound(f, f.unit).depth for f in cases)
+    limits = sum(rule.limit for rule in recursion_limits(analysis, thread))
+    return start[0].frame + max(rest, case + limits) + PREEMPTION_BYTES
 
 
 def analyse(build: Path) -> tuple[list[Bound], Analysis]:

@@ -81,7 +81,7 @@ _CREATORS = {
     "lv_thread_init": (1, 4, 3, ((r"run_thread\(", "lib/lvgl_addons/os.cpp"),)),
 }
 _CREATION = re.compile(r"\b(daxo_thread_alloc_ex|start_detached|sys_thread_new|lv_thread_init)\s*\("
-                       r"|\bdaxo::Thread\s+\w+\s*[({]")
+                       r"|\bdaxo::Thread\s+\w+\s*[({]|\bmake_unique<daxo::Thread>\s*\(")
 
 
 def _arguments(text: str, start: int) -> list[str]:
@@ -105,12 +105,15 @@ def _arguments(text: str, start: int) -> list[str]:
     return arguments
 
 
+# How our constants and the libraries' macros are named.
+_CONSTANT = r"k[A-Z]\w*|[A-Z][A-Z0-9_]*"
+
 _OPERATORS = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul,
               ast.FloorDiv: operator.floordiv, ast.Div: operator.floordiv,
               ast.LShift: operator.lshift}
 
 
-def _evaluate(expression: str, constants: dict[str, str], depth: int = 0) -> int | None:
+def evaluate(expression: str, constants: dict[str, str], depth: int = 0) -> int | None:
     expression = re.sub(r"(?<=\d)'(?=\d)", "", expression)
     expression = re.sub(r"\b(\d+)[uUlL]+\b", r"\1", expression)
     expression = re.sub(r"\b(?:static_cast<\w+>|uint32_t|size_t)\b", "", expression)
@@ -126,19 +129,19 @@ def _evaluate(expression: str, constants: dict[str, str], depth: int = 0) -> int
             left, right = value(node.left), value(node.right)
             return None if left is None or right is None else _OPERATORS[type(node.op)](left, right)
         if isinstance(node, ast.Name) and node.id in constants and depth < 4:
-            return _evaluate(constants[node.id], constants, depth + 1)
+            return evaluate(constants[node.id], constants, depth + 1)
         if isinstance(node, ast.Attribute):  # Class::kName, read as Class.kName; not a member
-            named = re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]*", node.attr) and node.attr in constants
+            named = re.fullmatch(_CONSTANT, node.attr) and node.attr in constants
             return value(ast.Name(node.attr)) if named else None
         return None
 
     return value(tree)
 
 
-def _constants(texts: list[str]) -> dict[str, str]:
+def read_constants(texts: list[str]) -> dict[str, str]:
     constants = {}
     for text in texts:
-        for match in re.finditer(r"\b(\w+)\s*=\s*([^;,{}]+);", text):
+        for match in re.finditer(r"\b(\w+)(?:\[\])?\s*=\s*([^;,{}]+);", text):
             constants.setdefault(match[1], match[2])
         for match in re.finditer(r"^#define (\w+) (.+)$", text, re.MULTILINE):
             constants.setdefault(match[1], match[2])
@@ -149,9 +152,9 @@ def _entry_pattern(argument: str) -> str | None:
     if member := re.search(r"(?:thunk|bind)<&([\w:]+)>", argument):
         # The member itself, or the trampoline that the compiler folded it into.
         method = re.escape(member[1])
-        return rf"(^|::){method}\(|<&{method}[,>]"
+        return rf"(^|::){method}\(|<&(\(anonymous namespace\)::)?{method}[,>]"
     if re.fullmatch(r"[A-Za-z_]\w*", argument):
-        return rf"(^|::){argument}\("
+        return rf"(^|::){argument}(\(|$)"  # a C function's name has no parameters
     return None
 
 
@@ -163,10 +166,10 @@ def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
     """Threads that the code creates with a name of its own."""
     texts = {path: path.read_text(errors="replace") for path in sources}
     # The libraries' own variables are no constants of ours (a library's stack_size = 0).
-    everywhere = _constants([text for path, text in texts.items() if _ours(root, path)])
+    everywhere = read_constants([text for path, text in texts.items() if _ours(root, path)])
     threads = []
     for path, text in texts.items():
-        here = _constants([text]) | {}
+        here = read_constants([text]) | {}
         for match in _CREATION.finditer(text):
             kind = match[1] or "daxo::Thread"
             name_at, stack_at, entry_at, wrappers = _CREATORS[kind]
@@ -175,14 +178,19 @@ def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
                 continue
             name = arguments[name_at]
             constants = everywhere | here
-            if not name.startswith('"') and name in constants:
+            if re.fullmatch(_CONSTANT, name) and name in constants:
                 name = constants[name].strip()
-            if not re.fullmatch(r'"[^"]*"', name):
-                continue  # a name from a table or a caller: those threads are the tables' rows
             entry = _entry_pattern(arguments[entry_at])
-            stack = _evaluate(arguments[stack_at], constants)
+            stack = evaluate(arguments[stack_at], constants)
             if entry is None or stack is None:
                 continue
+            if not re.fullmatch(r'"[^"]*"', name):
+                # A name from a table's row is that row's thread. A name that the caller gives,
+                # with a stack of the creator's own, is one row for all such threads.
+                if not re.fullmatch(r"[a-z_]\w*", name) or \
+                        not re.fullmatch(_CONSTANT, arguments[stack_at]):
+                    continue
+                name = f'"{path.stem}: thread named by {name}"'
             line = text.count("\n", 0, match.start()) + 1
             relative = str(path.relative_to(root)) if path.is_relative_to(root) else path.name
             threads.append(Thread(name.strip('"'), stack, entry, relative, (BODY,) + wrappers,

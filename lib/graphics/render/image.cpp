@@ -90,7 +90,10 @@ private:
     }
 
     void tint(std::span<lv_color32_t> colors) const {
-        if (dsc_.recolor_opa != LV_OPA_TRANSP) {
+        if (dsc_.recolor_opa == LV_OPA_COVER) {
+            // Only the picture's alpha is left: a symbol drawn in the colour of its text.
+            for (lv_color32_t& color : colors) color = lv_color_to_32(dsc_.recolor, color.alpha);
+        } else if (dsc_.recolor_opa != LV_OPA_TRANSP) {
             for (lv_color32_t& color : colors) {
                 color = mix(lv_color_to_32(dsc_.recolor, color.alpha), color, dsc_.recolor_opa);
             }
