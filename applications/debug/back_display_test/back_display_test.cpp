@@ -1,5 +1,6 @@
 // Test pictures over the whole OLED, status bar included, with the level and pattern on the matrix.
 #include "applications/debug/back_display_test/patterns/back_patterns.h"
+#include "applications/services/front_display/front_display.h"
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/modules/label.h"
 #include "applications/services/input/input.h"
@@ -32,7 +33,11 @@ public:
         gui_layer_add_input_callback(layer_, daxo::thunk<&BackDisplayTestApp::on_input>, this);
         app_window_ = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
         pattern_label_ = label_alloc(app_window_);
-        widget_set_align(label_get_base(pattern_label_), AlignCenter);
+        // One pattern's name is a little wider than the matrix; it sways rather than being cut.
+        Widget* label = label_get_base(pattern_label_);
+        widget_set_width(label, kFrontDisplayWidth);
+        widget_set_align(label, AlignCenter);
+        label_set_long_content_mode(pattern_label_, LabelLongContentModeScroll);
         const GuiDisplayParameters* back = gui_display_get_parameters(GuiDisplayIdBack);
         width_ = int32_t(back->width);
         height_ = int32_t(back->height);
