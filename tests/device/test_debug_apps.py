@@ -250,3 +250,51 @@ def test_a_blank_card_is_dead(device):
         image.blank()
     with Shell(device) as shell:
         assert shell.run("storage_benchmark") == "SD card is dead\n"
+
+
+def free_heap(shell) -> int:
+    return int(re.search(r"Heap: total \d+, free (\d+)", shell.run("top 0"))[1])
+
+
+EXERCISES = {
+    "anim_test": lambda device, run: (device.press("ok"), device.turn(5 - run % 11)),
+    "input_test": lambda device, run: (
+        device.press("ok"),
+        device.turn(2),
+        device.set_board(switch="custom"),
+        device.set_board(switch="vesk"),
+    ),
+    "gui_test": lambda device, run: (device.press("ok"), device.turn(run % 3), device.press("ok")),
+    "light_sensor_test": lambda device, run: device.set_board(lux=10 + 300 * run),
+    "front_display_test": lambda device, run: (
+        device.press("ok"),
+        device.turn(1),
+        device.press("start", 1500) if run % 4 == 0 else None,
+    ),
+    "back_display_test": lambda device, run: (
+        [device.press("ok") for _ in range(run % BACK_PATTERNS)],
+        device.turn(-1),
+    ),
+    "dummy": lambda device, run: device.press("start"),
+}
+
+
+@pytest.mark.parametrize("appid", EXERCISES)
+def test_twenty_runs_of_an_app_give_back_its_heap(bench, appid):
+    device, shell = bench
+    positions = iter(["custom", "vesk"] * 10)
+    for run in range(20):
+        open_app(device, shell, appid)
+        EXERCISES[appid](device, run)
+        device.advance(100)
+        if run % 2 == 0 or appid == "input_test":
+            device.press("back", 1500 if appid == "input_test" else 50)
+        else:
+            device.set_board(switch=next(positions))
+        ends(device)
+        device.expect_log("Starting ", 3000)  # the switch's own app
+        assert device.board["front_powered"]
+        if run == 1:  # once the switch's other app has started, which keeps what it loaded
+            device.advance(500)
+            free = free_heap(shell)
+    device.advance_until(lambda: free_heap(shell) >= free - 256, 5000, 500)
