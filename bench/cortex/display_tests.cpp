@@ -50,8 +50,8 @@ BENCH_CASE(FrontDisplayTestPatterns, 4096) {
                          front_frame, GuiDisplayIdFront);
     Canvas* canvas = canvas_alloc(sheet(screen), kFrontDisplayWidth, kFrontDisplayHeight);
     Xorshift32 random{1};
-    heaviest("display test: the dearest front pattern, drawn and rendered", 400'000, screen,
-             canvas, FrontDisplayTestPatternCount, [&](FrontDisplayTestPattern pattern) {
+    heaviest("display test: the dearest front pattern, drawn and rendered", 400'000, screen, canvas,
+             FrontDisplayTestPatternCount, [&](FrontDisplayTestPattern pattern) {
                  front_display_test_draw(canvas, kFrontDisplayWidth, kFrontDisplayHeight, pattern,
                                          FrontDisplayTestColorWhite, random);
              });
