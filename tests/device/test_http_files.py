@@ -156,7 +156,7 @@ def test_no_path_leaves_its_folder(device):
         assert device.usb.post(f"/api/log_dump?filename={name}").status == 400, name
 
     files = Files(device)
-    assert sorted(files.names("/ext")) == ["apps_assets", "apps_data", "user_assets"]
+    assert sorted(files.names("/ext")) == ["apps_assets", "apps_data", "audio", "user_assets"]
     assert files.names("/ext/user_assets") == []
 
 

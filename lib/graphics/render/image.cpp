@@ -24,6 +24,7 @@ public:
 
     void render(const Surface& surface) const override {
         if (is_plain_copy(surface)) return copy(surface);
+        if (is_opaque_to_grey(surface)) return to_grey(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
@@ -47,6 +48,26 @@ private:
                (format == LV_COLOR_FORMAT_L8 || format == LV_COLOR_FORMAT_RGB888) &&
                dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&
                dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !is_stretched();
+    }
+
+    // An opaque colour picture on the OLED needs no blending, only each pixel's luminance: the
+    // general way costs several times as much for every pixel of a full-screen canvas.
+    bool is_opaque_to_grey(const Surface& surface) const {
+        return header().cf == LV_COLOR_FORMAT_RGB888 && surface.format() == LV_COLOR_FORMAT_L8 &&
+               dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&
+               dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !is_stretched();
+    }
+
+    void to_grey(const Surface& surface) const {
+        constexpr int32_t kSourceSize = 3;
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            const uint8_t* source = picture_.image.data + (y - area_.y1) * header().stride +
+                                    (clip.x1 - area_.x1) * kSourceSize;
+            uint8_t* target = surface.at(clip.x1, y);
+            for (int32_t i = 0; i < width(clip); ++i, source += kSourceSize) {
+                target[i] = lv_color_luminance({source[0], source[1], source[2]});
+            }
+        }
     }
 
     void copy(const Surface& surface) const {

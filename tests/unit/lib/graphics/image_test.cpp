@@ -180,5 +180,23 @@ TEST_F(GraphicsImage, TheCacheKeepsWhatWasUsedLast) {
     EXPECT_EQ(header.w, 1);
 }
 
+TEST(GraphicsImageOnGrey, ShowsAColourPictureAsItsLuminance) {
+    Screen screen{4, 1, LV_COLOR_FORMAT_L8};
+    // Red, green and blue, each stored blue first; the first is left of the screen.
+    files["/colours.image"] =
+        image_file(LV_COLOR_FORMAT_RGB888, 3, 1, {0, 0, 255, 0, 255, 0, 255, 0, 0});
+    lv_obj_t* image = lv_image_create(screen.root);
+    lv_image_set_src(image, "/colours.image");
+    lv_obj_set_x(image, -1);
+    screen.draw();
+    // 151 and 28 of 256 for full green and blue.
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(1, 0), screen.at(2, 0)}),
+                ElementsAre(150 * 0x010101U, 27 * 0x010101U, 0U));
+
+    lv_obj_set_style_image_opa(image, LV_OPA_50, 0);  // the way through blending
+    screen.draw();
+    EXPECT_EQ(screen.at(0, 0), 75 * 0x010101U);
+}
+
 }  // namespace
 }  // namespace test::graphics

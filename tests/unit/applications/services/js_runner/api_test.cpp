@@ -15,11 +15,16 @@ TEST(JsConsole, WritesEachArgumentWithItsSeverityAndSeparator) {
               "a b\nI:\nW:1 W:[object Object]\nE:1,2\n");
 }
 
+constexpr uint32_t kBootSettlesMs = 1000;
+
 uint32_t run_start;
 std::vector<std::pair<std::string, uint32_t>> fired;
 
 TEST(JsTimers, FireAfterTheirDelayWithATenMillisecondFloor) {
     test::Script script;
+    // Judged on a quiet device: for a while after "Startup complete" the services still load their
+    // settings, and how long depends on what the card holds.
+    daxo_delay_ms(kBootSettlesMs);
     script.on_piece = [](const std::string& name) {
         if (name == "start") run_start = daxo_get_tick();
         fired.emplace_back(name, daxo_get_tick() - run_start);
