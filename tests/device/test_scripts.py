@@ -109,3 +109,15 @@ def test_local_storage_outlasts_a_reboot_and_a_power_cut(device):
         assert json.loads(shell.read_file(STORE)) == {"format_version": 1, "data": {"visits": "2"}}
         shell.write_file(STORE, b'{"format_version": 2, "data": {"visits": "3"}}')
     assert run("console.log(localStorage.length)") == "0\n"
+
+
+def test_date_follows_the_device_clock_and_the_zone_of_the_api(device, shell):
+    assert device.usb.post("/api/time/timestamp", params={"timestamp": "2030-01-02T03:04:05Z"}).status == 200
+    assert device.usb.post("/api/time/timezone", params={"timezone": "Tokyo"}).status == 200
+    shell.write_file(
+        "/ext/date.js",
+        b"const now = new Date(); console.log(now.getUTCFullYear(), now.getTimezoneOffset(),"
+        b" now.getHours());",
+    )
+    year, offset, hours = shell.run("js /ext/date.js").split()
+    assert (year, offset, hours) == ("2030", "-540", "12")

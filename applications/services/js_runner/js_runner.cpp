@@ -194,9 +194,11 @@ JsRunnerContextInitResult js_runner_context_alloc(JsRunner* instance, const char
     if (!js_app_is_valid_id(app_id)) return {JsRunnerErrorInvalidAppId, nullptr};
     if (static_context.is_running.test_and_set()) return {JsRunnerErrorResource, nullptr};
 
-    const size_t arena = js_engine_arena_size(heap_size);
-    if (heap_size == 0 || memmgr_heap_get_max_free_block() < arena + kAppThreadStack ||
-        memmgr_get_free_heap() < arena + kAppThreadStack + kHeapReserve) {
+    // A size from a manifest is checked before the arena's size is worked out from it.
+    const bool fits = heap_size > 0 && heap_size <= memmgr_get_total_heap() &&
+                      memmgr_heap_get_max_free_block() >= js_engine_arena_size(heap_size) &&
+                      memmgr_get_free_heap() >= js_engine_arena_size(heap_size) + kHeapReserve;
+    if (!fits) {
         static_context.is_running.clear();
         return {JsRunnerErrorOutOfMemory, nullptr};
     }
