@@ -71,12 +71,25 @@ def thread_stacks() -> Iterator[Figure]:
 
 
 def chip_benches() -> Iterator[Figure]:
-    """The hot paths as Cortex-M33 code under QEMU, counted in instructions."""
+    """The hot paths as Cortex-M33 code under QEMU, counted in instructions, and what each bench's
+    thread used of its stack there beside the static bound of its code."""
     command = json.loads((FIRMWARE / "bench-cortex.json").read_text())["command"]
-    output = output_of(*command)
-    if "\nfailed\t" in "\n" + output:
+    # QEMU writes what the image prints through semihosting to its standard error.
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         errors="replace")
+    output = run.stdout
+    if run.returncode or "\nfailed\t" in "\n" + output:
         sys.exit(f"the Cortex-M33 benches failed:\n{output}")
     yield from figure_lines(output)
+
+    sys.path.insert(0, str(ROOT / "tools" / "stacks"))
+    from report import case_bound, load
+
+    analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
+    for bench, used in re.findall(r"^stack\t(\S+)\t(\d+)\t", output, re.MULTILINE):
+        bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp")
+        yield Figure(f"stack on QEMU beside its static bound: {bench}", int(used), "bytes",
+                     at_most=bound)
 
 
 def device_module(name: str) -> Iterator[Figure]:
@@ -94,13 +107,13 @@ def main() -> None:
     for module in sorted((ROOT / "bench" / "device").glob("*.py")):
         benches[module.stem] = partial(device_module, module.stem)
 
-    print(f"{'figure':<62} {'measured':>10} {'':<13} budget")
+    print(f"{'figure':<62} {'measured':>10} {'':<30} budget")
     for name, measure in benches.items():
         if not re.search("|".join(sys.argv[1:]), name, re.IGNORECASE):
             continue
         for figure in measure():
             verdict = "  MISSED" if figure.missed else ""
-            row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<13} {figure.budget}"
+            row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<30} {figure.budget}"
             print((row + verdict).rstrip(), flush=True)
 
 

@@ -31,6 +31,11 @@ void cpu_synchronize();
 /// Continues in the image whose vector table is at `vector_table`, privileged and on its stack.
 [[noreturn]] void cpu_jump(uintptr_t vector_table);
 
+/// Copies `size` bytes as memmove does, also between ranges that overlap, with code in flash and
+/// with no memory but the two ranges: for an image that takes the place of the firmware's own
+/// variables just before `cpu_jump`.
+extern "C" void cpu_move_image(uintptr_t destination, const void* source, size_t size);
+
 /// r0 to r11, then the link register.
 inline constexpr size_t kCpuSavedRegisterCount = 13;
 

@@ -5,6 +5,7 @@
 #include "sim/outside/usb_host.h"
 #include "sim/radio/radio.h"
 #include "sim/runner.h"
+#include "sim/stage/update_stage.h"
 
 namespace sim {
 
@@ -19,6 +20,7 @@ struct Device {
     WifiNetwork wifi_network{machine};
     Radio radio{machine, chip, wifi_network};
     UsbHost usb_host{machine, chip.usb, board.charger.usb};
+    UpdateStage update_stage{machine, board.card.memory, radio.firmware};
 };
 
 }  // namespace sim

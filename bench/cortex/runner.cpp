@@ -1,5 +1,7 @@
 // Runs each bench on a thread of its own, one after the other, and ends QEMU.
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "bench/cortex/count.h"
 #include "lib/daxo/core/startup.h"
@@ -29,6 +31,7 @@ uint64_t instructions_in(uint32_t ticks) {
 }
 
 constexpr uint32_t kIcsrPendingTickClear = 1u << 25;
+constexpr uint32_t kSemihostingGetCommandLine = 0x15;
 
 bool failed;
 
@@ -53,6 +56,31 @@ int32_t run_case(void* row) {
     return 0;
 }
 
+/// The words after the program's name on QEMU's command line: the benches to run, or all.
+std::string_view wanted() {
+    static char line[128];
+    struct {
+        char* buffer;
+        size_t size;
+    } block{line, sizeof(line) - 1};
+    register uint32_t r0 asm("r0") = kSemihostingGetCommandLine;
+    register void* r1 asm("r1") = &block;
+    asm volatile("bkpt 0xAB" : "+r"(r0) : "r"(r1) : "memory");
+    const std::string_view words(line, r0 == 0 ? block.size : 0);
+    const size_t gap = words.find(' ');
+    return gap == words.npos ? std::string_view{} : words.substr(gap + 1);
+}
+
+bool is_wanted(std::string_view filter, std::string_view name) {
+    if (filter.empty()) return true;
+    for (size_t start = 0; start <= filter.size();) {
+        const size_t end = std::min(filter.find(' ', start), filter.size());
+        if (end > start && name.find(filter.substr(start, end - start)) != name.npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 int32_t run_all(void*) {
     bench::Meter empty;
     empty.start();
@@ -60,7 +88,9 @@ int32_t run_all(void*) {
     overhead = empty.instructions();
     calibrated = true;
 
+    const std::string_view filter = wanted();
     for (const bench::Case* bench = __start_benches; bench != __stop_benches; ++bench) {
+        if (!is_wanted(filter, bench->name)) continue;
         DaxoThread* thread = daxo_thread_alloc_ex(bench->name, bench->stack_bytes, run_case,
                                                   const_cast<bench::Case*>(bench));
         daxo_thread_start(thread);

@@ -4,63 +4,21 @@
 #include <span>
 #include <vector>
 
+#include "applications/main/vesk/widgets/timer_label.h"
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/back_display/pack.h"
+#include "applications/services/font_registry/font_registry.h"
 #include "applications/services/front_display/encoder.h"
+#include "applications/services/gui/gui.h"
+#include "applications/services/gui/widget_class.h"
 #include "bench/cortex/count.h"
+#include "bench/cortex/memory_drive.h"
+#include "bench/cortex/screen.h"
 #include "lib/builtin_assets/builtin_assets.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 
 namespace {
-
-/// A picture file for drive 'C', in memory.
-struct MemoryFile {
-    const char* path = "";
-    std::span<const uint8_t> data;
-};
-
-/// The drive holds one file at a time.
-constinit MemoryFile file_on_drive;
-
-struct OpenFile {
-    const MemoryFile& file;
-    uint32_t position = 0;
-};
-
-lv_fs_drv_t memory_drive() {
-    return {
-        .letter = 'C',
-        .cache_size = 64,
-        .open_cb = [](lv_fs_drv_t*, const char* path, lv_fs_mode_t) -> void* {
-            return strcmp(file_on_drive.path, path) == 0 ? new OpenFile{file_on_drive} : nullptr;
-        },
-        .close_cb =
-            [](lv_fs_drv_t*, void* file) {
-                delete static_cast<OpenFile*>(file);
-                return LV_FS_RES_OK;
-            },
-        .read_cb =
-            [](lv_fs_drv_t*, void* handle, void* buffer, uint32_t size, uint32_t* done) {
-                auto& file = *static_cast<OpenFile*>(handle);
-                *done = std::min<uint32_t>(size, file.file.data.size() - file.position);
-                memcpy(buffer, file.file.data.data() + file.position, *done);
-                file.position += *done;
-                return LV_FS_RES_OK;
-            },
-        .seek_cb =
-            [](lv_fs_drv_t*, void* handle, uint32_t position, lv_fs_whence_t whence) {
-                auto& file = *static_cast<OpenFile*>(handle);
-                const uint32_t size = file.file.data.size();
-                file.position = whence == LV_FS_SEEK_END ? size - position : position;
-                return file.position <= size ? LV_FS_RES_OK : LV_FS_RES_HW_ERR;
-            },
-        .tell_cb =
-            [](lv_fs_drv_t*, void* handle, uint32_t* position) {
-                *position = static_cast<OpenFile*>(handle)->position;
-                return LV_FS_RES_OK;
-            },
-    };
-}
 
 /// An ".image" file.
 std::vector<uint8_t> image_file(lv_color_format_t format, uint16_t width, uint16_t height,
@@ -71,44 +29,6 @@ std::vector<uint8_t> image_file(lv_color_format_t format, uint16_t width, uint16
     file.resize(file.size() + width * height * lv_color_format_get_size(format), fill);
     return file;
 }
-
-/// A display whose frame lies in `frame`, drawn at once when asked.
-class Screen {
-public:
-    Screen(int32_t width, int32_t height, lv_color_format_t format, std::span<uint8_t> frame) {
-        static lv_fs_drv_t drive = memory_drive();
-        static bool started = false;
-        if (!std::exchange(started, true)) {
-            lv_init();
-            lv_fs_drv_register(&drive);
-            lv_tick_set_cb([] { return uint32_t{0}; });
-            lv_font_set_default(&lv_font_vesk_regular_5);
-        }
-        display_ = lv_display_create(width, height);
-        lv_display_set_color_format(display_, format);
-        lv_display_set_buffers(display_, frame.data(), nullptr, frame.size(),
-                               LV_DISPLAY_RENDER_MODE_DIRECT);
-        lv_display_set_flush_cb(display_, [](lv_display_t* display, const lv_area_t*, uint8_t*) {
-            lv_display_flush_ready(display);
-        });
-        root = lv_display_get_screen_active(display_);
-        lv_obj_set_style_text_color(root, lv_color_white(), 0);
-    }
-    Screen(const Screen&) = delete;
-    ~Screen() { lv_display_delete(display_); }
-
-    void draw() { lv_refr_now(display_); }
-
-    void redraw_all() {
-        lv_obj_invalidate(root);
-        draw();
-    }
-
-    lv_obj_t* root;
-
-private:
-    lv_display_t* display_;
-};
 
 lv_obj_t* label(lv_obj_t* parent, const char* text) {
     lv_obj_t* obj = lv_label_create(parent);
@@ -143,10 +63,11 @@ BENCH_CASE(FrontDisplayEncoding, 2048) {
 }
 
 BENCH_CASE(FrontScreen, 4096) {
-    Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888, front_frame);
+    bench::Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888,
+                         front_frame, GuiDisplayIdFront);
     // The dearest kind of background: every pixel has to be mixed.
     const std::vector<uint8_t> back = image_file(LV_COLOR_FORMAT_ARGB8888, 72, 16, 0xC0);
-    file_on_drive = {"/back.image", back};
+    bench::put_files({{"/back.image", back}});
     lv_image_set_src(lv_image_create(screen.root), "/back.image");
     lv_obj_t* text = label(screen.root, "Focus 24:59");
     lv_obj_set_style_text_font(text, &lv_font_vesk_regular_9, 0);
@@ -157,11 +78,12 @@ BENCH_CASE(FrontScreen, 4096) {
         screen.redraw_all();
         led.encode(front_frame, wire);
     });
-    file_on_drive = {};
+    bench::put_files({});
 }
 
 BENCH_CASE(BackMenu, 4096) {
-    Screen screen(kBackDisplayWidth, kBackDisplayHeight, LV_COLOR_FORMAT_L8, back_frame);
+    bench::Screen screen(kBackDisplayWidth, kBackDisplayHeight, LV_COLOR_FORMAT_L8, back_frame,
+                         GuiDisplayIdBack);
     lv_obj_t* menu = box(screen.root, 148, 80);
     lv_obj_set_flex_flow(menu, LV_FLEX_FLOW_COLUMN);
     lv_obj_set_style_pad_all(menu, 2, 0);
@@ -189,4 +111,44 @@ BENCH_CASE(BackMenu, 4096) {
         screen.redraw_all();
         back_display::pack(back_frame, packed);
     });
+}
+
+BENCH_CASE(CountingScreen, 4096) {
+    constexpr char kBadge[] = "/ext/apps_assets/vesk/images/indicator_vesk_41x16.image";
+    bench::put_files({
+        {kFontRegular7, regular_font_data()},
+        {kFontCondensed7, condensed_font_data()},
+        {kFontSuperscript7, superscript_font_data()},
+        {kBadge, badge_image_data()},
+    });
+    {
+        // As the focus app counts: the badge on the left, the time left beside it.
+        bench::Screen screen(kFrontDisplayWidth, kFrontDisplayHeight, LV_COLOR_FORMAT_RGB888,
+                             front_frame, GuiDisplayIdFront);
+        Widget* window = widget_create<Widget>(widget_lvgl_class, screen.root);
+        widget_set_size(window, kFrontDisplayWidth, kFrontDisplayHeight);
+        lv_image_set_src(lv_image_create(window), kBadge);
+        TimerLabel* label = timer_label_alloc(window);
+        widget_set_align(timer_label_get_base(label), AlignTopRight);
+        timer_label_set_time(label, 19 * 60 + 54);
+        screen.draw();
+        const front_display::Encoder& led = encoder();
+        bench::count("graphics: focus timer counting, rendered and encoded", 150'000, [&] {
+            screen.redraw_all();
+            led.encode(front_frame, wire);
+        });
+        // Both are drawn: the badge on the left and the time on the right have lit pixels.
+        const auto lit_between = [](size_t from_x, size_t to_x) {
+            for (size_t i = 0; i < front_frame.size(); ++i) {
+                const size_t x = i / 3 % kFrontDisplayWidth;
+                if (x >= from_x && x < to_x && front_frame[i] != 0) return true;
+            }
+            return false;
+        };
+        if (!lit_between(0, 30) || !lit_between(42, kFrontDisplayWidth)) {
+            bench::fail("the counting screen lacks its badge or its time");
+        }
+        timer_label_free(label);
+    }
+    bench::put_files({});
 }

@@ -1,8 +1,8 @@
 /// The graphics library: the subset of LVGL 9.3's interface that the firmware's screens use.
 ///
 /// Nothing here is thread safe. lv_timer_handler() takes the library's lock for everything it
-/// runs; any other caller holds it (lv_lock()) around its calls. Functions marked "Extension"
-/// have no counterpart in LVGL. docs/graphics.md explains layout, drawing and the port.
+/// runs; any other caller holds it (lv_lock()) around its calls. What has no counterpart in LVGL
+/// stands in lib/graphics/extensions.h. docs/graphics.md explains layout, drawing and the port.
 #pragma once
 
 #include "lib/graphics/api/anim.h"

@@ -1,4 +1,5 @@
-/// Whole JSON documents to and from files.
+/// Whole JSON documents to and from files, written and read as `whole_file` does: a power cut
+/// during a write leaves the old document or the new one, never none.
 #pragma once
 
 #include "applications/services/storage/storage.h"
@@ -17,8 +18,9 @@ struct JsonFileContent {
     JsonDocument root;  ///< Null unless the status is Ok.
 };
 
-/// Reads and parses a file. With `FSOM_OPEN_ALWAYS` a missing one is created, and is then Empty.
-/// With write access it waits for a holder only as long as `json_file_write` does.
+/// Reads and parses a file, or the copy that an interrupted write left. With `FSOM_OPEN_ALWAYS` a
+/// missing one is created, and is then Empty. With write access it waits for a holder only as long
+/// as `json_file_write` does.
 JsonFileContent json_file_read(Storage* storage, const char* path,
                                FS_AccessMode access_mode = FSAM_READ,
                                FS_OpenMode open_mode = FSOM_OPEN_EXISTING);

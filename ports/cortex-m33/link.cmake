@@ -15,3 +15,9 @@ zelpora_image(zelpora ${CMAKE_SOURCE_DIR}/ports/cortex-m33/k21.ld ${objects})
 add_custom_command(TARGET zelpora POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary zelpora.elf zelpora.bin
     BYPRODUCTS zelpora.bin)
+
+# Every thread's worst stack, from GCC's frames and call graph, within the stack that it declares.
+add_test(NAME Firmware.StacksWithinTheirSize
+    COMMAND ${ZELPORA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/stacks/report.py ${CMAKE_BINARY_DIR} --check)
+add_test(NAME Firmware.StackReportNamesTheThreadThatOverruns
+    COMMAND ${ZELPORA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/stacks/fixture_test.py)

@@ -121,3 +121,48 @@ void cpu_jump(uintptr_t vector_table) {
                  : "memory");
     __builtin_unreachable();
 }
+
+// Registers only: the copy may overwrite every variable, and the stack if the caller is careless.
+// Forwards when the destination lies below the source, backwards otherwise; by words when both
+// addresses and the size allow it.
+asm(R"(
+    .pushsection .text.cpu_move_image, "ax", %progbits
+    .global cpu_move_image
+    .type cpu_move_image, %function
+    .thumb_func
+cpu_move_image:
+    orr r3, r0, r1
+    orr r3, r3, r2
+    cmp r0, r1
+    beq 9f
+    bhi 5f
+    tst r3, #3
+    bne 2f
+1:  cbz r2, 9f
+    ldr r3, [r1], #4
+    str r3, [r0], #4
+    subs r2, r2, #4
+    b 1b
+2:  cbz r2, 9f
+    ldrb r3, [r1], #1
+    strb r3, [r0], #1
+    subs r2, r2, #1
+    b 2b
+5:  add r0, r0, r2
+    add r1, r1, r2
+    tst r3, #3
+    bne 7f
+6:  cbz r2, 9f
+    ldr r3, [r1, #-4]!
+    str r3, [r0, #-4]!
+    subs r2, r2, #4
+    b 6b
+7:  cbz r2, 9f
+    ldrb r3, [r1, #-1]!
+    strb r3, [r0, #-1]!
+    subs r2, r2, #1
+    b 7b
+9:  bx lr
+    .size cpu_move_image, . - cpu_move_image
+    .popsection
+)");

@@ -133,6 +133,17 @@ void cpu_jump(uintptr_t vector_table) {
     machine_jump(static_cast<uint32_t>(vector_table));
 }
 
+// The image may cover memory that the heap has poisoned.
+CPU_UNCHECKED void cpu_move_image(uintptr_t destination, const void* source, size_t size) {
+    auto* to = reinterpret_cast<volatile uint8_t*>(destination);
+    const auto* from = static_cast<const volatile uint8_t*>(source);
+    if (to < from) {
+        for (size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else {
+        for (size_t i = size; i-- > 0;) to[i] = from[i];
+    }
+}
+
 void cpu_halt(bool) {
     machine_halt();
 }

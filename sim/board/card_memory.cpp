@@ -31,10 +31,7 @@ CardMemory::CardMemory(Machine& machine)
     : machine_(machine), timer_(machine.clock, [this] { on_programmed(); }) {
     install_factory_image(machine.state.path(kImageName));
     machine.power_lost.listen([this] { lose_buffer(); });
-    machine.saving.listen([this] {
-        while (busy()) write_oldest();
-        timer_.stop();
-    });
+    machine.saving.listen([this] { finish(); });
 }
 
 CardMemory::~CardMemory() {
@@ -61,6 +58,11 @@ void CardMemory::read(uint32_t number, std::span<uint8_t> block) {
 void CardMemory::program(uint32_t number, std::span<const uint8_t> block) {
     if (!busy()) timer_.start(kFirstBlockTime);
     std::ranges::copy(block, waiting_.emplace_back(Pending{number, {}}).bytes.begin());
+}
+
+void CardMemory::finish() {
+    while (busy()) write_oldest();
+    timer_.stop();
 }
 
 void CardMemory::write_oldest() {

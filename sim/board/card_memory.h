@@ -23,6 +23,9 @@ public:
     void program(uint32_t number, std::span<const uint8_t> block);
     bool busy() const { return !waiting_.empty(); }
 
+    /// Programs every waiting block at once.
+    void finish();
+
     /// Blocks that have reached the file since the simulator started.
     uint64_t blocks_written() const { return blocks_written_; }
 

@@ -173,6 +173,12 @@ void Core::return_to_thread() {
     step();
 }
 
+void Core::jump(uint32_t vector_table) {
+    fprintf(stderr, "zelpora-sim: the firmware left for the image at 0x%08x\n", vector_table);
+    jumped(vector_table);
+    halt();
+}
+
 void Core::halt() {
     if (state_ != State::Stopped) state_ = State::Halted;
     leave_firmware();
@@ -213,8 +219,7 @@ void machine_halt() {
 }
 
 void machine_jump(uint32_t vector_table) {
-    fprintf(stderr, "zelpora-sim: the firmware left for the image at 0x%08x\n", vector_table);
-    sim::core->halt();
+    sim::core->jump(vector_table);
 }
 
 #ifdef __SANITIZE_ADDRESS__

@@ -4,6 +4,7 @@
 
 #include "ports/host/fiber.h"
 #include "sim/chip/core_peripherals.h"
+#include "sim/chip/wire.h"
 
 namespace sim {
 
@@ -44,6 +45,11 @@ public:
     void wait_for_interrupt();
     void return_to_thread();
     [[noreturn]] void halt();
+
+    /// Leaves the firmware for the image whose vector table is at `vector_table`, which the core
+    /// cannot run: it halts, unless a listener of `jumped` stands in for the image.
+    [[noreturn]] void jump(uint32_t vector_table);
+    Signal<uint32_t> jumped;
 
     CoreClock core_clock;
     Nvic nvic;

@@ -52,6 +52,12 @@ std::span<uint8_t> at(const char* who, uint32_t address, size_t size) {
     return {memory_at<uint8_t>(address), size};
 }
 
+std::vector<uint8_t> copy_out(uint32_t address, size_t size) {
+    std::vector<uint8_t> bytes(size);
+    copy_unchecked(bytes.data(), at("memory", address, size).data(), size);
+    return bytes;
+}
+
 void reset() {
     static std::vector<uint8_t> initial_data;
     if (initial_data.empty()) {

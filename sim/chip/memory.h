@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace sim::memory {
 
@@ -14,6 +15,9 @@ std::span<uint8_t> backup_sram();
 /// The firmware's memory as a bus master sees it. Fails for an address that cannot be the
 /// firmware's; `who` is the model that asks.
 std::span<uint8_t> at(const char* who, uint32_t address, size_t size);
+
+/// A copy of the firmware's memory, whatever the heap has poisoned there.
+std::vector<uint8_t> copy_out(uint32_t address, size_t size);
 
 /// Gives the firmware its variables as they were at the start of the process, and empty SRAM.
 void reset();

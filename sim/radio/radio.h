@@ -4,6 +4,7 @@
 #include "sim/radio/ble.h"
 #include "sim/radio/coprocessor.h"
 #include "sim/radio/debug.h"
+#include "sim/radio/firmware.h"
 #include "sim/radio/info.h"
 #include "sim/radio/input.h"
 #include "sim/radio/key_store.h"
@@ -29,6 +30,7 @@ struct Radio {
     BleChannel ble{link};
     MatterChannel matter{link};
     InfoChannel info{link};
+    RadioFirmware firmware{machine, info};
     ShellChannel shell{link};
     StatusLightsChannel status_lights{link};
     DebugChannel debug{link};

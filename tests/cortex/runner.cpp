@@ -65,8 +65,18 @@ bool matches(std::string_view text, std::string_view pattern) {
     board::reset();
 }
 
+/// What the case's thread used of its stack, which the kernel painted when it made it: a line
+/// for tests/cortex/stack_check.py to hold against the static bound.
+void report_stack() {
+    char line[120];
+    const uint32_t free = daxo_thread_get_stack_space(daxo_thread_get_current_id());
+    snprintf(line, sizeof(line), "stack\t%s\t%lu\n", current->name, kStackSize - free);
+    board::print(line);
+}
+
 int32_t run_case(void*) {
     current->body();
+    report_stack();
     end_case();
 }
 
@@ -91,6 +101,10 @@ void testing::fail(const char* file, int line, const char* what) {
     snprintf(text, sizeof(text), "\n%s:%d: %s", file, line, what);
     record(text);
     failed = true;
+}
+
+void testing::note(const char* text) {
+    record(text);
 }
 
 void testing::expect_reset(const char* pattern) {

@@ -12,6 +12,7 @@ beside the thread; none of them is taken as costing nothing silently.
 
 import argparse
 import os
+import subprocess
 import re
 import sys
 from dataclasses import dataclass, field
@@ -28,7 +29,8 @@ TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
 
 # A preemption puts the core's extended frame (26 words, with the FPU's registers, and a word to
 # align it) on the thread's stack; the switch adds r4 to r11, exc_return, the stack limit, errno and
-# s16 to s31. Handlers then run on the main stack.
+# s16 to s31. The core moves to the main stack before a handler's first instruction, so that is all
+# an interrupt costs a thread; the handlers' own depth is bounded on the main stack.
 PREEMPTION_BYTES = 27 * 4 + 27 * 4
 # The MPU's read-only guard is the first whole 32-byte granule of the stack, which the heap aligns
 # to 8 bytes.
@@ -51,6 +53,7 @@ class Rule:
     targets: str  # a pattern, or "@own"
     reason: str
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
+    never: bool = False  # `caller` is a thread's name, and it never reaches the targets
     matched: list[Function] = field(default_factory=list)
 
 
@@ -61,12 +64,12 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = "=>" if "=>" in calls else "->"
+        arrow = next((a for a in ("=>", "!>") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
-                          elsewhere=arrow == "=>"))
+                          elsewhere=arrow == "=>", never=arrow == "!>"))
     return rules
 
 
@@ -77,25 +80,46 @@ class Analysis:
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         for rule in rules:
-            if rule.elsewhere or not rule.targets.startswith("@"):
+            if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
+                    and "\\1" not in rule.targets:
                 pattern = re.compile(rule.targets)
                 rule.matched = [f for f in self.all if pattern.search(f.name)]
         self.shared: dict[int, Result] = {}
+        self.entries: set[int] = set()  # where threads begin
+        self.captured: dict[tuple[str, str], list[Function]] = {}
 
     def callbacks_of(self, folder: str) -> list[Function]:
-        return [f for f in self.all if f.unit.startswith(folder) and CALLBACK.search(f.name)]
+        """What a thread's loop may call back: its folder's callbacks, less other threads' bodies."""
+        return [f for f in self.all if f.unit.startswith(folder) and CALLBACK.search(f.name)
+                and id(f) not in self.entries]
 
     def rule_for(self, caller: Function) -> Rule | None:
-        return next((rule for rule in self.rules
-                     if not rule.elsewhere and rule.caller.search(caller.name)), None)
+        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
+                     and rule.caller.search(caller.name)), None)
 
-    def runs_elsewhere(self, caller: Function, callee: Function, folder: str) -> bool:
-        return not callee.unit.startswith(folder) and any(
-            rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
-            for rule in self.rules)
+    def targets_of(self, rule: Rule, caller: Function, targets: str = "") -> list[Function]:
+        """A rule's targets may name what its caller's pattern captured, as \\1."""
+        targets = targets or rule.targets
+        if "\\1" not in targets and targets == rule.targets:
+            return rule.matched
+        match = rule.caller.search(caller.name)
+        captured = (match[1] if match and match.re.groups else "") or ""
+        key = (targets, captured)
+        if key not in self.captured:
+            pattern = re.compile(targets.replace("\\1", re.escape(captured)))
+            self.captured[key] = [f for f in self.all if pattern.search(f.name)]
+        return self.captured[key]
 
-    def bound(self, start: Function, folder: str) -> Result:
+    def only_on_own_thread(self, caller: Function, callee: Function) -> bool:
+        return any(rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
+                   for rule in self.rules)
+
+    def bound(self, start: Function, folder: str, thread: str = "") -> Result:
         own_callbacks = self.callbacks_of(folder) if folder else []
+        never = {id(f) for rule in self.rules if rule.never and rule.caller.search(thread)
+                 for f in rule.matched}
+        if never:
+            self.shared_by_all, self.shared = self.shared, {}  # these bounds are the thread's own
         local: dict[int, Result] = {}
         active: set[int] = set()
 
@@ -118,15 +142,25 @@ class Analysis:
                         notes.add(f"call through a pointer that the table does not cover: "
                                   f"{function.name} ({', '.join(function.indirect_sites[:2])})")
                         continue
-                    own |= rule.targets == "@own"
-                    targets = {"@own": own_callbacks, "@none": []}.get(rule.targets, rule.matched)
+                    own |= rule.targets.startswith("@own")
+                    if rule.targets.startswith("@own "):
+                        targets = [f for f in own_callbacks
+                                   if f in self.targets_of(rule, function, rule.targets[5:])]
+                    elif rule.targets.startswith("@"):
+                        targets = own_callbacks if rule.targets == "@own" else []
+                    else:
+                        targets = self.targets_of(rule, function)
                 else:
                     targets = self.graph.resolve(callee)
                     if not targets:
                         notes.add(f"no stack figure for {callee}")
                 for target in targets:
-                    if callee != INDIRECT and self.runs_elsewhere(function, target, folder):
+                    if id(target) in never:
                         continue
+                    if self.only_on_own_thread(function, target):
+                        own = True  # whether it is taken depends on the thread
+                        if not target.unit.startswith(folder):
+                            continue
                     if id(target) in active:
                         notes.add(f"recursion, counted once: {function.name} -> {target.name}")
                         continue
@@ -141,7 +175,10 @@ class Analysis:
             (local if own else self.shared)[key] = result
             return result
 
-        return visit(start)
+        result = visit(start)
+        if never:
+            self.shared = self.shared_by_all
+        return result
 
 
 @dataclass
@@ -169,7 +206,7 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     if not entries:
         return Bound(thread, None)
     folder = lambda f: str(Path(f.unit).parent) + "/"
-    result = max((analysis.bound(entry, folder(entry)) for entry in entries),
+    result = max((analysis.bound(entry, folder(entry), thread.name) for entry in entries),
                  key=lambda r: r.depth)
     wrappers = [max(find(analysis, pattern, file), key=lambda f: f.frame, default=None)
                 for pattern, file in thread.wrappers]
@@ -181,16 +218,64 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
 
 
+# The vector table's entries: faults, the kernel's exceptions, and the routines of interrupts.
+# The tamper interrupt reports and resets, as a fault does.
+FAULT = re.compile(r"^(NMI|HardFault|MemManage|BusFault|UsageFault|SecureFault)_Handler$|^TAMP_IRQHandler$")
+KERNEL_EXCEPTION = re.compile(r"^(SVC|PendSV)_Handler$|(DaxoSysTick|DebugMon)_Handler\(\)$")
+INTERRUPT = re.compile(r"^(?!TAMP_)\w+_IRQHandler$|^\(anonymous namespace\)::routines<.*::_FUN\(\)$")
+# An interrupt preempts only one of lower priority: the hardware layer has this many levels.
+INTERRUPT_LEVELS = 8
+# Each nested exception puts the core's extended frame on the main stack.
+EXCEPTION_FRAME_BYTES = 27 * 4
+
+
+def main_stack_bytes() -> int:
+    """What the linker script leaves for the main stack, below its top."""
+    text = (ROOT / "ports" / "cortex-m33" / "sections.ld").read_text()
+    return int(re.search(r"__heap_end = __stack_top - (\d+);", text)[1])
+
+
+def interrupt_bound(analysis: Analysis) -> Bound:
+    """Handlers run on the main stack, nested at worst once for each level of interrupt, once for
+    the kernel's exceptions and once for a fault."""
+    deepest: list[Result] = []
+    notes: set[str] = set()
+    for kind, levels in ((INTERRUPT, INTERRUPT_LEVELS), (KERNEL_EXCEPTION, 1), (FAULT, 1)):
+        handlers = {f.name: f for f in analysis.all if kind.search(f.name)}
+        results = [analysis.bound(handler, "") for handler in handlers.values()]
+        deepest += [max(results, key=lambda r: r.depth)] * levels if results else []
+        notes = notes.union(*(r.notes for r in results))
+    depth = sum(r.depth + EXCEPTION_FRAME_BYTES for r in deepest)
+    thread = Thread("Interrupts, on the main stack", main_stack_bytes(), "", "", (),
+                    "ports/cortex-m33/sections.ld")
+    path = max(deepest, key=lambda r: r.depth).path if deepest else ()
+    return Bound(thread, depth, path, frozenset(notes))
+
+
 def compiled_units(build: Path) -> dict[Path, str]:
-    """Each call-graph file of the build, with the source that it describes."""
+    """Each call-graph file of the build, with the source that it describes. ccache gives back an
+    object and its frames but not its call graph, so a unit whose call graph is older than its
+    frames is compiled once more, past the cache."""
     import json
-    units = {}
+    from concurrent.futures import ThreadPoolExecutor
+    units, stale = {}, []
     for entry in json.loads((build / "compile_commands.json").read_text()):
         output = re.search(r"-o (\S+)", entry["command"])
-        graph = Path(entry["directory"]) / (output[1].removesuffix(".obj") + ".ci")
+        if not output:
+            continue
+        base = Path(entry["directory"]) / output[1].removesuffix(".obj")
+        graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")
+        if not frames.exists() and not graph.exists():
+            continue  # not compiled with the call graph: assembly, or another tool's output
+        if not graph.exists() or abs(graph.stat().st_mtime - frames.stat().st_mtime) > 0.5:
+            stale.append(entry)
         source = Path(entry["file"])
-        if graph.exists():
-            units[graph] = str(source.relative_to(ROOT) if source.is_relative_to(ROOT) else source)
+        units[graph] = str(source.relative_to(ROOT) if source.is_relative_to(ROOT) else source)
+    environment = dict(os.environ, CCACHE_DISABLE="1")
+    run = lambda entry: subprocess.run(entry["command"], shell=True, cwd=entry["directory"],
+                                       env=environment, check=True)
+    with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
+        list(pool.map(run, stale))
     return units
 
 
@@ -200,14 +285,17 @@ def sources_of(build: Path) -> list[Path]:
     files = {Path(entry["file"]) for entry in json.loads((build / "compile_commands.json").read_text())}
     for top in ("applications", "lib", "targets"):
         files |= set((ROOT / top).rglob("*.h"))
-    return sorted(f for f in files if f.exists() and f.suffix in (".c", ".cpp", ".h"))
+    # The test and bench images' own threads are no threads of the firmware.
+    others = (ROOT / "tests", ROOT / "bench")
+    return sorted(f for f in files if f.exists() and f.suffix in (".c", ".cpp", ".h")
+                  and not any(f.is_relative_to(folder) for folder in others))
 
 
-def analyse(build: Path) -> tuple[list[Bound], Analysis]:
+def load(build: Path, image: Path) -> Analysis:
+    """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
                if re.match(r"^[A-Za-z_]", line)}
     graph = read_callgraph_files(compiled_units(build), wrapped)
-    image = build / "zelpora.elf"
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
@@ -215,14 +303,44 @@ def analyse(build: Path) -> tuple[list[Bound], Analysis]:
         for function in definitions:
             function.name = names.get(symbol.rpartition(":")[2], symbol)
             if function.source != "image":
-                source = Path(os.path.normpath(build / function.source))
+                source = Path(os.path.normpath(build.resolve() / function.source))
                 if source.is_relative_to(ROOT):
                     function.source = str(source.relative_to(ROOT))
-    analysis = Analysis(graph, read_table(TABLE), kept)
-    threads = table_threads(build / "generated" / "applications.cpp")
+    return Analysis(graph, read_table(TABLE), kept)
+
+
+def thread_overhead(analysis: Analysis, wrappers: tuple[tuple[str, str], ...]) -> int:
+    """What a thread needs beside its entry's depth: the frames that call the entry, a preemption
+    and the guard."""
+    frames = [max(find(analysis, pattern, file), key=lambda f: f.frame, default=None)
+              for pattern, file in wrappers]
+    return sum(f.frame for f in frames if f) + PREEMPTION_BYTES + GUARD_BYTES
+
+
+def case_bound(analysis: Analysis, body: str, runner: str) -> int | None:
+    """The bound of a thread that a test or bench runner starts for one case: the kernel starts the
+    runtime's body, which calls the runner's `run_case`, which calls the case through a pointer and
+    then goes on by itself. What a preemption leaves is counted; the guard is not, as a run that
+    reached it would have stopped."""
+    cases = find(analysis, body, "")
+    start = find(analysis, r"thread_body\(", "lib/daxo/core/thread.cpp")
+    run_case = [f for f in find(analysis, r"run_case\(void\*\)", runner) if f.source.startswith(runner)]
+    if not (cases and start and run_case):
+        return None
+    rest = analysis.bound(run_case[0], "").depth
+    case = run_case[0].frame + max(analysis.bound(f, "").depth for f in cases)
+    return start[0].frame + max(rest, case) + PREEMPTION_BYTES
+
+
+def analyse(build: Path) -> tuple[list[Bound], Analysis]:
+    analysis = load(build, build / "zelpora.elf")
+    threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
-    return [thread_bound(analysis, t) for t in unique.values()], analysis
+    for thread in unique.values():
+        analysis.entries |= {id(f) for f in find(analysis, thread.entry, thread.entry_file)}
+    bounds = [thread_bound(analysis, t) for t in unique.values()]
+    return bounds + [interrupt_bound(analysis)], analysis
 
 
 def main() -> None:
@@ -247,6 +365,9 @@ def main() -> None:
         for note, count in sorted(counts.items(), key=lambda item: -item[1]):
             print(f"{count:4} {note}")
         return
+    if arguments.check:
+        # Only what fails, with its path, so that a test's output shows the cause.
+        bounds = [b for b in bounds if b.exceeds]
     for bound in sorted(bounds, key=lambda b: b.thread.name.lower()):
         if arguments.figures:
             value = -1 if bound.depth is None else bound.depth
@@ -261,11 +382,10 @@ def main() -> None:
             for function in bound.path:
                 print(f"      {function.frame:>6}  {function.name[:100]}  {function.source}")
     if arguments.check:
-        over = [b for b in bounds if b.exceeds]
-        for bound in over:
+        for bound in bounds:
             print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
-                  f"{bound.depth:,} bytes of its {bound.thread.stack:,}", file=sys.stderr)
-        sys.exit(1 if over else 0)
+                  f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
+        sys.exit(1 if bounds else 0)
 
 
 if __name__ == "__main__":

@@ -36,10 +36,21 @@ _TABLE_ROW = {
 }
 
 
-def table_threads(generated: Path) -> list[Thread]:
+def declarations(root: Path) -> dict[str, str]:
+    """Where each row's entry is declared: the CMakeLists.txt beside its code."""
+    found = {}
+    for top in ("applications", "lib", "targets"):
+        for path in (root / top).rglob("CMakeLists.txt"):
+            for match in re.finditer(r"zelpora_(?:service|app|hook|command)\((\w+)", path.read_text()):
+                found[match[1]] = str(path.relative_to(root))
+    return found
+
+
+def table_threads(generated: Path, root: Path) -> list[Thread]:
+    declared = declarations(root)
     threads = []
     table = None
-    for number, line in enumerate(generated.read_text().splitlines(), 1):
+    for line in generated.read_text().splitlines():
         if start := re.match(r"constinit const \w+ PELLARN_(\w+)\[\]", line):
             table = start[1]
             continue
@@ -56,7 +67,7 @@ def table_threads(generated: Path) -> list[Thread]:
         where = {"SERVICES": "service", "ON_SYSTEM_START": "start-up hook",
                  "CLI_COMMANDS": "shell command"}.get(table, "app")
         threads.append(Thread(name, stack, rf"^{entry}\(", "", (BODY,) + _TABLE_ROW[kind][1],
-                              f"{where} table, row {number} of {generated.name}"))
+                              f"{where} table, {declared.get(entry, generated.name)}"))
     return threads
 
 
@@ -116,8 +127,9 @@ def _evaluate(expression: str, constants: dict[str, str], depth: int = 0) -> int
             return None if left is None or right is None else _OPERATORS[type(node.op)](left, right)
         if isinstance(node, ast.Name) and node.id in constants and depth < 4:
             return _evaluate(constants[node.id], constants, depth + 1)
-        if isinstance(node, ast.Attribute):  # Class::kName, read as Class.kName
-            return value(ast.Name(node.attr)) if node.attr in constants else None
+        if isinstance(node, ast.Attribute):  # Class::kName, read as Class.kName; not a member
+            named = re.fullmatch(r"k[A-Z]\w*|[A-Z][A-Z0-9_]*", node.attr) and node.attr in constants
+            return value(ast.Name(node.attr)) if named else None
         return None
 
     return value(tree)
@@ -143,10 +155,15 @@ def _entry_pattern(argument: str) -> str | None:
     return None
 
 
+def _ours(root: Path, path: Path) -> bool:
+    return path.is_relative_to(root) and path.relative_to(root).parts[0] != "build"
+
+
 def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
     """Threads that the code creates with a name of its own."""
     texts = {path: path.read_text(errors="replace") for path in sources}
-    everywhere = _constants(list(texts.values()))
+    # The libraries' own variables are no constants of ours (a library's stack_size = 0).
+    everywhere = _constants([text for path, text in texts.items() if _ours(root, path)])
     threads = []
     for path, text in texts.items():
         here = _constants([text]) | {}

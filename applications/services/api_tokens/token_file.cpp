@@ -4,6 +4,7 @@
 
 #include "applications/services/storage/storage.h"
 #include "lib/daxo/daxo.h"
+#include "lib/storage_utils/whole_file.h"
 #include "lib/toolbox/json.h"
 #include "lib/toolbox/strint.h"
 
@@ -72,14 +73,14 @@ JsonText print(std::span<const StoredToken> tokens, bool with_longest_times) {
 
 std::vector<StoredToken> token_file_load(Storage* storage) {
     storage_simply_mkpath(storage, kFolder);
-    const daxo::String text{
-        storage_simply_read_entire_file_to_string(storage, kPath, kTokenFileMaxSize)};
-    if (!text) {
+    JsonDocument root;
+    const auto parses = [&](std::string_view text) { return (root = json_parse(text)) != nullptr; };
+    const WholeFileStatus status = whole_file_read(storage, kPath, kTokenFileMaxSize, parses);
+    if (status == WholeFileStatus::CannotOpen || status == WholeFileStatus::TransferFailed) {
         DAXO_LOG_E(kTag, "Failed to load from '%s'", kPath);
         return {};
     }
 
-    const JsonDocument root = json_parse(text.view());
     const cJSON* array = cJSON_GetObjectItem(root, "tokens");
     if (!cJSON_IsArray(array)) {
         DAXO_LOG_E(kTag, "Incorrect data in '%s': 'tokens' must be an array", kPath);
@@ -95,13 +96,10 @@ std::vector<StoredToken> token_file_load(Storage* storage) {
 
 bool token_file_save(Storage* storage, std::span<const StoredToken> tokens) {
     const JsonText text = print(tokens, false);
-    const size_t size = strlen(text);
-
     // The web server may hold the file for a client, and needs the store's lock to get on.
-    const OwnedFile file{storage};
+    constexpr uint32_t kNoPatience = 0;
     const bool is_saved =
-        storage_file_open(file, kPath, FSAM_WRITE, FSOM_CREATE_ALWAYS | FSOM_NONBLOCKING) &&
-        storage_file_write(file, text, size) == size && storage_file_close(file);
+        whole_file_write(storage, kPath, {text, strlen(text)}, kNoPatience) == WholeFileStatus::Ok;
     if (!is_saved) DAXO_LOG_E(kTag, "Failed to dump to '%s'", kPath);
     return is_saved;
 }

@@ -1,9 +1,11 @@
 #include "applications/services/gui/debug_overlay.h"
 
+#include "applications/services/gui/widget_class.h"
+
 namespace {
 
-constexpr lv_color_t kGreyOutline = lv_color_hex(0x808080);
-constexpr lv_color_t kColourOutline = lv_color_hex(0x500000);
+constexpr lv_color_t kGreyOutline = rgb_color(0x808080);
+constexpr lv_color_t kColourOutline = rgb_color(0x500000);
 
 void outline_children(const lv_obj_t* parent, const lv_obj_t* overlay, lv_layer_t* layer,
                       const lv_draw_rect_dsc_t& outline) {
@@ -31,7 +33,7 @@ void on_root_drawn(lv_event_t* event) {
 void debug_overlay_add(lv_obj_t* root) {
     lv_obj_t* overlay = lv_obj_create(root);
     lv_obj_remove_style_all(overlay);
-    lv_obj_add_flag(overlay, LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING);
+    lv_obj_add_flag(overlay, lv_obj_flag_t(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
     lv_obj_remove_flag(overlay, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_set_size(overlay, lv_pct(100), lv_pct(100));
     lv_obj_add_event_cb(root, on_root_drawn, LV_EVENT_DRAW_POST, overlay);

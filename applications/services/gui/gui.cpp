@@ -12,6 +12,7 @@
 #include "applications/services/sysctl/sysctl.h"
 #include "lib/builtin_assets/builtin_assets.h"
 #include "lib/daxo/daxo.h"
+#include "lib/graphics/extensions.h"
 #include "lib/lvgl_addons/storage_driver.h"
 
 namespace {

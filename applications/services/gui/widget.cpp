@@ -33,8 +33,8 @@ constinit const lv_obj_class_t widget_lvgl_class = widget_class<Widget>({
     .base_class = &lv_obj_class,
     .event_cb = on_event,
     .name = "widget",
-    .width_def = lv_pct(100),
-    .height_def = lv_pct(100),
+    .width_def = LV_PCT(100),
+    .height_def = LV_PCT(100),
 });
 
 constinit std::byte widget_detail::in_transit[sizeof(lv_qrcode_t)]{};

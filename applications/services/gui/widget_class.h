@@ -135,9 +135,14 @@ OwnedTimer make_timer(T* owner, daxo::Milliseconds period) {
     return OwnedTimer{lv_timer_create(call, period.count(), owner)};
 }
 
+/// 0xRRGGBB, for constants: the library's lv_color_hex() is no constant expression.
+constexpr lv_color_t rgb_color(uint32_t rgb) {
+    return {.blue = uint8_t(rgb), .green = uint8_t(rgb >> 8), .red = uint8_t(rgb >> 16)};
+}
+
 /// Without its alpha.
 constexpr lv_color_t to_lv_color(Color color) {
-    return lv_color_make(color.r, color.g, color.b);
+    return {.blue = color.b, .green = color.g, .red = color.r};
 }
 
 /// The colour and, from its alpha, the opacity of the object's text.

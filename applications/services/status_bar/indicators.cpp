@@ -90,7 +90,7 @@ namespace {
 
 template <typename T>
 consteval lv_obj_class_t indicator_class(const char* name) {
-    return widget_class<T>({.name = name, .width_def = lv_pct(100), .height_def = LV_SIZE_CONTENT});
+    return widget_class<T>({.name = name, .width_def = LV_PCT(100), .height_def = LV_SIZE_CONTENT});
 }
 
 constexpr auto kBleClass = indicator_class<BleStatusIndicator>("widget-ble-state-indicator");

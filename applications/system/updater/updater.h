@@ -29,3 +29,6 @@ bool updater_get_active_security_flags(uint32_t* flags_out);
 inline bool updater_is_autoupdate_enabled() {
     return true;
 }
+
+// Until the service publishes them itself.
+#include "applications/system/updater/updater_states.h"

@@ -28,7 +28,7 @@ static_assert(sizeof(lv_color32_t) == 4);
 
 /// The values are those of image files. All can be shown; L8, AL88, RGB888 and ARGB8888 can also
 /// be drawn into. Indexed pixels follow their full palette, leftmost pixel in the high bits.
-enum lv_color_format_t : uint8_t {
+enum lv_color_format_t {
     LV_COLOR_FORMAT_UNKNOWN = 0x00,
     LV_COLOR_FORMAT_L8 = 0x06,
     LV_COLOR_FORMAT_I1 = 0x07,
@@ -41,7 +41,7 @@ enum lv_color_format_t : uint8_t {
     LV_COLOR_FORMAT_AL88 = 0x15,  ///< Grey, then alpha.
 };
 
-enum lv_blend_mode_t : uint8_t {
+enum lv_blend_mode_t {
     LV_BLEND_MODE_NORMAL,
     LV_BLEND_MODE_ADDITIVE,
     LV_BLEND_MODE_SUBTRACTIVE,
@@ -70,20 +70,20 @@ constexpr uint8_t lv_color_format_get_size(lv_color_format_t format) {
     return (lv_color_format_get_bpp(format) + 7) / 8;
 }
 
-constexpr lv_color_t lv_color_make(uint8_t red, uint8_t green, uint8_t blue) {
+inline lv_color_t lv_color_make(uint8_t red, uint8_t green, uint8_t blue) {
     return {blue, green, red};
 }
 
 /// From 0xRRGGBB.
-constexpr lv_color_t lv_color_hex(uint32_t rgb) {
+inline lv_color_t lv_color_hex(uint32_t rgb) {
     return lv_color_make(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
 }
 
-constexpr lv_color_t lv_color_white() {
+inline lv_color_t lv_color_white() {
     return lv_color_hex(0xFFFFFF);
 }
 
-constexpr lv_color_t lv_color_black() {
+inline lv_color_t lv_color_black() {
     return lv_color_hex(0x000000);
 }
 
@@ -104,7 +104,7 @@ constexpr lv_color_t lv_color_mix(lv_color_t a, lv_color_t b, uint8_t weight) {
 }
 
 constexpr lv_color_t lv_color_darken(lv_color_t color, lv_opa_t level) {
-    return lv_color_mix(lv_color_black(), color, level);
+    return lv_color_mix(lv_color_t{}, color, level);
 }
 
 /// The grey that stands for `color` in L8 and AL88.

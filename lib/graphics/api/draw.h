@@ -23,7 +23,7 @@ struct lv_layer_t {
 
 inline constexpr int32_t LV_RADIUS_CIRCLE = 0x7FFF;
 
-enum lv_grad_dir_t : uint8_t { LV_GRAD_DIR_NONE, LV_GRAD_DIR_VER, LV_GRAD_DIR_HOR };
+enum lv_grad_dir_t { LV_GRAD_DIR_NONE, LV_GRAD_DIR_VER, LV_GRAD_DIR_HOR };
 
 struct lv_grad_stop_t {
     lv_color_t color;

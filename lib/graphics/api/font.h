@@ -12,26 +12,15 @@ struct lv_font_t {
     const uint8_t* data;
 };
 
-/// Extension. Makes a compiled-in font of a trusted font file's bytes, at compile time:
-///
-///     constexpr uint8_t kBytes[] = {...};
-///     extern constinit const lv_font_t lv_font_example = lv_binfont_view(kBytes);
-constexpr lv_font_t lv_binfont_view(const uint8_t* bytes) {
-    const auto ascent = int16_t(bytes[16] | bytes[17] << 8);
-    const auto descent = int16_t(bytes[18] | bytes[19] << 8);
-    return {.line_height = ascent - descent, .base_line = -descent, .data = bytes};
-}
-
 #define LV_FONT_DECLARE(name) extern const lv_font_t name
 
 /// Loads a font file; null when it is missing, malformed or too large. Needs no lock.
 lv_font_t* lv_binfont_create(const char* path);
 void lv_binfont_destroy(lv_font_t* font);
 
-/// The font of text that no style gives one. Until the port sets one, such text is invisible.
+/// The font of text that no style gives one. Until the port sets one (lib/graphics/extensions.h),
+/// such text is invisible.
 const lv_font_t* lv_font_get_default();
-/// Extension. `font` is kept.
-void lv_font_set_default(const lv_font_t* font);
 
 inline int32_t lv_font_get_line_height(const lv_font_t* font) {
     return font->line_height;
@@ -46,7 +35,7 @@ inline constexpr lv_text_flag_t LV_TEXT_FLAG_NONE = 0;
 inline constexpr lv_text_flag_t LV_TEXT_FLAG_EXPAND = 1;   ///< Only a newline ends a line.
 inline constexpr lv_text_flag_t LV_TEXT_FLAG_RECOLOR = 8;  ///< "#RRGGBB text#"; "##" is "#".
 
-enum lv_text_align_t : uint8_t {
+enum lv_text_align_t {
     LV_TEXT_ALIGN_AUTO,
     LV_TEXT_ALIGN_LEFT,
     LV_TEXT_ALIGN_CENTER,

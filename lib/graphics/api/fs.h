@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-enum lv_fs_res_t : uint8_t {
+enum lv_fs_res_t {
     LV_FS_RES_OK = 0,
     LV_FS_RES_HW_ERR = 1,
     LV_FS_RES_NOT_EX = 3,
@@ -13,8 +13,8 @@ enum lv_fs_res_t : uint8_t {
     LV_FS_RES_UNKNOWN = 12,
 };
 
-enum lv_fs_mode_t : uint8_t { LV_FS_MODE_WR = 1, LV_FS_MODE_RD = 2 };
-enum lv_fs_whence_t : uint8_t { LV_FS_SEEK_SET, LV_FS_SEEK_CUR, LV_FS_SEEK_END };
+enum lv_fs_mode_t { LV_FS_MODE_WR = 1, LV_FS_MODE_RD = 2 };
+enum lv_fs_whence_t { LV_FS_SEEK_SET, LV_FS_SEEK_CUR, LV_FS_SEEK_END };
 
 struct lv_fs_drv_t {
     char letter;

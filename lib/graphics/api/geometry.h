@@ -22,13 +22,14 @@ inline constexpr int32_t LV_COORD_MIN = -LV_COORD_MAX;
 inline constexpr int32_t LV_SIZE_CONTENT = LV_COORD_TYPE_SPEC | LV_COORD_MAX;
 inline constexpr int32_t LV_PCT_POS_MAX = (LV_COORD_MAX - 1) / 2;
 
-constexpr int32_t lv_pct(int32_t percent) {
+/// For constants: LV_PCT() is a constant expression, lv_pct() is not.
+constexpr int32_t LV_PCT(int32_t percent) {
     percent = std::clamp(percent, -LV_PCT_POS_MAX, LV_PCT_POS_MAX);
     return LV_COORD_TYPE_SPEC | (percent < 0 ? LV_PCT_POS_MAX - percent : percent);
 }
 
-constexpr int32_t LV_PCT(int32_t percent) {
-    return lv_pct(percent);
+inline int32_t lv_pct(int32_t percent) {
+    return LV_PCT(percent);
 }
 
 constexpr bool LV_COORD_IS_PCT(int32_t coord) {
@@ -40,7 +41,7 @@ constexpr int32_t LV_COORD_GET_PCT(int32_t coord) {
     return stored > LV_PCT_POS_MAX ? LV_PCT_POS_MAX - stored : stored;
 }
 
-enum lv_align_t : uint8_t {
+enum lv_align_t {
     LV_ALIGN_DEFAULT,
     LV_ALIGN_TOP_LEFT,
     LV_ALIGN_TOP_MID,

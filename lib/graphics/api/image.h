@@ -13,14 +13,15 @@
 inline constexpr uint8_t LV_IMAGE_HEADER_MAGIC = 0x19;
 inline constexpr uint32_t LV_STRIDE_AUTO = 0;
 
+/// As it lies at the start of a file, in fields of little-endian words.
 struct lv_image_header_t {
-    uint8_t magic;
-    lv_color_format_t cf;
-    uint16_t flags;  ///< Compressed and premultiplied images are refused.
-    uint16_t w;
-    uint16_t h;
-    uint16_t stride;  ///< Bytes from one row to the next; 0 for rows without a gap.
-    uint16_t reserved_2 = 0;
+    uint32_t magic : 8;
+    uint32_t cf : 8;      ///< An lv_color_format_t.
+    uint32_t flags : 16;  ///< Compressed and premultiplied images are refused.
+    uint32_t w : 16;
+    uint32_t h : 16;
+    uint32_t stride : 16;  ///< Bytes from one row to the next; 0 for rows without a gap.
+    uint32_t reserved_2 : 16 = 0;
 };
 static_assert(sizeof(lv_image_header_t) == 12);
 

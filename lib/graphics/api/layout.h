@@ -55,14 +55,14 @@ bool lv_obj_refresh_self_size(lv_obj_t* obj);
 
 enum lv_layout_t : uint8_t { LV_LAYOUT_NONE, LV_LAYOUT_FLEX };
 
-enum lv_flex_flow_t : uint8_t {
+enum lv_flex_flow_t {
     LV_FLEX_FLOW_ROW = 0,
     LV_FLEX_FLOW_COLUMN = 1,
     LV_FLEX_FLOW_ROW_REVERSE = 8,
     LV_FLEX_FLOW_COLUMN_REVERSE = 9,
 };
 
-enum lv_flex_align_t : uint8_t {
+enum lv_flex_align_t {
     LV_FLEX_ALIGN_START,
     LV_FLEX_ALIGN_END,
     LV_FLEX_ALIGN_CENTER,

@@ -13,16 +13,18 @@ namespace gfx {
 struct Node;
 }
 
-using lv_obj_flag_t = uint32_t;
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_HIDDEN = 1 << 0;
-/// Set on every new object. Without it, the object does not scroll to bring a child into view.
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_SCROLLABLE = 1 << 4;
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_SCROLL_ON_FOCUS = 1 << 10;
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_IGNORE_LAYOUT = 1 << 17;
-/// Ignores the parent's layout and scrolling, and does not count as its content.
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_FLOATING = 1 << 18;
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_WIDGET_1 = 1 << 25;  ///< For a class to use as it likes.
-inline constexpr lv_obj_flag_t LV_OBJ_FLAG_USER_1 = 1 << 27;
+/// A C enumeration, as in LVGL: in C++ an or of two flags is an integer, cast back to pass it on.
+enum lv_obj_flag_t {
+    LV_OBJ_FLAG_HIDDEN = 1 << 0,
+    /// Set on every new object. Without it, the object does not scroll to bring a child into view.
+    LV_OBJ_FLAG_SCROLLABLE = 1 << 4,
+    LV_OBJ_FLAG_SCROLL_ON_FOCUS = 1 << 10,
+    LV_OBJ_FLAG_IGNORE_LAYOUT = 1 << 17,
+    /// Ignores the parent's layout and scrolling, and does not count as its content.
+    LV_OBJ_FLAG_FLOATING = 1 << 18,
+    LV_OBJ_FLAG_WIDGET_1 = 1 << 25,  ///< For a class to use as it likes.
+    LV_OBJ_FLAG_USER_1 = 1 << 27,
+};
 
 /// Of two styles that both apply, the one for the numerically higher state wins.
 using lv_state_t = uint16_t;
@@ -45,7 +47,7 @@ struct lv_obj_t {
     gfx::Node* node;
     void* user_data;
     lv_area_t coords;  ///< On the screen, as of the last layout pass.
-    lv_obj_flag_t flags;
+    uint32_t flags;    ///< lv_obj_flag_t, or-ed.
     lv_state_t state;
     bool w_layout;  ///< The width comes from the parent's layout (flex grow).
     bool h_layout;
@@ -77,7 +79,7 @@ extern const lv_obj_class_t lv_obj_class;
 lv_obj_t* lv_obj_create(lv_obj_t* parent);
 /// Allocates a zeroed instance as the parent's last child; lv_obj_class_init_obj() must follow.
 lv_obj_t* lv_obj_class_create_obj(const lv_obj_class_t* class_p, lv_obj_t* parent);
-/// Applies the theme, runs the constructors, then tells the display and the parent.
+/// Applies the theme, runs the constructors, then tells the parent (and no one else).
 void lv_obj_class_init_obj(lv_obj_t* obj);
 /// Deletes the object with its children and its animations.
 void lv_obj_delete(lv_obj_t* obj);

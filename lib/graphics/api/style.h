@@ -13,7 +13,8 @@
 #include "lib/graphics/api/layout.h"
 #include "lib/graphics/api/object.h"
 
-/// Every property: id, name, type, default, and what a change of it affects. Each row yields
+/// Every property: its name, its id in LVGL, the name of its functions, its type and default, and
+/// what a change of it affects. Each row yields
 ///
 ///     void lv_style_set_NAME(lv_style_t* style, TYPE value);
 ///     void lv_obj_set_style_NAME(lv_obj_t* obj, TYPE value, lv_style_selector_t selector);
@@ -23,84 +24,89 @@
 /// of their own; it draws no outlines.
 // clang-format off
 #define LV_STYLE_PROPERTIES(ROW) \
-    ROW(WIDTH, width, int32_t, 0, Layout) \
-    ROW(MIN_WIDTH, min_width, int32_t, 0, Layout) \
-    ROW(MAX_WIDTH, max_width, int32_t, LV_COORD_MAX, Layout) \
-    ROW(HEIGHT, height, int32_t, 0, Layout) \
-    ROW(MIN_HEIGHT, min_height, int32_t, 0, Layout) \
-    ROW(MAX_HEIGHT, max_height, int32_t, LV_COORD_MAX, Layout) \
-    ROW(LENGTH, length, int32_t, 0, Look) \
-    ROW(X, x, int32_t, 0, Position) \
-    ROW(Y, y, int32_t, 0, Position) \
-    ROW(ALIGN, align, lv_align_t, 0, Position) \
-    ROW(TRANSLATE_X, translate_x, int32_t, 0, Position) \
-    ROW(TRANSLATE_Y, translate_y, int32_t, 0, Position) \
-    ROW(PAD_TOP, pad_top, int32_t, 0, Layout) \
-    ROW(PAD_BOTTOM, pad_bottom, int32_t, 0, Layout) \
-    ROW(PAD_LEFT, pad_left, int32_t, 0, Layout) \
-    ROW(PAD_RIGHT, pad_right, int32_t, 0, Layout) \
-    ROW(PAD_ROW, pad_row, int32_t, 0, Layout) \
-    ROW(PAD_COLUMN, pad_column, int32_t, 0, Layout) \
-    ROW(MARGIN_TOP, margin_top, int32_t, 0, Layout) \
-    ROW(MARGIN_BOTTOM, margin_bottom, int32_t, 0, Layout) \
-    ROW(MARGIN_LEFT, margin_left, int32_t, 0, Layout) \
-    ROW(MARGIN_RIGHT, margin_right, int32_t, 0, Layout) \
-    ROW(BG_COLOR, bg_color, lv_color_t, 0xFFFFFF, Look) \
-    ROW(BG_OPA, bg_opa, lv_opa_t, 0, Look) \
-    ROW(BG_GRAD_COLOR, bg_grad_color, lv_color_t, 0, Look) \
-    ROW(BG_GRAD_DIR, bg_grad_dir, lv_grad_dir_t, 0, Look) \
-    ROW(BG_MAIN_STOP, bg_main_stop, int32_t, 0, Look) \
-    ROW(BG_GRAD_STOP, bg_grad_stop, int32_t, 255, Look) \
-    ROW(BG_MAIN_OPA, bg_main_opa, lv_opa_t, 255, Look) \
-    ROW(BG_GRAD_OPA, bg_grad_opa, lv_opa_t, 255, Look) \
-    ROW(BG_GRAD, bg_grad, const lv_grad_dsc_t*, 0, Look) \
-    ROW(BORDER_COLOR, border_color, lv_color_t, 0, Look) \
-    ROW(BORDER_OPA, border_opa, lv_opa_t, 255, Look) \
-    ROW(BORDER_WIDTH, border_width, int32_t, 0, Layout) \
-    ROW(BORDER_SIDE, border_side, lv_border_side_t, LV_BORDER_SIDE_FULL, Layout) \
-    ROW(OUTLINE_COLOR, outline_color, lv_color_t, 0, Look) \
-    ROW(OUTLINE_OPA, outline_opa, lv_opa_t, 255, Look) \
-    ROW(IMAGE_OPA, image_opa, lv_opa_t, 255, Look) \
-    ROW(IMAGE_RECOLOR, image_recolor, lv_color_t, 0, Look) \
-    ROW(IMAGE_RECOLOR_OPA, image_recolor_opa, lv_opa_t, 0, Look) \
-    ROW(TEXT_COLOR, text_color, lv_color_t, 0, TextLook) \
-    ROW(TEXT_OPA, text_opa, lv_opa_t, 255, TextLook) \
-    ROW(TEXT_FONT, text_font, const lv_font_t*, 0, TextLayout) \
-    ROW(TEXT_LETTER_SPACE, text_letter_space, int32_t, 0, TextLayout) \
-    ROW(TEXT_LINE_SPACE, text_line_space, int32_t, 0, TextLayout) \
-    ROW(TEXT_ALIGN, text_align, lv_text_align_t, 0, TextLook) \
-    ROW(RADIUS, radius, int32_t, 0, Look) \
-    ROW(CLIP_CORNER, clip_corner, bool, 0, Look) \
-    ROW(OPA, opa, lv_opa_t, 255, Look) \
-    ROW(BLEND_MODE, blend_mode, lv_blend_mode_t, 0, Look) \
-    ROW(ANIM, anim, const lv_anim_t*, 0, Look) \
-    ROW(ANIM_DURATION, anim_duration, uint32_t, 0, Look) \
-    ROW(LAYOUT, layout, uint16_t, 0, Layout) \
-    ROW(FLEX_FLOW, flex_flow, lv_flex_flow_t, 0, Layout) \
-    ROW(FLEX_MAIN_PLACE, flex_main_place, lv_flex_align_t, 0, Layout) \
-    ROW(FLEX_CROSS_PLACE, flex_cross_place, lv_flex_align_t, 0, Layout) \
-    ROW(FLEX_TRACK_PLACE, flex_track_place, lv_flex_align_t, 0, Layout) \
-    ROW(FLEX_GROW, flex_grow, uint8_t, 0, Layout)
+    ROW(WIDTH, 1, width, int32_t, 0, Layout) \
+    ROW(MIN_WIDTH, 4, min_width, int32_t, 0, Layout) \
+    ROW(MAX_WIDTH, 5, max_width, int32_t, LV_COORD_MAX, Layout) \
+    ROW(HEIGHT, 2, height, int32_t, 0, Layout) \
+    ROW(MIN_HEIGHT, 6, min_height, int32_t, 0, Layout) \
+    ROW(MAX_HEIGHT, 7, max_height, int32_t, LV_COORD_MAX, Layout) \
+    ROW(LENGTH, 3, length, int32_t, 0, Look) \
+    ROW(X, 8, x, int32_t, 0, Position) \
+    ROW(Y, 9, y, int32_t, 0, Position) \
+    ROW(ALIGN, 10, align, lv_align_t, 0, Position) \
+    ROW(TRANSLATE_X, 108, translate_x, int32_t, 0, Position) \
+    ROW(TRANSLATE_Y, 109, translate_y, int32_t, 0, Position) \
+    ROW(PAD_TOP, 16, pad_top, int32_t, 0, Layout) \
+    ROW(PAD_BOTTOM, 17, pad_bottom, int32_t, 0, Layout) \
+    ROW(PAD_LEFT, 18, pad_left, int32_t, 0, Layout) \
+    ROW(PAD_RIGHT, 19, pad_right, int32_t, 0, Layout) \
+    ROW(PAD_ROW, 20, pad_row, int32_t, 0, Layout) \
+    ROW(PAD_COLUMN, 21, pad_column, int32_t, 0, Layout) \
+    ROW(MARGIN_TOP, 24, margin_top, int32_t, 0, Layout) \
+    ROW(MARGIN_BOTTOM, 25, margin_bottom, int32_t, 0, Layout) \
+    ROW(MARGIN_LEFT, 26, margin_left, int32_t, 0, Layout) \
+    ROW(MARGIN_RIGHT, 27, margin_right, int32_t, 0, Layout) \
+    ROW(BG_COLOR, 28, bg_color, lv_color_t, 0xFFFFFF, Look) \
+    ROW(BG_OPA, 29, bg_opa, lv_opa_t, 0, Look) \
+    ROW(BG_GRAD_COLOR, 35, bg_grad_color, lv_color_t, 0, Look) \
+    ROW(BG_GRAD_DIR, 32, bg_grad_dir, lv_grad_dir_t, 0, Look) \
+    ROW(BG_MAIN_STOP, 33, bg_main_stop, int32_t, 0, Look) \
+    ROW(BG_GRAD_STOP, 34, bg_grad_stop, int32_t, 255, Look) \
+    ROW(BG_MAIN_OPA, 36, bg_main_opa, lv_opa_t, 255, Look) \
+    ROW(BG_GRAD_OPA, 37, bg_grad_opa, lv_opa_t, 255, Look) \
+    ROW(BG_GRAD, 38, bg_grad, const lv_grad_dsc_t*, 0, Look) \
+    ROW(BORDER_COLOR, 49, border_color, lv_color_t, 0, Look) \
+    ROW(BORDER_OPA, 50, border_opa, lv_opa_t, 255, Look) \
+    ROW(BORDER_WIDTH, 48, border_width, int32_t, 0, Layout) \
+    ROW(BORDER_SIDE, 52, border_side, lv_border_side_t, LV_BORDER_SIDE_FULL, Layout) \
+    ROW(OUTLINE_COLOR, 57, outline_color, lv_color_t, 0, Look) \
+    ROW(OUTLINE_OPA, 58, outline_opa, lv_opa_t, 255, Look) \
+    ROW(IMAGE_OPA, 68, image_opa, lv_opa_t, 255, Look) \
+    ROW(IMAGE_RECOLOR, 69, image_recolor, lv_color_t, 0, Look) \
+    ROW(IMAGE_RECOLOR_OPA, 70, image_recolor_opa, lv_opa_t, 0, Look) \
+    ROW(TEXT_COLOR, 88, text_color, lv_color_t, 0, TextLook) \
+    ROW(TEXT_OPA, 89, text_opa, lv_opa_t, 255, TextLook) \
+    ROW(TEXT_FONT, 90, text_font, const lv_font_t*, 0, TextLayout) \
+    ROW(TEXT_LETTER_SPACE, 91, text_letter_space, int32_t, 0, TextLayout) \
+    ROW(TEXT_LINE_SPACE, 92, text_line_space, int32_t, 0, TextLayout) \
+    ROW(TEXT_ALIGN, 94, text_align, lv_text_align_t, 0, TextLook) \
+    ROW(RADIUS, 12, radius, int32_t, 0, Look) \
+    ROW(CLIP_CORNER, 45, clip_corner, bool, 0, Look) \
+    ROW(OPA, 98, opa, lv_opa_t, 255, Look) \
+    ROW(BLEND_MODE, 105, blend_mode, lv_blend_mode_t, 0, Look) \
+    ROW(ANIM, 102, anim, const lv_anim_t*, 0, Look) \
+    ROW(ANIM_DURATION, 103, anim_duration, uint32_t, 0, Look) \
+    ROW(LAYOUT, 22, layout, uint16_t, 0, Layout) \
+    ROW(FLEX_FLOW, 122, flex_flow, lv_flex_flow_t, 0, Layout) \
+    ROW(FLEX_MAIN_PLACE, 123, flex_main_place, lv_flex_align_t, 0, Layout) \
+    ROW(FLEX_CROSS_PLACE, 124, flex_cross_place, lv_flex_align_t, 0, Layout) \
+    ROW(FLEX_TRACK_PLACE, 125, flex_track_place, lv_flex_align_t, 0, Layout) \
+    ROW(FLEX_GROW, 126, flex_grow, uint8_t, 0, Layout)
 // clang-format on
 
-enum lv_style_prop_t : uint8_t {
-#define LV_STYLE_ID(id, ...) LV_STYLE_##id,
+/// A property's id. The ids are LVGL's, and sparse; LV_STYLE_PROP_ANY stands for all of them.
+using lv_style_prop_t = uint8_t;
+enum : lv_style_prop_t {
+#define LV_STYLE_ID(id, lvgl_id, ...) LV_STYLE_##id = lvgl_id,
     LV_STYLE_PROPERTIES(LV_STYLE_ID)
 #undef LV_STYLE_ID
-        LV_STYLE_NUM_BUILT_IN_PROPS,
-    LV_STYLE_PROP_ANY = 0xFF,
+        LV_STYLE_PROP_ANY = 0xFF,
 };
 
 /// A part, or-ed with states.
 using lv_style_selector_t = uint32_t;
 
-/// A number, a colour as 0xRRGGBB, or a pointer.
-using lv_style_value_t = intptr_t;
+/// The member that a property's type says.
+union lv_style_value_t {
+    int32_t num;  ///< Numbers, enumerations and flags.
+    const void* ptr;
+    lv_color_t color;
+};
 
 /// All zeroes is an empty style.
 struct lv_style_t {
-    uint64_t present;          ///< One bit for each property.
-    lv_style_value_t* values;  ///< Those that are present, in the order of their ids.
+    uint64_t present;          ///< One bit for each property, in the order of the table above.
+    lv_style_value_t* values;  ///< Those that are present, in that order.
 };
 
 void lv_style_init(lv_style_t* style);
@@ -125,29 +131,31 @@ namespace gfx {
 
 template <typename T>
 lv_style_value_t to_style_value(T value) {
+    lv_style_value_t result{};
     if constexpr (std::is_same_v<T, lv_color_t>) {
-        return value.red << 16 | value.green << 8 | value.blue;
+        result.color = value;
     } else if constexpr (std::is_pointer_v<T>) {
-        return reinterpret_cast<lv_style_value_t>(value);
+        result.ptr = value;
     } else {
-        return static_cast<lv_style_value_t>(value);
+        result.num = static_cast<int32_t>(value);
     }
+    return result;
 }
 
 template <typename T>
 T from_style_value(lv_style_value_t value) {
     if constexpr (std::is_same_v<T, lv_color_t>) {
-        return lv_color_hex(static_cast<uint32_t>(value));
+        return value.color;
     } else if constexpr (std::is_pointer_v<T>) {
-        return reinterpret_cast<T>(value);
+        return static_cast<T>(value.ptr);
     } else {
-        return static_cast<T>(value);
+        return static_cast<T>(value.num);
     }
 }
 
 }  // namespace gfx
 
-#define LV_STYLE_ACCESSORS(id, name, Type, ...)                                                    \
+#define LV_STYLE_ACCESSORS(id, lvgl_id, name, Type, ...)                                           \
     inline void lv_style_set_##name(lv_style_t* style, Type value) {                               \
         lv_style_set_prop(style, LV_STYLE_##id, gfx::to_style_value(value));                       \
     }                                                                                              \

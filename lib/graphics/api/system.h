@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum lv_result_t : uint8_t { LV_RESULT_INVALID, LV_RESULT_OK };
+enum lv_result_t { LV_RESULT_INVALID, LV_RESULT_OK };
 
 /// Creates the lock and starts the render thread. Later calls do nothing.
 void lv_init();
@@ -15,7 +15,7 @@ void lv_unlock();
 
 // ---- Threads: defined by the port. Without one, the library has no thread and no lock ----
 
-enum lv_thread_prio_t : uint8_t {
+enum lv_thread_prio_t {
     LV_THREAD_PRIO_LOWEST,
     LV_THREAD_PRIO_LOW,
     LV_THREAD_PRIO_MID,
@@ -71,10 +71,6 @@ void* lv_malloc(size_t size);
 void* lv_malloc_zeroed(size_t size);
 void lv_free(void* block);
 
-/// Extension. The library asks `can_allocate` before every allocation whose size comes from a
-/// file, and fails the load on a no. The port answers with a reserve in mind.
-void lv_mem_set_can_allocate_cb(bool (*can_allocate)(size_t size));
-
 // ---- Log and assertions ----
 
 using lv_log_level_t = int8_t;
@@ -91,8 +87,6 @@ void lv_log_register_print_cb(lv_log_print_g_cb_t callback);
 #define LV_LOG_WARN(...) lv_log_add(LV_LOG_LEVEL_WARN, __VA_ARGS__)
 #define LV_LOG_ERROR(...) lv_log_add(LV_LOG_LEVEL_ERROR, __VA_ARGS__)
 
-/// Extension. `handler` runs after a failed assertion was logged, and must not return.
-void lv_assert_set_handler(void (*handler)());
 [[noreturn]] void lv_assert_failed(const char* expression, const char* message);
 
 #define LV_ASSERT_MSG(expression, message) \

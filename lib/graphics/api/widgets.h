@@ -15,7 +15,7 @@ class Label;
 // ---- Label: as large as its text unless it is given a size ----
 
 /// What becomes of text that does not fit. The last three never wrap.
-enum lv_label_long_mode_t : uint8_t {
+enum lv_label_long_mode_t {
     LV_LABEL_LONG_MODE_WRAP,
     LV_LABEL_LONG_MODE_DOTS,    ///< Wraps, and ends the last line that fits the height in "...".
     LV_LABEL_LONG_MODE_SCROLL,  ///< To and fro.

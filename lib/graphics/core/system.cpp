@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lib/graphics/core/memory.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 
 namespace {

@@ -59,7 +59,8 @@ void lv_draw_buf_clear(lv_draw_buf_t* buffer, const lv_area_t* area) {
     const lv_area_t whole = area_at(0, 0, buffer->header.w, buffer->header.h);
     const lv_area_t part = area ? intersect(*area, whole) : whole;
     if (is_empty(part)) return;
-    const uint32_t size = lv_draw_buf_width_to_stride(width(part), buffer->header.cf);
+    const uint32_t size =
+        lv_draw_buf_width_to_stride(width(part), lv_color_format_t(buffer->header.cf));
     for (int32_t y = part.y1; y <= part.y2; ++y) {
         memset(lv_draw_buf_goto_xy(buffer, part.x1, y), 0, size);
     }
@@ -67,6 +68,6 @@ void lv_draw_buf_clear(lv_draw_buf_t* buffer, const lv_area_t* area) {
 
 void* lv_draw_buf_goto_xy(const lv_draw_buf_t* buffer, uint32_t x, uint32_t y) {
     const lv_image_header_t& header = buffer->header;
-    return buffer->data + palette_size(header.cf) + y * header.stride +
-           x * lv_color_format_get_bpp(header.cf) / 8;
+    return buffer->data + palette_size(lv_color_format_t(header.cf)) + y * header.stride +
+           x * lv_color_format_get_bpp(lv_color_format_t(header.cf)) / 8;
 }

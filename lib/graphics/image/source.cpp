@@ -111,11 +111,11 @@ std::optional<Picture> open_picture(const void* source) {
 }
 
 std::optional<uint32_t> complete_header(lv_image_header_t& header) {
-    const uint32_t row = lv_draw_buf_width_to_stride(header.w, header.cf);
+    const uint32_t row = lv_draw_buf_width_to_stride(header.w, lv_color_format_t(header.cf));
     if (header.stride == LV_STRIDE_AUTO && row <= UINT16_MAX) header.stride = uint16_t(row);
     if (row == 0 || header.stride < row || header.h == 0) return std::nullopt;
     if (header.flags & (kPremultiplied | kCompressed)) return std::nullopt;
-    return palette_size(header.cf) + uint32_t{header.stride} * header.h;
+    return palette_size(lv_color_format_t(header.cf)) + uint32_t{header.stride} * header.h;
 }
 
 }  // namespace gfx

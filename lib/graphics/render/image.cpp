@@ -42,7 +42,7 @@ private:
     bool is_stretched() const { return width(area_) != header().w || height(area_) != header().h; }
 
     bool is_plain_copy(const Surface& surface) const {
-        const lv_color_format_t format = header().cf;
+        const lv_color_format_t format = lv_color_format_t(header().cf);
         return format == surface.format() &&
                (format == LV_COLOR_FORMAT_L8 || format == LV_COLOR_FORMAT_RGB888) &&
                dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&

@@ -76,7 +76,7 @@ void read_each(const uint8_t* pixel, std::span<lv_color32_t> out, Convert conver
 
 void read_indexed(const lv_image_dsc_t& image, const uint8_t* row, uint32_t x,
                   std::span<lv_color32_t> out) {
-    const uint32_t bits = lv_color_format_get_bpp(image.header.cf);
+    const uint32_t bits = lv_color_format_get_bpp(lv_color_format_t(image.header.cf));
     for (lv_color32_t& color : out) {
         const uint32_t bit = x++ * bits;
         const uint32_t index = row[bit / 8] >> (8 - bits - bit % 8) & ((1U << bits) - 1);
@@ -88,7 +88,7 @@ void read_indexed(const lv_image_dsc_t& image, const uint8_t* row, uint32_t x,
 
 void read_pixels(const lv_image_dsc_t& image, int32_t x, int32_t y, std::span<lv_color32_t> out) {
     using Pixel = const uint8_t*;
-    const lv_color_format_t format = image.header.cf;
+    const lv_color_format_t format = lv_color_format_t(image.header.cf);
     const Pixel row = image.data + palette_size(format) + y * image.header.stride;
     const auto grey = [](Pixel p) { return lv_color32_t{p[0], p[0], p[0], LV_OPA_COVER}; };
     const auto grey_alpha = [](Pixel p) { return lv_color32_t{p[0], p[0], p[0], p[1]}; };
@@ -108,8 +108,8 @@ Surface::Surface(const lv_draw_buf_t& buffer, int32_t x, int32_t y)
       x_(x),
       y_(y),
       stride_(buffer.header.stride),
-      pixel_size_(lv_color_format_get_size(buffer.header.cf)),
-      format_(buffer.header.cf) {}
+      pixel_size_(lv_color_format_get_size(lv_color_format_t(buffer.header.cf))),
+      format_(lv_color_format_t(buffer.header.cf)) {}
 
 void Surface::set(int32_t x, int32_t y, int32_t count, lv_color32_t color) const {
     if (count <= 0) return;
@@ -144,6 +144,19 @@ void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                 if (mode != LV_BLEND_MODE_NORMAL) converted = F::combine(pixel, converted, mode);
                 F::cover(pixel, converted, color.alpha);
             }
+            pixel += F::kSize;
+        }
+    });
+}
+
+void Surface::cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, lv_color_t color,
+                    lv_opa_t opa) const {
+    with_format(format_, [&]<typename F>(F) {
+        uint8_t* pixel = at(x, y);
+        const auto converted = F::convert(lv_color_to_32(color, LV_OPA_COVER));
+        for (const uint8_t share : coverage) {
+            const uint8_t alpha = scale(share, opa);
+            if (alpha != LV_OPA_TRANSP) F::cover(pixel, converted, alpha);
             pixel += F::kSize;
         }
     });

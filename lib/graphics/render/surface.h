@@ -9,17 +9,19 @@
 
 namespace gfx {
 
+// These run for each channel of each pixel drawn: at -Os the compiler would rather call them.
+
 /// x / 255, rounded, for x up to 255 * 255.
-constexpr uint8_t div255(uint32_t x) {
+[[gnu::always_inline]] constexpr uint8_t div255(uint32_t x) {
     return uint8_t(((x + 128) * 257) >> 16);
 }
 
-constexpr uint8_t scale(uint8_t value, lv_opa_t opa) {
+[[gnu::always_inline]] constexpr uint8_t scale(uint8_t value, lv_opa_t opa) {
     return div255(value * opa);
 }
 
 /// `a` at a weight of 255, `b` at 0.
-constexpr uint8_t mix(uint8_t a, uint8_t b, uint8_t weight) {
+[[gnu::always_inline]] constexpr uint8_t mix(uint8_t a, uint8_t b, uint8_t weight) {
     return div255(a * weight + b * (255 - weight));
 }
 
@@ -60,6 +62,11 @@ public:
     void fill(int32_t x, int32_t y, int32_t count, lv_color32_t color) const;
     void blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                lv_blend_mode_t mode = LV_BLEND_MODE_NORMAL) const;
+
+    /// Blends `color` into the pixels from `x` on, each at its `coverage` scaled by `opa`: a row of
+    /// a glyph or a mask, whose colour is converted once and not for each pixel.
+    void cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, lv_color_t color,
+               lv_opa_t opa) const;
 
     /// Blends `color_at(x)` into the pixels from `x1` to `x2`.
     template <typename ColorAt>

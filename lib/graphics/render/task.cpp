@@ -45,7 +45,7 @@ lv_layer_t make_layer(lv_draw_buf_t* buffer, int32_t x, int32_t y) {
     const lv_area_t area = area_at(x, y, buffer->header.w, buffer->header.h);
     return {.draw_buf = buffer,
             .buf_area = area,
-            .color_format = buffer->header.cf,
+            .color_format = lv_color_format_t(buffer->header.cf),
             ._clip_area = area};
 }
 

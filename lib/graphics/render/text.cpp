@@ -72,9 +72,8 @@ private:
         for (int32_t y = box.y1; y <= shown.y2; ++y) {
             const uint8_t* coverage = rows.next();
             if (y < shown.y1) continue;
-            surface.shade(shown.x1, shown.x2, y, [&](int32_t x) {
-                return lv_color_to_32(color, scale(coverage[x - box.x1], dsc_.opa));
-            });
+            surface.cover(shown.x1, y, {coverage + shown.x1 - box.x1, size_t(width(shown))}, color,
+                          dsc_.opa);
         }
     }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "lib/graphics/extensions.h"
+
 namespace gfx {
 namespace {
 

@@ -17,8 +17,9 @@ public:
     Table() = default;
     Table(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
 
-    uint32_t u8(uint32_t at) const { return at < size_ ? data_[at] : 0; }
-    uint32_t u16(uint32_t at) const { return u8(at) | u8(at + 1) << 8; }
+    /// Inline: a glyph's bits are read through it one byte at a time.
+    [[gnu::always_inline]] uint32_t u8(uint32_t at) const { return at < size_ ? data_[at] : 0; }
+    [[gnu::always_inline]] uint32_t u16(uint32_t at) const { return u8(at) | u8(at + 1) << 8; }
     uint32_t u32(uint32_t at) const { return u16(at) | u16(at + 2) << 16; }
     uint32_t size() const { return size_; }
 

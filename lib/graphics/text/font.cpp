@@ -2,6 +2,7 @@
 
 #include "lib/graphics/core/file.h"
 #include "lib/graphics/core/memory.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/text/binary_font.h"
 
 namespace {

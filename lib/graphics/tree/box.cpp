@@ -40,11 +40,11 @@ int32_t self_size(const lv_obj_t* obj, Axis axis) {
 bool fits_content(const lv_obj_t* obj, Axis axis) {
     if (!obj->parent || (axis == kX ? obj->w_layout : obj->h_layout)) return false;
     const lv_style_prop_t size = axis == kX ? LV_STYLE_WIDTH : LV_STYLE_HEIGHT;
-    return lv_obj_get_style_prop(obj, LV_PART_MAIN, size) == LV_SIZE_CONTENT;
+    return lv_obj_get_style_prop(obj, LV_PART_MAIN, size).num == LV_SIZE_CONTENT;
 }
 
 bool is_content(const lv_obj_t* obj) {
-    return !lv_obj_has_flag_any(obj, LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_FLOATING);
+    return !lv_obj_has_flag_any(obj, lv_obj_flag_t(LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_FLOATING));
 }
 
 }  // namespace gfx

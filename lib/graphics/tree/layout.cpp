@@ -19,7 +19,7 @@ constexpr int kMaxRounds = 64;
 constinit bool in_layout_pass = false;
 
 int32_t style(const lv_obj_t* obj, Axis axis, lv_style_prop_t x, lv_style_prop_t y) {
-    return int32_t(lv_obj_get_style_prop(obj, LV_PART_MAIN, axis == kX ? x : y));
+    return lv_obj_get_style_prop(obj, LV_PART_MAIN, axis == kX ? x : y).num;
 }
 
 int32_t bounded(int64_t pixels) {

@@ -12,7 +12,7 @@ using namespace gfx;
 namespace {
 
 constexpr int32_t kDefaultSize = 130;
-constexpr lv_obj_flag_t kLayoutFlags =
+constexpr uint32_t kLayoutFlags =
     LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING;
 
 void draw_background(lv_obj_t* obj, lv_layer_t* layer) {
@@ -90,8 +90,8 @@ void report_deleted_child(lv_obj_t* parent) {
     lv_obj_send_event(parent, LV_EVENT_CHILD_DELETED, nullptr);
 }
 
-void change_flags(lv_obj_t* obj, lv_obj_flag_t flags) {
-    const lv_obj_flag_t changed = obj->flags ^ flags;
+void change_flags(lv_obj_t* obj, uint32_t flags) {
+    const uint32_t changed = obj->flags ^ flags;
     if (changed & (kLayoutFlags | LV_OBJ_FLAG_SCROLLABLE)) lv_obj_invalidate(obj);
     obj->flags = flags;
     if (!(changed & kLayoutFlags)) return;

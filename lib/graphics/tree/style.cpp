@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <type_traits>
 
 #include "lib/graphics/tree/node.h"
 
@@ -8,28 +10,88 @@ using namespace gfx;
 namespace {
 
 using PropertySet = uint64_t;
-static_assert(LV_STYLE_NUM_BUILT_IN_PROPS <= 64);
 
 enum class Affects { Look, Position, Layout, TextLook, TextLayout };
+enum class Kind { Number, Colour, Pointer };
+
+template <typename T>
+constexpr Kind kind_of() {
+    if constexpr (std::is_same_v<T, lv_color_t>) return Kind::Colour;
+    if constexpr (std::is_pointer_v<T>) return Kind::Pointer;
+    return Kind::Number;
+}
+
+/// What the library knows of a property, in the order of the table.
+struct Property {
+    lv_style_prop_t id;
+    Affects affects;
+    Kind kind;
+    lv_style_value_t fallback;
+};
+
+template <typename T>
+constexpr lv_style_value_t fallback_of(int64_t value) {
+    lv_style_value_t result{};
+    if constexpr (std::is_same_v<T, lv_color_t>) {
+        result.color = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16)};
+    } else if constexpr (std::is_pointer_v<T>) {
+        result.ptr = nullptr;
+    } else {
+        result.num = int32_t(value);
+    }
+    return result;
+}
+
+#define ROW(id, lvgl_id, name, Type, fallback, affects) \
+    Property{LV_STYLE_##id, Affects::affects, kind_of<Type>(), fallback_of<Type>(fallback)},
+constexpr Property kProperties[] = {LV_STYLE_PROPERTIES(ROW)};
+#undef ROW
+static_assert(std::size(kProperties) <= 64);
+
+constexpr uint8_t kNoSlot = 0xFF;
+
+/// Where each id stands in the table.
+constexpr std::array<uint8_t, 256> kSlots = [] {
+    std::array<uint8_t, 256> slots{};
+    slots.fill(kNoSlot);
+    for (size_t i = 0; i < std::size(kProperties); ++i) slots[kProperties[i].id] = uint8_t(i);
+    return slots;
+}();
+
+constexpr uint8_t slot_of(lv_style_prop_t prop) {
+    LV_ASSERT_MSG(kSlots[prop] != kNoSlot, "Not a style property");
+    return kSlots[prop];
+}
+
+const Property& property(lv_style_prop_t prop) {
+    return kProperties[slot_of(prop)];
+}
 
 constexpr PropertySet bit(lv_style_prop_t prop) {
-    return PropertySet{1} << prop;
+    return PropertySet{1} << slot_of(prop);
 }
 
 constexpr PropertySet those_that(Affects affects) {
-#define ROW(id, name, Type, fallback, kind) | (Affects::kind == affects ? bit(LV_STYLE_##id) : 0)
-    return 0 LV_STYLE_PROPERTIES(ROW);
-#undef ROW
+    PropertySet set = 0;
+    for (const Property& each : kProperties) {
+        if (each.affects == affects) set |= bit(each.id);
+    }
+    return set;
+}
+
+bool same(const Property& property, lv_style_value_t a, lv_style_value_t b) {
+    switch (property.kind) {
+    case Kind::Number: return a.num == b.num;
+    case Kind::Colour: return a.color == b.color;
+    case Kind::Pointer: return a.ptr == b.ptr;
+    }
+    return false;
 }
 
 constexpr PropertySet kTextLayout = those_that(Affects::TextLayout);
 constexpr PropertySet kInherited = kTextLayout | those_that(Affects::TextLook);
 constexpr PropertySet kSizing = kTextLayout | those_that(Affects::Layout);
 constexpr PropertySet kPlacing = kSizing | those_that(Affects::Position);
-
-#define ROW(id, name, Type, fallback, kind) fallback,
-constexpr int32_t kDefaults[] = {LV_STYLE_PROPERTIES(ROW)};
-#undef ROW
 
 constexpr lv_part_t part_of(lv_style_selector_t selector) {
     return selector & 0xFF0000;
@@ -132,18 +194,19 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_s
         }
         if (prop == LV_STYLE_TEXT_FONT) return to_style_value(lv_font_get_default());
     } else if (part == LV_PART_MAIN) {
-        if (prop == LV_STYLE_WIDTH) return class_default(obj, &lv_obj_class_t::width_def);
-        if (prop == LV_STYLE_HEIGHT) return class_default(obj, &lv_obj_class_t::height_def);
+        if (prop == LV_STYLE_WIDTH) return {class_default(obj, &lv_obj_class_t::width_def)};
+        if (prop == LV_STYLE_HEIGHT) return {class_default(obj, &lv_obj_class_t::height_def)};
     }
-    return kDefaults[prop];
+    return property(prop).fallback;
 }
 
 void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector) {
     lv_style_t* style = local_style(obj, selector);
-    const bool same = style->present & bit(prop) && style->values[index_of(*style, prop)] == value;
+    const bool unchanged = style->present & bit(prop) &&
+                           same(property(prop), style->values[index_of(*style, prop)], value);
     // The same address may hold another gradient by now, or another font.
-    if (same && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT) return;
+    if (unchanged && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT) return;
     lv_style_set_prop(style, prop, value);
     refresh(obj, part_of(selector), bit(prop));
 }

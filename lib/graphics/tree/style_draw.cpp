@@ -33,7 +33,7 @@ lv_grad_dsc_t gradient_of(const lv_obj_t* obj, lv_part_t part) {
 int32_t space(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t padding, lv_border_side_t side) {
     const int32_t border = lv_obj_get_style_border_width(obj, part);
     const bool bordered = border > 0 && lv_obj_get_style_border_side(obj, part) & side;
-    return int32_t(lv_obj_get_style_prop(obj, part, padding)) + (bordered ? border : 0);
+    return lv_obj_get_style_prop(obj, part, padding).num + (bordered ? border : 0);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ lv_canvas_t& canvas_of(lv_obj_t* obj) {
 
 lv_draw_buf_t& writable_buffer(lv_obj_t* obj) {
     lv_draw_buf_t* buffer = canvas_of(obj).draw_buf;
-    LV_ASSERT_MSG(buffer && can_draw_into(buffer->header.cf), "No buffer to draw into");
+    LV_ASSERT_MSG(buffer && can_draw_into(lv_color_format_t(buffer->header.cf)),
+                  "No buffer to draw into");
     return *buffer;
 }
 

@@ -1,4 +1,4 @@
-#include "applications/system/updater/boot_to_update.h"
+#include "applications/system/updater/boot/boot_to_update.h"
 #include "lib/daxo/core/startup.h"
 #include "lib/daxo/daxo.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"

@@ -10,6 +10,9 @@ struct Case {
 
 void fail(const char* file, int line, const char* what);
 
+/// Adds `text` to what a death pattern is matched against.
+void note(const char* text);
+
 /// From here on the case passes by a reset, with the console matching `pattern`.
 void expect_reset(const char* pattern);
 

@@ -10,7 +10,7 @@ struct Gradient {
 };
 
 constexpr Gradient hex_gradient(uint32_t from, uint32_t to) {
-    return {lv_color_hex(from), lv_color_hex(to)};
+    return {rgb_color(from), rgb_color(to)};
 }
 
 void set_gradient(lv_obj_t* obj, const Gradient& gradient);

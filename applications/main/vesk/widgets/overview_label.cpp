@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr lv_color_t kUnlit = lv_color_hex(0x3F444D);
+constexpr lv_color_t kUnlit = rgb_color(0x3F444D);
 
 /// A phase's name above its length.
 class Column {

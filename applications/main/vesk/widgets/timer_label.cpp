@@ -131,7 +131,7 @@ private:
 constinit const lv_obj_class_t timer_label_lvgl_class = widget_class<TimerLabel>({
     .name = "widget-timer-label",
     .width_def = kWidthPx,
-    .height_def = lv_pct(100),
+    .height_def = LV_PCT(100),
 });
 
 TimerLabel* timer_label_alloc(Widget* parent) {

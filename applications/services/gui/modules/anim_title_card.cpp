@@ -17,7 +17,7 @@ struct AnimTitleCard : Widget {
                               LV_FLEX_ALIGN_CENTER);
         lv_obj_set_style_text_color(title, lv_color_white(), LV_PART_MAIN);
 
-        lv_obj_add_flag(wave, LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_HIDDEN);
+        lv_obj_add_flag(wave, lv_obj_flag_t(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_HIDDEN));
         widget_set_blend_mode(wave, WidgetBlendModeAdditive);
         wave->frame_callback = daxo::bind<&AnimTitleCard::on_wave_frame>(this);
         anim_player_set_source(wave, kInvitationWavePath);

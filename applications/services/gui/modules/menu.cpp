@@ -71,7 +71,7 @@ constinit const lv_obj_class_t menu_lvgl_class =
 constinit const lv_obj_class_t menu_item_lvgl_class = widget_class<MenuItem>({
     .base_class = &lv_obj_class,
     .name = "menu-item",
-    .width_def = lv_pct(100),
+    .width_def = LV_PCT(100),
     .height_def = LV_SIZE_CONTENT,
 });
 

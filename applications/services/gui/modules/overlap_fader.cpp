@@ -10,7 +10,7 @@ struct Side {
 };
 
 constexpr lv_grad_dsc_t black(lv_grad_dir_t direction, lv_opa_t from, lv_opa_t to) {
-    return {{{lv_color_black(), from, 0}, {lv_color_black(), to, 255}}, 2, direction};
+    return {{{rgb_color(0x000000), from, 0}, {rgb_color(0x000000), to, 255}}, 2, direction};
 }
 
 constexpr Side kSides[OverlapFaderSidesCount] = {

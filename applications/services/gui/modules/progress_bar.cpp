@@ -12,8 +12,8 @@ constinit const lv_obj_class_t progress_bar_lvgl_class =
 constinit const lv_obj_class_t progress_bar_fill_lvgl_class = {
     .base_class = &lv_obj_class,
     .name = "widget-progress-bar-fill",
-    .width_def = lv_pct(0),
-    .height_def = lv_pct(100),
+    .width_def = LV_PCT(0),
+    .height_def = LV_PCT(100),
 };
 
 ProgressBar* progress_bar_alloc(Widget* parent) {

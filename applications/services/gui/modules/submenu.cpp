@@ -55,7 +55,7 @@ constinit const lv_obj_class_t submenu_lvgl_class =
 constinit const lv_obj_class_t submenu_item_lvgl_class = widget_class<SubmenuItem>({
     .base_class = &lv_obj_class,
     .name = "submenu-item",
-    .width_def = lv_pct(100),
+    .width_def = LV_PCT(100),
     .height_def = LV_SIZE_CONTENT,
 });
 

@@ -87,7 +87,7 @@ constexpr StyleProperty kDialogTextMain[] = {
 };
 constexpr StyleProperty kDialogTextSub[] = {
     {LV_STYLE_FLEX_GROW, 0},
-    {LV_STYLE_MAX_WIDTH, lv_pct(60)},
+    {LV_STYLE_MAX_WIDTH, LV_PCT(60)},
     {LV_STYLE_TEXT_FONT, kFontRegular7},
 };
 constexpr StyleProperty kDialogCursor[] = {
@@ -95,7 +95,7 @@ constexpr StyleProperty kDialogCursor[] = {
     {LV_STYLE_MARGIN_RIGHT, 0},
     {LV_STYLE_PAD_LEFT, 3},
 };
-constexpr StyleProperty kDialogOption[] = {{LV_STYLE_WIDTH, lv_pct(100)}};
+constexpr StyleProperty kDialogOption[] = {{LV_STYLE_WIDTH, LV_PCT(100)}};
 constexpr StyleProperty kTitleCardLabel[] = {
     {LV_STYLE_TEXT_COLOR, 0xFFFFFF},
     {LV_STYLE_TEXT_FONT, kFontRegular14},

@@ -58,9 +58,9 @@ constexpr StyleProperty kDialog[] = {
 constexpr StyleProperty kDialogText[] = {
     {LV_STYLE_PAD_TOP, 0},
     {LV_STYLE_PAD_BOTTOM, 0},
-    {LV_STYLE_WIDTH, lv_pct(100)},
+    {LV_STYLE_WIDTH, LV_PCT(100)},
     {LV_STYLE_TEXT_LINE_SPACE, -2},
-    {LV_STYLE_MAX_HEIGHT, lv_pct(100)},
+    {LV_STYLE_MAX_HEIGHT, LV_PCT(100)},
 };
 constexpr StyleProperty kVarItem[] = {{LV_STYLE_MARGIN_TOP, -2}, {LV_STYLE_TEXT_LINE_SPACE, -2}};
 constexpr StyleProperty kVarItemEditor[] = {

@@ -10,6 +10,22 @@
 
 namespace {
 
+/// The properties in the tables whose number is a colour.
+constexpr lv_style_prop_t kColourProperties[] = {
+    LV_STYLE_BG_COLOR,      LV_STYLE_BG_GRAD_COLOR, LV_STYLE_BORDER_COLOR,
+    LV_STYLE_OUTLINE_COLOR, LV_STYLE_IMAGE_RECOLOR, LV_STYLE_TEXT_COLOR,
+};
+
+lv_style_value_t value_of(const StyleProperty& property) {
+    lv_style_value_t value{};
+    if (std::ranges::count(kColourProperties, property.id) > 0) {
+        value.color = lv_color_hex(uint32_t(property.value));
+    } else {
+        value.num = property.value;
+    }
+    return value;
+}
+
 class Theme : public lv_theme_t {
 public:
     Theme(lv_display_t* display, const ThemeTable& table) : lv_theme_t{}, table_(table) {
@@ -58,7 +74,7 @@ private:
             if (property.font_path) {
                 lv_style_set_text_font(style, font_at(property.font_path));
             } else {
-                lv_style_set_prop(style, property.id, property.value);
+                lv_style_set_prop(style, property.id, value_of(property));
             }
         }
         return style;

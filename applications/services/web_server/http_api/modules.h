@@ -25,6 +25,9 @@ bool http_api_input_callback(HttpRequest& request);
 
 bool http_api_vesk_callback(HttpRequest& request);
 
+void http_api_status_ws_start();
+bool http_api_status_ws_callback(HttpRequest& request);
+
 void http_api_status_start();
 bool http_api_status_callback(HttpRequest& request);
 

@@ -11,6 +11,8 @@ constexpr HttpHandler handlers_api_root[] = {
     {"display", HttpMethodAny, http_api_display_callback},
     {"audio", HttpMethodAny, http_api_audio_callback},
     {"input", HttpMethodPost, http_api_input_callback},
+    {"status/ws", HttpMethodWebSocket, http_api_status_ws_callback, nullptr,
+     http_api_status_ws_start},
     {"status", HttpMethodAny, http_api_status_callback, nullptr, http_api_status_start},
     {"wifi", HttpMethodAny, http_api_wifi_callback},
     {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},

@@ -33,6 +33,11 @@ Matter* start() {
     MatterCommissionedFabrics after_init;
     matter_get_commissioned_fabrics(matter, &after_init);
     daxo_delay_ms(20);
+    // A co-processor that was set up reports its switch first.
+    if (radio().setup()) {
+        EXPECT_TRUE(
+            test::wait_until([&] { return switch_of(matter) != MatterSwitchStateUnknown; }));
+    }
     return matter;
 }
 

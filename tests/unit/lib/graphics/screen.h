@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/builtin_assets/builtin_assets.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 #include "tests/unit/harness/kernel.h"
 

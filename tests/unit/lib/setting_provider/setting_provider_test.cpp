@@ -270,6 +270,8 @@ TEST_F(Settings, DocumentsTravelWithoutAFile) {
 TEST_F(Settings, ASaveThatFailsOnlyAtTheCloseIsReported) {
     constexpr uint64_t kPlenty = 1000;
     saved(kChanged);
+    // The first save beside a file makes its copy; those after it write the same blocks.
+    ASSERT_TRUE(setting_provider_save(provider, &kFull, &kChanged));
     sim::Card& card = test::device().board.card;
     card.fault = sim::Card::Fault::WriteCrc;
     card.blocks_before_fault = kPlenty;

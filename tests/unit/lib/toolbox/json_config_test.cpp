@@ -11,6 +11,7 @@ using test::write_file;
 using test::write_json;
 
 constexpr char kPath[] = "/ext/config.json";
+constexpr char kCopyPath[] = "/ext/config.json.new";
 
 struct ToolboxJsonConfig : testing::Test {
     Storage* storage = test::start_storage();
@@ -21,6 +22,7 @@ TEST_F(ToolboxJsonConfig, AnUnusableFileIsRebuiltFromDefaults) {
          {std::string{}, std::string{"not json"}, std::string{"[1]"}, std::string{"7"},
           std::string(5000, '['), "{}" + std::string(kJsonMaxTextSize, ' ')}) {
         write_file(kPath, content);
+        storage_common_remove(storage, kCopyPath);  // It would stand in for the file.
         JsonConfig* config = json_config_alloc();
         EXPECT_EQ(json_config_open(config, kPath), JsonConfigStatusMissing);
         int volume = 0;

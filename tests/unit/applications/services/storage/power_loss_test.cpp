@@ -116,7 +116,7 @@ private:
             if (point_ < kPoints) return cut_next();
             printf("Of %d power cuts, %d left the power settings and %d the diary at defaults\n",
                    kPoints, power_defaults_, diary_defaults_);
-            EXPECT_LT(power_defaults_ + diary_defaults_, kPoints);
+            EXPECT_EQ(power_defaults_ + diary_defaults_, 0);
             test::expect_clean_volumes();
         });
         cut_.start(duration_ * ++point_ / kPoints);
@@ -134,7 +134,7 @@ private:
     SettingProvider* provider_ = nullptr;
 };
 
-TEST(StoragePowerLoss, ACutDuringASettingsWriteLeavesOldNewOrDefaultValues) {
+TEST(StoragePowerLoss, ACutDuringASettingsWriteLeavesTheOldOrTheNewValues) {
     test::allow_device_time(1h);
     (new PowerCuts)->begin();
 }

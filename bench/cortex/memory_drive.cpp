@@ -1,0 +1,135 @@
+#include "bench/cortex/memory_drive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "applications/services/storage/storage.h"
+#include "lib/daxo/daxo.h"
+
+namespace {
+
+constexpr size_t kMaxFiles = 8;
+
+constinit std::array<bench::MemoryFile, kMaxFiles> files{};
+
+const bench::MemoryFile* find(const char* path) {
+    for (const bench::MemoryFile& file : files) {
+        if (strcmp(file.path, path) == 0) return &file;
+    }
+    return nullptr;
+}
+
+struct Cursor {
+    const bench::MemoryFile* file = nullptr;
+    uint32_t position = 0;
+
+    uint32_t read(void* buffer, uint32_t size) {
+        const uint32_t count = std::min<uint32_t>(size, file->data.size() - position);
+        memcpy(buffer, file->data.data() + position, count);
+        position += count;
+        return count;
+    }
+};
+
+}  // namespace
+
+namespace bench {
+
+void put_files(std::initializer_list<MemoryFile> list) {
+    daxo_check(list.size() <= kMaxFiles);
+    files = {};
+    std::ranges::copy(list, files.begin());
+}
+
+lv_fs_drv_t* memory_drive() {
+    static lv_fs_drv_t drive = {
+        .letter = 'C',
+        .cache_size = 64,
+        .open_cb = [](lv_fs_drv_t*, const char* path, lv_fs_mode_t) -> void* {
+            const MemoryFile* file = find(path);
+            return file ? new Cursor{file} : nullptr;
+        },
+        .close_cb =
+            [](lv_fs_drv_t*, void* cursor) {
+                delete static_cast<Cursor*>(cursor);
+                return LV_FS_RES_OK;
+            },
+        .read_cb =
+            [](lv_fs_drv_t*, void* cursor, void* buffer, uint32_t size, uint32_t* done) {
+                *done = static_cast<Cursor*>(cursor)->read(buffer, size);
+                return LV_FS_RES_OK;
+            },
+        .seek_cb =
+            [](lv_fs_drv_t*, void* handle, uint32_t position, lv_fs_whence_t whence) {
+                auto& cursor = *static_cast<Cursor*>(handle);
+                const uint32_t size = cursor.file->data.size();
+                cursor.position = whence == LV_FS_SEEK_END ? size - position : position;
+                return cursor.position <= size ? LV_FS_RES_OK : LV_FS_RES_HW_ERR;
+            },
+        .tell_cb =
+            [](lv_fs_drv_t*, void* cursor, uint32_t* position) {
+                *position = static_cast<Cursor*>(cursor)->position;
+                return LV_FS_RES_OK;
+            },
+    };
+    return &drive;
+}
+
+}  // namespace bench
+
+// The storage calls that the animation player makes, on the same files.
+
+struct Storage {};
+
+bench::StorageRecord::StorageRecord() {
+    static Storage storage;
+    daxo_record_create(RECORD_STORAGE, &storage);
+}
+
+bench::StorageRecord::~StorageRecord() {
+    daxo_record_destroy(RECORD_STORAGE);
+}
+
+struct File : Cursor {};
+
+File* storage_file_alloc(Storage*) {
+    return new File;
+}
+
+void storage_file_free(File* file) {
+    delete file;
+}
+
+FS_Error storage_file_get_error(File* file) {
+    return file->file ? FSE_OK : FSE_NOT_EXIST;
+}
+
+bool storage_file_open(File* file, const char* path, FS_AccessMode, FS_OpenMode) {
+    *file = {{find(path), 0}};
+    return file->file != nullptr;
+}
+
+bool storage_file_close(File* file) {
+    file->file = nullptr;
+    return true;
+}
+
+size_t storage_file_read(File* file, void* buffer, size_t size) {
+    return file->read(buffer, size);
+}
+
+bool storage_file_seek(File* file, uint32_t offset, bool from_start) {
+    const uint64_t position = from_start ? offset : file->position + uint64_t{offset};
+    if (position > file->file->data.size()) return false;
+    file->position = uint32_t(position);
+    return true;
+}
+
+uint64_t storage_file_tell(File* file) {
+    return file->position;
+}
+
+uint64_t storage_file_size(File* file) {
+    return file->file->data.size();
+}

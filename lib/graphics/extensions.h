@@ -1,0 +1,29 @@
+/// What the graphics library offers beyond LVGL 9.3: three hooks of the port and the compiled-in
+/// fonts. LVGL has settings in place of the hooks, and C files from lv_font_conv for such fonts;
+/// docs/graphics.md says what a move to it takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/graphics/lvgl.h"
+
+/// Makes a compiled-in font of a trusted font file's bytes, at compile time:
+///
+///     constexpr uint8_t kBytes[] = {...};
+///     extern constinit const lv_font_t lv_font_example = lv_binfont_view(kBytes);
+constexpr lv_font_t lv_binfont_view(const uint8_t* bytes) {
+    const auto ascent = int16_t(bytes[16] | bytes[17] << 8);
+    const auto descent = int16_t(bytes[18] | bytes[19] << 8);
+    return {.line_height = ascent - descent, .base_line = -descent, .data = bytes};
+}
+
+/// The font of text that no style gives one. `font` is kept.
+void lv_font_set_default(const lv_font_t* font);
+
+/// The library asks `can_allocate` before every allocation whose size comes from a file, and fails
+/// the load on a no. The port answers with a reserve in mind.
+void lv_mem_set_can_allocate_cb(bool (*can_allocate)(size_t size));
+
+/// `handler` runs after a failed assertion was logged, and must not return.
+void lv_assert_set_handler(void (*handler)());

@@ -1,0 +1,383 @@
+"""The state stream on /api/status/ws, seen by a real WebSocket client with a schema of its own."""
+
+import asyncio
+import base64
+import json
+import random
+import re
+import socket
+import time
+
+import pytest
+import websockets
+from harness.shell import Shell
+from harness.state_stream import StreamClient, frame_pixels, kinds, publisher_ready
+
+SNAPSHOT_KINDS = ["brightness", "power", "audio_volume", "matter", "auto_update_state", "timer",
+                  "timer_profiles", "ble", "device_name", "timezone", "wifi", "frame"]
+KEY = "7391846205"
+
+
+def run(device, scenario):
+    """Runs the scenario once the device streams."""
+
+    async def ready_then_run():
+        await publisher_ready(device.usb)
+        return await scenario()
+
+    return asyncio.run(ready_then_run())
+
+
+def is_heartbeat(state) -> bool:
+    return not state.updates and not state.HasField("error")
+
+
+def update_of(state, kind):
+    """The last update of that kind in the message, or None."""
+    found = [update for update in state.updates if update.WhichOneof("state") == kind]
+    return getattr(found[-1], kind) if found else None
+
+
+def test_a_client_gets_nothing_until_it_asks_then_a_heartbeat_about_every_991_ms(device):
+    device.go_dark()
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            assert await client.next(1.5) is None
+            await client.command(send="all")  # Not streaming yet: nothing happens.
+            assert await client.next(0.5) is None
+            await client.command(enable=True)
+            first = await client.next()
+            assert kinds(first) == ["frame"]  # A new transport gets the screen at once.
+            beats = [await client.until(lambda state: True) for _ in range(4)]
+            return beats
+
+    beats = run(device, scenario)
+    assert all(is_heartbeat(state) for state in beats), [kinds(state) for state in beats]
+    gaps = [later.timestamp - earlier.timestamp for earlier, later in zip(beats, beats[1:])]
+    assert all(900 <= gap <= 1100 for gap in gaps), gaps
+    assert "bad request" in device.console
+
+
+def test_a_snapshot_holds_the_whole_state_and_the_screen_as_the_api_shows_it(device):
+    device.go_dark()
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            await client.next()
+            started = time.monotonic()
+            await client.command(send="all")
+            snapshot = await client.until(lambda state: len(state.updates) > 1)
+            return snapshot, time.monotonic() - started
+
+    snapshot, _ = run(device, scenario)
+    assert kinds(snapshot) == SNAPSHOT_KINDS
+    frame = update_of(snapshot, "frame")
+    assert (frame.width, frame.height, frame.pixel_format) == (72, 16, 0)
+    screen = base64.b64decode(device.usb.get("/api/screen", params={"display": 0}).body)
+    assert frame_pixels(frame) == screen
+    assert not update_of(snapshot, "matter").HasField("state")  # Never commissioned.
+    assert update_of(snapshot, "auto_update_state").interval.end == 300
+    profiles = update_of(snapshot, "timer_profiles").profiles
+    assert [profile.name for profile in profiles] == ["vesk", "custom"]
+    assert all(json.loads(profile.json.data) for profile in profiles)
+    assert json.loads(update_of(snapshot, "timer").json.data)
+
+
+def test_a_fifth_client_gets_an_error_and_the_close_while_four_stream_on(device):
+    async def scenario():
+        clients = [StreamClient(device.usb) for _ in range(4)]
+        for client in clients:
+            await client.__aenter__()
+            await client.command(enable=True)
+        async with StreamClient(device.usb) as fifth:
+            refusal = await fifth.next()
+            with pytest.raises(websockets.ConnectionClosed):
+                await fifth.ws.recv()
+        for client in clients:
+            await client.until(is_heartbeat)
+            await client.__aexit__()
+        return refusal
+
+    refusal = run(device, scenario)
+    assert not refusal.updates
+    assert (refusal.error.severity, refusal.error.cause) == (0, 0)  # FATAL, RESOURCE_LIMIT
+    assert refusal.HasField("error")
+    assert "No available websockets" in device.console
+
+
+def test_wifi_clients_need_a_token_and_follow_the_battery(online):
+    assert online.usb.post(f"/api/access?mode=key&key={KEY}").status == 200
+    token = online.usb.post("/api/access/tokens", json={"name": "stream"}).json()["token"]
+
+    async def scenario():
+        with pytest.raises(websockets.InvalidStatusCode):
+            async with StreamClient(online.wifi):
+                pass
+        async with StreamClient(online.wifi, token) as client:
+            await client.command(enable=True)
+            await client.command(send="all")
+            snapshot = await client.until(lambda state: len(state.updates) > 1)
+
+            await asyncio.to_thread(online.set_board, usb=False, battery_mv=3600)
+            power = await client.updates_until(
+                "power", lambda power: power.known.battery_voltage_mv < 3700, device=online,
+                timeout=120, step_ms=1000)
+            return snapshot, power.known
+
+    snapshot, power = run(online, scenario)
+    wifi = update_of(snapshot, "wifi")
+    assert (wifi.active.ssid, wifi.active.security) == ("Workshop", 3)  # WPA2
+    assert [address.address for address in wifi.ip_addresses] == ["10.0.2.15"]
+    assert wifi.ip_addresses[0].method == 0  # DHCP
+    assert power.battery_status == 0  # DISCHARGING
+    assert power.usb_voltage_mv < 1000
+
+
+class SilentProtocol(websockets.WebSocketClientProtocol):
+    """Never answers a ping."""
+
+    async def pong(self, data=b""):
+        return None
+
+
+def test_a_client_that_stops_answering_pings_is_closed_10_to_20_s_later(device):
+    async def scenario():
+        async with StreamClient(device.usb, create_protocol=SilentProtocol,
+                                ping_interval=None) as client:
+            started = time.monotonic()
+            with pytest.raises(websockets.ConnectionClosed):
+                while True:
+                    await client.ws.recv()
+            return time.monotonic() - started
+
+    assert 10 <= run(device, scenario) <= 21
+    assert "WS message in invalid client state" not in device.console
+
+
+def test_a_plain_get_of_the_stream_is_refused(device):
+    reply = device.usb.get("/api/status/ws")
+    assert reply.status == 405
+    assert "GET" in reply.headers["Allow"]
+
+
+def inputs(state) -> list:
+    """The input events of a message, as (kind, value) pairs."""
+    found = []
+    for update in state.updates:
+        if update.WhichOneof("state") != "input":
+            continue
+        event = update.input
+        kind = event.WhichOneof("event")
+        if kind == "encoder_event":
+            found.append(("encoder", event.encoder_event.delta))
+        elif kind == "button_event":
+            found.append((event.button_event.button, event.button_event.action))
+        else:
+            found.append(("switch", event.switch_event.position))
+    return found
+
+
+async def collect_inputs(client, device, count: int) -> list:
+    events = []
+    while len(events) < count:
+        state = await client.until(lambda state: inputs(state), device=device)
+        events += inputs(state)
+    return events
+
+
+def test_each_kind_comes_from_its_source(device):
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            call = asyncio.to_thread
+
+            assert (await call(device.usb.post, "/api/name", json={"name": "Desk"})).status == 200
+            await client.updates_until("device_name", lambda name: name.name == "Desk")
+
+            await call(device.usb.post, "/api/display/brightness", params={"value": 40})
+            brightness = await client.updates_until("brightness", lambda b: b.HasField("manual"))
+            assert brightness.manual.brightness == 40
+
+            await call(device.usb.post, "/api/audio/volume", params={"volume": 25, "silent": 1})
+            await client.updates_until("audio_volume", lambda volume: volume.volume == 25)
+
+            await call(device.usb.post, "/api/time/timezone", params={"timezone": "Berlin"})
+            zone = await client.updates_until("timezone", lambda zone: zone.name == "Berlin")
+            assert (zone.offset, zone.abbr) in [(60, "CET"), (60, "CEST")]
+
+            profile = json.loads((await call(device.usb.get, "/api/vesk/profiles/custom")).body)
+            profile["profile_timestamp_ms"] += 1000
+            await call(device.usb.put, "/api/vesk/profiles/custom", json=profile)
+            profiles = await client.updates_until("timer_profiles", lambda update: True,
+                                                  device=device)
+            stored = json.loads(profiles.profiles[1].json.data)
+            assert stored["profile_timestamp_ms"] == profile["profile_timestamp_ms"]
+
+            await call(device.turn, 1)
+            await call(device.turn, -1)
+            assert await collect_inputs(client, device, 2) == [("encoder", 1), ("encoder", -1)]
+            for number, button in enumerate(["ok", "back", "start"]):
+                await call(device.press, button)
+                assert await collect_inputs(client, device, 2) == [(number, 0), (number, 1)]
+            for position, name in [(1, "custom"), (3, "apps"), (4, "settings"), (2, "off"),
+                                   (0, "vesk")]:
+                await call(device.set_board, switch=name)
+                assert await collect_inputs(client, device, 1) == [("switch", position)]
+
+
+    run(device, scenario)
+
+
+NOT_UTF8 = b"Caf\xe9 \xff\xfe"
+
+
+def is_connected(wifi) -> bool:
+    return wifi.HasField("active") and wifi.active.status == 0  # CONNECTED
+
+
+def test_wifi_bluetooth_matter_and_the_timer_come_from_the_radio_and_the_timer(device):
+    with device.stopped() as image:
+        image.write_settings("ble", enabled=True)
+    device.advance_until(lambda: device.board["ble"] == "advertising")
+    device.skip_greeting()
+    point = b'{"access_points":{"%s":{"passphrase":"cafe-wifi-1","security":"wpa2"}}}' % NOT_UTF8
+    device.control("POST", "/board", data=point)
+
+    def connect(ssid: bytes, password: bytes):
+        body = b'{"ssid":"%s","password":"%s","security":"WPA2","ip_config":{"ip_method":"dhcp"}}'
+        return device.usb.post("/api/wifi/connect", data=body % (ssid, password)).status
+
+    def commission():
+        with Shell(device) as shell:
+            shell.send("matter\r")
+            shell.read_until(b"matter>: ")
+            shell.send("comm\r")
+            code = shell.text_until(b"matter>: ").split("Manual pairing code : ")[1][:11]
+        device.control("POST", "/matter/commission", json={"code": code})
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            call = asyncio.to_thread
+
+            assert await call(connect, b"Workshop", b"workshop-wifi") == 200
+            joined = await client.updates_until("wifi", is_connected)
+            assert joined.active.ssid == "Workshop"
+            assert joined.active.bssid.count(":") == 5 and joined.active.channel == 6
+            assert joined.ip_addresses[0].address == "10.0.2.15"
+            assert (await call(device.usb.post, "/api/wifi/disconnect")).status == 200
+            await client.updates_until("wifi", lambda wifi: wifi.HasField("inactive"))
+            assert await call(connect, NOT_UTF8, b"cafe-wifi-1") == 200
+            odd = await client.updates_until("wifi", is_connected)
+            assert odd.active.ssid == "Caf\ufffd \ufffd\ufffd"
+
+            await call(device.control, "POST", "/phone/connect")
+            ble = await client.updates_until("ble", lambda ble: ble.status == 5, device=device)
+            assert ble.remote_address == "02:00:00:F0:4E:01"
+
+            await call(commission)
+            matter = await client.updates_until("matter", lambda m: m.fabric_count == 1,
+                                                device=device, timeout=30)
+            assert matter.HasField("state") and matter.state.timestamp > 0
+
+            await call(device.press, "start")
+            timer = await client.updates_until("timer", lambda timer: True, device=device)
+            assert json.loads(timer.json.data)
+
+    run(device, scenario)
+
+
+def test_twenty_changes_in_a_second_reach_a_client_as_at_most_eleven_messages(device):
+    device.go_dark()
+    values = list(range(30, 50))
+
+    def change_brightness():
+        started = time.monotonic()
+        for value in values:
+            device.usb.post("/api/display/brightness", params={"value": value})
+        return time.monotonic() - started
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            first = await client.next()  # Opens the transport's first window.
+            took = await asyncio.to_thread(change_brightness)
+            messages = [first]
+            while messages[-1].timestamp < first.timestamp + 2500:
+                messages.append(await client.until(lambda state: True))
+            return took, messages
+
+    took, messages = run(device, scenario)
+    assert took < 0.9, "the changes did not fit one window"
+    in_window = [state for state in messages if state.timestamp < first_of(messages) + 995]
+    after = [state for state in messages if state.timestamp >= first_of(messages) + 995]
+    assert len(in_window) <= 11
+    assert update_of(after[0], "brightness").manual.brightness == values[-1]
+    assert not any(update_of(state, "brightness") for state in after[1:])
+
+
+def first_of(messages) -> int:
+    return messages[0].timestamp
+
+
+def test_a_client_paused_by_its_backlog_gets_what_waited_once_it_drains(device):
+    async def scenario():
+        # Small buffers, so that the backlog soon reaches the device.
+        async with StreamClient(device.usb, max_queue=1, read_limit=1024, close_timeout=1) as client:
+            client.ws.transport.get_extra_info("socket").setsockopt(
+                socket.SOL_SOCKET, socket.SO_RCVBUF, 2048)
+            await client.command(enable=True)
+            for _ in range(16):  # The front display animates; pings wait behind the frames.
+                await asyncio.to_thread(device.advance, 500)
+            await asyncio.to_thread(device.usb.post, "/api/display/brightness",
+                                    params={"value": 33})
+            await asyncio.to_thread(device.advance, 500)
+            # Reading again drains the backlog; what changed meanwhile follows.
+            return await client.updates_until("brightness", lambda b: b.manual.brightness == 33,
+                                              device=device, timeout=30)
+
+    run(device, scenario)
+    # Had the backlog not paused the publisher, the client's queue would have overflowed.
+    assert "update skipped" not in device.console
+
+
+def free_heap(shell) -> int:
+    return int(re.search(r"Free heap size: (\d+)", shell.run("free"))[1])
+
+
+def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
+    """Random clients that ask for snapshots and drop their connections mid-stream, from a fixed
+    seed, while the front display animates."""
+    choose = random.Random(1229)
+
+    async def scenario():
+        clients = []
+        for _ in range(200):
+            action = choose.randrange(4)
+            if action == 0 and len(clients) < 4:
+                client = StreamClient(device.usb, close_timeout=0.1)
+                await client.__aenter__()
+                clients.append(client)
+                await client.command(enable=True)
+            elif action == 1 and clients:
+                await choose.choice(clients).command(send="all")
+            elif action == 2 and clients:
+                clients.pop(choose.randrange(len(clients))).ws.transport.abort()
+            else:
+                await asyncio.sleep(choose.random() * 0.05)
+        for client in clients:
+            client.ws.transport.abort()
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            await client.command(send="all")
+            return await client.until(lambda state: len(state.updates) > 1)
+
+    with Shell(device) as shell:
+        run(device, scenario)  # Once, for what the first streams leave to the next.
+        before = free_heap(shell)
+        snapshot = run(device, scenario)
+        device.advance(3000)
+        assert abs(free_heap(shell) - before) < 1024
+    assert kinds(snapshot) == SNAPSHOT_KINDS
