@@ -6,6 +6,7 @@
 #include "applications/services/js_runner/api.h"
 #include "applications/services/js_runner/app.h"
 #include "applications/services/js_runner/engine.h"
+#include "applications/services/js_runner/fetch.h"
 #include "applications/services/js_runner/js_util.h"
 #include "applications/services/js_runner/run.h"
 #include "lib/js_app/app_id.h"
@@ -94,6 +95,7 @@ bool build_engine(JsRunnerApp* app) {
     js_setup_headers(app);
     js_setup_request(app);
     js_setup_response(app);
+    js_setup_fetch(app);
     js_setup_local_storage(app);
     js_setup_stubs(app);
     // Making the API is no script's doing: a refusal here means the arena is too small.
@@ -101,11 +103,13 @@ bool build_engine(JsRunnerApp* app) {
 }
 
 void release_engine(JsRunnerApp* app) {
+    app->is_closing = true;
     for (const JsRunnerDeferred& deferred : app->deferred) deferred.callback(deferred.context);
     app->deferred.clear();
     js_runner_app_input_abort(app);
     js_interval_abort_all(app);
     if (app->context) js_engine_destroy(app);
+    js_fetch_release(app);
     app->arena.reset();
 }
 
@@ -140,6 +144,8 @@ int32_t app_thread_callback(void* context) {
     if (built) loop.run();
 
     release_engine(app);
+    // Whatever the script held went with the engine: timers, pairs, transfers and their chunks.
+    daxo_check(app->budget.used() == 0);
     daxo_event_loop_unsubscribe(loop.get(), app->command_queue->get());
     js_runner_app_input_deinit(app);
     daxo_event_flag_free(app->is_idle);
