@@ -82,12 +82,28 @@ TEST(Scripts, Figures) {
     bench::report("Scripts: js -k ends an endless loop in", daxo_get_tick() - asked, "ms",
                   bench::at_most(100));
 
+    test::write_file("/ext/bench/fetches.js",
+                     "console.log('');"
+                     "for (let i = 0; i < 50; i++)"
+                     "  await (await fetch('http://127.0.0.1/api/version')).text();"
+                     "console.log('');");
+    piece_ticks.clear();
+    js_runner_join(run(made.handle, "/ext/bench/fetches.js"), DaxoWaitForever);
+    ASSERT_EQ(piece_ticks.size(), 2u);
+    bench::report("Scripts: sequential fetches of /api/version a second",
+                  50'000.0 / static_cast<double>(piece_ticks[1] - piece_ticks[0]), "fetches",
+                  bench::at_least(20));
+
     js_runner_context_free(made.handle);
 
-    // As `js file` and `js -k` do it: each run on a new app thread, left with an interval, a
-    // timeout and a listener for the abort to end.
+    // As `js file` and `js -k` do it: each run on a new app thread, left with an interval that
+    // keeps a fetch in flight, a body stream waiting for a read, a timeout and a listener for the
+    // abort to end.
     test::write_file("/ext/bench/busy.js",
-                     "setInterval(() => {}, 10); setTimeout(() => {}, 100000);"
+                     "setInterval(() => fetch('http://127.0.0.1/api/version'), 10);"
+                     "fetch('http://127.0.0.1/api/version').then((r) => {"
+                     "  const reader = r.body.getReader(); reader.read(); reader.read(); });"
+                     "setTimeout(() => {}, 100000);"
                      "listen('input', () => {}); localStorage.setItem('n', '1');");
     const auto run_and_abort = [&] {
         const JsRunnerContextInitResult context =

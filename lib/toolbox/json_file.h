@@ -20,11 +20,14 @@ struct JsonFileContent {
 
 /// Reads and parses a file, or the copy that an interrupted write left. With `FSOM_OPEN_ALWAYS` a
 /// missing one is created, and is then Empty. With write access it waits for a holder only as long
-/// as `json_file_write` does.
+/// as `json_file_write` does. A caller whose documents are known to be larger than
+/// `kJsonMaxTextSize` names its own limit, in both directions.
 JsonFileContent json_file_read(Storage* storage, const char* path,
                                FS_AccessMode access_mode = FSAM_READ,
-                               FS_OpenMode open_mode = FSOM_OPEN_EXISTING);
+                               FS_OpenMode open_mode = FSOM_OPEN_EXISTING,
+                               size_t max_text_size = kJsonMaxTextSize);
 
 /// Replaces a file by the formatted document. One too large to be read back is Invalid, and leaves
 /// the file as it was. CannotOpen also when another holds the file for more than two seconds.
-JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* root);
+JsonFileStatus json_file_write(Storage* storage, const char* path, const cJSON* root,
+                               size_t max_text_size = kJsonMaxTextSize);

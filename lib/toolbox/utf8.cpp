@@ -58,3 +58,12 @@ size_t utf8_copy_valid(std::string_view text, char* out, size_t size) {
     out[written] = '\0';
     return written;
 }
+
+bool utf8_is_valid(std::string_view text) {
+    while (!text.empty()) {
+        const size_t length = valid_character_length(text);
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}

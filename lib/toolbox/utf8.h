@@ -9,3 +9,6 @@
 /// and the copy ends before the first character that would not fit `size - 1` bytes. Returns the
 /// length written. `size` is at least 1.
 size_t utf8_copy_valid(std::string_view text, char* out, size_t size);
+
+/// Whether every byte of `text` belongs to a valid UTF-8 character, by the same rules.
+bool utf8_is_valid(std::string_view text);

@@ -1,6 +1,10 @@
 """Scripts through the shell's `js`: the prompt, files, input, localStorage and aborts."""
 
+import http.server
 import json
+import threading
+
+import pytest
 
 from harness.device import wait_for
 from harness.shell import PROMPT, Shell
@@ -109,3 +113,117 @@ def test_local_storage_outlasts_a_reboot_and_a_power_cut(device):
         assert json.loads(shell.read_file(STORE)) == {"format_version": 1, "data": {"visits": "2"}}
         shell.write_file(STORE, b'{"format_version": 2, "data": {"visits": "3"}}')
     assert run("console.log(localStorage.length)") == "0\n"
+
+
+def test_date_follows_the_device_clock_and_the_zone_of_the_api(device, shell):
+    assert device.usb.post("/api/time/timestamp", params={"timestamp": "2030-01-02T03:04:05Z"}).status == 200
+    assert device.usb.post("/api/time/timezone", params={"timezone": "Tokyo"}).status == 200
+    shell.write_file(
+        "/ext/date.js",
+        b"const now = new Date(); console.log(now.getUTCFullYear(), now.getTimezoneOffset(),"
+        b" now.getHours());",
+    )
+    year, offset, hours = shell.run("js /ext/date.js").split()
+    assert (year, offset, hours) == ("2030", "-540", "12")
+
+
+class Peer:
+    """Python's HTTP server on this machine, which the device reaches at 10.0.2.2."""
+
+    def __init__(self):
+        self.heads = []
+        self.go_on = threading.Event()
+        peer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                peer.heads.append(self.headers.items())
+                if self.path == "/closes":
+                    return
+                self.send_response(200)
+                if self.path == "/short":
+                    self.send_header("Content-Length", "10")
+                self.end_headers()
+                if self.path == "/bytes":
+                    self.wfile.write(b"\xff\xfe")
+                elif self.path == "/short":
+                    self.wfile.write(b"abc")
+                elif self.path == "/slow":
+                    self.wfile.write(b"first")
+                    self.wfile.flush()
+                    peer.go_on.wait(60)
+                    self.wfile.write(b"second")
+                else:
+                    self.wfile.write(b"ok")
+
+            def log_message(self, *_):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://10.0.2.2:{self.server.server_address[1]}"
+
+    def close(self):
+        self.go_on.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+@pytest.fixture
+def peer():
+    made = Peer()
+    yield made
+    made.close()
+
+
+def test_fetch_draws_through_the_api_within_a_scripts_rights(online, shell):
+    before = online.front().tobytes()
+    draw = {
+        "application_name": "script",
+        "elements": [{"id": "t", "type": "text", "text": "JS", "font": "bold", "x": 36, "y": 8}],
+    }
+    shell.write_file(
+        "/ext/draw.js",
+        b"const draw = await fetch('http://127.0.0.1/api/display/draw',"
+        b" {method: 'POST', body: '" + json.dumps(draw).encode() + b"'});"
+        b"const wifi = await fetch('http://127.0.0.1/api/wifi/connect',"
+        b" {method: 'POST', body: '{}'});"
+        b"console.log(draw.status, wifi.status);",
+    )
+    assert shell.run("js /ext/draw.js") == "200 403\n"
+    wait_for(lambda: online.front().tobytes() != before, "the drawing on the matrix")
+
+
+def test_fetch_sends_the_scripts_headers_and_streams_the_body(online, shell, peer):
+    names = [f"X-Script-{n}" for n in range(15)]
+    headers = ", ".join(f"'{name}': '{n}'" for n, name in enumerate(names))
+    shell.write_file(
+        "/ext/peer.js",
+        f"""
+        const url = '{peer.url}';
+        await (await fetch(url + '/', {{headers: {{{headers}}}}})).text();
+        await (await fetch(url + '/', {{headers: {{'x-zelpora-fetch': 'mine', A: '1'}}}})).text();
+        const bytes = await fetch(url + '/bytes');
+        await bytes.text().catch((e) => console.log(e.message));
+        await bytes.text().catch((e) => console.log(e.message));
+        await fetch(url + '/closes').catch((e) => console.log(e.message));
+        try {{ for await (const chunk of (await fetch(url + '/short')).body); }}
+        catch (e) {{ console.log('short:', e.message) }}
+        for await (const chunk of (await fetch(url + '/slow')).body)
+            console.log(chunk.constructor.name, String.fromCharCode(...chunk));
+        """.encode(),
+    )
+    shell.start("js /ext/peer.js")
+    # The first chunk reaches the script while the server still holds the second.
+    assert shell.text_until(b"Uint8Array first\r\n") == (
+        "Invalid UTF-8\nBody is already in use\nConnection closed unexpectedly\n"
+        "short: Incomplete response body\n"
+    )
+    peer.go_on.set()
+    assert shell.text_until() == "Uint8Array second\n"
+
+    plain, forced = ([(name, value) for name, value in head] for head in peer.heads[:2])
+    for head in (plain, forced):
+        assert [value for name, value in head if name.lower() == "x-zelpora-fetch"] == ["js"]
+    assert [name for name, _ in plain if name.startswith("X-Script-")] == names[:11]
+    assert ("A", "1") in forced

@@ -22,6 +22,9 @@ void js_runner_app_input_init(JsRunnerApp* app);
 void js_runner_app_input_abort(JsRunnerApp* app);
 void js_runner_app_input_deinit(JsRunnerApp* app);
 
+/// Stops every transfer; their threads then end.
+void js_fetch_abort_all(JsRunnerApp* app);
+
 /// Removes one timer; an unknown id is logged.
 void js_interval_abort(JsRunnerApp* app, uint32_t id);
 /// Removes every timer.

@@ -29,6 +29,8 @@ struct JsRunnerAppCommand {
     bool print_result;
 };
 
+struct JsFetchEvent;
+
 struct JsRunnerDeferred {
     void (*callback)(void* context);
     void* context;
@@ -71,6 +73,7 @@ struct JsRunnerApp {
     JsBudget budget{&out_of_memory};
     JSRuntime* runtime = nullptr;
     JSContext* context = nullptr;
+    bool is_closing = false;  ///< The engine is being taken down: finalizers settle nothing.
 
     daxo::String root_path{static_cast<DaxoString*>(nullptr)};  ///< Null unless a file runs.
     DaxoEventFlag* is_idle = nullptr;  ///< Bit 0: idle. Any thread waits for it.
@@ -85,6 +88,7 @@ struct JsRunnerApp {
     JsRunnerAppConsole console;
     JsRunnerAppInterval interval;
     std::list<void*> fetches;  ///< Transfers whose threads have not ended; empty slots are null.
+    daxo::Queue<JsFetchEvent>* fetch_events = nullptr;  ///< From the transfers' threads.
     JsRunnerAppInput input;
     std::list<JsRunnerDeferred> deferred;
     /// The constructors as the engine made them, whatever a script does to the globals.

@@ -31,8 +31,10 @@ struct JsRequestRecord {
 /// parsing headers".
 JSValue js_headers_alloc(JSContext* context, StringSlice headers_text);
 
-/// A Response with status, statusText and ok.
-JSValue js_response_alloc(JSContext* context, uint32_t status, StringSlice status_text);
+/// A Response with status, statusText and ok, of `class_id` (the plain object class unless given),
+/// whose prototype is that class's or else Response's.
+JSValue js_response_alloc(JSContext* context, uint32_t status, StringSlice status_text,
+                          JSClassID class_id = 1);
 
 /// `new Request(input, init)` through the original constructor.
 JSValue js_request_construct(JSContext* context, JSValueConst input, JSValueConst init);

@@ -19,9 +19,16 @@ void js_setup_response(JsRunnerApp* app) {
     js_define_class(app->context, "Response", constructor, 0, 0, JS_NewObject(app->context));
 }
 
-JSValue js_response_alloc(JSContext* context, uint32_t status, StringSlice status_text) {
-    JSValueConst no_args[1] = {JS_UNDEFINED};
-    const JSValue response = js_object_construct(context, "Response", std::span{no_args, 0});
+JSValue js_response_alloc(JSContext* context, uint32_t status, StringSlice status_text,
+                          JSClassID class_id) {
+    JSValue response;
+    if (class_id == kPlainObjectClass) {
+        JSValueConst no_args[1] = {JS_UNDEFINED};
+        response = js_object_construct(context, "Response", std::span{no_args, 0});
+    } else {
+        const JsValue prototype{context, JS_GetClassProto(context, class_id)};
+        response = JS_NewObjectProtoClass(context, prototype, class_id);
+    }
     if (JS_IsException(response)) return response;
     js_set_property(context, response, "status", JS_NewUint32(context, status));
     js_set_property(context, response, "statusText",

@@ -6,6 +6,7 @@
 #include "applications/services/js_runner/api.h"
 #include "applications/services/js_runner/app.h"
 #include "applications/services/js_runner/engine.h"
+#include "applications/services/js_runner/fetch.h"
 #include "applications/services/js_runner/js_util.h"
 #include "applications/services/js_runner/run.h"
 #include "lib/js_app/app_id.h"
@@ -94,6 +95,7 @@ bool build_engine(JsRunnerApp* app) {
     js_setup_headers(app);
     js_setup_request(app);
     js_setup_response(app);
+    js_setup_fetch(app);
     js_setup_local_storage(app);
     js_setup_stubs(app);
     // Making the API is no script's doing: a refusal here means the arena is too small.
@@ -101,11 +103,13 @@ bool build_engine(JsRunnerApp* app) {
 }
 
 void release_engine(JsRunnerApp* app) {
+    app->is_closing = true;
     for (const JsRunnerDeferred& deferred : app->deferred) deferred.callback(deferred.context);
     app->deferred.clear();
     js_runner_app_input_abort(app);
     js_interval_abort_all(app);
     if (app->context) js_engine_destroy(app);
+    js_fetch_release(app);
     app->arena.reset();
 }
 
@@ -140,6 +144,8 @@ int32_t app_thread_callback(void* context) {
     if (built) loop.run();
 
     release_engine(app);
+    // Whatever the script held went with the engine: timers, pairs, transfers and their chunks.
+    daxo_check(app->budget.used() == 0);
     daxo_event_loop_unsubscribe(loop.get(), app->command_queue->get());
     js_runner_app_input_deinit(app);
     daxo_event_flag_free(app->is_idle);
@@ -194,9 +200,11 @@ JsRunnerContextInitResult js_runner_context_alloc(JsRunner* instance, const char
     if (!js_app_is_valid_id(app_id)) return {JsRunnerErrorInvalidAppId, nullptr};
     if (static_context.is_running.test_and_set()) return {JsRunnerErrorResource, nullptr};
 
-    const size_t arena = js_engine_arena_size(heap_size);
-    if (heap_size == 0 || memmgr_heap_get_max_free_block() < arena + kAppThreadStack ||
-        memmgr_get_free_heap() < arena + kAppThreadStack + kHeapReserve) {
+    // A size from a manifest is checked before the arena's size is worked out from it.
+    const bool fits = heap_size > 0 && heap_size <= memmgr_get_total_heap() &&
+                      memmgr_heap_get_max_free_block() >= js_engine_arena_size(heap_size) &&
+                      memmgr_get_free_heap() >= js_engine_arena_size(heap_size) + kHeapReserve;
+    if (!fits) {
         static_context.is_running.clear();
         return {JsRunnerErrorOutOfMemory, nullptr};
     }

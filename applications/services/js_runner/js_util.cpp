@@ -25,6 +25,10 @@ JSValue js_object_construct(JSContext* context, const char* name, std::span<JSVa
     return JS_CallConstructor(context, constructor, static_cast<int>(args.size()), args.data());
 }
 
+JSValue js_original(JSContext* context, const char* name) {
+    return original(context, name);
+}
+
 void js_keep_original(JSContext* context, const char* name, JSValueConst constructor) {
     JsRunnerApp* app = js_runner_current_app();
     daxo_check(!app->originals.contains(name));

@@ -65,6 +65,9 @@ private:
 JSValue js_object_construct(JSContext* context, const char* name,
                             std::span<JSValueConst> args = {});
 
+/// The constructor that the engine made under `name`, or undefined.
+JSValue js_original(JSContext* context, const char* name);
+
 /// Keeps `constructor` as the original of `name`, for `js_object_construct` and
 /// `js_is_instance_of`. Takes a reference of its own.
 void js_keep_original(JSContext* context, const char* name, JSValueConst constructor);

@@ -1,4 +1,5 @@
 // localStorage: string pairs of one app id, kept in one JSON file and rewritten on every change.
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <string>
@@ -6,6 +7,7 @@
 #include "applications/services/js_runner/api.h"
 #include "applications/services/js_runner/app.h"
 #include "applications/services/js_runner/js_util.h"
+#include "lib/storage_utils/whole_file.h"
 #include "lib/toolbox/json_file.h"
 
 namespace {
@@ -16,6 +18,9 @@ constexpr int kFormatVersion = 1;
 
 /// A pair's node and strings besides their texts, charged to the app's budget.
 constexpr size_t kPairOverhead = 96;
+
+/// The store is bounded by the app's budget, not by the JSON helpers' limit for settings.
+constexpr size_t kMaxFileSize = JsBudget::kLimit;
 
 enum class Loaded : uint8_t {
     No,
@@ -42,26 +47,106 @@ void finalize(JSRuntime*, JSValue object) {
     delete storage;
 }
 
-bool save(const LocalStorage& storage) {
+/// A charge held for the length of a scope, when the budget grants it.
+class TransientCharge {
+public:
+    TransientCharge(JsBudget& budget, size_t bytes)
+        : budget_(budget), bytes_(budget.charge(bytes) ? bytes : 0), granted_(bytes_ == bytes) {}
+    ~TransientCharge() { budget_.refund(bytes_); }
+    TransientCharge(const TransientCharge&) = delete;
+    TransientCharge& operator=(const TransientCharge&) = delete;
+
+    explicit operator bool() const { return granted_; }
+    void refund(size_t bytes) {
+        budget_.refund(bytes);
+        bytes_ -= bytes;
+    }
+
+private:
+    JsBudget& budget_;
+    size_t bytes_;
+    bool granted_;
+};
+
+/// Appends `text` as a JSON string, escaped as the JSON library's printer does; with `out` null,
+/// only counts.
+size_t put_string(const std::string& text, std::string* out) {
+    constexpr char kHex[] = "0123456789abcdef";
+    size_t size = 2;
+    if (out) out->push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        char escaped = 0;
+        switch (byte) {
+        case '"': escaped = '"'; break;
+        case '\\': escaped = '\\'; break;
+        case '\b': escaped = 'b'; break;
+        case '\f': escaped = 'f'; break;
+        case '\n': escaped = 'n'; break;
+        case '\r': escaped = 'r'; break;
+        case '\t': escaped = 't'; break;
+        default: break;
+        }
+        if (escaped) {
+            size += 2;
+            if (out) *out += {'\\', escaped};
+        } else if (byte < 0x20) {
+            size += 6;
+            if (out) *out += {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
+        } else {
+            size += 1;
+            if (out) out->push_back(c);
+        }
+    }
+    if (out) out->push_back('"');
+    return size;
+}
+
+/// The document as the JSON library's formatted printer writes it, without building it: the text
+/// is the one copy of the pairs that a save makes. With `out` null, only counts.
+size_t print_document(const LocalStorage& storage, std::string* out) {
+    const auto put = [&](std::string_view text) {
+        if (out) out->append(text);
+        return text.size();
+    };
+    size_t size = put("{\n\t\"format_version\":\t1,\n\t\"data\":\t{\n");
+    for (auto pair = storage.dict.begin(); pair != storage.dict.end(); ++pair) {
+        size += put("\t\t");
+        size += put_string(pair->first, out);
+        size += put(":\t");
+        size += put_string(pair->second, out);
+        size += put(std::next(pair) == storage.dict.end() ? "\n" : ",\n");
+    }
+    size += put("\t}\n}");
+    return size;
+}
+
+enum class Saved : uint8_t {
+    Yes,
+    No,
+    OverBudget,  ///< The text would not fit the app's budget; nothing was written.
+};
+
+Saved save(const LocalStorage& storage) {
     const daxo::Record<Storage> fs{RECORD_STORAGE};
     if (!storage_simply_mkpath(fs, kFolder)) {
         DAXO_LOG_E(kTag, "Failed to make path: \"%s\".", kFolder);
-        return false;
+        return Saved::No;
     }
-    const JsonDocument root{cJSON_CreateObject()};
-    cJSON_AddNumberToObject(root, "format_version", kFormatVersion);
-    cJSON* data = cJSON_AddObjectToObject(root, "data");
-    for (const auto& [key, value] : storage.dict) {
-        cJSON_AddItemToObject(data, key.c_str(), cJSON_CreateString(value.c_str()));
-    }
-    switch (json_file_write(fs, storage.filename.c_str(), root)) {
-    case JsonFileStatus::Ok: return true;
-    case JsonFileStatus::CannotOpen:
+    const size_t size = print_document(storage, nullptr);
+    const TransientCharge charge{js_runner_current_app()->budget, size};
+    if (!charge) return Saved::OverBudget;
+    std::string text;
+    text.reserve(size);
+    print_document(storage, &text);
+    switch (whole_file_write(fs, storage.filename.c_str(), text)) {
+    case WholeFileStatus::Ok: return Saved::Yes;
+    case WholeFileStatus::CannotOpen:
         DAXO_LOG_E(kTag, "Failed to open file for writing: \"%s\".", storage.filename.c_str());
-        return false;
+        return Saved::No;
     default:
         DAXO_LOG_E(kTag, "Failed to write file: \"%s\".", storage.filename.c_str());
-        return false;
+        return Saved::No;
     }
 }
 
@@ -97,7 +182,14 @@ bool load(JsRunnerApp* app, LocalStorage& storage) {
         storage.loaded = Loaded::Unreadable;
         return true;
     }
-    const JsonFileContent content = json_file_read(fs, path);
+    // The text and its document are held together, then the document and the pairs.
+    const size_t size =
+        exists ? static_cast<size_t>(std::min<uint64_t>(info.size, kMaxFileSize)) : 0;
+    TransientCharge charge{app->budget, 2 * size};
+    if (!charge) return false;
+    const JsonFileContent content =
+        json_file_read(fs, path, FSAM_READ, FSOM_OPEN_EXISTING, kMaxFileSize);
+    charge.refund(size);
     switch (content.status) {
     case JsonFileStatus::Ok: {
         const cJSON* version = cJSON_GetObjectItem(content.root, "format_version");
@@ -138,8 +230,17 @@ LocalStorage* loaded_store(JSContext* context, JSValueConst this_value, bool rea
     return storage;
 }
 
-JSValue commit(JSContext* context, const LocalStorage& storage) {
-    if (storage.loaded != Loaded::Unreadable && save(storage)) return JS_UNDEFINED;
+/// Saves a change, unless the file could not be read. OverBudget asks the caller to undo it.
+Saved commit(const LocalStorage& storage) {
+    return storage.loaded == Loaded::Unreadable ? Saved::No : save(storage);
+}
+
+JSValue result_of(JSContext* context, Saved saved) {
+    switch (saved) {
+    case Saved::Yes: return JS_UNDEFINED;
+    case Saved::OverBudget: return js_throw_budget_exceeded(context);
+    case Saved::No: break;
+    }
     return js_throw_error(context, "Local storage database cannot be saved");
 }
 
@@ -191,14 +292,21 @@ JSValue set_item(JSContext* context, JSValueConst this_value, int argc, JSValueC
     }
     JsBudget& budget = js_runner_current_app()->budget;
     if (!budget.charge(charge_of(name, value))) return js_throw_budget_exceeded(context);
-    const auto found = storage->dict.find(name);
-    if (found != storage->dict.end()) {
-        budget.refund(charge_of(found->first, found->second));
-        found->second = std::move(value);
-    } else {
-        storage->dict.emplace(std::move(name), std::move(value));
+    const auto [entry, added] = storage->dict.try_emplace(std::move(name));
+    // The old value stays charged while it lives, until the save decides.
+    std::string previous = std::exchange(entry->second, std::move(value));
+    const Saved saved = commit(*storage);
+    if (saved == Saved::OverBudget) {
+        budget.refund(charge_of(entry->first, entry->second));
+        if (added) {
+            storage->dict.erase(entry);
+        } else {
+            entry->second = std::move(previous);
+        }
+    } else if (!added) {
+        budget.refund(charge_of(entry->first, previous));
     }
-    return commit(context, *storage);
+    return result_of(context, saved);
 }
 
 JSValue remove_item(JSContext* context, JSValueConst this_value, int argc, JSValueConst* argv) {
@@ -207,23 +315,29 @@ JSValue remove_item(JSContext* context, JSValueConst this_value, int argc, JSVal
     if (!storage) return JS_EXCEPTION;
     std::string name;
     if (!to_string(context, argv[0], &name)) return JS_EXCEPTION;
-    const auto found = storage->dict.find(name);
-    if (found != storage->dict.end()) {
-        js_runner_current_app()->budget.refund(charge_of(found->first, found->second));
-        storage->dict.erase(found);
+    auto removed = storage->dict.extract(name);
+    const Saved saved = commit(*storage);
+    if (saved == Saved::OverBudget) {
+        if (removed) storage->dict.insert(std::move(removed));
+    } else if (removed) {
+        js_runner_current_app()->budget.refund(charge_of(removed.key(), removed.mapped()));
     }
-    return commit(context, *storage);
+    return result_of(context, saved);
 }
 
 JSValue clear(JSContext* context, JSValueConst this_value, int, JSValueConst*) {
     // Clearing needs nothing of the old file, so it is not read.
     LocalStorage* storage = loaded_store(context, this_value, false);
     if (!storage) return JS_EXCEPTION;
-    JsBudget& budget = js_runner_current_app()->budget;
-    for (const auto& [name, value] : storage->dict) budget.refund(charge_of(name, value));
-    storage->dict.clear();
-    if (save(*storage)) return JS_UNDEFINED;
-    return js_throw_error(context, "Local storage database cannot be saved");
+    std::map<std::string, std::string> removed = std::exchange(storage->dict, {});
+    const Saved saved = save(*storage);
+    if (saved == Saved::OverBudget) {
+        storage->dict = std::move(removed);
+    } else {
+        JsBudget& budget = js_runner_current_app()->budget;
+        for (const auto& [name, value] : removed) budget.refund(charge_of(name, value));
+    }
+    return result_of(context, saved);
 }
 
 }  // namespace

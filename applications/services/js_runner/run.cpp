@@ -199,6 +199,7 @@ void js_runner_app_terminate(JsRunnerApp* app) {
     app->should_terminate = true;
     js_runner_app_input_abort(app);
     // Transfers end when their threads do, which the app then waits for.
+    js_fetch_abort_all(app);
     js_interval_abort_all(app);
 }
 

@@ -86,6 +86,22 @@ Conversion convert(test::Script& script, const std::string& arguments) {
     return std::move(result);
 }
 
+TEST(JsRequest, AnOverwrittenGlobalReachesOnlyTheScript) {
+    test::Script script;
+    static std::string url;
+    script.call_native(
+        "globalThis.Request = function () { throw 'replaced'; };"
+        "Object.defineProperty(Object.prototype, 'url', {set() { throw 1; }});"
+        "__convert('http://box/')",
+        [](JSContext* context, JSValueConst input) {
+            JsRequestRecord record;
+            const JsValue request{context, js_request_construct(context, input, JS_UNDEFINED)};
+            const JsValue thrown{context, js_fetch_request_parse(context, request, &record)};
+            url = JS_IsUndefined(thrown) ? record.url.c_str() : "thrown";
+        });
+    EXPECT_EQ(url, "http://box/");
+}
+
 TEST(JsRequest, ConvertsIntoWhatTheClientSends) {
     test::Script script;
     Conversion plain = convert(script, "'http://box/api?x=1#frag'");

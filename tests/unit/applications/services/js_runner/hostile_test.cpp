@@ -8,25 +8,28 @@ namespace {
 using testing::HasSubstr;
 
 TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
-    test::Script script;
-    const auto explode_all = [&] {
+    // Each in a context of its own: what a module holds stays with its context.
+    const auto explode_all = [] {
         for (const char* bomb : {
                  "const a = []; while (true) a.push(new Array(1000).fill(1));",
                  "const a = []; try { while (true) a.push('x'.repeat(4096)); } catch (e) {}"
                  " while (true) {}",
                  "while (true) setTimeout(() => {}, 100000);",
+                 // Far beyond the JSON helpers' limit for settings files, before the budget ends
+                 // it.
                  "for (let i = 0; ; i++) localStorage.setItem('k' + i, 'x'.repeat(30000));",
              }) {
-            script.run_source(bomb);
-            EXPECT_EQ(script.finished, JsRunnerErrorOutOfMemory) << bomb;
+            test::Script script;
+            const std::string printed = script.run_source(bomb);
+            EXPECT_EQ(script.finished, JsRunnerErrorOutOfMemory) << bomb << printed;
             EXPECT_EQ(script.eval("'still here'"), "still here\n") << bomb;
         }
-        script.eval("localStorage.clear()");
+        // A save holds its text besides the pairs, so half the budget is stored; and read again.
+        test::Script script;
+        EXPECT_EQ(script.eval("localStorage.length"), "4\n");
+        EXPECT_EQ(script.eval("localStorage.clear()"), "undefined\n");
     };
-    // The app that the device starts with takes its memory first, some hundred milliseconds
-    // after start-up; the first round leaves what the storage keeps of the folder and the file.
-    EXPECT_TRUE(test::wait_for_console("Starting Power On"));
-    daxo_delay_ms(1000);
+    // The first round leaves what the storage keeps of the folder, the file and its copy.
     explode_all();
     const size_t free_before = memmgr_get_free_heap();
     explode_all();

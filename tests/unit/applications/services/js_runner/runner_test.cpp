@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include "applications/services/js_runner/app.h"
+#include "applications/services/js_runner/engine.h"
 #include "applications/services/js_runner/js_runner.h"
 #include "applications/services/time/time.h"
 #include "lib/js_app/app_id.h"
+#include "ports/cpu.h"
 #include "tests/unit/applications/services/js_runner/script.h"
 
 namespace {
@@ -31,6 +34,29 @@ TEST(JsRunner, AllowsOneAppThreadAndRefusesBadIds) {
         js_runner_context_alloc(first.runner, "../x", 98304, nullptr, nullptr);
     EXPECT_EQ(bad.error, JsRunnerErrorInvalidAppId);
     EXPECT_EQ(bad.handle, nullptr);
+}
+
+TEST(JsRunner, RefusesAHeapThatTheSystemCannotSpare) {
+    test::start_system();
+    const daxo::Record<JsRunner> runner{RECORD_JS_RUNNER};
+    for (const size_t heap_size : {size_t{0}, size_t{1} << 30, SIZE_MAX, memmgr_get_free_heap()}) {
+        EXPECT_EQ(js_runner_context_alloc(runner, "big", heap_size, nullptr, nullptr).error,
+                  JsRunnerErrorOutOfMemory)
+            << heap_size;
+    }
+    test::Script fits;  // and the refusals kept no app thread
+}
+
+size_t arena_used;
+
+TEST(JsRunner, TheEngineWithTheWholeApiFitsItsAllowance) {
+    test::Script script;
+    script.on_piece = [](const std::string&) {
+        arena_used = js_runner_current_app()->arena.used();
+    };
+    script.eval("console.log('')");
+    EXPECT_GT(arena_used, 0u);
+    EXPECT_LE(arena_used, kCpuDataScale(kJsContextAllowance));
 }
 
 TEST(JsRunner, ReadsOnlyFilesThatFit) {

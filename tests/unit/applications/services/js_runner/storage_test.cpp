@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "lib/toolbox/json.h"
 #include "tests/unit/applications/services/js_runner/script.h"
 
 namespace {
@@ -27,6 +28,20 @@ TEST(JsLocalStorage, KeepsStringsInTheAppsFile) {
     EXPECT_EQ(script.eval("localStorage.removeItem('n'); localStorage.removeItem('none');"
                           "localStorage.length"),
               "1\n");
+}
+
+TEST(JsLocalStorage, WritesWhatTheJsonPrinterWould) {
+    test::Script script;
+    script.eval("localStorage.clear(); localStorage.setItem('q\"\\\\/\\n\\t\\x01\\x7f\u00e9', "
+                "'v\\b\\f\\r\\x1f');"
+                "localStorage.setItem('', '')");
+    const JsonDocument root{cJSON_CreateObject()};
+    cJSON_AddNumberToObject(root, "format_version", 1);
+    cJSON* data = cJSON_AddObjectToObject(root, "data");
+    cJSON_AddItemToObject(data, "", cJSON_CreateString(""));
+    cJSON_AddItemToObject(data, "q\"\\/\n\t\x01\x7f\u00e9", cJSON_CreateString("v\b\f\r\x1f"));
+    const JsonText text{cJSON_Print(root)};
+    EXPECT_EQ(test::read_file(kFile), std::string(text));
 }
 
 TEST(JsLocalStorage, TakesOnlyStringsOfAFirstVersionFile) {
