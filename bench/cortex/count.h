@@ -37,6 +37,9 @@ private:
 
 void report(const char* figure, uint64_t instructions, double at_most);
 
+/// Prints a size, beside `at_most`.
+void report_bytes(const char* figure, uint64_t bytes, double at_most);
+
 /// Any callable, called once.
 template <typename Work>
 void count(const char* figure, double at_most, Work&& work) {

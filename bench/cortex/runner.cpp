@@ -129,6 +129,10 @@ void report(const char* figure, uint64_t instructions, double at_most) {
                at_most);
 }
 
+void report_bytes(const char* figure, uint64_t bytes, double at_most) {
+    print_line("figure\t%s\t%llu\tbytes\t<=\t%.0f\n", figure, bytes, at_most);
+}
+
 void fail(const char* what) {
     print_line("failed\t%s\n", what);
     failed = true;

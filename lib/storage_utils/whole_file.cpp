@@ -12,6 +12,17 @@ std::string copy_of(const char* path) {
     return std::string(path) + kCopySuffix;
 }
 
+bool open_for_writing(File* file, const char* path, FS_AccessMode access_mode,
+                      FS_OpenMode open_mode, uint32_t patience_ms) {
+    // The file's holder may be the web server, which in turn may be waiting for this very write.
+    for (uint32_t waited_ms = 0;; waited_ms += kHolderPollMs) {
+        if (storage_file_open(file, path, access_mode, open_mode | FSOM_NONBLOCKING)) return true;
+        const bool is_held = storage_file_get_error(file) == FSE_ALREADY_OPEN;
+        if (!is_held || waited_ms >= patience_ms) return false;
+        daxo_delay_ms(kHolderPollMs);
+    }
+}
+
 struct Text {
     WholeFileStatus status;
     std::string text;
@@ -21,10 +32,10 @@ Text read_text(Storage* storage, const char* path, size_t size_limit, FS_AccessM
                FS_OpenMode open_mode) {
     const OwnedFile file{storage};
     // A mere reader waits without limit: giving up would have it replace a good file by defaults.
-    const bool is_open = access_mode & FSAM_WRITE
-                             ? whole_file_open_for_writing(file, path, access_mode, open_mode,
-                                                           kWholeFileHolderPatienceMs)
-                             : storage_file_open(file, path, access_mode, open_mode);
+    const bool is_open =
+        access_mode & FSAM_WRITE
+            ? open_for_writing(file, path, access_mode, open_mode, kWholeFileHolderPatienceMs)
+            : storage_file_open(file, path, access_mode, open_mode);
     if (!is_open) return {WholeFileStatus::CannotOpen};
 
     const uint64_t size = storage_file_size(file);
@@ -48,7 +59,7 @@ WholeFileStatus write_text(Storage* storage, const char* path, std::string_view 
                            uint32_t holder_patience_ms) {
     const OwnedFile file{storage};
     const FS_OpenMode mode = over == Over::Nothing ? FSOM_CREATE_ALWAYS : FSOM_OPEN_ALWAYS;
-    if (!whole_file_open_for_writing(file, path, FSAM_WRITE, mode, holder_patience_ms)) {
+    if (!open_for_writing(file, path, FSAM_WRITE, mode, holder_patience_ms)) {
         return WholeFileStatus::CannotOpen;
     }
     const bool is_written = storage_file_write(file, text.data(), text.size()) == text.size() &&
@@ -58,17 +69,6 @@ WholeFileStatus write_text(Storage* storage, const char* path, std::string_view 
 }
 
 }  // namespace
-
-bool whole_file_open_for_writing(File* file, const char* path, FS_AccessMode access_mode,
-                                 FS_OpenMode open_mode, uint32_t patience_ms) {
-    // The file's holder may be the web server, which in turn may be waiting for this very write.
-    for (uint32_t waited_ms = 0;; waited_ms += kHolderPollMs) {
-        if (storage_file_open(file, path, access_mode, open_mode | FSOM_NONBLOCKING)) return true;
-        const bool is_held = storage_file_get_error(file) == FSE_ALREADY_OPEN;
-        if (!is_held || waited_ms >= patience_ms) return false;
-        daxo_delay_ms(kHolderPollMs);
-    }
-}
 
 WholeFileStatus whole_file_write(Storage* storage, const char* path, std::string_view text,
                                  uint32_t holder_patience_ms) {

@@ -55,8 +55,3 @@ WholeFileStatus whole_file_read(Storage* storage, const char* path, size_t size_
     };
     return whole_file_read(storage, path, size_limit, thunk, &check, access_mode, open_mode);
 }
-
-/// Opens `file` for `access_mode` and `open_mode`, waiting for another holder of the path at most
-/// `patience_ms`.
-bool whole_file_open_for_writing(File* file, const char* path, FS_AccessMode access_mode,
-                                 FS_OpenMode open_mode, uint32_t patience_ms);

@@ -112,7 +112,8 @@ private:
 
     template <typename Applier>
     void apply(const Part& part, Applier applier) {
-        if (!session_[part.session_key].asBool()) return;
+        const Json::Value& wanted = session_[part.session_key];
+        if (!wanted.isBool() || !wanted.asBool()) return;
         const std::string path = path_of(part);
         if (path.empty()) return error(std::string(part.name) + " has no path in the manifest");
         const auto bytes = files_.read(path, kImageLimit);

@@ -41,10 +41,11 @@ def run(device, statement: str, folder: Path, variables: dict) -> list[int]:
     if assigned := re.match(r"([A-Z_]+)=", statement):
         script += f'printf %s "${assigned[1]}" > .variable\n'
     api = f"http://127.0.0.1:{device.usb.port}/api"
+    wifi = f"http://127.0.0.1:{device.wifi.port}/api"
     result = subprocess.run(
         ["bash", "-c", script],
         cwd=folder,
-        env={"PATH": "/usr/bin:/bin", "API": api, **variables},
+        env={"PATH": "/usr/bin:/bin", "API": api, "WIFI": wifi, **variables},
         capture_output=True,
         text=True,
     )

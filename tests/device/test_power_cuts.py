@@ -107,6 +107,11 @@ def cut_at_block(device, block: int, request) -> bool:
     return False
 
 
+def restart(device) -> None:
+    device.cut_power()
+    settle(device)
+
+
 def prepare(device) -> None:
     """A run of the timer, and a first save of each file, so that every save replaces one."""
     device.skip_greeting()
@@ -147,10 +152,16 @@ def test_random_cuts_during_saves_never_bring_back_a_default(device):
     for cut in range(200):
         saved = chance.choice(SAVED)
         n = counts[saved.name] + 1
-        with send_unanswered(device, *saved.request(device, n)):
-            device.advance(chance.randrange(0, 40))
-            device.cut_power()
-            settle(device)
+        request = saved.request(device, n)
+        # Half of them at a random block of what is written from the request on, the others at a
+        # random moment of device time, which may also be before or after the save.
+        if cut % 2 == 0:
+            if not cut_at_block(device, chance.randrange(1, 12), request):
+                restart(device)
+        else:
+            with send_unanswered(device, *request):
+                device.advance(chance.randrange(0, 5))
+                restart(device)
         for each in SAVED:
             value = each.value(device)
             written = counts[each.name] + (each is saved)

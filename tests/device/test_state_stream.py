@@ -3,6 +3,8 @@
 import asyncio
 import base64
 import json
+import random
+import re
 import socket
 import time
 
@@ -339,3 +341,43 @@ def test_a_client_paused_by_its_backlog_gets_what_waited_once_it_drains(device):
     run(device, scenario)
     # Had the backlog not paused the publisher, the client's queue would have overflowed.
     assert "update skipped" not in device.console
+
+
+def free_heap(shell) -> int:
+    return int(re.search(r"Free heap size: (\d+)", shell.run("free"))[1])
+
+
+def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
+    """Random clients that ask for snapshots and drop their connections mid-stream, from a fixed
+    seed, while the front display animates."""
+    choose = random.Random(1229)
+
+    async def scenario():
+        clients = []
+        for _ in range(200):
+            action = choose.randrange(4)
+            if action == 0 and len(clients) < 4:
+                client = StreamClient(device.usb, close_timeout=0.1)
+                await client.__aenter__()
+                clients.append(client)
+                await client.command(enable=True)
+            elif action == 1 and clients:
+                await choose.choice(clients).command(send="all")
+            elif action == 2 and clients:
+                clients.pop(choose.randrange(len(clients))).ws.transport.abort()
+            else:
+                await asyncio.sleep(choose.random() * 0.05)
+        for client in clients:
+            client.ws.transport.abort()
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            await client.command(send="all")
+            return await client.until(lambda state: len(state.updates) > 1)
+
+    with Shell(device) as shell:
+        run(device, scenario)  # Once, for what the first streams leave to the next.
+        before = free_heap(shell)
+        snapshot = run(device, scenario)
+        device.advance(3000)
+        assert abs(free_heap(shell) - before) < 1024
+    assert kinds(snapshot) == SNAPSHOT_KINDS

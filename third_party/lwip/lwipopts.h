@@ -65,10 +65,12 @@
 #define TCP_MSS 1460
 #define TCP_WND (16 * TCP_MSS)
 #define TCP_SND_BUF (8 * TCP_MSS)
-// A segment that the reader has taken is acknowledged at once. Otherwise a lone full segment waits
-// for the delayed acknowledgement, up to a timer tick of 250 ms, and a peer with Nagle's algorithm
-// holds the short segment behind it as long: every request larger than one segment.
-#define TCP_WND_UPDATE_THRESHOLD TCP_MSS
+// A segment that the reader has taken is acknowledged at once: lwIP opens the window again only by
+// a whole segment of the connection's (over Wi-Fi, shorter than TCP_MSS), and now announces each
+// such step. Otherwise a lone full segment waits for the delayed acknowledgement, up to a timer
+// tick of 250 ms, and a peer with Nagle's algorithm holds the short segment behind it as long:
+// every request larger than one segment.
+#define TCP_WND_UPDATE_THRESHOLD 1
 #define TCP_OOSEQ_MAX_PBUFS 16
 #define TCP_LISTEN_BACKLOG 1
 #define LWIP_TCP_KEEPALIVE 1

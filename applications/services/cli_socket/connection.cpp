@@ -16,7 +16,8 @@ CliConnection& connection_of(void* argument) {
 
 }  // namespace
 
-CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe) : socket_(socket), pipe_(pipe) {
+CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe)
+    : socket_(socket), pipe_(pipe), room_when_read_(pipe_spaces_available(pipe)) {
     snprintf(peer_, sizeof(peer_), "%s:%d", ipaddr_ntoa(&socket->remote_ip), socket->remote_port);
     tcp_nagle_disable(socket);
     tcp_arg(socket, this);
@@ -58,7 +59,13 @@ void CliConnection::on_reset() {
 }
 
 void CliConnection::deliver_input() {
-    while (socket_ && pending_input_) {
+    while (socket_ && (pending_input_ || timing_mark_due_)) {
+        if (timing_mark_due_) {
+            if (pipe_spaces_available(pipe_) < room_when_read_) return;
+            timing_mark_due_ = false;
+            answer_timing_mark();
+            continue;
+        }
         const size_t room = std::min(pipe_spaces_available(pipe_), kChunkSize);
         if (room == 0) return;
         const auto* received = static_cast<const uint8_t*>(pending_input_->payload);
@@ -77,11 +84,12 @@ void CliConnection::deliver_input() {
         // Only this opens the peer's window again.
         tcp_recved(socket_, taken);
         pending_input_ = pbuf_free_header(pending_input_, taken);
-        if (answer) answer_timing_mark();
+        timing_mark_due_ = answer;
     }
 }
 
-/// The client shows no output until this comes, and it comes after the input that went before.
+/// The client shows no output until this comes: from then on, what it shows answers the input that
+/// went before.
 void CliConnection::answer_timing_mark() {
     const auto& answer = TelnetInput::kTimingMarkAnswer;
     if (tcp_write(socket_, answer.data(), answer.size(), TCP_WRITE_FLAG_COPY) != ERR_OK) {

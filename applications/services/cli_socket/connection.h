@@ -19,7 +19,7 @@ public:
 
     /// Moves received bytes into the pipe, as far as it has room.
     void deliver_input();
-    bool has_pending_input() const { return pending_input_ != nullptr; }
+    bool has_pending_input() const { return pending_input_ != nullptr || timing_mark_due_; }
 
     /// Sends what waits in the pipe, unless an earlier burst is still unacknowledged.
     void send_output();
@@ -54,6 +54,9 @@ private:
 
     pbuf* volatile pending_input_ = nullptr;
     TelnetInput telnet_;
+    /// Answered once the shell has read all input before it; what comes after it waits till then.
+    volatile bool timing_mark_due_ = false;
+    const size_t room_when_read_;
 
     /// Taken from the pipe, but not yet accepted by the stack.
     std::array<uint8_t, kChunkSize> chunk_;

@@ -8,6 +8,7 @@
 #include "applications/services/state_publisher/publisher.h"
 #include "applications/services/state_publisher/rate_limiter.h"
 #include "applications/services/state_publisher/sources.h"
+#include "applications/services/time/time.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
@@ -55,7 +56,7 @@ struct Transport {
     void* cb_context = nullptr;
 
     void forget_pending() {
-        seq_updates.clear();
+        seq_updates = {};  // with its capacity: the slot outlives the transport
         for (SharedStateUpdate& update : state_updates) update.reset();
     }
 };
@@ -117,10 +118,11 @@ private:
 void StatePublisher::start() {
     screen_streamer_front_.reset(
         screen_streamer_alloc(GuiDisplayIdFront, gui_, screen_streamer_callback, this));
+    // The sources ask for fetches as they subscribe; the flags keep those for the thread.
+    sources_ = state_publisher_subscribe(this);
     fetch_thread_ = std::make_unique<daxo::Thread>("StatePublisherFetch", kFetchStack,
                                                    daxo::bind<&StatePublisher::fetch>(this));
     fetch_thread_->start();
-    sources_ = state_publisher_subscribe(this);
     screen_streamer_start(screen_streamer_front_);
     heartbeat_timer_.start(kHeartbeatPeriod);
 }
@@ -198,7 +200,7 @@ void StatePublisher::send_complete_snapshot(StatePublisherTransportHandle handle
     updates.reserve(snapshot.size());
     for (const SharedStateUpdate& update : snapshot) updates.push_back(update.get());
     ByteArray_t encoded{};
-    if (!state_encode(updates, nullptr, &encoded)) return;
+    if (!state_encode(time_get_timestamp_ms(), updates, nullptr, &encoded)) return;
 
     SharedByteArray_t* message = shared_byte_array_alloc(&encoded);
     {
@@ -304,7 +306,7 @@ bool StatePublisher::send_out_for_transport(Transport& slot, bool heartbeat) {
     updates.reserve(taken.size());
     for (const SharedStateUpdate& update : taken) updates.push_back(update.get());
     ByteArray_t encoded{};
-    if (state_encode(updates, nullptr, &encoded)) {
+    if (state_encode(time_get_timestamp_ms(), updates, nullptr, &encoded)) {
         SharedByteArray_t* message = shared_byte_array_alloc(&encoded);
         slot.cb(message, slot.cb_context);
         shared_byte_array_release(message);
@@ -382,7 +384,7 @@ bool state_publisher_serialize_error_message(ByteArray_t* buf, KVZ_Error_Severit
     daxo_check(buf);
     byte_array_clear(buf);
     const KVZ_Error_Error error{cause, severity};
-    return state_encode({}, &error, buf);
+    return state_encode(time_get_timestamp_ms(), {}, &error, buf);
 }
 
 void state_publisher_schedule_state_update(StatePublisher* instance, KVZ_State_StateUpdate* update,

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "applications/services/time/time.h"
 #include "lib/daxo/daxo.h"
 #include "lib/toolbox/utf8.h"
 
@@ -24,34 +23,66 @@ bool encode_bytes(pb_ostream_t* stream, const pb_field_t* field, void* const* ar
            pb_encode_string(stream, bytes->ptr, bytes->size);
 }
 
-template <typename Item>
-bool encode_submessages(pb_ostream_t* stream, const pb_field_t* field, const pb_msgdesc_t* fields,
-                        std::span<Item> items) {
-    for (const auto& item : items) {
-        const void* message = [&] {
-            if constexpr (std::is_pointer_v<Item>) {
-                return static_cast<const void*>(item);
-            } else {
-                return static_cast<const void*>(&item);
-            }
-        }();
+bool encode_profiles(pb_ostream_t* stream, const pb_field_t* field, void* const* arg) {
+    const auto* list = static_cast<const ProfileList*>(*arg);
+    for (size_t i = 0; i < list->count; ++i) {
         if (!pb_encode_tag_for_field(stream, field) ||
-            !pb_encode_submessage(stream, fields, message)) {
+            !pb_encode_submessage(stream, KVZ_Timer_Profile_fields, &list->items[i])) {
             return false;
         }
     }
     return true;
 }
 
-bool encode_profiles(pb_ostream_t* stream, const pb_field_t* field, void* const* arg) {
-    const auto* list = static_cast<const ProfileList*>(*arg);
-    return encode_submessages(stream, field, KVZ_Timer_Profile_fields,
-                              std::span<const KVZ_Timer_Profile>{list->items, list->count});
+/// The message of each kind, by its tag in `StateUpdate`.
+constexpr const pb_msgdesc_t* kKindFields[] = {
+    nullptr,
+    KVZ_State_DeviceName_fields,
+    KVZ_State_Power_fields,
+    KVZ_State_Brightness_fields,
+    KVZ_State_AudioVolume_fields,
+    KVZ_State_Wifi_fields,
+    KVZ_Update_UpdateState_fields,
+    KVZ_Update_CheckState_fields,
+    KVZ_State_Timezone_fields,
+    KVZ_State_Matter_fields,
+    KVZ_Frame_Frame_fields,
+    KVZ_Input_InputEvent_fields,
+    KVZ_Timer_Timer_fields,
+    KVZ_State_Ble_Ble_fields,
+    KVZ_Update_AutoUpdateState_fields,
+    KVZ_Timer_Profiles_fields,
+};
+static_assert(std::size(kKindFields) == kStateUpdateKindMax + 1);
+
+size_t varint_size(uint64_t value) {
+    size_t size = 1;
+    while (value >>= 7) ++size;
+    return size;
+}
+
+/// One `StateUpdate`, written by hand around its one member: nanopb would walk all fifteen members
+/// of the oneof, twice, to find it.
+bool encode_update(pb_ostream_t* stream, const pb_field_t* field,
+                   const KVZ_State_StateUpdate& update) {
+    daxo_check(update.which_state >= 1 && update.which_state <= kStateUpdateKindMax);
+    const pb_msgdesc_t* fields = kKindFields[update.which_state];
+    const void* member = &update.state;
+    size_t member_size = 0;
+    if (!pb_get_encoded_size(&member_size, fields, member)) return false;
+    const size_t update_size =
+        varint_size(update.which_state << 3) + varint_size(member_size) + member_size;
+    return pb_encode_tag_for_field(stream, field) && pb_encode_varint(stream, update_size) &&
+           pb_encode_tag(stream, PB_WT_STRING, update.which_state) &&
+           pb_encode_varint(stream, member_size) && pb_encode(stream, fields, member);
 }
 
 bool encode_updates(pb_ostream_t* stream, const pb_field_t* field, void* const* arg) {
     const auto* updates = static_cast<const std::span<const KVZ_State_StateUpdate* const>*>(*arg);
-    return encode_submessages(stream, field, KVZ_State_StateUpdate_fields, *updates);
+    for (const KVZ_State_StateUpdate* update : *updates) {
+        if (!encode_update(stream, field, *update)) return false;
+    }
+    return true;
 }
 
 bool append_to_array(pb_ostream_t* stream, const pb_byte_t* data, size_t count) {
@@ -121,11 +152,11 @@ void SharedStateUpdate::reset() {
     delete holder;
 }
 
-bool state_encode(std::span<const KVZ_State_StateUpdate* const> updates,
+bool state_encode(uint64_t timestamp_ms, std::span<const KVZ_State_StateUpdate* const> updates,
                   const KVZ_Error_Error* error, ByteArray_t* out) {
     daxo_check(out && out->size == 0);
     KVZ_State_State state = KVZ_State_State_init_zero;
-    state.timestamp = time_get_timestamp_ms();
+    state.timestamp = timestamp_ms;
     state.updates.funcs.encode = encode_updates;
     state.updates.arg = &updates;
     if (error) {

@@ -61,9 +61,9 @@ private:
     Holder* holder_ = nullptr;
 };
 
-/// Encodes a `State` with the present timestamp, those updates in that order and, if given, the
-/// error. False, with `out` empty, if encoding failed.
-bool state_encode(std::span<const KVZ_State_StateUpdate* const> updates,
+/// Encodes a `State` with the timestamp (`time_get_timestamp_ms` when it is built), those updates
+/// in that order and, if given, the error. False, with `out` empty, if encoding failed.
+bool state_encode(uint64_t timestamp_ms, std::span<const KVZ_State_StateUpdate* const> updates,
                   const KVZ_Error_Error* error, ByteArray_t* out);
 
 // Implementation

@@ -79,7 +79,7 @@ extern const lv_obj_class_t lv_obj_class;
 lv_obj_t* lv_obj_create(lv_obj_t* parent);
 /// Allocates a zeroed instance as the parent's last child; lv_obj_class_init_obj() must follow.
 lv_obj_t* lv_obj_class_create_obj(const lv_obj_class_t* class_p, lv_obj_t* parent);
-/// Applies the theme, runs the constructors, then tells the display and the parent.
+/// Applies the theme, runs the constructors, then tells the parent (and no one else).
 void lv_obj_class_init_obj(lv_obj_t* obj);
 /// Deletes the object with its children and its animations.
 void lv_obj_delete(lv_obj_t* obj);

@@ -1,5 +1,8 @@
 #include "applications/services/gui/modules/parts.h"
 
+#include <string>
+#include <string_view>
+
 #include "applications/services/gui/widget_class.h"
 #include "lib/builtin_assets/builtin_assets.h"
 #include "lib/lvgl_addons/extensions.h"
@@ -30,6 +33,40 @@ lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow, const lv_obj_class_t* 
 void show_text(lv_obj_t* label, const char* text) {
     lv_label_set_text(label, text ? text : "");
     lv_obj_set_flag(label, LV_OBJ_FLAG_HIDDEN, !text);
+}
+
+void show_text_wrapped_at_spaces(lv_obj_t* label, const char* text) {
+    show_text(label, text);
+    if (!text || lv_label_get_long_mode(label) != LV_LABEL_LONG_MODE_WRAP) return;
+    lv_obj_update_layout(label);
+    const int32_t width = lv_obj_get_content_width(label);
+    const lv_font_t* font = lv_obj_get_style_text_font(label, LV_PART_MAIN);
+    const int32_t letter_space = lv_obj_get_style_text_letter_space(label, LV_PART_MAIN);
+    const auto fits = [&](std::string_view line) {
+        return lv_text_get_width(line.data(), line.size(), font, letter_space) <= width;
+    };
+
+    std::string wrapped;
+    size_t line_start = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const size_t end = rest.find_first_of(" \n");
+        const std::string_view word = rest.substr(0, end);
+        const bool starts_line = wrapped.size() == line_start;
+        if (!starts_line && !fits(std::string(wrapped, line_start) + ' ' + std::string(word))) {
+            wrapped += '\n';
+            line_start = wrapped.size();
+        } else if (!starts_line) {
+            wrapped += ' ';
+        }
+        wrapped += word;
+        if (end == rest.npos) break;
+        if (rest[end] == '\n') {
+            wrapped += '\n';
+            line_start = wrapped.size();
+        }
+        rest.remove_prefix(end + 1);
+    }
+    lv_label_set_text(label, wrapped.c_str());
 }
 
 void show_image(lv_obj_t* image, const void* source) {

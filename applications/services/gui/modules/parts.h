@@ -18,6 +18,11 @@ lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow,
 /// Null empties and hides the label.
 void show_text(lv_obj_t* label, const char* text);
 
+/// The same, with the lines of a wrapping label broken at spaces only, so that a name such as
+/// "settings_menu" stays whole: the label itself would also break after "_" or "-". A word wider
+/// than the label is still broken.
+void show_text_wrapped_at_spaces(lv_obj_t* label, const char* text);
+
 /// Null empties and hides the image. A source that cannot be loaded shows as a crossed box.
 void show_image(lv_obj_t* image, const void* source);
 

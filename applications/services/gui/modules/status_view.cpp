@@ -89,7 +89,7 @@ void status_view_set_icon(StatusView* view, const void* source, bool is_animated
 }
 
 void status_view_set_primary_text(StatusView* view, const char* text) {
-    show_text(required(view)->primary_label, text);
+    show_text_wrapped_at_spaces(required(view)->primary_label, text);
 }
 
 void status_view_set_auxiliary_text(StatusView* view, const char* text) {

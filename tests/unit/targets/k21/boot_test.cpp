@@ -54,7 +54,7 @@ constexpr std::array<ServiceRow, 36> kStartOrder = {{
     {"AudioSrv", "audio", 2048},
     {"WifiSrv", "wifi", 4096},
     {"LoaderSrv", "loader", 2048},
-    {"StatusLightsSrv", "status_lights", 1024},
+    {"StatusLightsSrv", "status_lights", 1152},  // a log line on the link's status, on the chip
     {"BleSrv", "ble", 2048},
     {"TimeSrv", "time", 2048},
     {"MqttSrv", "mqtt", 8192},

@@ -129,4 +129,16 @@ TEST(CompositeViews, StatusViewLetsGoOfAnAnimationThatIsReplaced) {
     write_file(kCounterAnim, "An open file could not be written.");
 }
 
+TEST(CompositeViews, StatusViewBreaksItsLinesAtSpacesOnly) {
+    Screen screen;
+    StatusView* views[] = {status_view_alloc(screen.front()), status_view_alloc(screen.back())};
+    for (StatusView* view : views) {
+        // The label alone would break the back's line after the "_".
+        status_view_set_primary_text(view, "App not found \"settings_menu\"");
+        EXPECT_EQ(texts_in(status_view_get_base(view)), "App not found\n\"settings_menu\"");
+        status_view_set_primary_text(view, "Done");
+        EXPECT_EQ(texts_in(status_view_get_base(view)), "Done");
+    }
+}
+
 }  // namespace

@@ -11,8 +11,10 @@ std::string shown() {
     return test::texts_in(test::Screen{}.root(GuiDisplayIdFront, GuiLayerIdSystem));
 }
 
-/// Fails an engine assertion on the app thread, from inside a console call.
+/// Fails an engine assertion on the app thread, from inside a console call, once the supervisor
+/// listens.
 void fail_an_assertion(test::Script& script) {
+    ASSERT_TRUE(test::wait_for_console("All partitions are OK"));
     script.on_piece = [](const std::string&) { js_port_assert_failed("on purpose", "test", 1); };
     ASSERT_EQ(
         js_runner_run_snippet(script.handle, "console.log('x')", false, nullptr, nullptr).error,

@@ -64,10 +64,10 @@ TEST(JsRunner, ReportsParseAndLinkErrorsAndStaysUsable) {
 }
 
 TEST(JsRunner, ImportsResolveFromTheScriptsFolderAndMayClimb) {
+    test::Script script;
     test::write_file("/ext/test/app/lib/a.js",
                      "import {b} from '../../shared/b.js'; export const a = 'a' + b;");
     test::write_file("/ext/test/shared/b.js", "export const b = 'b';");
-    test::Script script;
     EXPECT_EQ(script.run_source("import {a} from './lib/a.js'; console.log(a);", "app/main.js"),
               "ab\n");
     // A snippet has no folder to import from.

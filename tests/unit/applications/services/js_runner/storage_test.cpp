@@ -30,14 +30,15 @@ TEST(JsLocalStorage, KeepsStringsInTheAppsFile) {
 }
 
 TEST(JsLocalStorage, TakesOnlyStringsOfAFirstVersionFile) {
+    // The store is read once per app thread, so each file gets a new one.
+    std::optional<test::Script> script{std::in_place};
     test::write_file(kFile, R"({"format_version": 1, "data": {"a": "x", "b": 3}})");
-    {
-        test::Script script;
-        EXPECT_EQ(script.eval("[localStorage.length, localStorage.getItem('b')].join()"), "1,\n");
-    }
+    EXPECT_EQ(script->eval("[localStorage.length, String(localStorage.getItem('b'))].join()"),
+              "1,null\n");
+    script.reset();
+    script.emplace();
     test::write_file(kFile, R"({"format_version": 2, "data": {"a": "x"}})");
-    test::Script script;
-    EXPECT_EQ(script.eval("localStorage.length"), "0\n");
+    EXPECT_EQ(script->eval("localStorage.length"), "0\n");
     EXPECT_TRUE(test::wait_for_console("Wrong version"));
     EXPECT_THAT(*test::read_file(kFile), HasSubstr("\"format_version\":\t1"));
 }
@@ -45,11 +46,13 @@ TEST(JsLocalStorage, TakesOnlyStringsOfAFirstVersionFile) {
 TEST(JsLocalStorage, NeverOverwritesAFileThatItCannotRead) {
     // A folder where the file belongs cannot be opened as one, and must stay.
     test::Script script;
-    ASSERT_TRUE(storage_simply_mkpath(daxo::Record<Storage>{RECORD_STORAGE}, kFile));
-    ASSERT_TRUE(storage_dir_exists(daxo::Record<Storage>{RECORD_STORAGE}, kFile));
+    const daxo::Record<Storage> storage{RECORD_STORAGE};
+    storage_simply_remove(storage, kFile);
+    ASSERT_TRUE(storage_simply_mkpath(storage, kFile));
+    ASSERT_TRUE(storage_dir_exists(storage, kFile));
     EXPECT_EQ(script.eval("try { localStorage.setItem('a', 'b') } catch (e) { e.message }"),
               "Local storage database cannot be saved\n");
-    EXPECT_TRUE(storage_dir_exists(daxo::Record<Storage>{RECORD_STORAGE}, kFile));
+    EXPECT_TRUE(storage_dir_exists(storage, kFile));
 }
 
 TEST(JsLocalStorage, ChecksItsArgumentsFirst) {

@@ -14,7 +14,7 @@ std::vector<wire::Field> encoded(KVZ_State_StateUpdate* update) {
     EXPECT_NE(update, nullptr);
     ByteArray_t bytes{};
     const KVZ_State_StateUpdate* updates[] = {update};
-    EXPECT_TRUE(state_encode(updates, nullptr, &bytes));
+    EXPECT_TRUE(state_encode(1767225600123, updates, nullptr, &bytes));
     const std::vector<std::string> members = wire::updates(byte_array_view(&bytes));
     byte_array_clear(&bytes);
     state_publisher_free_state_update(update);

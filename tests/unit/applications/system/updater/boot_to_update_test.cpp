@@ -93,6 +93,15 @@ TEST(BootToUpdate, FindsWhatTheFirmwareWroteJustBefore) {
                  "'91b.2.4.0.1.0.9'");
 }
 
+TEST(BootToUpdate, FollowsAPointerOf255Bytes) {
+    stage_bundle();
+    const std::string pointer = std::string(kFolder) + std::string(225, '/') + "update.json";
+    ASSERT_EQ(pointer.size(), 255u);
+    test::put_on_image(kPointer, pointer);
+    EXPECT_DEATH(boot_through_the_hand_over(),
+                 "the update stage ran: .*Startup complete.*resets 2, stage runs 1");
+}
+
 /// Each of these fails the hand-over, which then costs one extra reset before a normal boot.
 struct Refusal {
     const char* name;

@@ -2,6 +2,11 @@
 
 #include <zlib.h>
 
+#include <filesystem>
+#include <random>
+
+#include "lib/toolbox/tar_archive.h"
+#include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/json_files.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -59,6 +64,23 @@ TEST(UpdateManifest, OnlyTextThatIsNotJsonFails) {
     EXPECT_EQ(updater_manifest_get_version(manifest), 0u);
     const std::string broken = R"({"version": 1,)";
     EXPECT_FALSE(updater_manifest_init_from_memory(manifest, broken.data(), broken.size()));
+}
+
+TEST(UpdateManifest, DamagedTextGivesFieldsOrFalse) {
+    const std::string text = manifest_text(7, R"(, "updater_dfu": "firmware.bin", "x": [1, {}])");
+    const Manifest manifest{updater_manifest_alloc()};
+    for (size_t size = 1; size <= text.size(); ++size) {
+        const bool whole = updater_manifest_init_from_memory(manifest, text.data(), size);
+        EXPECT_EQ(whole, size == text.size()) << size;
+    }
+    std::mt19937 random{3};
+    for (int round = 0; round < 500; ++round) {
+        std::string damaged = text;
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+        if (updater_manifest_init_from_memory(manifest, damaged.data(), damaged.size())) {
+            updater_manifest_prefix_paths(manifest, kFolder);
+        }
+    }
 }
 
 struct LoadCase {
@@ -129,6 +151,39 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"StageTooLarge", manifest_text(crc_of(kLargest + "S")), kLargest + "S",
                  UpdateConfigValidationStageIntegrityError, "has 2097153 bytes, outside"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(UpdateConfig, AcceptsTheRecoveryBundleOfTheFactoryImage) {
+    test::start_storage();
+    UpdateConfig* config = update_config_alloc();
+    EXPECT_EQ(update_config_load(config, "/bkp/recovery/update.json"), UpdateConfigValidationOK);
+    EXPECT_STREQ(
+        updater_manifest_get_path(update_config_get_manifest(config), UpdateManifestPathResources),
+        "/bkp/recovery/resources.tgz");
+    update_config_free(config);
+}
+
+TEST(UpdateConfig, AcceptsWhatTheFirmwareUnpacksOfABundleThatTheToolMakes) {
+    Storage* storage = test::start_storage();
+    const std::string tool =
+        "python3 " + std::filesystem::absolute("tools/update_bundle.py").string();
+    for (const char* options : {"", "--plain"}) {
+        const test::HostFolder folder;
+        folder.run("mkdir ext && echo x > ext/file.txt");
+        folder.run(tool + " bundle bundle.tar --resources ext " + options);
+        write_file("/ext/update/bundle.tar", folder.run("cat bundle.tar"));
+
+        storage_simply_remove_recursive(storage, kFolder);
+        ASSERT_TRUE(storage_simply_mkpath(storage, kFolder));
+        TarArchive* archive = tar_archive_alloc(storage);
+        ASSERT_TRUE(tar_archive_open(archive, "/ext/update/bundle.tar", TarOpenModeReadAuto));
+        EXPECT_TRUE(tar_archive_unpack_to(archive, kFolder, nullptr)) << options;
+        tar_archive_free(archive);
+
+        UpdateConfig* config = update_config_alloc();
+        EXPECT_EQ(update_config_load(config, kManifest), UpdateConfigValidationOK) << options;
+        update_config_free(config);
+    }
+}
 
 TEST(UpdateConfig, EachCodeHasItsText) {
     EXPECT_STREQ(update_config_validation_get_error_str(UpdateConfigValidationOK), "OK");
