@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "applications/system/updater/updater.h"
 #include "applications/system/updater_cli/sl_updater.h"
 #include "applications/system/updater_cli/update_cli.h"
 #include "lib/cli/command.h"
@@ -87,6 +88,46 @@ void probe() {
     sl_updater_flashing_end();
 }
 
+enum class BundleSource { Manifest, Tar, Web };
+
+// Takes a session, brings the bundle to a prepared installation and applies it, which reboots.
+void install(const char* path, BundleSource source) {
+    printf("Installing update bundle from: %s\r\n", path);
+    const daxo::Record<Updater> updater{RECORD_UPDATER};
+    const UpdaterStatus allowed = updater_session_start(updater);
+    if (allowed != UpdaterStatusOk) {
+        printf("Update not allowed: %s\r\n", updater_get_status_string(allowed));
+        return;
+    }
+    const daxo::String manifest{path};
+    UpdaterStatus status = UpdaterStatusOk;
+    if (source == BundleSource::Web) {
+        status = updater_download(updater, path, nullptr, true);
+        if (status != UpdaterStatusOk) {
+            printf("Download failed: %s\r\n", updater_get_status_string(status));
+        }
+    }
+    if (status == UpdaterStatusOk && source != BundleSource::Manifest) {
+        const char* tar = source == BundleSource::Web ? kUpdaterBundlePath : path;
+        status = updater_unpack(updater, tar, nullptr, manifest, true);
+        if (status != UpdaterStatusOk) {
+            printf("Update unpack TAR failed: %s\r\n", updater_get_status_string(status));
+        }
+    }
+    if (status == UpdaterStatusOk) {
+        status = updater_installation_prepare(updater, manifest.c_str(), true);
+        if (status != UpdaterStatusOk) {
+            printf("Update preparation failed: %s\r\n", updater_get_status_string(status));
+        }
+    }
+    if (status == UpdaterStatusOk) {
+        printf("Update preparation successful, rebooting...\r\n");
+        fflush(stdout);
+        updater_installation_apply(updater, true);
+    }
+    updater_session_stop(updater);
+}
+
 }  // namespace
 
 SlUpdaterStatus updater_cli_execute(const char* path, bool is_stack_image,
@@ -108,5 +149,8 @@ void update_cli_command(PipeSide*, DaxoString* args, void*) {
     const daxo::String path;
     if (!args_read_string_and_trim(args, path)) return print_usage();
     if (command == "917" || command == "917_ta") return flash(path.c_str(), command == "917_ta");
+    if (command == "install") return install(path.c_str(), BundleSource::Manifest);
+    if (command == "install_tar") return install(path.c_str(), BundleSource::Tar);
+    if (command == "install_web") return install(path.c_str(), BundleSource::Web);
     print_usage();
 }
