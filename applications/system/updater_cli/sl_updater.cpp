@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -130,6 +131,7 @@ private:
     Si917BootloaderState bootloader_state_ = Si917BootloaderStateInit;
     Si917BootloaderMode bootloader_mode_ = Si917BootloaderModeDefault;
     bool running_ = false;
+    bool stopped_ = false;  // the loop is asked to end
     std::atomic<size_t> dropped_ = 0;
 
     daxo::Record<Storage> storage_{RECORD_STORAGE};
@@ -197,6 +199,7 @@ SlUpdaterStatus SlUpdater::inner_run(Si917BootloaderMode mode, uint8_t baud_thro
     idle_timer_.start(daxo::Milliseconds(kIdleTimeoutMs));
     bootloader_mode_ = mode;
     bootloader_state_ = Si917BootloaderStateInit;
+    stopped_ = false;
 
     sl_updater_flashing_begin();
     daxo::Record<LogStorage> log_storage{RECORD_LOG_STORAGE};
@@ -259,12 +262,19 @@ void SlUpdater::on_rx(DaxoEventLoopObject*) {
         rx_text_.append(chunk, size);
     }
     if (rx_text_.size() > kKeptText) rx_text_.erase(0, rx_text_.size() - kKeptText);
-    step();
+    // One chunk may hold the next prompt too, behind the one that moved the dialogue on.
+    Si917BootloaderState before;
+    do {
+        before = bootloader_state_;
+        step();
+    } while (bootloader_state_ != before && !rx_text_.empty() && !stopped_);
 }
 
+// What follows the prompt stays, as it may be the next prompt.
 bool SlUpdater::take_prompt(const char* prompt) {
-    if (rx_text_.find(prompt) == std::string::npos) return false;
-    rx_text_.clear();
+    const size_t at = rx_text_.find(prompt);
+    if (at == std::string::npos) return false;
+    rx_text_.erase(0, at + strlen(prompt));
     return true;
 }
 
@@ -278,6 +288,7 @@ void SlUpdater::report(SlUpdaterProgressPhase phase, uint8_t percentage) {
 
 void SlUpdater::stop(Si917BootloaderState state) {
     bootloader_state_ = state;
+    stopped_ = true;
     DAXO_LOG_I(kTag, "Stopping event loop, state: %d", int(state));
     loop_.stop();
 }

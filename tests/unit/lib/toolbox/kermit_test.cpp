@@ -243,7 +243,7 @@ TEST(Kermit, AnAckToAnOlderPacketBreaksTheSequence) {
     ASSERT_TRUE(kermit_feed_serial_data(kermit, ack.data(), ack.size()));
     const Bytes stale = packet('Y', 0);
     EXPECT_FALSE(kermit_feed_serial_data(kermit, stale.data(), stale.size()));
-    EXPECT_NE(test::console().find("Broken sequencing"), std::string::npos);
+    EXPECT_TRUE(test::wait_for_console("Broken sequencing"));
     // Failed stays failed.
     const Bytes good = packet('Y', 1);
     EXPECT_FALSE(kermit_feed_serial_data(kermit, good.data(), good.size()));

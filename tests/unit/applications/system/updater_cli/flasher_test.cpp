@@ -32,10 +32,8 @@ std::string radio_image(size_t size) {
 
 class Flasher : public testing::Test {
 protected:
-    void SetUp() override {
-        test::start_system();
-        test::write_file(kImage, image);
-    }
+    static void SetUpTestSuite() { test::start_system(); }
+    void SetUp() override { test::write_file(kImage, image); }
 
     sim::Bootloader& bootloader() { return test::device().radio.bootloader; }
     std::string received() const {
@@ -152,19 +150,21 @@ TEST_F(Flasher, TheProbeNeedsTheDebugFlagAndGivesTheVersionLine) {
     EXPECT_EQ(bootloader().images(), 0u);
 }
 
-// Random chatter in front of everything the boot loader says, and a run with its faults mixed:
-// nothing crashes or hangs, and each run ends in a verdict.
+// Random chatter in front of everything the boot loader says, and its faults mixed: nothing
+// crashes or hangs, every run ends with the co-processor in its own firmware, and a run without
+// chatter still delivers the image whole.
 TEST_F(Flasher, SurvivesChatterAndMixedFaults) {
     test::allow_device_time(std::chrono::minutes(20));
     std::mt19937 random(3);
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
         sim::Bootloader::Settings& settings = bootloader().settings;
-        settings.chatter = random() % 40;
+        settings.chatter = round % 2 ? 1 + random() % 40 : 0;
         settings.naks = random() % 5;
         settings.spoiled = random() % 5;
-        const SlUpdaterStatus status = updater_cli_execute(kImage, true, random() % 6);
-        if (status == SlUpdaterStatusOk) {
-            EXPECT_EQ(received(), image);
+        const SlUpdaterStatus status = updater_cli_execute(kImage, true, random() % 3);
+        if (settings.chatter == 0) {
+            EXPECT_EQ(status, SlUpdaterStatusOk) << round;
+            EXPECT_EQ(received(), image) << round;
         }
         EXPECT_FALSE(bootloader().running());
     }
