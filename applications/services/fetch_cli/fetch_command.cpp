@@ -188,8 +188,8 @@ void on_progress(const FetchProgress* progress, void* context) {
         for (size_t i = 0; i < kBarLength; ++i) bar[i] = i < filled ? '=' : ' ';
         bar[kBarLength] = '\0';
         const char* unit = in_bytes ? "B" : "KiB";
-        length = printf("\rDownloaded: %3zu%% [%s] %8.2f KiB/s, %zu %s/%zu %s", percent, bar,
-                        speed, received, unit, total, unit);
+        length = printf("\rDownloaded: %3zu%% [%s] %8.2f KiB/s, %zu %s/%zu %s", percent, bar, speed,
+                        received, unit, total, unit);
     } else {
         length = printf("\rDownloaded: %8.2fKiB/s, %zuKiB/?KiB", speed,
                         progress->received_download_size / 1024);
@@ -223,7 +223,8 @@ private:
     PipeSide* pipe_;
     Fetch* fetch_;
     std::atomic<bool> done_ = false;
-    daxo::Thread thread_{"FetchCliWatch", kWatcherStack, daxo::bind<&InterruptWatcher::watch>(this)};
+    daxo::Thread thread_{"FetchCliWatch", kWatcherStack,
+                         daxo::bind<&InterruptWatcher::watch>(this)};
 };
 
 }  // namespace

@@ -141,7 +141,8 @@ TEST(Supervisor, HoldsALinkErrorsRebootBackWhileTheCoprocessorIsFlashed) {
     test::write_file("/ext/radio.rps", test::random_bytes(2'000'000));
     daxo_delay_ms(31'000);
     test::after_reset([] {
-        EXPECT_THAT(test::console(), HasSubstr("Reboot held back until the co-processor is flashed"));
+        EXPECT_THAT(test::console(),
+                    HasSubstr("Reboot held back until the co-processor is flashed"));
         EXPECT_THAT(test::console(), HasSubstr("Kermit upload complete"));
         EXPECT_THAT(test::console(), HasSubstr("Install success"));
     });

@@ -99,8 +99,19 @@ Bytes packet(char type, uint8_t seq, const Bytes& data = {}) {
 
 /// The ACK to "S" with the receiver's lengths and `extra` fields of its own behind the thirteen.
 Bytes init_ack(unsigned max_length, unsigned max_ext_length, size_t fields = 13) {
-    Bytes data = {uint8_t(max_length + 32), '%', ' ', '@', '-', '#', 'N', '1', ' ', '"', ' ',
-                  uint8_t(max_ext_length / 95 + 32), uint8_t(max_ext_length % 95 + 32)};
+    Bytes data = {uint8_t(max_length + 32),
+                  '%',
+                  ' ',
+                  '@',
+                  '-',
+                  '#',
+                  'N',
+                  '1',
+                  ' ',
+                  '"',
+                  ' ',
+                  uint8_t(max_ext_length / 95 + 32),
+                  uint8_t(max_ext_length % 95 + 32)};
     data.resize(fields, '!');
     return packet('Y', 0, data);
 }

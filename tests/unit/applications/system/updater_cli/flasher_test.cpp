@@ -127,7 +127,8 @@ TEST_F(Flasher, APortThatIsHeldFailsAtOnceWithTheCoprocessorUntouched) {
         return held != nullptr;
     }));
     const auto& coprocessor = test::device().radio.processor;
-    ASSERT_TRUE(test::wait_until([&] { return coprocessor.mode() == sim::Coprocessor::Mode::Application; }));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return coprocessor.mode() == sim::Coprocessor::Mode::Application; }));
     EXPECT_EQ(updater_cli_execute(kImage, true, 0), SlUpdaterStatusFailure);
     EXPECT_EQ(bootloader().images(), 0u);
     EXPECT_FALSE(bootloader().running());
@@ -137,7 +138,8 @@ TEST_F(Flasher, APortThatIsHeldFailsAtOnceWithTheCoprocessorUntouched) {
 }
 
 TEST_F(Flasher, TheProbeNeedsTheDebugFlagAndGivesTheVersionLine) {
-    EXPECT_THAT(terminal.run("update"), HasSubstr("update <917|917_ta|install|install_tar|install_web> path"));
+    EXPECT_THAT(terminal.run("update"),
+                HasSubstr("update <917|917_ta|install|install_tar|install_web> path"));
     EXPECT_THAT(terminal.run("update 917_probe"), HasSubstr("Usage:\r\n"));
     EXPECT_THAT(terminal.run("update 917_probe x"), Not(HasSubstr("Probing")));
     EXPECT_THAT(terminal.run("update install"), HasSubstr("Usage:\r\n"));
