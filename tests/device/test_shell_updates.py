@@ -220,3 +220,61 @@ def test_factory_reset_forgets_the_phone_and_restores_every_asset(device, shippi
         for gone in ("/ext/apps_data/mine.txt", "/ext/apps_data/ble/settings.json"):
             with pytest.raises(FileNotFoundError):
                 image.read(gone)
+
+
+def fetch(shell, line: str) -> str:
+    return shell.run("fetch " + line)
+
+
+def test_fetch_prints_writes_and_checks_what_it_is_told(online, server, tmp_path):
+    with online.stopped() as image:
+        image.write(BUNDLE, server.ca)
+    online.advance_until(lambda: "Connection success" in online.console)
+    server.serve("/text", b"plain\nline\x00\x7f\xff")
+    server.serve("/small", bytes(1000))
+    server.serve("/large", bytes(100_000))
+    server.serve("/empty", b"")
+    stranger = UpdateServer(tmp_path / "stranger")  # whose CA the device does not know
+    stranger.serve("/text", b"from a stranger")
+
+    with Shell(online) as shell:
+        assert fetch(shell, server.url("/text")) == "plain\n\rline\\x00\\x7f\\xff"
+        head = fetch(shell, "-v " + server.url("/text"))
+        assert head.startswith("HTTP/1.0 200 OK\n") and "Content-Length: 13\n" in head
+
+        said = fetch(shell, f"-o /ext/small.bin {server.url('/small')}")
+        assert "Downloaded: 100% [====================]" in said and "1000 B/1000 B" in said
+        assert shell.read_file("/ext/small.bin") == bytes(1000)
+        said = fetch(shell, f"-o /ext/large.bin {server.url('/large')}")
+        assert "Downloaded: 100% [====================]" in said and " 97 KiB/97 KiB" in said
+        assert shell.read_file("/ext/large.bin") == bytes(100_000)
+        said = fetch(shell, f"-o /ext/empty.bin {server.url('/empty')}")
+        assert "Downloaded: 100% [====================]" in said and "0 B/0 B" in said
+
+        assert fetch(shell, stranger.url("/text")).startswith("Error: ")
+        assert fetch(shell, "-k " + stranger.url("/text")) == "from a stranger"
+
+        headers = " ".join(f"-H X-Number-{n}:{n}" for n in range(13))
+        fetch(shell, f"{headers} -X GET {server.url('/text')}")
+        sent = server.heads[-1]
+        assert "X-Number-11" in sent and "X-Number-12" not in sent
+
+        said = fetch(shell, "-a cert " + server.url("/text"))
+        assert said.startswith("Error: No certificate file specified\nUsage:\n\tfetch [options] <url>\n")
+        assert fetch(shell, "-a other x").startswith("Error: Invalid client auth type\n")
+        assert fetch(shell, "").startswith("Error: No URL specified\nUsage:\n")
+
+        server.serve("/stall", bytes(400_000), "stall")
+        said = fetch(shell, f"-o /ext/stall.bin {server.url('/stall')}")
+        assert "Error: Inactivity timeout" in said
+        assert "stall.bin" not in shell.run("storage list /ext")
+
+        # Ctrl+C stops a running fetch, long before the time-out.
+        shell.start(f"fetch -o /ext/stall.bin {server.url('/stall')}")
+        shell.read_until(b"Downloaded: ")
+        started = time.monotonic()
+        shell.send(b"\x03")
+        shell.text_until()
+        assert time.monotonic() - started < 3
+        assert "stall.bin" not in shell.run("storage list /ext")
+    stranger.stop()
