@@ -170,6 +170,17 @@ def test_917_ta_fails_all_three_attempts_or_at_once_for_a_missing_file(device):
     assert "retrying" not in said
 
 
+def commission_matter(device) -> None:
+    with Shell(device) as shell:
+        shell.send("matter\r")
+        shell.read_until(b"matter>: ")
+        shell.send("comm\r")
+        code = re.search(rb"Manual pairing code : (\d{11})\r\n", shell.read_until(b"matter>: "))
+        device.control("POST", "/matter/commission", json={"code": code[1].decode()})
+        shell.read_until(b"status: complete")
+    assert device.board["matter_fabrics"] == 1
+
+
 def asset_files() -> set[str]:
     return {"/ext/" + p.relative_to(ASSETS).as_posix() for p in ASSETS.rglob("*") if p.is_file()}
 
@@ -188,6 +199,7 @@ def test_factory_reset_forgets_the_phone_and_restores_every_asset(device, shippi
         image.write_settings("ble", enabled=False)  # the radio off: the bond must still go
     wait_for(lambda: device.board["ble"] == "off", "the radio off")
     wait_allowed(device)
+    commission_matter(device)
 
     with Telnet(device.ports["usb_shell"]) as telnet:
         telnet.wait_for(PROMPT)

@@ -321,4 +321,29 @@ TEST(Kermit, SurvivesRandomTruncatedAndOversizedAnswers) {
     }
 }
 
+// The boot loader's receiver takes whatever a broken line brings, whole packets cut short or grown
+// past their length among them, and answers no byte with more than a packet.
+TEST(Kermit, TheBootLoadersReceiverSurvivesABrokenLine) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        Transfer transfer{Bytes(random() % 20000, 'y')};
+        ASSERT_TRUE(kermit_start(transfer.kermit, 2));
+        Bytes line = transfer.line.packets.front();
+        for (int i = 0; i < 20; ++i) {
+            Bytes piece = init_ack(94, 9024, 13 + random() % 60);
+            piece[3] = "SFDZBX"[random() % 6];
+            if (random() % 2) piece.resize(random() % piece.size());
+            if (!piece.empty() && random() % 3 == 0) {
+                piece.insert(piece.end() - 1, random() % 400, uint8_t(random()));
+            }
+            line.insert(line.end(), piece.begin(), piece.end());
+        }
+        for (size_t at = 0; at < line.size(); at += 1 + random() % 200) {
+            const size_t size = std::min<size_t>(1 + random() % 200, line.size() - at);
+            const Bytes answer = transfer.receiver.feed({line.data() + at, size});
+            EXPECT_LE(answer.size(), size * 6 + 19);
+        }
+    }
+}
+
 }  // namespace
