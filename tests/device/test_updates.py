@@ -1,13 +1,21 @@
 """Update checks, installs from a directory and bundle uploads, over HTTPS and the local API."""
 
+import asyncio
+import io
 import json
 import subprocess
+import tarfile
+import threading
+import time
 
 import pytest
+import websockets
 from harness.device import wait_for
 from harness.raw_http import RawConnection, head
+from harness.state_stream import StreamClient, publisher_ready
 from harness.updates import (
-    BUNDLE, DOWNLOAD_ICON, ERROR_ICON, UpdateServer, directory, make_bundle, sha256, shows)
+    BUNDLE, DOWNLOAD_ICON, ERROR_ICON, GREETING, RADIO_STACK, UpdateServer, directory, make_bundle, sha256,
+    shows)
 
 SETTINGS = "/ext/apps_data/updater/settings.json"
 POINTER = "/ext/.sys_update.txt"
@@ -62,7 +70,78 @@ def is_lit(picture) -> bool:
 
 
 
-def test_an_update_found_over_https_is_installed_up_to_the_reboot(updating, server, tmp_path):
+class StreamWatcher:
+    """A WebSocket client of the state stream, on a thread of its own, that keeps the update
+    states it receives as (event, action, status) names until the device goes away."""
+
+    def __init__(self, device):
+        self.device = device
+        self.steps: list[tuple[str, str, str]] = []
+        self.streaming = threading.Event()
+        self._stop = False
+        self._thread = threading.Thread(target=lambda: asyncio.run(self._watch()), daemon=True)
+        self._thread.start()
+        assert self.streaming.wait(30), "the state stream"
+
+    async def _watch(self):
+        await publisher_ready(self.device.usb)
+        async with StreamClient(self.device.usb) as client:
+            await client.command(enable=True)
+            self.streaming.set()
+            while True:
+                try:
+                    state = await client.next(0.5)
+                except websockets.ConnectionClosed:
+                    return
+                if state is None and self._stop:
+                    return  # all that came has been read
+                for update in state.updates if state else []:
+                    if update.WhichOneof("state") == "update_state":
+                        self.steps.append(names(update.update_state))
+
+    def stop(self) -> list[tuple[str, str, str]]:
+        self._stop = True
+        self._thread.join(10)
+        return self.steps
+
+
+def names(message) -> tuple[str, ...]:
+    return tuple(message.DESCRIPTOR.fields_by_name[field].enum_type.values_by_number[
+        getattr(message, field)].name for field in ("event", "action", "status"))
+
+
+def through_the_stage(device, runs: int) -> dict:
+    """Waits until the stand-in stage has run and the device has booted normally after it, and
+    returns what the stage applied."""
+    wait_for(lambda: device.board["update_stage"]["runs"] > runs, "the update stage",
+             pause=lambda: time.sleep(0.05))
+    wait_for(lambda: "Startup complete" in device.console.rsplit("Boot mode", 1)[-1], "a boot")
+    return device.board["update_stage"]["last"]
+
+
+def assert_applied(device, applied: dict, bundle: bytes, radio_stack: str = RADIO_STACK) -> None:
+    """The stand-in applied the main image and the resources of `bundle`, and its radio stack only
+    when that differs from the co-processor's own."""
+    flashed = radio_stack != RADIO_STACK
+    assert read(device, POINTER) == b"/ext/update/staging/update.json"
+    assert json.loads(read(device, SESSION)) == {
+        "do_update_u5_firmware": True,
+        "do_update_917_firmware": False,
+        "do_update_917_radio_stack": flashed,
+        "do_update_resources": True,
+    }
+    assert applied["manifest"] == "/ext/update/staging/update.json"
+    assert not applied.get("errors"), applied
+    firmware = tarfile.open(fileobj=io.BytesIO(bundle)).extractfile("firmware.bin").read()
+    assert applied["applied"]["firmware"]["sha256"] == sha256(firmware)
+    assert set(applied["applied"]) == {"firmware", "resources"} | ({"radio_stack"} if flashed
+                                                                    else set())
+    if flashed:
+        assert applied["applied"]["radio_stack"]["version"] == radio_stack
+    assert read(device, GREETING[0]) == GREETING[1]
+
+
+def test_an_update_found_over_https_is_installed_through_the_stage(updating, server, tmp_path):
     bundle = make_bundle(size=6_000_000)
     url = server.serve("/bundle.tar", bundle, 8)
     server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
@@ -71,7 +150,8 @@ def test_an_update_found_over_https_is_installed_up_to_the_reboot(updating, serv
     changelog = updating.usb.get("/api/update/changelog", params={"version": "2.0.0"})
     assert changelog.json() == {"changelog": "What 2.0.0 brings"}
 
-    resets = updating.board["resets"]
+    watcher = StreamWatcher(updating)
+    resets, runs = updating.board["resets"], updating.board["update_stage"]["runs"]
     assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
     received, actions = [], []
     while updating.board["resets"] == resets:
@@ -94,15 +174,19 @@ def test_an_update_found_over_https_is_installed_up_to_the_reboot(updating, serv
     assert received and sorted(received) == received, "the percentage rises"
     assert actions[:2] == ["download", "sha_verification"]
     assert "State change: Idle -> Work" not in updating.console
-    wait_for(lambda: "Startup complete" in updating.console.rsplit("Boot mode", 1)[-1], "a boot")
-    assert read(updating, POINTER) == b"/ext/update/staging/update.json"
-    session = json.loads(read(updating, SESSION))
-    assert session == {
-        "do_update_u5_firmware": True,
-        "do_update_917_firmware": False,
-        "do_update_917_radio_stack": False,
-        "do_update_resources": True,
-    }
+
+    # The stream sends at most 11 messages a second, each with the newest state of a kind, so
+    # steps that follow each other quickly may reach the client as the later one only.
+    steps = watcher.stop()
+    assert ("ACTION_PROGRESS", "DOWNLOAD", "VESK") in steps
+    order = ["ACTION_NONE", "DOWNLOAD", "SHA_VERIFICATION", "UNPACK", "INSTALLATION_PREPARE",
+             "INSTALLATION_APPLY"]
+    seen = [action for _, action, _ in steps]
+    assert seen == sorted(seen, key=order.index), steps
+    assert order.index(seen[-1]) > order.index("DOWNLOAD"), steps
+    assert all(status in ("OK", "VESK") for _, _, status in steps), steps
+
+    assert_applied(updating, through_the_stage(updating, runs), bundle)
 
 
 FAILURES = [
@@ -191,19 +275,20 @@ def test_the_window_is_checked_stored_and_kept_over_a_reboot(device):
         "is_enabled": False, "interval_start": "23:00", "interval_end": "01:00"}
 
 
-def test_an_uploaded_bundle_is_accepted_before_the_reboot(device, tmp_path):
+@pytest.mark.parametrize("radio_stack", [RADIO_STACK, "91b.2.4.0.1.0.9"])
+def test_an_uploaded_bundle_is_accepted_before_the_reboot(device, tmp_path, radio_stack):
+    made = make_bundle(radio_stack=radio_stack)
     bundle = tmp_path / "bundle.tar"
-    bundle.write_bytes(make_bundle())
+    bundle.write_bytes(made)
     wait_allowed(device)
-    resets = device.board["resets"]
+    resets, runs = device.board["resets"], device.board["update_stage"]["runs"]
     port = device.usb.port
     reply = subprocess.run(
         ["curl", "-s", "--data-binary", f"@{bundle}", f"http://127.0.0.1:{port}/api/update"],
         capture_output=True, check=True).stdout
     assert json.loads(reply).get("message") == "Update accepted. System will reboot.", reply
     wait_for(lambda: device.board["resets"] > resets, "the reboot", pause=lambda: None)
-    wait_for(lambda: "Startup complete" in device.console.rsplit("Boot mode", 1)[-1], "a boot")
-    assert read(device, POINTER) == b"/ext/update/staging/update.json"
+    assert_applied(device, through_the_stage(device, runs), made, radio_stack)
 
 
 def test_an_upload_is_refused_when_empty_too_large_stalled_or_second(device):
@@ -226,3 +311,44 @@ def test_an_upload_that_fails_to_prepare_answers_why_and_ends_the_session(device
         reply = device.usb.post("/api/update", data=bundle)
         assert (reply.status, reply.json()) == (400, {"error": error})
         wait_for(lambda: status(device)["install"]["event"] == "session_stop", "the session's end")
+
+
+@pytest.mark.parametrize("step", ["download", "unpack"])
+def test_a_power_cut_before_the_hand_over_boots_the_old_firmware(updating, server, step):
+    bundle = make_bundle(size=6_000_000)
+    url = server.serve("/bundle.tar", bundle, 4)
+    server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
+    assert check(updating)["status"] == "available"
+    resets, runs = updating.board["resets"], updating.board["update_stage"]["runs"]
+    assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
+    wait_for(lambda: status(updating)["install"]["action"] == step, step)
+    updating.cut_power()
+    wait_for(lambda: updating.board["resets"] > resets, "the cut")
+    wait_for(lambda: "Startup complete" in updating.console.rsplit("Boot mode", 1)[-1], "a boot")
+    assert updating.board["update_stage"]["runs"] == runs
+    assert status(updating)["install"]["event"] == "none"
+
+    # The next install works, from the check on.
+    updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
+    wait_allowed(updating)
+    server.behaviour["/bundle.tar"] = None
+    assert check(updating)["status"] == "available"
+    assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
+    assert_applied(updating, through_the_stage(updating, runs), bundle)
+
+
+def test_a_low_battery_refuses_an_install(updating, server):
+    # The charge follows only the current once known, so the boot takes the new voltage's.
+    updating.set_board(battery_mv=3600)
+    updating.reset()
+    updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
+    power = wait_for(lambda: (reply := updating.usb.get("/api/status/power").json())[
+        "battery_voltage"] and reply, "the battery's charge")
+    assert power["battery_charge"] < 40
+    assert not status(updating)["install"]["is_allowed"]
+    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
+    assert check(updating)["status"] == "available"
+    refused = updating.usb.post("/api/update/install", params={"version": "2.0.0"})
+    assert (refused.status, refused.json()["error_code"]) == (503, "battery_low")
+    assert refused.json()["error"] == "Battery level too low"
+    assert status(updating)["install"]["event"] == "none"

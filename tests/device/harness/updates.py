@@ -1,62 +1,42 @@
 """Update bundles, directories and an HTTPS server for them on this machine's loopback."""
 
 import hashlib
-import io
 import json
 import random
 import ssl
 import subprocess
-import tarfile
+import sys
 import threading
 import time
-import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 #: The address under which the device on Wi-Fi reaches this machine.
 GATEWAY = "10.0.2.2"
 BUNDLE = "/ext/apps_assets/shared/ca/cacert.pem"
-#: The board's hardware target, as the directory names it.
-TARGET = "k22"
-STAGE = b"\x00\x00\x02\x20stage image" * 64
+
+sys.path.insert(0, str(Path(__file__).parents[3] / "tools"))
+import update_bundle  # noqa: E402
+
+#: The simulated co-processor's radio stack, which a bundle carries unless told another.
+RADIO_STACK = "91a.2.3.1.4.0.7"
+#: What the resources of a bundle put on "/ext".
+GREETING = ("/ext/update_test/greeting.txt", b"hello from the update")
 
 
-def radio_image(version=(7, 1, 3, 2), ext=(4, 0, 0x1A, 9)) -> bytes:
-    """An RPS image whose header holds the simulated co-processor's version unless told another."""
-    header = bytearray(64)
-    header[12:16], header[44:48] = bytes(version), bytes(ext)
-    return bytes(header)
-
-
-def make_bundle(manifest: dict | None = None, files: dict | None = None, size: int = 0) -> bytes:
-    """A gzip tar whose manifest replaces the keys of a sound one; `size` pads the main image."""
-    manifest = {
-        "version": 1,
-        "target": 22,
-        "updater_stage": "stage.bin",
-        "updater_stage_crc32": zlib.crc32(STAGE),
-        "updater_dfu": "firmware.bin",
-        "updater_resources": "resources.tar",
-        "updater_sil_radio_fw": "radio.rps",
-        "update_name": "test",
-        "security_flags": 0,
-        **(manifest or {}),
+def make_bundle(manifest: dict | None = None, files: dict | None = None, size: int = 0,
+                radio_stack: str = RADIO_STACK) -> bytes:
+    """A gzip tar with the stand-in stage, a main image padded to `size` bytes, resources and a
+    radio stack; `manifest` replaces keys of its manifest and `files` adds entries."""
+    parts = {
+        "updater_stage": update_bundle.stage_image(),
+        "updater_dfu": random.Random(size).randbytes(max(size, 256)),
+        "updater_resources": update_bundle.tar_bytes(
+            {GREETING[0].removeprefix("/ext/"): GREETING[1]}),
+        "updater_sil_radio_fw": update_bundle.rps_image(radio_stack),
     }
-    content = {
-        "update.json": json.dumps(manifest).encode(),
-        "stage.bin": STAGE,
-        "firmware.bin": random.Random(size).randbytes(max(size, 256)),
-        "resources.tar": b"",
-        "radio.rps": radio_image(),
-        **(files or {}),
-    }
-    out = io.BytesIO()
-    with tarfile.open(fileobj=out, mode="w:gz", format=tarfile.USTAR_FORMAT) as tar:
-        for name, data in content.items():
-            info = tarfile.TarInfo(name)
-            info.size = len(data)
-            tar.addfile(info, io.BytesIO(data))
-    return out.getvalue()
+    content = update_bundle.bundle_files(parts, name="2.0.0", manifest=manifest)
+    return update_bundle.tar_bytes({**content, **(files or {})})
 
 
 def sha256(data: bytes) -> str:
@@ -65,15 +45,10 @@ def sha256(data: bytes) -> str:
 
 def directory(versions: list[tuple[str, str, str]], channel="release", kind="update_tgz") -> bytes:
     """`versions` of (version, url, sha256), each with one file for this board."""
-    entries = [
-        {
-            "version": version,
-            "changelog": f"What {version} brings",
-            "files": [{"target": TARGET, "type": kind, "url": url, "sha256": digest}],
-        }
-        for version, url, digest in versions
-    ]
-    return json.dumps({"channels": [{"id": channel, "versions": entries}]}).encode()
+    return json.dumps(update_bundle.directory([
+        dict(channel=channel, version=version, url=url, sha256=digest,
+             changelog=f"What {version} brings", type=kind)
+        for version, url, digest in versions])).encode()
 
 
 ASSETS = Path(__file__).parents[3] / "assets/ext/apps_assets"
