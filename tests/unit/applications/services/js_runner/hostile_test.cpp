@@ -9,8 +9,6 @@ using testing::HasSubstr;
 
 TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
     test::Script script;
-    // The services that are still starting take their heap before the measure, not during it.
-    daxo_delay_ms(2000);
     const auto explode_all = [&] {
         for (const char* bomb : {
                  "const a = []; while (true) a.push(new Array(1000).fill(1));",
