@@ -1,6 +1,5 @@
 """Updates, the co-processor's flashing, the factory reset and fetch, typed into the shell."""
 
-import json
 import random
 import re
 import sys
