@@ -82,6 +82,7 @@ class UpdateServer:
         self.files: dict[str, bytes] = {}
         self.behaviour: dict[str, object] = {}
         self.requests: list[str] = []
+        self.heads: list[dict] = []  # the header lines of each request
         subprocess.run(
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 30 "
             "-subj /CN=ca -keyout ca.key -out ca.pem 2>/dev/null && "
@@ -102,6 +103,7 @@ class UpdateServer:
 
             def do_GET(self):
                 server.requests.append(self.path)
+                server.heads.append(dict(self.headers))
                 body = server.files.get(self.path)
                 if body is None:
                     self.send_error(404)
