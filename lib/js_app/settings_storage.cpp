@@ -197,15 +197,18 @@ SettingProviderInterface JsAppSettingsStorage::interface_of(const JsAppSettingsN
 
 const SettingProviderSetting* JsAppSettingsStorage::build_level(const JsAppSettingsNode* nodes,
                                                                 uint32_t count, uint8_t* values) {
-    auto& level = levels.emplace_back(new SettingProviderSetting[count]);
+    // Raw pointers: a group below adds to both lists, which may then move their elements.
+    SettingProviderSetting* level = levels.emplace_back(new SettingProviderSetting[count]).get();
     size_t offset = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* slot = values + offset;
-        const auto& context = contexts.emplace_back(new SettingContext{&nodes[i], slot});
-        level[i] = {nodes[i].id, interface_of(nodes[i], slot), context.get(), offset};
+        const SettingContext* context =
+            contexts.emplace_back(new SettingContext{&nodes[i], slot}).get();
+        SettingProviderInterface interface = interface_of(nodes[i], slot);
+        level[i] = {nodes[i].id, std::move(interface), context, offset};
         offset += slot_size(nodes[i]);
     }
-    return level.get();
+    return level;
 }
 
 namespace {

@@ -77,7 +77,7 @@ public:
     ~PackageUpload() override {
         DAXO_LOG_D(kTag, "on_close");
         if (is_priority_lowered_) daxo_thread_set_current_priority(original_thread_priority_);
-        temp_file_remove(update_file_);
+        if (update_file_) temp_file_remove(update_file_);
         is_active_ = false;
     }
 
