@@ -1,0 +1,3 @@
+// Never yields: only a long Back ends it.
+console.log('spinning');
+for (;;) {}
