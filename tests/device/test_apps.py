@@ -196,7 +196,7 @@ def upload_head(length: int) -> bytes:
 
 
 def websrv_priority(shell) -> str:
-    line = next(line for line in shell.run("top").splitlines() if " WebSrv " in f" {line} ")
+    line = next(line for line in shell.run("top 0").splitlines() if " WebSrv " in f" {line} ")
     return line.split()[3]
 
 
@@ -259,19 +259,18 @@ def test_an_app_resumes_after_a_reboot_and_counts_its_starts(apps):
     apps.expect_log("Starting JsAppLauncher")
     apps.advance(500)
     apps.press("ok")
-    apps.expect_log("[sample] start\n")
+    apps.expect_log("[sample] start 1")
 
     apps.reset()
     apps.expect_log("Startup complete")
-    apps.expect_log("[sample] start")
+    apps.expect_log("[sample] start 2")
     apps.cut_power()
     apps.expect_log("Startup complete")
-    apps.expect_log("[sample] start")
-    with apps.stopped() as image:
-        assert json.loads(image.read(STORE)) == {"starts": "3"}
+    apps.expect_log("[sample] start 3")
+    with Shell(apps) as shell:
+        assert json.loads(shell.read_file(STORE))["data"] == {"starts": "3"}
 
     # Back from the app, then from its menu, and the list comes next time.
-    apps.expect_log("[sample] start")
     apps.press("back", ms=700)
     apps.advance(500)
     apps.press("back")
