@@ -7,6 +7,7 @@
 #include "applications/services/gui/modules/status_view.h"
 #include "applications/services/gui/modules/title_card.h"
 #include "applications/system/apps_menu/apps_menu_internal.h"
+#include "lib/daxo/core/memmgr.h"
 #include "lib/js_app/js_app.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 
@@ -14,12 +15,16 @@ namespace apps_menu {
 
 namespace {
 
+constexpr char kTag[] = "AppsMenu";
 constexpr char kTitle[] = "APPS";
 constexpr char kFrontAnimation[] = "/ext/apps_assets/apps_menu/animations/apps_menu_front_13x13.anim";
 constexpr char kBackIcon[] = "/ext/apps_assets/apps_menu/images/apps_menu_back_18x18.image";
 constexpr daxo::Milliseconds kFirstShine = 1000ms;
 constexpr daxo::Milliseconds kShineInterval = 5000ms;
 constexpr uint32_t kMaxItems = CustomEventIndexMax + 1;
+// A row costs some 1.8 KiB on each display; a volume full of apps must not take the last of the
+// heap from the services.
+constexpr size_t kListHeapReserve = 128 * 1024;
 
 /// The title card, which a wave of light passes over now and then.
 struct StartScene {
@@ -93,6 +98,7 @@ struct StartScene {
 struct MainScene {
     void on_enter() {
         app_ids.clear();
+        is_cut_short = false;
         {
             const GuiLock lock = app.lock();
             front_menu = menu_alloc(app.front_window());
@@ -131,6 +137,10 @@ struct MainScene {
         auto* scene = static_cast<MainScene*>(context);
         if (scene->app_ids.size() >= kMaxItems) return;
         if (info->manifest.is_debug && !scene->is_debug) return;
+        if (memmgr_get_free_heap() < kListHeapReserve) {
+            if (!std::exchange(scene->is_cut_short, true)) DAXO_LOG_W(kTag, "No memory for more apps");
+            return;
+        }
         const auto index = static_cast<uint32_t>(scene->app_ids.size());
         const GuiLock lock = scene->app.lock();
         menu_add_item(scene->front_menu, info->manifest.name, nullptr, info->path.icon.front, index,
@@ -145,6 +155,7 @@ struct MainScene {
     Menu* back_menu = nullptr;
     std::vector<std::string> app_ids;
     bool is_debug = false;
+    bool is_cut_short = false;
 };
 
 /// No app is installed, or none that may show.
