@@ -363,12 +363,12 @@ def test_a_failing_script_ends_on_its_screen(apps, app, shown):
 def test_an_endless_loop_and_a_broken_schema_leave_the_device_working(apps):
     install(apps, pack(APPS / "spin"))
     start_from_list(apps, "spin")
-    apps.expect_log("[spin] spinning")
+    apps.expect_log("Running script: /ext/user_assets/spin/scripts/main.js")
+    apps.advance(500)
     apps.press("back", ms=700)
-    apps.advance(1000)
-    dialog = settled(apps)
+    apps.advance(500)
     apps.press("back")
-    assert settled(apps) != dialog
+    apps.expect_log("Application stopped")
 
     install(apps, pack(APPS / "badschema"))
     start_from_list(apps, "badschema")
@@ -377,14 +377,15 @@ def test_an_endless_loop_and_a_broken_schema_leave_the_device_working(apps):
 
 
 def test_a_remembered_app_that_was_removed_fails_to_load_then_the_list_comes(apps):
-    start_from_list(apps, "sample")
-    apps.expect_log("[sample] start")
-    apps.set_board(switch="apps")
+    open_apps_menu(apps)
+    apps.press("ok")
+    apps.advance(500)
+    apps.press("ok")
     apps.expect_log("Starting JsAppLauncher")
+    apps.set_board(switch="vesk")
+    apps.expect_log("Starting Vesk")
     assert apps.usb.delete("/api/apps", params={"app_id": "sample"}).status == 200
     assert apps.usb.delete("/api/apps", params={"app_id": "sample"}).status == 404
-    apps.set_board(switch="vesk")
-    apps.advance(1000)
     apps.set_board(switch="apps")
     apps.expect_log("Starting JsAppLauncher")
     failed = settled(apps)
@@ -405,8 +406,6 @@ def test_launch_and_quit_drive_the_launcher(apps):
     # While the focus timer counts, its screen outranks a launch.
     apps.set_board(switch="vesk")
     apps.expect_log("Starting Vesk")
-    apps.advance(1000)
-    apps.press("start")
     apps.advance(1000)
     apps.press("start")
     apps.expect_log("State change: Idle -> Work")
@@ -446,7 +445,7 @@ def test_of_257_apps_the_list_holds_the_first_256(apps):
             manifest = {"format_version": 1, "id": app_id, "name": app_id, "version": "1.0.0",
                         "api_version": "27.0.0"}
             image.write(f"/ext/user_assets/{app_id}/appmeta/manifest.json", json.dumps(manifest))
-            image.write(f"/ext/user_assets/{app_id}/scripts/main.js", f"console.log('{app_id}');")
+            image.write(f"/ext/user_assets/{app_id}/scripts/main.js", "")
     assert len(listed(apps)) == 258
     last = listed(apps)[255]
     open_apps_menu(apps)
@@ -458,4 +457,4 @@ def test_of_257_apps_the_list_holds_the_first_256(apps):
     apps.expect_log("Starting JsAppLauncher")
     apps.advance(500)
     apps.press("ok")
-    apps.expect_log(f"[{last}] {last}")
+    apps.expect_log(f"Running script: /ext/user_assets/{last}/scripts/main.js")

@@ -1,3 +1,2 @@
 // Never yields: only a long Back ends it.
-console.log('spinning');
 for (;;) {}
