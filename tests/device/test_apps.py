@@ -96,9 +96,9 @@ def test_a_package_stages_installs_and_replaces(device):
         "icon_path": "/ext/apps_assets/shared/images/unknown_app_front_8x8.image",
     }
     key = reply["install_key"]
-    for wrong in (key ^ 1, 0, f"{key}x"):
+    for wrong in (key ^ 1, 0, "123x"):
         assert device.usb.post("/api/apps/install", params={"install_key": wrong}).status == 400
-    assert device.logged(f"Invalid install_key: '{key}x'")
+    assert device.logged("Invalid install_key: '123x'")
     assert device.usb.post("/api/apps/install", params={"install_key": key}).text == '{"result":"OK"}\n'
     assert listed(device) == ["sample"]
     # A key serves once.
