@@ -203,12 +203,9 @@ bool Parser::parse_type(const cJSON* field, JsAppSettingsNode* node, uint32_t de
         if (!get(field, "default", is_json_bool, "boolean", &item)) return false;
         node->data.bool_data.default_value = cJSON_IsTrue(item);
         return true;
-    case JsAppSettingsNodeTypeInt:
-        return parse_int(field, &node->data.int_data);
-    case JsAppSettingsNodeTypeString:
-        return parse_string(field, &node->data.string_data);
-    case JsAppSettingsNodeTypeEnum:
-        return parse_enum(field, &node->data.enum_data);
+    case JsAppSettingsNodeTypeInt: return parse_int(field, &node->data.int_data);
+    case JsAppSettingsNodeTypeString: return parse_string(field, &node->data.string_data);
+    case JsAppSettingsNodeTypeEnum: return parse_enum(field, &node->data.enum_data);
     case JsAppSettingsNodeTypeColor:
         if (!get(field, "default", is_json_string, "string", &item)) return false;
         if (js_app_settings_color_parse(item->valuestring, &node->data.color_data.default_value)) {
@@ -221,18 +218,17 @@ bool Parser::parse_type(const cJSON* field, JsAppSettingsNode* node, uint32_t de
             return true;
         }
         return fail("default must be a 'HH:MM' or 'HH:MM:SS' time");
-    case JsAppSettingsNodeTypeGeo:
-        return parse_geo(field, &node->data.geo_data);
+    case JsAppSettingsNodeTypeGeo: return parse_geo(field, &node->data.geo_data);
     case JsAppSettingsNodeTypeGroup:
         if (!get(field, "fields", is_json_object, "object", &item)) return false;
         if (!item->child) return fail("group has no fields");
         if (depth >= kJsAppSettingsMaxGroupDepth) {
-            return fail("maximum group nesting depth (%u) reached", kJsAppSettingsMaxGroupDepth);
+            return fail("maximum group nesting depth (%u) reached",
+                        static_cast<unsigned>(kJsAppSettingsMaxGroupDepth));
         }
         return parse_level(item, &node->data.group_data.nodes, &node->data.group_data.nodes_count,
                            depth + 1);
-    case JsAppSettingsNodeTypesCount:
-        break;
+    case JsAppSettingsNodeTypesCount: break;
     }
     daxo_crash();
 }
@@ -269,9 +265,11 @@ bool Parser::parse_string(const cJSON* field, JsAppSettingsStringData* data) {
     data->max_length = kDefaultMaxLength;
     if (!get_non_negative(field, "min_length", &data->min_length)) return false;
     if (!get_non_negative(field, "max_length", &data->max_length)) return false;
-    if (data->min_length > data->max_length) return fail("'min_length' is greater than 'max_length'");
+    if (data->min_length > data->max_length)
+        return fail("'min_length' is greater than 'max_length'");
     if (data->max_length > kJsAppSettingsMaxStringLength) {
-        return fail("'max_length' is greater than %u", kJsAppSettingsMaxStringLength);
+        return fail("'max_length' is greater than %u",
+                    static_cast<unsigned>(kJsAppSettingsMaxStringLength));
     }
     const size_t length = std::strlen(value->valuestring);
     if (length < data->min_length || length > data->max_length) {
@@ -289,14 +287,14 @@ bool Parser::parse_enum(const cJSON* field, JsAppSettingsEnumData* data) {
     const int count = cJSON_GetArraySize(options);
     if (count < 1 || count > static_cast<int>(kJsAppSettingsMaxEnumOptions)) {
         return fail("key 'options' must contain between 1 and %u items",
-                    kJsAppSettingsMaxEnumOptions);
+                    static_cast<unsigned>(kJsAppSettingsMaxEnumOptions));
     }
     data->options = new JsAppSettingsEnumOption[count]();
     data->default_index = -1;
     for (const cJSON* option = options->child; option; option = option->next) {
         if (!cJSON_IsObject(option)) {
-            return fail("key '%s' has type %s (%s was expected)", "options",
-                        json_type_name(option), "object");
+            return fail("key '%s' has type %s (%s was expected)", "options", json_type_name(option),
+                        "object");
         }
         const cJSON* option_value;
         const cJSON* option_label;
@@ -358,8 +356,8 @@ bool parse_root(const cJSON* root, JsAppSettings* settings) {
         return root_error("Root key 'format_version' is missing or is not a number");
     }
     if (format->valueint != kFormatVersion) {
-        DAXO_LOG_E(kTag, "Unsupported format version: expected %u, got %d", kFormatVersion,
-                   format->valueint);
+        DAXO_LOG_E(kTag, "Unsupported format version: expected %u, got %d",
+                   static_cast<unsigned>(kFormatVersion), format->valueint);
         return false;
     }
     const cJSON* version = cJSON_GetObjectItemCaseSensitive(root, "version");
@@ -433,8 +431,7 @@ bool js_app_settings_validate_value(const JsAppSettingsNode* node, const void* v
     }
     case JsAppSettingsNodeTypeGeo:
         return js_app_settings_is_geo_valid(static_cast<const JsAppSettingsGeoValue*>(value));
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -472,7 +469,8 @@ bool js_app_settings_time_parse(const char* text, JsAppSettingsTimeValue* value)
         !is_two_digits(text + 3, 59, &parsed.time.minute)) {
         return false;
     }
-    if (parsed.has_seconds && (text[5] != ':' || !is_two_digits(text + 6, 59, &parsed.time.second))) {
+    if (parsed.has_seconds &&
+        (text[5] != ':' || !is_two_digits(text + 6, 59, &parsed.time.second))) {
         return false;
     }
     *value = parsed;

@@ -35,27 +35,20 @@ const SettingContext& context_of(const SettingProviderSetting* setting) {
 
 size_t slot_size(const JsAppSettingsNode& node) {
     switch (node.type) {
-    case JsAppSettingsNodeTypeBool:
-        return round_up(sizeof(bool));
+    case JsAppSettingsNodeTypeBool: return round_up(sizeof(bool));
     case JsAppSettingsNodeTypeInt:
-    case JsAppSettingsNodeTypeEnum:
-        return round_up(sizeof(int32_t));
-    case JsAppSettingsNodeTypeString:
-        return round_up(node.data.string_data.max_length + 1);
-    case JsAppSettingsNodeTypeColor:
-        return round_up(sizeof(Color));
-    case JsAppSettingsNodeTypeTime:
-        return round_up(sizeof(JsAppSettingsTimeValue));
-    case JsAppSettingsNodeTypeGeo:
-        return round_up(sizeof(JsAppSettingsGeoValue));
+    case JsAppSettingsNodeTypeEnum: return round_up(sizeof(int32_t));
+    case JsAppSettingsNodeTypeString: return round_up(node.data.string_data.max_length + 1);
+    case JsAppSettingsNodeTypeColor: return round_up(sizeof(Color));
+    case JsAppSettingsNodeTypeTime: return round_up(sizeof(JsAppSettingsTimeValue));
+    case JsAppSettingsNodeTypeGeo: return round_up(sizeof(JsAppSettingsGeoValue));
     case JsAppSettingsNodeTypeGroup: {
         size_t size = 0;
         const JsAppSettingsGroupData& group = node.data.group_data;
         for (uint32_t i = 0; i < group.nodes_count; ++i) size += slot_size(group.nodes[i]);
         return size;
     }
-    case JsAppSettingsNodeTypesCount:
-        break;
+    case JsAppSettingsNodeTypesCount: break;
     }
     daxo_crash();
 }
@@ -173,11 +166,18 @@ SettingProviderInterface JsAppSettingsStorage::interface_of(const JsAppSettingsN
                                             static_cast<uint32_t>(data.default_index)};
     }
     case JsAppSettingsNodeTypeColor:
-        return SettingProviderCustomInterface{nullptr, serialize_color, deserialize_color, nullptr,
-                                              &node.data.color_data.default_value, sizeof(Color)};
+        return SettingProviderCustomInterface{nullptr,
+                                              serialize_color,
+                                              deserialize_color,
+                                              nullptr,
+                                              &node.data.color_data.default_value,
+                                              sizeof(Color)};
     case JsAppSettingsNodeTypeTime:
-        return SettingProviderCustomInterface{is_slot_valid, serialize_time, deserialize_time,
-                                              nullptr, &node.data.time_data.default_value,
+        return SettingProviderCustomInterface{is_slot_valid,
+                                              serialize_time,
+                                              deserialize_time,
+                                              nullptr,
+                                              &node.data.time_data.default_value,
                                               sizeof(JsAppSettingsTimeValue)};
     case JsAppSettingsNodeTypeGeo:
         return SettingProviderRawInterface{is_slot_valid, serialize_geo, deserialize_geo,
@@ -185,12 +185,10 @@ SettingProviderInterface JsAppSettingsStorage::interface_of(const JsAppSettingsN
                                            sizeof(JsAppSettingsGeoValue)};
     case JsAppSettingsNodeTypeGroup: {
         const JsAppSettingsGroupData& group = node.data.group_data;
-        return SettingProviderStructInterface{nullptr, build_level(group.nodes, group.nodes_count,
-                                                                   value),
-                                              group.nodes_count};
+        return SettingProviderStructInterface{
+            nullptr, build_level(group.nodes, group.nodes_count, value), group.nodes_count};
     }
-    case JsAppSettingsNodeTypesCount:
-        break;
+    case JsAppSettingsNodeTypesCount: break;
     }
     daxo_crash();
 }
@@ -247,17 +245,10 @@ JsAppSettingsStorage* js_app_settings_storage_alloc(const char* app_id,
     const daxo::Record<Storage> storage{RECORD_STORAGE};
     auto instance = std::make_unique<JsAppSettingsStorage>();
     switch (read_schema(storage, app_id, &instance->settings)) {
-    case SchemaRead::Ok:
-        break;
-    case SchemaRead::Missing:
-        *status = JsAppSettingsStorageStatusSchemaMissing;
-        return nullptr;
-    case SchemaRead::Invalid:
-        *status = JsAppSettingsStorageStatusSchemaInvalid;
-        return nullptr;
-    case SchemaRead::Failure:
-        *status = JsAppSettingsStorageStatusStorageFailure;
-        return nullptr;
+    case SchemaRead::Ok: break;
+    case SchemaRead::Missing: *status = JsAppSettingsStorageStatusSchemaMissing; return nullptr;
+    case SchemaRead::Invalid: *status = JsAppSettingsStorageStatusSchemaInvalid; return nullptr;
+    case SchemaRead::Failure: *status = JsAppSettingsStorageStatusStorageFailure; return nullptr;
     }
 
     if (!storage_simply_mkpath(storage, kDataFolder)) {
@@ -273,8 +264,8 @@ JsAppSettingsStorage* js_app_settings_storage_alloc(const char* app_id,
     instance->root = {
         nullptr,
         SettingProviderStructInterface{
-            nullptr, instance->build_level(settings.nodes, settings.nodes_count,
-                                           instance->values.get()),
+            nullptr,
+            instance->build_level(settings.nodes, settings.nodes_count, instance->values.get()),
             settings.nodes_count},
         nullptr, 0};
 
@@ -306,8 +297,8 @@ bool js_app_settings_storage_reset(JsAppSettingsStorage* storage) {
 
 bool js_app_settings_storage_export(const JsAppSettingsStorage* storage, DaxoString* data) {
     daxo_check(storage && data);
-    return setting_provider_save_document(storage->provider, &storage->root,
-                                          storage->values.get(), data);
+    return setting_provider_save_document(storage->provider, &storage->root, storage->values.get(),
+                                          data);
 }
 
 bool js_app_settings_storage_import(JsAppSettingsStorage* storage, const char* data, size_t size) {
@@ -316,7 +307,8 @@ bool js_app_settings_storage_import(JsAppSettingsStorage* storage, const char* d
                                           storage->values.get());
 }
 
-const SettingProviderSetting* js_app_settings_storage_get_root(const JsAppSettingsStorage* storage) {
+const SettingProviderSetting* js_app_settings_storage_get_root(
+    const JsAppSettingsStorage* storage) {
     daxo_check(storage);
     return &storage->root;
 }

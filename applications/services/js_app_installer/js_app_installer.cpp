@@ -132,8 +132,7 @@ JsAppInstallerError JsAppInstaller::move_into_place(const JsAppManifestInfo& man
         if (js_app_manifest_load_from_file(other, manifest_path.c_str()) &&
             js_app_manifest_get_info(other, &other_info) &&
             std::strcmp(other_info.id, manifest.id) != 0) {
-            DAXO_LOG_E(kTag, "Cannot install %s over the installed %s", manifest.id,
-                       other_info.id);
+            DAXO_LOG_E(kTag, "Cannot install %s over the installed %s", manifest.id, other_info.id);
             return JsAppInstallerErrorInstall;
         }
     }

@@ -28,9 +28,9 @@ enum JsAppInstallerError : uint8_t {
 
 struct JsAppInstallerStageResult {
     JsAppInstallerError error;
-    uint32_t install_key;   ///< 0 unless the error is None.
-    JsApp* staged_app;      ///< The caller's, or null.
-    JsApp* installed_app;   ///< The caller's: the installed app with the same id, or null.
+    uint32_t install_key;  ///< 0 unless the error is None.
+    JsApp* staged_app;     ///< The caller's, or null.
+    JsApp* installed_app;  ///< The caller's: the installed app with the same id, or null.
 };
 
 /// Unpacks `kJsAppInstallerPackagePath`, replacing whatever was staged. A failed stage leaves the

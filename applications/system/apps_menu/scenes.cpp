@@ -17,7 +17,8 @@ namespace {
 
 constexpr char kTag[] = "AppsMenu";
 constexpr char kTitle[] = "APPS";
-constexpr char kFrontAnimation[] = "/ext/apps_assets/apps_menu/animations/apps_menu_front_13x13.anim";
+constexpr char kFrontAnimation[] =
+    "/ext/apps_assets/apps_menu/animations/apps_menu_front_13x13.anim";
 constexpr char kBackIcon[] = "/ext/apps_assets/apps_menu/images/apps_menu_back_18x18.image";
 constexpr daxo::Milliseconds kFirstShine = 1000ms;
 constexpr daxo::Milliseconds kShineInterval = 5000ms;
@@ -138,7 +139,8 @@ struct MainScene {
         if (scene->app_ids.size() >= kMaxItems) return;
         if (info->manifest.is_debug && !scene->is_debug) return;
         if (memmgr_get_free_heap() < kListHeapReserve) {
-            if (!std::exchange(scene->is_cut_short, true)) DAXO_LOG_W(kTag, "No memory for more apps");
+            if (!std::exchange(scene->is_cut_short, true))
+                DAXO_LOG_W(kTag, "No memory for more apps");
             return;
         }
         const auto index = static_cast<uint32_t>(scene->app_ids.size());

@@ -48,8 +48,8 @@ JsAppLauncherStatus send_api_message(ApiMessage message) {
 JsAppLauncherStatus js_app_launcher_start(const char* app_id, JsAppLauncherStartMode start_mode) {
     daxo_check(app_id && start_mode < JsAppLauncherStartModeMax);
     if (std::strlen(app_id) > kAppIdMax) return JsAppLauncherStatusInvalidAppId;
-    const daxo::String argument{
-        daxo_string_alloc_printf("%s%s", app_id, start_mode == JsAppLauncherStartModeResume ? "+" : "")};
+    const daxo::String argument{daxo_string_alloc_printf(
+        "%s%s", app_id, start_mode == JsAppLauncherStartModeResume ? "+" : "")};
     if (loader_get_priority(daxo::Record<Loader>{RECORD_LOADER}) >= kLowestBlockingPriority) {
         return JsAppLauncherStatusLowPriority;
     }

@@ -32,8 +32,9 @@ enum JsAppLauncherStopMode : uint8_t {
     JsAppLauncherStopModeForget,  ///< The apps menu forgets the app, too.
 };
 
-/// Asks the desktop to replace the running app by the launcher, and does not wait for it. LowPriority
-/// while the running app's screen priority is 11 or more; Timeout when the desktop is busy.
+/// Asks the desktop to replace the running app by the launcher, and does not wait for it.
+/// LowPriority while the running app's screen priority is 11 or more; Timeout when the desktop is
+/// busy.
 JsAppLauncherStatus js_app_launcher_start(const char* app_id, JsAppLauncherStartMode start_mode);
 
 /// Ends the launcher, and with it the script. NotRunning without a launcher.

@@ -37,14 +37,10 @@ bool parse_app_id(const char* argument, std::string* app_id, JsAppLauncherStartM
 ShowStatus show_status_of(JsAppSettingsStorageStatus status) {
     switch (status) {
     case JsAppSettingsStorageStatusOk:
-    case JsAppSettingsStorageStatusSchemaMissing:
-        return ShowStatusNone;
-    case JsAppSettingsStorageStatusSchemaInvalid:
-        return ShowStatusSettingsSchemaInvalid;
-    case JsAppSettingsStorageStatusStorageFailure:
-        return ShowStatusSettingsStorageFailure;
-    case JsAppSettingsStorageStatusesCount:
-        break;
+    case JsAppSettingsStorageStatusSchemaMissing: return ShowStatusNone;
+    case JsAppSettingsStorageStatusSchemaInvalid: return ShowStatusSettingsSchemaInvalid;
+    case JsAppSettingsStorageStatusStorageFailure: return ShowStatusSettingsStorageFailure;
+    case JsAppSettingsStorageStatusesCount: break;
     }
     daxo_crash();
 }
@@ -87,8 +83,8 @@ void Launcher::build_windows() {
                                  daxo::thunk<&Launcher::on_gui_input>, this);
     front_window_ = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
 
-    back_container_ =
-        flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack), FlexLayoutTypeColumn);
+    back_container_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
+                                        FlexLayoutTypeColumn);
     nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
     Widget* bar = nav_bar_get_base(nav_bar_);
     widget_set_height(bar, 14);
@@ -197,8 +193,7 @@ void Launcher::on_api_message(const ApiMessage& message) {
             status = JsAppLauncherStatusNotRunning;
         }
         break;
-    default:
-        daxo_crash("Unknown launcher request");
+    default: daxo_crash("Unknown launcher request");
     }
     daxo_check(message.call);
     message.call->status = status;
@@ -228,9 +223,8 @@ constexpr ShowStatusDesc kShowStatusDescs[ShowStatusMax] = {
 };
 
 constexpr ShowStatus kRunnerErrorStatus[JsRunnerErrorMax] = {
-    ShowStatusNone,        ShowStatusLoadFailed,   ShowStatusLoadFailed,
-    ShowStatusProgramCrashed, ShowStatusSyntaxError, ShowStatusLoadFailed,
-    ShowStatusLoadFailed,  ShowStatusLoadFailed,
+    ShowStatusNone,        ShowStatusLoadFailed, ShowStatusLoadFailed, ShowStatusProgramCrashed,
+    ShowStatusSyntaxError, ShowStatusLoadFailed, ShowStatusLoadFailed, ShowStatusLoadFailed,
 };
 
 }  // namespace
@@ -241,13 +235,15 @@ const ShowStatusDesc& show_status_desc(ShowStatus status) {
 }
 
 const char* show_status_front_icon(ShowStatusType type) {
-    return type == ShowStatusTypeGeneralError ? "/ext/apps_assets/shared/images/error_front_8x8.image"
-                                              : "/ext/apps_assets/shared/images/info_front_8x8.image";
+    return type == ShowStatusTypeGeneralError
+               ? "/ext/apps_assets/shared/images/error_front_8x8.image"
+               : "/ext/apps_assets/shared/images/info_front_8x8.image";
 }
 
 const char* show_status_back_icon(ShowStatusType type) {
-    return type == ShowStatusTypeGeneralError ? "/ext/apps_assets/shared/images/error_back_11x11.image"
-                                              : "/ext/apps_assets/shared/images/info_back_11x11.image";
+    return type == ShowStatusTypeGeneralError
+               ? "/ext/apps_assets/shared/images/error_back_11x11.image"
+               : "/ext/apps_assets/shared/images/info_back_11x11.image";
 }
 
 ShowStatus show_status_of(JsRunnerError error) {

@@ -87,8 +87,7 @@ void RunScene::build_loading_screen() {
                          "/ext/apps_assets/shared/animations/spinner_front_8x8.anim");
     back = make_loading(app.back_window(), FlexBoxFlowColumn, 9, AlignCenter,
                         "/ext/apps_assets/shared/animations/spinner_back_16x16.anim");
-    gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdSystem), on_system_input,
-                                 this);
+    gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdSystem), on_system_input, this);
 }
 
 bool RunScene::start_app() {
@@ -98,9 +97,8 @@ bool RunScene::start_app() {
     js_error = JsRunnerErrorUnknown;
     build_loading_screen();
 
-    const JsRunnerContextInitResult context =
-        js_runner_context_alloc(*runner, info.manifest.id, info.manifest.heap_size, on_console,
-                                this);
+    const JsRunnerContextInitResult context = js_runner_context_alloc(
+        *runner, info.manifest.id, info.manifest.heap_size, on_console, this);
     if (context.error == JsRunnerErrorNone) {
         js_runner_handle = context.handle;
         js_app_id = info.manifest.id;
@@ -156,7 +154,8 @@ bool RunScene::on_event(const SceneManagerEvent& event) {
         const GuiLock lock = app.lock();
         if (front.spinner) anim_player_pause(front.spinner);
         if (back.spinner) anim_player_pause(back.spinner);
-    } else if (event.event == CustomEventScriptFinished || event.event == CustomEventLongBackPressed) {
+    } else if (event.event == CustomEventScriptFinished ||
+               event.event == CustomEventLongBackPressed) {
         finish_run();
     } else if (event.event >= CustomEventScriptErrorBase &&
                event.event <= (CustomEventScriptErrorBase | CustomEventScriptErrorMask)) {

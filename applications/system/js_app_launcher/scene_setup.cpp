@@ -51,11 +51,10 @@ constexpr ItemTypeApi kItemTypes[JsAppSettingsNodeTypesCount] = {
     // Int
     {[](SMenu* menu, const SettingProviderSetting* setting) {
          const JsAppSettingsIntData& data = node_of(setting)->data.int_data;
-         return finish_editable(
-             smenu_item_editable_spinbox_alloc(smenu_get_base(menu), nullptr, data.min_value,
-                                               data.max_value,
-                                               static_cast<int32_t>(data.value_step)),
-             node_of(setting), value_of<int32_t>(setting));
+         return finish_editable(smenu_item_editable_spinbox_alloc(
+                                    smenu_get_base(menu), nullptr, data.min_value, data.max_value,
+                                    static_cast<int32_t>(data.value_step)),
+                                node_of(setting), value_of<int32_t>(setting));
      },
      [](void* value, int32_t item_value) { *static_cast<int32_t*>(value) = item_value; }},
     // String
@@ -194,7 +193,8 @@ void SetupScene::build_items(SMenu* menu, bool is_interactive) {
         SMenuItem* item = type.build(menu, setting);
         if (is_interactive) {
             smenu_item_set_callback(item, type.store ? on_value_changed : on_item_chosen);
-            widget_set_context(smenu_item_get_base(item), const_cast<SettingProviderSetting*>(setting));
+            widget_set_context(smenu_item_get_base(item),
+                               const_cast<SettingProviderSetting*>(setting));
         }
         if (setting == level.selected_setting) smenu_set_selected_item_index(menu, i);
     }
@@ -204,7 +204,8 @@ void SetupScene::show_status(ShowStatus status) {
     app.show_status = status;
     {
         const GuiLock lock = app.lock();
-        nav_bar_pop_locations(app.nav_bar(), app.setup_levels.empty() ? 1 : app.setup_levels.size());
+        nav_bar_pop_locations(app.nav_bar(),
+                              app.setup_levels.empty() ? 1 : app.setup_levels.size());
     }
     app.setup_levels.clear();
     scene_manager_replace_current_scene(app.scenes(), SceneIdStatus);

@@ -25,10 +25,12 @@ struct StartScene {
         dialog_set_callback(front_dialog, &Launcher::send_index, &app);
 
         back_menu = menu_alloc(app.back_window());
-        menu_add_item(back_menu, "Start", nullptr, "/ext/apps_assets/shared/images/start_11x11.image",
-                      kOptionStart, nullptr, nullptr);
-        menu_add_item(back_menu, "Setup", nullptr, "/ext/apps_assets/shared/images/setup_11x11.image",
-                      kOptionSetup, nullptr, nullptr);
+        menu_add_item(back_menu, "Start", nullptr,
+                      "/ext/apps_assets/shared/images/start_11x11.image", kOptionStart, nullptr,
+                      nullptr);
+        menu_add_item(back_menu, "Setup", nullptr,
+                      "/ext/apps_assets/shared/images/setup_11x11.image", kOptionSetup, nullptr,
+                      nullptr);
     }
 
     void on_exit() {

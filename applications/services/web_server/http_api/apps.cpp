@@ -109,7 +109,8 @@ private:
         DAXO_LOG_T(kTag, "on_data: Received %zu bytes. Total received: %zu / %zu", data.size(),
                    received_file_size_ + data.size(), total_file_size_);
         if (data.size() > total_file_size_ - received_file_size_) {
-            DAXO_LOG_E(kTag, "on_data: Received more data than expected. Expected %zu, got %zu more.",
+            DAXO_LOG_E(kTag,
+                       "on_data: Received more data than expected. Expected %zu, got %zu more.",
                        total_file_size_, received_file_size_ + data.size() - total_file_size_);
             return http_reply_error(conn, 413, "Payload Too Large", HttpAfter::Close);
         }
@@ -221,9 +222,8 @@ bool api_apps_install_request_callback(HttpRequest& request) {
         if (*end != '\0') DAXO_LOG_E(kTag, "Invalid install_key: '%s'", key->c_str());
         install_key = static_cast<uint32_t>(value);
     }
-    if (is_valid &&
-        js_app_installer_install(daxo::Record<JsAppInstaller>{RECORD_JS_APP_INSTALLER},
-                                 install_key) == JsAppInstallerErrorNone) {
+    if (is_valid && js_app_installer_install(daxo::Record<JsAppInstaller>{RECORD_JS_APP_INSTALLER},
+                                             install_key) == JsAppInstallerErrorNone) {
         http_reply_jsonf(request.conn, "{\"result\":\"OK\"}\n");
     } else {
         http_reply_bad_request(request.conn);
@@ -313,9 +313,7 @@ bool api_apps_delete_callback(HttpRequest& request) {
         return true;
     }
     switch (js_app_registry_uninstall_app(app_id->c_str())) {
-    case JsAppRegistryAppUninstallResultOk:
-        http_reply_ok(request.conn);
-        break;
+    case JsAppRegistryAppUninstallResultOk: http_reply_ok(request.conn); break;
     case JsAppRegistryAppUninstallResultNotFound:
         http_reply_error(request.conn, 404, "Not Found");
         break;
@@ -326,8 +324,7 @@ bool api_apps_delete_callback(HttpRequest& request) {
     return true;
 }
 
-void serve_settings(const HttpRequest& request, const char* app_id,
-                    JsAppSettingsStorage* storage) {
+void serve_settings(const HttpRequest& request, const char* app_id, JsAppSettingsStorage* storage) {
     if (request.method == HttpMethodGet) {
         DAXO_LOG_D(kTag, "Loading \"%s\" application settings", app_id);
         if (!js_app_settings_storage_load(storage)) {
@@ -381,18 +378,14 @@ bool api_apps_settings_callback(HttpRequest& request) {
     const daxo::Owned<JsAppSettingsStorage, js_app_settings_storage_free> storage{
         js_app_settings_storage_alloc(app_id->c_str(), &status)};
     switch (status) {
-    case JsAppSettingsStorageStatusOk:
-        serve_settings(request, app_id->c_str(), storage);
-        break;
+    case JsAppSettingsStorageStatusOk: serve_settings(request, app_id->c_str(), storage); break;
     case JsAppSettingsStorageStatusSchemaMissing:
         http_reply_error(request.conn, 404, "Application has no settings schema");
         break;
     case JsAppSettingsStorageStatusSchemaInvalid:
         http_reply_error(request.conn, 503, "Application settings schema is invalid");
         break;
-    default:
-        http_reply_error(request.conn, 508, "Failed to read settings schema");
-        break;
+    default: http_reply_error(request.conn, 508, "Failed to read settings schema"); break;
     }
     return true;
 }

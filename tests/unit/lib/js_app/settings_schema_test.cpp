@@ -27,11 +27,14 @@ struct Refusal {
 
 // Each is logged after "Field 'f': ", or stands alone for the root's faults.
 const Refusal kRefusals[] = {
-    {"{'label':'L','type':'integer','default':1,'step':0}", "key 'step' must be a non-zero integer"},
+    {"{'label':'L','type':'integer','default':1,'step':0}",
+     "key 'step' must be a non-zero integer"},
     {"{'label':'L','type':'integer','default':1,'min':5,'max':1}", "'min' is greater than 'max'"},
     {"{'label':'L','type':'integer','default':9,'max':3}", "default is out of bounds"},
-    {"{'label':'L','type':'integer','default':'1'}", "key 'default' has type string (number was expected)"},
-    {"{'label':'L','type':'string','default':'','max_length':256}", "'max_length' is greater than 255"},
+    {"{'label':'L','type':'integer','default':'1'}",
+     "key 'default' has type string (number was expected)"},
+    {"{'label':'L','type':'string','default':'','max_length':256}",
+     "'max_length' is greater than 255"},
     {"{'label':'L','type':'string','default':'x','min_length':-1}",
      "key 'min_length' must be a non-negative integer"},
     {"{'label':'L','type':'enum','default':'z','options':[{'value':'a','label':'A'}]}",
@@ -39,8 +42,10 @@ const Refusal kRefusals[] = {
     {"{'label':'L','type':'enum','default':'a','options':[{'value':'a','label':'A'},"
      "{'value':'a','label':'B'}]}",
      "duplicate enum option value 'a'"},
-    {"{'label':'L','type':'color','default':'#12345'}", "default must be a '#RRGGBB' or '#RRGGBBAA' color"},
-    {"{'label':'L','type':'time','default':'7:30'}", "default must be a 'HH:MM' or 'HH:MM:SS' time"},
+    {"{'label':'L','type':'color','default':'#12345'}",
+     "default must be a '#RRGGBB' or '#RRGGBBAA' color"},
+    {"{'label':'L','type':'time','default':'7:30'}",
+     "default must be a 'HH:MM' or 'HH:MM:SS' time"},
     {"{'label':'L','type':'geolocation','default':{'mode':'auto','name':'Home','lat':1}}",
      "invalid default value"},
     {"{'label':'L','type':'geolocation','default':{'mode':'near','name':'Home'}}",
@@ -75,7 +80,8 @@ TEST(SettingsSchema, IdsLevelsAndTheRoot) {
     const auto nested = [](int depth) {
         std::string field = "{'label':'L','type':'boolean','default':true}";
         for (int i = 0; i < depth; ++i) {
-            field = "{'label':'G','type':'group','fields':{'g" + std::to_string(i) + "':" + field + "}}";
+            field = "{'label':'G','type':'group','fields':{'g" + std::to_string(i) + "':" + field +
+                    "}}";
         }
         return with_field(field);
     };
@@ -83,7 +89,8 @@ TEST(SettingsSchema, IdsLevelsAndTheRoot) {
     ASSERT_NE(four, nullptr);
     js_app_settings_free(four);
     EXPECT_EQ(parse(nested(5)), nullptr);
-    EXPECT_TRUE(test::wait_for_console("Field 'f.g4.g3.g2.g1': maximum group nesting depth (4) reached"));
+    EXPECT_TRUE(
+        test::wait_for_console("Field 'f.g4.g3.g2.g1': maximum group nesting depth (4) reached"));
 }
 
 TEST(SettingsSchema, AcceptedFieldsKeepTheirLimitsAndDefaults) {
@@ -96,14 +103,15 @@ TEST(SettingsSchema, AcceptedFieldsKeepTheirLimitsAndDefaults) {
     EXPECT_EQ(node.data.int_data.value_step, 1u);
     js_app_settings_free(settings);
 
-    settings = parse(with_field(
-        "{'label':'L','type':'geolocation','default':{'mode':'fixed','name':'Home','lat':90,'lon':-180}}"));
+    settings = parse(with_field("{'label':'L','type':'geolocation','default':{'mode':'fixed','name'"
+                                ":'Home','lat':90,'lon':-180}}"));
     ASSERT_NE(settings, nullptr);
     EXPECT_FLOAT_EQ(settings->nodes[0].data.geo_data.default_value.longitude, -180);
     js_app_settings_free(settings);
 
-    EXPECT_EQ(parse(with_field("{'label':'L','type':'string','default':'" + std::string(65, 'x') + "'}")),
-              nullptr);
+    EXPECT_EQ(
+        parse(with_field("{'label':'L','type':'string','default':'" + std::string(65, 'x') + "'}")),
+        nullptr);
 }
 
 TEST(SettingsSchema, ColoursAndTimesComeBackInTheirOwnForm) {
@@ -111,7 +119,8 @@ TEST(SettingsSchema, ColoursAndTimesComeBackInTheirOwnForm) {
         const char* text;
         const char* formatted;
     };
-    const Case colours[] = {{"#13f562", "#13F562"}, {"#13F562FF", "#13F562"}, {"#0a0b0c80", "#0A0B0C80"}};
+    const Case colours[] = {
+        {"#13f562", "#13F562"}, {"#13F562FF", "#13F562"}, {"#0a0b0c80", "#0A0B0C80"}};
     for (const Case& c : colours) {
         Color color;
         ASSERT_TRUE(js_app_settings_color_parse(c.text, &color)) << c.text;

@@ -79,15 +79,17 @@ TEST_F(SettingsStorage, DocumentsGoInAndOutAndAHigherVersionResets) {
     daxo::String exported;
     ASSERT_TRUE(js_app_settings_storage_export(settings, exported));
     EXPECT_NE(compact(exported).find("\"level\":13"), std::string_view::npos);
-    EXPECT_NE(compact(exported).find("{\"mode\":\"fixed\",\"name\":\"Pier\",\"lat\":1.5,\"lon\":-2}"),
-              std::string_view::npos);
+    EXPECT_NE(
+        compact(exported).find("{\"mode\":\"fixed\",\"name\":\"Pier\",\"lat\":1.5,\"lon\":-2}"),
+        std::string_view::npos);
 
     // Fixed without its coordinates fails the check and falls back.
     const std::string broken =
         "{\"version\":1,\"values\":{\"look\":{\"place\":{\"mode\":\"fixed\",\"name\":\"X\"}}}}";
     EXPECT_FALSE(js_app_settings_storage_import(settings, broken.data(), broken.size()));
     ASSERT_TRUE(js_app_settings_storage_export(settings, exported));
-    EXPECT_NE(compact(exported).find("{\"mode\":\"auto\",\"name\":\"Home\"}"), std::string_view::npos)
+    EXPECT_NE(compact(exported).find("{\"mode\":\"auto\",\"name\":\"Home\"}"),
+              std::string_view::npos)
         << compact(exported);
 
     std::string newer = kSchema;
