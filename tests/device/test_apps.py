@@ -458,3 +458,50 @@ def test_of_257_apps_the_list_holds_the_first_256(apps):
     apps.advance(500)
     apps.press("ok")
     apps.expect_log(f"Running script: /ext/user_assets/{last}/scripts/main.js")
+
+
+def test_a_script_reads_only_the_settings_of_the_app_that_runs(apps):
+    script = {"X-zelpora-fetch": "js"}
+
+    def read(app_id: str) -> int:
+        return apps.usb.get("/api/apps/settings", params={"app_id": app_id}, headers=script).status
+
+    install(apps, pack(APPS / "badschema"))
+    assert read("sample") == 403
+    start_from_list(apps, "sample")
+    apps.expect_log("[sample] start")
+    assert (read("sample"), read("badschema")) == (200, 403)
+    assert apps.usb.delete("/api/apps/settings", params={"app_id": "sample"}, headers=script).status == 403
+
+
+def token_row(device, tmp_path: Path, **token) -> tuple[bytes, bytes]:
+    """Both displays in Setup with the cursor on the token, of a sample whose token is `token`."""
+    folder = copy_app(tmp_path / str(len(list(tmp_path.iterdir()))))
+    schema = json.loads((folder / "appmeta/settings.json").read_text())
+    schema["fields"]["token"].update(token)
+    (folder / "appmeta/settings.json").write_text(json.dumps(schema))
+    install(device, pack(folder))
+    # The stored value outlives the schema's default.
+    assert device.usb.delete("/api/apps/settings", params={"app_id": "sample"}).status == 200
+    start_from_list(device, "sample")
+    device.expect_log("[sample] start")
+    device.press("back", ms=700)
+    device.advance(500)
+    device.turn(1)
+    device.advance(300)
+    device.press("ok")
+    device.advance(500)
+    device.turn(3)
+    settled(device)
+    shown = device.front().tobytes(), back_area(device)
+    device.press("back")
+    device.advance(300)
+    device.press("back")
+    device.expect_log("Application stopped")
+    return shown
+
+
+def test_a_sensitive_string_shows_as_stars(apps, tmp_path):
+    hidden = token_row(apps, tmp_path, sensitive=True, default="secret")
+    assert token_row(apps, tmp_path, sensitive=False, default="***") == hidden
+    assert token_row(apps, tmp_path, sensitive=False, default="secret") != hidden
