@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "applications/services/storage/storage.h"
@@ -148,12 +149,13 @@ bool js_app_manifest_load_from_file(JsAppManifest* manifest, const char* path) {
         DAXO_LOG_E(kManifestTag, "Failed to read file %s", path);
         return false;
     }
-    char data[kJsAppManifestMaxSize];
-    if (storage_file_read(file, data, size) != size) {
+    // On the heap: the apps menu lists with a small stack.
+    const std::unique_ptr<char[]> data{new char[size]};
+    if (storage_file_read(file, data.get(), size) != size) {
         DAXO_LOG_E(kManifestTag, "Failed to read file %s", path);
         return false;
     }
-    if (manifest->parse(data, size)) return true;
+    if (manifest->parse(data.get(), size)) return true;
     DAXO_LOG_E(kManifestTag, "Failed to parse file %s", path);
     return false;
 }
@@ -229,11 +231,11 @@ void js_app_registry_list_apps(JsAppRegistryListCallback callback, void* context
         return;
     }
     FileInfo file_info;
-    char name[256];
+    const std::unique_ptr<char[]> name{new char[kJsAppNameMax]};
     daxo::String path;
-    while (storage_dir_read(dir, &file_info, name, sizeof(name))) {
+    while (storage_dir_read(dir, &file_info, name.get(), kJsAppNameMax)) {
         if (!file_info_is_dir(&file_info)) continue;
-        path_concat(kJsAppUserAssetsFolder, name, path);
+        path_concat(kJsAppUserAssetsFolder, name.get(), path);
         const daxo::Owned<JsApp, js_app_free> app{js_app_alloc()};
         JsAppInfo info;
         if (js_app_load_from_directory(app, path.c_str()) && js_app_get_info(app, &info)) {

@@ -18,6 +18,8 @@ struct JsAppManifest;
 
 inline constexpr char kJsAppUserAssetsFolder[] = "/ext/user_assets";
 inline constexpr size_t kJsAppManifestMaxSize = 512;
+/// Room for a folder's name as a directory read gives it.
+inline constexpr uint16_t kJsAppNameMax = 256;
 
 /// Texts are owned by the manifest, and valid while it lives.
 struct JsAppManifestInfo {

@@ -1,6 +1,7 @@
 #include "applications/services/js_app_installer/js_app_installer.h"
 
 #include <cstring>
+#include <memory>
 
 #include "applications/services/storage/storage.h"
 #include "applications/services/web_server/web_server.h"
@@ -83,13 +84,13 @@ JsAppInstallerStageResult JsAppInstaller::find_candidate() {
         return {JsAppInstallerErrorManifest};
     }
     FileInfo info;
-    char name[256];
+    const std::unique_ptr<char[]> name{new char[kJsAppNameMax]};
     daxo::String path;
     OwnedApp app{js_app_alloc()};
     bool is_found = false;
-    while (!is_found && storage_dir_read(dir, &info, name, sizeof(name))) {
+    while (!is_found && storage_dir_read(dir, &info, name.get(), kJsAppNameMax)) {
         if (!file_info_is_dir(&info)) continue;
-        path_concat(kJsAppInstallerStagingPath, name, path);
+        path_concat(kJsAppInstallerStagingPath, name.get(), path);
         is_found = js_app_load_from_directory(app, path.c_str());
     }
     storage_dir_close(dir);

@@ -9,6 +9,9 @@ using testing::HasSubstr;
 
 TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
     test::Script script;
+    // The first app takes its share of the heap when it starts; the rounds are measured after.
+    ASSERT_TRUE(test::wait_for_console("Starting Power On"));
+    daxo_delay_ms(1000);
     const auto explode_all = [&] {
         for (const char* bomb : {
                  "const a = []; while (true) a.push(new Array(1000).fill(1));",
