@@ -20,8 +20,9 @@ struct MenuItem : Part<> {
 
         const bool focused = code == LV_EVENT_FOCUSED;
         for (lv_obj_t* part : {icon, static_cast<lv_obj_t*>(animated_icon), sub_label, arrow}) {
-            lv_obj_set_state(part, LV_STATE_FOCUSED, focused);
+            if (part) lv_obj_set_state(part, LV_STATE_FOCUSED, focused);
         }
+        if (!animated_icon) return;
         if (focused) {
             animated_icon->start();
         } else {
@@ -32,13 +33,18 @@ struct MenuItem : Part<> {
     void set_icon(const char* source) {
         const bool is_animated = std::string_view{source}.ends_with(".anim");
         lv_obj_set_flag(icon, LV_OBJ_FLAG_HIDDEN, is_animated);
-        widget_set_visible(animated_icon, is_animated);
+        if (animated_icon) widget_set_visible(animated_icon, is_animated);
         if (!is_animated) {
             // An icon that cannot be loaded leaves the row without one, not with the old one.
             lv_image_set_src(icon, nullptr);
             return lv_image_set_src(icon, source);
         }
 
+        // A player costs as much as the rest of the row, so only rows with an animation get one.
+        if (!animated_icon) {
+            animated_icon = widget_create<AnimPlayer>(menu_icon_animated_lvgl_class, this);
+            lv_obj_move_to_index(animated_icon, 1);
+        }
         // Until the row gets the focus, it shows the first frame.
         anim_player_set_source(animated_icon, source);
         animated_icon->step();
@@ -46,7 +52,7 @@ struct MenuItem : Part<> {
     }
 
     lv_obj_t* icon = widget_create(menu_icon_lvgl_class, this);
-    AnimPlayer* animated_icon = widget_create<AnimPlayer>(menu_icon_animated_lvgl_class, this);
+    AnimPlayer* animated_icon = nullptr;
     lv_obj_t* label = lv_label_create(this);
     lv_obj_t* sub_label = widget_create(menu_sublabel_lvgl_class, this);
     lv_obj_t* arrow = widget_create(menu_arrow_lvgl_class, this);

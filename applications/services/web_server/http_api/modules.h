@@ -49,3 +49,6 @@ bool http_api_smart_home_callback(HttpRequest& request);
 
 bool http_api_update_callback(HttpRequest& request);
 bool http_api_update_hdr_callback(HttpRequest& request);
+
+bool http_api_apps_callback(HttpRequest& request);
+bool http_api_apps_hdr_callback(HttpRequest& request);

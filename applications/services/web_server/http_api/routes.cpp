@@ -24,6 +24,7 @@ constexpr HttpHandler handlers_api_root[] = {
     {"vesk", HttpMethodAny, http_api_vesk_callback},
     {"smart_home", HttpMethodAny, http_api_smart_home_callback},
     {"update", HttpMethodAny, http_api_update_callback, http_api_update_hdr_callback},
+    {"apps", HttpMethodAny, http_api_apps_callback, http_api_apps_hdr_callback},
 };
 
 }  // namespace

@@ -8,6 +8,10 @@ namespace {
 using testing::HasSubstr;
 
 TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
+    // The first app takes its share of the heap when it starts; the rounds are measured after.
+    { test::Script starts_the_system; }
+    ASSERT_TRUE(test::wait_for_console("Starting Power On"));
+    daxo_delay_ms(1000);
     // Each in a context of its own: what a module holds stays with its context.
     const auto explode_all = [] {
         for (const char* bomb : {

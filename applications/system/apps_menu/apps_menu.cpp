@@ -1,0 +1,213 @@
+#include "applications/system/apps_menu/apps_menu.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "applications/system/apps_menu/apps_menu_internal.h"
+#include "applications/system/js_app_launcher/js_app_launcher.h"
+#include "lib/daxo/core/event_flag.h"
+#include "lib/setting_provider/setting_provider.h"
+
+namespace apps_menu {
+
+namespace {
+
+constexpr char kTag[] = "AppsMenu";
+constexpr uint32_t kFlagResetCurrentApp = 1 << 0;
+constexpr char kSettingsPath[] = "/data/settings.json";
+constexpr int kSettingsVersion = 2;
+constexpr size_t kAppIdMax = kActiveApplicationSize - 1;
+constexpr char kNavBarHeaderImage[] = "/ext/apps_assets/shared/images/apps_menu_back_12x12.image";
+
+struct AppsMenuControl {
+    DaxoEventFlag* flags;
+};
+
+constexpr std::array kFields = {
+    setting::text("active_application", &AppsMenuSettings::active_application, ""),
+};
+constexpr auto kSettings = setting::root(kFields);
+
+/// Version 1 had the same layout; of its ids only the clock's has changed since.
+bool migrate_v1_v2(SettingProvider* provider) {
+    AppsMenuSettings settings{};
+    if (!setting_provider_load(provider, &kSettings, &settings)) return false;
+    if (std::strcmp(settings.active_application, "clock") != 0) return false;
+    std::strcpy(settings.active_application, "app.vesk.clock");
+    return setting_provider_save(provider, &kSettings, &settings);
+}
+
+constexpr SettingProviderMigration kMigrations[] = {{2, migrate_v1_v2}};
+
+using OwnedProvider = daxo::Owned<SettingProvider, setting_provider_free>;
+
+OwnedProvider open_settings() {
+    return OwnedProvider{setting_provider_alloc(kSettingsPath, kSettingsVersion, kMigrations,
+                                                std::size(kMigrations))};
+}
+
+constexpr SceneArray kScenes[SceneIdMax] = {&start_scene, &main_scene, &empty_scene};
+
+}  // namespace
+
+bool settings_load(AppsMenuSettings* settings) {
+    daxo_check(settings);
+    return setting_provider_load(open_settings(), &kSettings, settings);
+}
+
+bool settings_save(const AppsMenuSettings* settings) {
+    daxo_check(settings);
+    return setting_provider_save(open_settings(), &kSettings, settings);
+}
+
+void set_active_application(AppsMenuSettings* settings, const char* app_id) {
+    daxo_check(settings && app_id);
+    std::strncpy(settings->active_application, app_id, kAppIdMax);
+    settings->active_application[kAppIdMax] = '\0';
+    settings_save(settings);
+}
+
+void reset_active_application(AppsMenuSettings* settings) {
+    set_active_application(settings, "");
+}
+
+bool has_active_application(const AppsMenuSettings* settings) {
+    daxo_check(settings);
+    return settings->active_application[0] != '\0';
+}
+
+Mode get_mode() {
+    auto* control = static_cast<AppsMenuControl*>(daxo_record_open(RECORD_APPS_MENU_CONTROL));
+    const uint32_t flags =
+        daxo_event_flag_wait(control->flags, kFlagResetCurrentApp, DaxoFlagWaitAny, 0);
+    daxo_record_close(RECORD_APPS_MENU_CONTROL);
+    if (flags == DaxoFlagErrorResource) return ModeResume;
+    daxo_check(!(flags & DaxoFlagError));
+    return flags & kFlagResetCurrentApp ? ModeShowMenu : ModeResume;
+}
+
+bool start_application(const char* app_id, Mode mode) {
+    daxo_check(mode < ModeMax);
+    const JsAppLauncherStartMode start_mode =
+        mode == ModeShowMenu ? JsAppLauncherStartModeShowMenu : JsAppLauncherStartModeResume;
+    return js_app_launcher_start(app_id, start_mode) == JsAppLauncherStatusOk;
+}
+
+// The app
+
+AppsMenu::AppsMenu(Mode mode, const AppsMenuSettings& loaded) : settings(loaded) {
+    daxo_thread_set_signal_callback(daxo_thread_get_current(), on_signal, this);
+    scenes_.reset(scene_manager_alloc(kScenes, SceneIdMax, this));
+    {
+        const GuiLock lock{gui_};
+        gui_layer_add_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
+                                     daxo::thunk<&AppsMenu::on_gui_input>, this);
+        front_window_ = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
+        back_container_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
+                                            FlexLayoutTypeColumn);
+        flex_layout_set_spacing(back_container_, 2);
+        back_nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
+        Widget* bar = nav_bar_get_base(back_nav_bar_);
+        widget_set_height(bar, 14);
+        widget_set_padding(bar, 1, 0, 0, 0);
+        nav_bar_set_header_image(back_nav_bar_, kNavBarHeaderImage);
+        nav_bar_set_header_text(back_nav_bar_, "APPS");
+        widget_set_visible(bar, false);
+        back_window_ = widget_alloc(flex_layout_get_base(back_container_));
+        flex_layout_set_child_widget_grow(back_container_, back_window_, 1);
+    }
+    if (mode == ModeShowMenu) {
+        constexpr uint32_t kShowMenuScenes[] = {SceneIdStart, SceneIdMain};
+        scene_manager_next_scenes(scenes_, kShowMenuScenes, std::size(kShowMenuScenes));
+    } else {
+        scene_manager_next_scene(scenes_, SceneIdStart);
+    }
+}
+
+AppsMenu::~AppsMenu() {
+    scenes_.reset();
+    {
+        const GuiLock lock{gui_};
+        gui_layer_remove_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
+                                        daxo::thunk<&AppsMenu::on_gui_input>);
+        widget_free(front_window_);
+        flex_layout_free(back_container_);
+    }
+    input_.clear();
+    events_.clear();
+    daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
+}
+
+void AppsMenu::set_nav_bar_visible(bool is_visible) {
+    const GuiLock lock{gui_};
+    widget_set_visible(nav_bar_get_base(back_nav_bar_), is_visible);
+}
+
+void AppsMenu::send(uint32_t event) {
+    if (!events_.post(event)) DAXO_LOG_E(kTag, "Failed to put an item into event queue.");
+}
+
+void AppsMenu::send_index(uint32_t index, void* menu) {
+    daxo_check(menu);
+    if (index <= CustomEventIndexMax) static_cast<AppsMenu*>(menu)->send(index);
+}
+
+/// On the GUI thread.
+bool AppsMenu::on_gui_input(const InputEvent* event) {
+    daxo_check(event);
+    if (event->key != InputKeyBack || event->type != InputTypeShort) return false;
+    if (!input_.post(*event)) DAXO_LOG_E(kTag, "Failed to put an item into event queue.");
+    return true;
+}
+
+void AppsMenu::on_input(InputEvent&) {
+    scene_manager_handle_back_event(scenes_);
+}
+
+void AppsMenu::on_event(uint32_t& event) {
+    scene_manager_handle_custom_event(scenes_, event);
+}
+
+/// On the loader's thread.
+bool AppsMenu::on_signal(uint32_t signal, void*, void* context) {
+    daxo_check(context);
+    auto* menu = static_cast<AppsMenu*>(context);
+    if (signal == DaxoSignalExit) {
+        menu->loop_.stop();
+        return true;
+    }
+    if (signal == DaxoSignalAboutToExit) {
+        menu->send(CustomEventAboutToExit);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace apps_menu
+
+void apps_menu_forget_current_app() {
+    auto* control =
+        static_cast<apps_menu::AppsMenuControl*>(daxo_record_open(RECORD_APPS_MENU_CONTROL));
+    daxo_event_flag_set(control->flags, apps_menu::kFlagResetCurrentApp);
+    daxo_record_close(RECORD_APPS_MENU_CONTROL);
+}
+
+void apps_menu_on_system_start() {
+    auto* control = new apps_menu::AppsMenuControl{daxo_event_flag_alloc()};  // Never destroyed.
+    daxo_record_create(RECORD_APPS_MENU_CONTROL, control);
+}
+
+int32_t apps_menu_app(void*) {
+    using namespace apps_menu;
+    const Mode mode = get_mode();
+    AppsMenuSettings settings{};
+    settings_load(&settings);
+    if (mode == ModeShowMenu) reset_active_application(&settings);
+    if (mode == ModeResume && has_active_application(&settings) &&
+        start_application(settings.active_application, ModeResume)) {
+        return 0;
+    }
+    std::make_unique<AppsMenu>(mode, settings)->run();
+    return 0;
+}

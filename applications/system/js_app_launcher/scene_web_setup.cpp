@@ -1,0 +1,77 @@
+#include "applications/services/gui/modules/flex_layout.h"
+#include "applications/services/gui/modules/image.h"
+#include "applications/services/gui/modules/overlap_fader.h"
+#include "applications/services/gui/modules/status_view.h"
+#include "applications/system/js_app_launcher/launcher.h"
+
+namespace js_app_launcher {
+
+namespace {
+
+// The address is that of the USB link's default; the owner finds it on the box.
+constexpr char kSetUpText[] = "Set up via\nhttp://10.0.4.20";
+
+/// For settings that only the HTTP API can change.
+struct WebSetupScene {
+    void on_enter() {
+        const GuiLock lock = app.lock();
+        gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input, this);
+        widget_set_visible(nav_bar_get_base(app.nav_bar()), false);
+
+        front_layout = flex_layout_alloc(app.front_window(), FlexLayoutTypeRow);
+        flex_layout_set_align(front_layout, FlexLayoutAlignStart, FlexLayoutAlignCenter,
+                              FlexLayoutAlignCenter);
+        Widget* front = flex_layout_get_base(front_layout);
+        StatusView* status = status_view_alloc(front);
+        status_view_set_primary_text(status, kSetUpText);
+        status_view_set_icon(status, "/ext/apps_assets/shared/images/info_front_8x8.image", false);
+        flex_layout_set_child_widget_grow(front_layout, status_view_get_base(status), 1);
+        Image* arrow = image_alloc(front);
+        image_set_source(arrow, "/ext/apps_assets/shared/images/back_arrow_front_7x7.image");
+        widget_set_size_content(image_get_base(arrow));
+        OverlapFader* fader = overlap_fader_alloc(front);
+        widget_set_width(overlap_fader_get_base(fader), 10);
+        overlap_fader_align_to(fader, image_get_base(arrow), OverlapFaderSideLeft);
+
+        back_status = status_view_alloc(app.back_window());
+        status_view_set_primary_text(back_status, kSetUpText);
+        status_view_set_icon(back_status, "/ext/apps_assets/shared/images/info_back_11x11.image",
+                             false);
+    }
+
+    void on_exit() {
+        const GuiLock lock = app.lock();
+        gui_layer_remove_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input);
+        flex_layout_free(front_layout);
+        status_view_free(back_status);
+        widget_set_visible(nav_bar_get_base(app.nav_bar()), true);
+    }
+
+    bool on_event(const SceneManagerEvent& event) {
+        if (event.type != SceneManagerEventTypeCustom ||
+            event.event != CustomEventSceneExitRequested) {
+            return false;
+        }
+        scene_manager_previous_scene(app.scenes());
+        return true;
+    }
+
+    /// On the GUI thread.
+    static bool on_input(const InputEvent* event, void* context) {
+        daxo_check(event && context);
+        if (event->type != InputTypeShort) return false;
+        if (event->key != InputKeyOk && event->key != InputKeyStart) return false;
+        static_cast<WebSetupScene*>(context)->app.send(CustomEventSceneExitRequested);
+        return true;
+    }
+
+    Launcher& app;
+    FlexLayout* front_layout = nullptr;
+    StatusView* back_status = nullptr;
+};
+
+}  // namespace
+
+constinit const Scene web_setup_scene = scene_class<WebSetupScene, Launcher>();
+
+}  // namespace js_app_launcher

@@ -1,0 +1,2 @@
+// Never yields: only a long Back ends it.
+for (;;) {}
