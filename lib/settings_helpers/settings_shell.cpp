@@ -131,6 +131,10 @@ bool Shell::signal_thunk(uint32_t signal, void* arg, void* shell) {
 
 // The displays
 
+void Shell::clear_windows() {
+    for (Widget* window : windows_) lv_obj_clean(window);
+}
+
 void Shell::push_location(const char* name) {
     const GuiLock lock{gui_};
     nav_bar_push_location(nav_bar_, name);

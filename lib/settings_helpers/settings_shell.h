@@ -107,6 +107,9 @@ public:
     Widget* front() const { return windows_[GuiDisplayIdFront]; }
     Widget* back_window() const { return windows_[GuiDisplayIdBack]; }
 
+    /// Frees what the scene made in both windows. Under the UI lock.
+    void clear_windows();
+
     /// Each under the UI lock, which they take.
     void push_location(const char* name);
     void pop_location();
