@@ -115,6 +115,7 @@ struct InfoScene {
         QRCode* code = qr_code_alloc(row_base);
         qr_code_set_size(code, kQrSize);
         qr_code_set_data(code, library.url);
+        widget_set_size_content(qr_code_get_base(code));
         widget_set_padding(qr_code_get_base(code), 2, 2, 2, 2);
     }
 

@@ -162,6 +162,7 @@ struct CompliancePage {
         for (const char* path : kComplianceLogos) {
             Image* logo = image_alloc(flex_layout_get_base(logos));
             image_set_source(logo, path);
+            widget_set_size_content(image_get_base(logo));
         }
 
         const daxo::String visit;
