@@ -28,6 +28,9 @@ inline constexpr char kIcId[] = "00000-EXAMPLE";
 /// The maker's page of all compliance certificates, shown by About. Short, for a small screen.
 inline constexpr char kComplianceAddress[] = "https://example.com/compliance";
 
+/// The page that tells how to set up Wi-Fi from a computer or the phone app.
+inline constexpr char kWifiHelpAddress[] = "https://example.com/setup/wifi";
+
 /// Where the firmware's sources are published; part of the version record.
 inline constexpr char kSourceRepository[] = "https://git.example.com/zelpora/firmware.git";
 

@@ -81,6 +81,12 @@ void Shell::send_index(uint32_t index, void* shell) {
     static_cast<Shell*>(shell)->send(index);
 }
 
+void Shell::send_option(uint8_t option, void* shell) {
+    daxo_check(shell && option < 2);
+    auto* self = static_cast<Shell*>(shell);
+    self->send(self->dialog_events_[option]);
+}
+
 void Shell::run_later(daxo::Milliseconds delay, daxo::Callback<void()> callback) {
     later_.emplace(loop_, callback).start(delay);
 }

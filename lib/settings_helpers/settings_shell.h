@@ -75,6 +75,13 @@ public:
     void send_app(uint32_t event);
     /// A list's item callback, with the shell as its context: sends the index.
     static void send_index(uint32_t index, void* shell);
+    /// A dialog's callback, with the shell as its context: sends the option's event.
+    static void send_option(uint8_t option, void* shell);
+    /// The events of the dialog's two options. Under the UI lock.
+    void set_dialog_events(uint32_t option_0, uint32_t option_1) {
+        dialog_events_[0] = option_0;
+        dialog_events_[1] = option_1;
+    }
 
     /// For the rest of the scene. Under the UI lock.
     void bind_keys(std::span<const KeyBinding> keys) { keys_ = keys; }
@@ -136,6 +143,7 @@ private:
     daxo::Mailbox<Event> events_;
     std::atomic<uint32_t> epoch_ = 1;
     std::span<const KeyBinding> keys_;
+    uint32_t dialog_events_[2] = {};
     std::optional<daxo::LoopTimer> later_;
 
     daxo::Record<Desktop> desktop_{RECORD_DESKTOP};
