@@ -37,9 +37,11 @@ void show_confirmation(Shell& shell, const Confirmation& confirmation, uint32_t 
         Dialog* dialog = dialog_alloc(shell.window(display));
         dialog_set_text(dialog, confirmation.text);
         dialog_set_options(dialog, confirmation.action, "Cancel");
-        dialog_set_option_colors(dialog, confirmation.action_color, kWhite);
         dialog_select_option(dialog, confirmation.preselected);
-        if (display == GuiDisplayIdFront) dialog_set_callback(dialog, Shell::send_option, &shell);
+        // On the OLED the focused option is dark on white, which the colours would hide.
+        if (display != GuiDisplayIdFront) continue;
+        dialog_set_option_colors(dialog, confirmation.action_color, kWhite);
+        dialog_set_callback(dialog, Shell::send_option, &shell);
     }
 }
 
@@ -60,8 +62,11 @@ void set_radius(Widget* widget, int32_t radius) {
 }
 
 void set_image_color(Widget* widget, Color color) {
-    lv_obj_set_style_image_recolor(required(widget), to_lv_color(color), LV_PART_MAIN);
-    lv_obj_set_style_image_recolor_opa(widget, LV_OPA_COVER, LV_PART_MAIN);
+    // The image view draws through a child, and the colour is not inherited.
+    lv_obj_t* image = required(widget);
+    if (lv_obj_get_child_count(image) > 0) image = lv_obj_get_child(image, 0);
+    lv_obj_set_style_image_recolor(image, to_lv_color(color), LV_PART_MAIN);
+    lv_obj_set_style_image_recolor_opa(image, LV_OPA_COVER, LV_PART_MAIN);
 }
 
 }  // namespace settings
