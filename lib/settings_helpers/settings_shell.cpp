@@ -112,6 +112,7 @@ bool Shell::on_input(const InputEvent* input) {
 }
 
 void Shell::on_event(const Event& event) {
+    if (event.epoch == 0 && app_events_ && app_events_(event.event)) return;
     if (event.epoch == 0 || event.epoch == epoch_) {
         scene_manager_handle_custom_event(scenes_, event.event);
     }

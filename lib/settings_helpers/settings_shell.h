@@ -83,6 +83,9 @@ public:
         dialog_events_[1] = option_1;
     }
 
+    /// Sees the app's events before the scene does, and keeps those it returns true for.
+    void set_app_event_handler(daxo::Callback<bool(uint32_t)> handler) { app_events_ = handler; }
+
     /// For the rest of the scene. Under the UI lock.
     void bind_keys(std::span<const KeyBinding> keys) { keys_ = keys; }
 
@@ -123,6 +126,7 @@ public:
     void show_nav_bar(bool is_visible);
 
     DaxoEventLoop* loop() const { return loop_; }
+    SceneManager* scenes() const { return scenes_; }
     Desktop* desktop() const { return desktop_; }
 
 private:
@@ -145,6 +149,7 @@ private:
     std::span<const KeyBinding> keys_;
     uint32_t dialog_events_[2] = {};
     std::optional<daxo::LoopTimer> later_;
+    daxo::Callback<bool(uint32_t)> app_events_;
 
     daxo::Record<Desktop> desktop_{RECORD_DESKTOP};
     daxo::Record<Gui> gui_{RECORD_GUI};
