@@ -66,6 +66,8 @@ public:
     /// Enters `scenes` in one step (scene 0 without), runs until the loop stops, then leaves the
     /// scenes while the app's own members still stand.
     void run(std::span<const uint32_t> scenes = {});
+    /// Only until the desktop ends the app, which has asked to leave already.
+    void run_without_scene() { loop_.run(); }
 
     // Events
 
