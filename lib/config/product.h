@@ -31,6 +31,9 @@ inline constexpr char kComplianceAddress[] = "https://example.com/compliance";
 /// The page that tells how to set up Wi-Fi from a computer or the phone app.
 inline constexpr char kWifiHelpAddress[] = "https://example.com/setup/wifi";
 
+/// Where the owner enters the pairing code that links the device to an account.
+inline constexpr char kAccountLinkAddress[] = "example.com/link";
+
 /// Where the firmware's sources are published; part of the version record.
 inline constexpr char kSourceRepository[] = "https://git.example.com/zelpora/firmware.git";
 

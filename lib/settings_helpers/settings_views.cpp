@@ -36,6 +36,7 @@ void show_confirmation(Shell& shell, const Confirmation& confirmation, uint32_t 
     for (const GuiDisplayId display : kGuiDisplays) {
         Dialog* dialog = dialog_alloc(shell.window(display));
         dialog_set_text(dialog, confirmation.text);
+        dialog_set_text_sub(dialog, confirmation.detail);
         dialog_set_options(dialog, confirmation.action, "Cancel");
         dialog_select_option(dialog, confirmation.preselected);
         // On the OLED the focused option is dark on white, which the colours would hide.

@@ -45,6 +45,7 @@ struct Confirmation {
     const char* action;
     Color action_color;
     uint8_t preselected;
+    const char* detail = nullptr;  ///< A second line under the text.
 };
 
 /// Option 0 sends `confirmed` to the scene, and Cancel `cancelled`.
