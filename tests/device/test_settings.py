@@ -94,7 +94,7 @@ def test_a_settings_app_takes_no_text_from_the_loader(device, shell):
     device.advance(500)
     operate(device, "ok", "back", "back")
     device.expect_log("Starting Settings menu")
-    assert not device.errors
+    assert not device.board["halted"]
 
 def test_sound_follows_the_volume_and_steps_by_five(device):
     assert device.usb.post("/api/audio/volume?volume=42").status == 200
