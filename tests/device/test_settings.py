@@ -228,3 +228,24 @@ def test_smart_home_sends_the_owner_to_wifi_then_pairs(device):
     operate(device, "back")
     operate(device, 1, "ok")  # "Forget all pairings" is there now
     device.advance_until(lambda: device.board["matter_fabrics"] == 0, limit_ms=10_000)
+
+
+@pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
+def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(paused, row):
+    open_menu(paused)
+    operate(paused, ROWS.index(row))
+    freed = []
+    for cycle in range(20):
+        operate(paused, "ok")
+        paused.expect_log(f"Starting {row}")
+        paused.set_board(usb=False, lux=100 + 50 * cycle)
+        operate(paused, 1, -1, pause_ms=100)
+        paused.set_board(usb=True)
+        paused.advance(2000)  # The services settle.
+        back_to_menu(paused)
+        freed.append(paused.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0])
+    assert not paused.board["halted"]
+    # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and a
+    # radio's answer may still be on its way. A leak would give each run a new figure.
+    later = freed[10:]
+    assert later.count(max(later, key=later.count)) >= 8, (row, freed)
