@@ -34,6 +34,8 @@ void* JsArena::allocate(size_t size) {
         refused_->store(true);
         return nullptr;
     }
+    // The engine uses all that `usable_size` reports, beyond what it asked for.
+    cpu_unpoison(pointer, heap_.inspect(pointer).capacity);
     return pointer;
 }
 
@@ -50,10 +52,7 @@ void* JsArena::reallocate(void* pointer, size_t size) {
         return nullptr;
     }
     const daxo::Heap::BlockInfo info = heap_.inspect(pointer);
-    if (size <= info.capacity) {
-        cpu_unpoison(pointer, size);
-        return pointer;
-    }
+    if (size <= info.capacity) return pointer;
     void* moved = allocate(size);
     if (!moved) return nullptr;
     memcpy(moved, pointer, info.capacity);
