@@ -1,5 +1,5 @@
-/// The status lights blinking at full brightness, whatever the owner's level, while the device waits
-/// for a phone or a hub to pair.
+/// The status lights blinking at full brightness, whatever the owner's level, while the device
+/// waits for a phone or a hub to pair.
 #pragma once
 
 #include "applications/services/brightness_control/brightness_control.h"
@@ -22,7 +22,8 @@ public:
         if (!is_blinking_) return;
         is_blinking_ = false;
         status_lights_run_preset(lights_, StatusLightsPresetOff, {});
-        brightness_control_reset_brightness_override(brightness_, BrightnessControlModuleStatusLights);
+        brightness_control_reset_brightness_override(brightness_,
+                                                     BrightnessControlModuleStatusLights);
     }
 
     ~AttentionLights() { off(); }

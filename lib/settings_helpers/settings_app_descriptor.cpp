@@ -3,16 +3,15 @@
 #include "lib/daxo/daxo.h"
 
 SettingsAppDescriptor* settings_app_descriptor_alloc() {
-    return new SettingsAppDescriptor{daxo_string_alloc(), daxo_string_alloc(),
-                                     daxo_string_alloc(), daxo_string_alloc(),
-                                     daxo_string_alloc(), true};
+    return new SettingsAppDescriptor{daxo_string_alloc(), daxo_string_alloc(), daxo_string_alloc(),
+                                     daxo_string_alloc(), daxo_string_alloc(), true};
 }
 
 void settings_app_descriptor_free(SettingsAppDescriptor* descriptor) {
     daxo_check(descriptor);
-    for (DaxoString* text : {descriptor->front_title, descriptor->back_title,
-                             descriptor->menu_extra, descriptor->front_icon,
-                             descriptor->back_icon}) {
+    for (DaxoString* text :
+         {descriptor->front_title, descriptor->back_title, descriptor->menu_extra,
+          descriptor->front_icon, descriptor->back_icon}) {
         daxo_string_free(text);
     }
     delete descriptor;
@@ -20,9 +19,9 @@ void settings_app_descriptor_free(SettingsAppDescriptor* descriptor) {
 
 void settings_app_descriptor_reset(SettingsAppDescriptor* descriptor) {
     daxo_check(descriptor);
-    for (DaxoString* text : {descriptor->front_title, descriptor->back_title,
-                             descriptor->menu_extra, descriptor->front_icon,
-                             descriptor->back_icon}) {
+    for (DaxoString* text :
+         {descriptor->front_title, descriptor->back_title, descriptor->menu_extra,
+          descriptor->front_icon, descriptor->back_icon}) {
         daxo_string_reset(text);
     }
     descriptor->display_in_menu = true;

@@ -24,10 +24,11 @@ Shell::Shell(const ShellLayout& layout, void* scene_context)
     const GuiLock lock{gui_};
     gui_layer_add_input_callback(gui_get_layer(gui_, GuiLayerIdMain), daxo::thunk<&Shell::on_input>,
                                  this);
-    windows_[GuiDisplayIdFront] = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
+    windows_[GuiDisplayIdFront] =
+        widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
 
-    back_container_ =
-        flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack), FlexLayoutTypeColumn);
+    back_container_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
+                                        FlexLayoutTypeColumn);
     nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
     nav_bar_set_header_image(nav_bar_, kBackIcon);
     if (layout.header_text) nav_bar_set_header_text(nav_bar_, layout.header_text);
@@ -120,14 +121,9 @@ void Shell::on_event(const Event& event) {
 
 bool Shell::on_signal(uint32_t signal, void*) {
     switch (signal) {
-        case DaxoSignalExit:
-            loop_.stop();
-            return true;
-        case DaxoSignalAboutToExit:
-            send_app(kEventAboutToExit);
-            return true;
-        default:
-            return false;
+    case DaxoSignalExit: loop_.stop(); return true;
+    case DaxoSignalAboutToExit: send_app(kEventAboutToExit); return true;
+    default: return false;
     }
 }
 

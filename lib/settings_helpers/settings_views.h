@@ -19,8 +19,10 @@ inline constexpr Color kBlue{.b = 0xFF, .g = 0x00, .r = 0x00, .a = 0xFF};
 
 inline constexpr char kSpinnerFront[] = "/ext/apps_assets/shared/animations/spinner_front_8x8.anim";
 inline constexpr char kSpinnerBack[] = "/ext/apps_assets/shared/animations/spinner_back_16x16.anim";
-inline constexpr char kCheckmarkFront[] = "/ext/apps_assets/shared/images/checkmark_front_8x8.image";
-inline constexpr char kCheckmarkBack[] = "/ext/apps_assets/shared/images/checkmark_back_11x11.image";
+inline constexpr char kCheckmarkFront[] =
+    "/ext/apps_assets/shared/images/checkmark_front_8x8.image";
+inline constexpr char kCheckmarkBack[] =
+    "/ext/apps_assets/shared/images/checkmark_back_11x11.image";
 inline constexpr char kErrorFront[] = "/ext/apps_assets/shared/images/error_front_8x8.image";
 inline constexpr char kErrorBack[] = "/ext/apps_assets/shared/images/error_back_11x11.image";
 

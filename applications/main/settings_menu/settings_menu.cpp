@@ -151,10 +151,11 @@ void MainScene::on_enter() {
             for (uint32_t row = 0; row < descriptors.size(); ++row) {
                 const SettingsAppDescriptor& item = *descriptors[row];
                 if (!item.display_in_menu) continue;
-                menu_add_item(menu, daxo_string_get_cstr(is_front ? item.front_title : item.back_title),
+                menu_add_item(menu,
+                              daxo_string_get_cstr(is_front ? item.front_title : item.back_title),
                               daxo_string_get_cstr(item.menu_extra),
-                              daxo_string_get_cstr(is_front ? item.front_icon : item.back_icon), row,
-                              is_front ? on_item_chosen : nullptr, &app);
+                              daxo_string_get_cstr(is_front ? item.front_icon : item.back_icon),
+                              row, is_front ? on_item_chosen : nullptr, &app);
             }
             if (listed > 0) menu_set_selected_item_index(menu, selected);
             widget_set_scrollbar_enabled(menu_get_base(menu), true);

@@ -1,10 +1,10 @@
 // The app, its menu of pages and the helpers that the pages share.
 #include "applications/settings/about/about.h"
-#include "lib/graphics/lvgl.h"
 
 #include "applications/services/gui/modules/label.h"
 #include "applications/services/gui/modules/status_view.h"
 #include "applications/services/gui/modules/submenu.h"
+#include "lib/graphics/lvgl.h"
 
 namespace about {
 

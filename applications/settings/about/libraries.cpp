@@ -4,8 +4,8 @@
 #include "applications/services/gui/modules/qr_code.h"
 #include "applications/services/gui/modules/submenu.h"
 #include "applications/settings/about/about.h"
-#include "lib/graphics/lvgl.h"
 #include "lib/config/product.h"
+#include "lib/graphics/lvgl.h"
 
 namespace about {
 

@@ -9,12 +9,9 @@ AccountModel::AccountModel(AccountModelEventCallback callback, void* context)
 
 AccountModelState AccountModel::state() const {
     switch (mqtt_get_status(mqtt_)) {
-        case MqttStatusConnectedLinked:
-            return AccountModelStateConnectedLinked;
-        case MqttStatusConnectedNotLinked:
-            return AccountModelStateConnectedNotLinked;
-        default:
-            return AccountModelStateNotConnected;
+    case MqttStatusConnectedLinked: return AccountModelStateConnectedLinked;
+    case MqttStatusConnectedNotLinked: return AccountModelStateConnectedNotLinked;
+    default: return AccountModelStateNotConnected;
     }
 }
 
@@ -38,20 +35,18 @@ void AccountModel::request_link_pin() {
 /// On the MQTT thread.
 void AccountModel::on_mqtt(const MqttEvent& event) {
     switch (event.type) {
-        case MqttEventTypeStatusChanged:
-            return callback_(AccountModelEventStateChange, nullptr, 0, context_);
-        case MqttEventTypeLinkPinReceived: {
-            char pin[kAccountPinLength + 1] = {};
-            if (event.link_pin_received.pin) {
-                strncpy(pin, event.link_pin_received.pin, kAccountPinLength);
-            }
-            return callback_(AccountModelEventPinGot, pin, event.link_pin_received.expires_at,
-                             context_);
+    case MqttEventTypeStatusChanged:
+        return callback_(AccountModelEventStateChange, nullptr, 0, context_);
+    case MqttEventTypeLinkPinReceived: {
+        char pin[kAccountPinLength + 1] = {};
+        if (event.link_pin_received.pin) {
+            strncpy(pin, event.link_pin_received.pin, kAccountPinLength);
         }
-        case MqttEventTypeLinkDone:
-            return callback_(AccountModelEventLinkDone, nullptr, 0, context_);
-        case MqttEventTypeUnlinked:
-            return callback_(AccountModelEventUnlinked, nullptr, 0, context_);
+        return callback_(AccountModelEventPinGot, pin, event.link_pin_received.expires_at,
+                         context_);
+    }
+    case MqttEventTypeLinkDone: return callback_(AccountModelEventLinkDone, nullptr, 0, context_);
+    case MqttEventTypeUnlinked: return callback_(AccountModelEventUnlinked, nullptr, 0, context_);
     }
 }
 

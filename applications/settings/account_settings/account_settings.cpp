@@ -191,7 +191,7 @@ private:
     daxo::LoopTimer pin_timeout_{loop(), daxo::bind<&AccountSettings::on_pin_timeout>(this)};
     bool was_disconnected_ = true;  ///< The present state is no change.
     daxo::Subscription<WifiInfo> wifi_subscription_{wifi_get_state(wifi_),
-                                                   daxo::bind<&AccountSettings::on_wifi>(this)};
+                                                    daxo::bind<&AccountSettings::on_wifi>(this)};
 };
 
 // Waiting for the cloud
@@ -203,17 +203,14 @@ void ConnectingScene::on_enter() {
 
 bool ConnectingScene::on_event(uint32_t event) {
     switch (event) {
-        case AppEventAccountStateChange: {
-            const AccountModelState state = app.model.state();
-            if (state == AccountModelStateConnectedNotLinked) app.replace(SceneIdNotLinkedMenu);
-            if (state == AccountModelStateConnectedLinked) app.replace(SceneIdLinkedInfo);
-            return true;
-        }
-        case AppEventWifiDisconnected:
-            app.start_app(kWifiApp);
-            return true;
-        default:
-            return false;
+    case AppEventAccountStateChange: {
+        const AccountModelState state = app.model.state();
+        if (state == AccountModelStateConnectedNotLinked) app.replace(SceneIdNotLinkedMenu);
+        if (state == AccountModelStateConnectedLinked) app.replace(SceneIdLinkedInfo);
+        return true;
+    }
+    case AppEventWifiDisconnected: app.start_app(kWifiApp); return true;
+    default: return false;
     }
 }
 
@@ -237,23 +234,18 @@ void NotLinkedMenuScene::on_enter() {
 
 bool NotLinkedMenuScene::on_event(uint32_t event) {
     switch (event) {
-        case kSceneEvent:
-            if (app.model.is_linked()) {
-                app.replace(SceneIdLinkedInfo);
-            } else if (app.model.state() == AccountModelStateConnectedNotLinked) {
-                app.open(SceneIdLinkPin);
-            } else {
-                app.replace(SceneIdConnecting);
-            }
-            return true;
-        case AppEventAccountLinkDone:
+    case kSceneEvent:
+        if (app.model.is_linked()) {
+            app.replace(SceneIdLinkedInfo);
+        } else if (app.model.state() == AccountModelStateConnectedNotLinked) {
+            app.open(SceneIdLinkPin);
+        } else {
             app.replace(SceneIdConnecting);
-            return true;
-        case AppEventWifiDisconnected:
-            app.start_app(kWifiApp);
-            return true;
-        default:
-            return false;
+        }
+        return true;
+    case AppEventAccountLinkDone: app.replace(SceneIdConnecting); return true;
+    case AppEventWifiDisconnected: app.start_app(kWifiApp); return true;
+    default: return false;
     }
 }
 
@@ -296,27 +288,18 @@ void LinkPinScene::ask() {
 
 bool LinkPinScene::on_event(uint32_t event) {
     switch (event) {
-        case AppEventAccountLinkPin: {
-            const auto lock = app.lock();
-            for (const LinkPinView& view : views) {
-                link_pin_view_set_state(view, app.link_pin, app.pin_valid_until);
-            }
-            return true;
+    case AppEventAccountLinkPin: {
+        const auto lock = app.lock();
+        for (const LinkPinView& view : views) {
+            link_pin_view_set_state(view, app.link_pin, app.pin_valid_until);
         }
-        case kSceneEvent:
-            ask();
-            return true;
-        case AppEventAccountLinkPinTimeout:
-            app.replace(SceneIdError);
-            return true;
-        case AppEventAccountLinkDone:
-            app.replace(SceneIdConnecting);
-            return true;
-        case AppEventWifiDisconnected:
-            app.start_app(kWifiApp);
-            return true;
-        default:
-            return false;
+        return true;
+    }
+    case kSceneEvent: ask(); return true;
+    case AppEventAccountLinkPinTimeout: app.replace(SceneIdError); return true;
+    case AppEventAccountLinkDone: app.replace(SceneIdConnecting); return true;
+    case AppEventWifiDisconnected: app.start_app(kWifiApp); return true;
+    default: return false;
     }
 }
 
@@ -340,15 +323,12 @@ void LinkedInfoScene::on_enter() {
 
 bool LinkedInfoScene::on_event(uint32_t event) {
     switch (event) {
-        case kSceneEvent:
-            app.open(SceneIdLinkedMenu);
-            return true;
-        case AppEventAccountUnlinked:
-            // The account is gone: showing it as connected would be wrong.
-            app.replace(SceneIdConnecting);
-            return true;
-        default:
-            return false;
+    case kSceneEvent: app.open(SceneIdLinkedMenu); return true;
+    case AppEventAccountUnlinked:
+        // The account is gone: showing it as connected would be wrong.
+        app.replace(SceneIdConnecting);
+        return true;
+    default: return false;
     }
 }
 
@@ -370,14 +350,9 @@ void LinkedMenuScene::on_enter() {
 
 bool LinkedMenuScene::on_event(uint32_t event) {
     switch (event) {
-        case kSceneEvent:
-            app.open(SceneIdUnlink);
-            return true;
-        case AppEventAccountUnlinked:
-            app.replace(SceneIdConnecting);
-            return true;
-        default:
-            return false;
+    case kSceneEvent: app.open(SceneIdUnlink); return true;
+    case AppEventAccountUnlinked: app.replace(SceneIdConnecting); return true;
+    default: return false;
     }
 }
 
@@ -395,18 +370,13 @@ void UnlinkScene::on_enter() {
 
 bool UnlinkScene::on_event(uint32_t event) {
     switch (event) {
-        case kSceneEvent:
-            app.model.unlink();
-            app.leave_to_menu();
-            return true;
-        case kSceneEventCancel:
-            app.back();
-            return true;
-        case AppEventAccountUnlinked:
-            app.replace(SceneIdConnecting);
-            return true;
-        default:
-            return false;
+    case kSceneEvent:
+        app.model.unlink();
+        app.leave_to_menu();
+        return true;
+    case kSceneEventCancel: app.back(); return true;
+    case AppEventAccountUnlinked: app.replace(SceneIdConnecting); return true;
+    default: return false;
     }
 }
 
@@ -439,7 +409,8 @@ void ErrorScene::on_exit() {
 }
 
 constinit const Scene connecting_scene = settings::scene<ConnectingScene, AccountSettings>();
-constinit const Scene not_linked_menu_scene = settings::scene<NotLinkedMenuScene, AccountSettings>();
+constinit const Scene not_linked_menu_scene =
+    settings::scene<NotLinkedMenuScene, AccountSettings>();
 constinit const Scene link_pin_scene = settings::scene<LinkPinScene, AccountSettings>();
 constinit const Scene linked_info_scene = settings::scene<LinkedInfoScene, AccountSettings>();
 constinit const Scene linked_menu_scene = settings::scene<LinkedMenuScene, AccountSettings>();

@@ -56,13 +56,14 @@ LinkPinView link_pin_view_alloc(Widget* parent, GuiDisplayId display) {
         line_parent = flex_layout_get_base(column);
     }
 
-    FlexLayout* line = row(line_parent, is_front ? 2 : 4,
-                           is_front ? FlexLayoutAlignCenter : FlexLayoutAlignEnd);
+    FlexLayout* line =
+        row(line_parent, is_front ? 2 : 4, is_front ? FlexLayoutAlignCenter : FlexLayoutAlignEnd);
     Widget* base = flex_layout_get_base(line);
     if (!is_front) widget_set_height_content(base);
 
-    Image* lock = picture(base, is_front ? "/ext/apps_assets/account_settings/images/lock_front_12x12.image"
-                                         : "/ext/apps_assets/account_settings/images/lock_back_11x11.image");
+    Image* lock =
+        picture(base, is_front ? "/ext/apps_assets/account_settings/images/lock_front_12x12.image"
+                               : "/ext/apps_assets/account_settings/images/lock_back_11x11.image");
     AnimPlayer* spinner = anim_player_alloc(base);
     anim_player_set_source(spinner, settings::kSpinnerFront);
     if (!is_front) {
@@ -108,7 +109,8 @@ void link_pin_view_set_state(const LinkPinView& view, const char* pin, time_t va
     widget_set_visible(clock, counts_down);
 }
 
-void link_pin_view_set_callback(const LinkPinView& view, CountdownCallback callback, void* context) {
+void link_pin_view_set_callback(const LinkPinView& view, CountdownCallback callback,
+                                void* context) {
     countdown_set_callback(view.countdown, callback, context);
 }
 
@@ -129,9 +131,9 @@ AccountInfoView account_info_view_alloc(Widget* parent, GuiDisplayId display) {
     Widget* base = flex_layout_get_base(line);
     if (!is_front) widget_set_height_content(base);
 
-    Image* icon =
-        picture(base, is_front ? "/ext/apps_assets/account_settings/images/account_front_ok_8x8.image"
-                               : "/ext/apps_assets/account_settings/images/account_back_11x11.image");
+    Image* icon = picture(
+        base, is_front ? "/ext/apps_assets/account_settings/images/account_front_ok_8x8.image"
+                       : "/ext/apps_assets/account_settings/images/account_back_11x11.image");
     if (!is_front) settings::set_image_color(image_get_base(icon), kBlack);
 
     FlexLayout* column = flex_layout_alloc(base, FlexLayoutTypeColumn);

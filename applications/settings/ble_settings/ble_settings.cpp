@@ -112,7 +112,8 @@ void PairingScene::on_enter() {
     {
         const auto lock = app.lock();
         const settings::StatusViews views = settings::show_status(
-            app, {"/ext/apps_assets/ble_settings/animations/ble_pairing_8x8.anim", "Pairing mode..."},
+            app,
+            {"/ext/apps_assets/ble_settings/animations/ble_pairing_8x8.anim", "Pairing mode..."},
             {"/ext/apps_assets/ble_settings/images/ble_back_white_11x11.image", "Pairing mode..."});
         back_status = views.back;
     }
@@ -131,18 +132,13 @@ void PairingScene::show_name() {
 
 bool PairingScene::on_event(uint32_t event) {
     switch (event) {
-        case SceneEventBlePairingEvent:
-            if (!app.model.is_device_paired()) return false;
-            app.open(SceneIdConnected);
-            return true;
-        case SceneEventDeviceNameChangedEvent:
-            show_name();
-            return true;
-        case SceneEventBlePairingTimeout:
-            app.leave_to_menu();
-            return true;
-        default:
-            return false;
+    case SceneEventBlePairingEvent:
+        if (!app.model.is_device_paired()) return false;
+        app.open(SceneIdConnected);
+        return true;
+    case SceneEventDeviceNameChangedEvent: show_name(); return true;
+    case SceneEventBlePairingTimeout: app.leave_to_menu(); return true;
+    default: return false;
     }
 }
 
@@ -255,14 +251,12 @@ void describe(SettingsAppDescriptor* descriptor) {
     };
     const auto icons = [](BleServiceStatus status) -> Icons {
         switch (status) {
-            case BleServiceStatusAdvertising:
-                return {"ble_front_8x8.image", "ble_back_11x11.image"};
-            case BleServiceStatusConnectable:
-                return {"ble_front_paired_8x8.image", "ble_back_pairing_11x11.image"};
-            case BleServiceStatusConnected:
-                return {"ble_front_checkmark_8x8.image", "ble_back_paired_11x11.image"};
-            default:
-                return {"ble_front_gray_8x8.image", "ble_back_11x11.image"};
+        case BleServiceStatusAdvertising: return {"ble_front_8x8.image", "ble_back_11x11.image"};
+        case BleServiceStatusConnectable:
+            return {"ble_front_paired_8x8.image", "ble_back_pairing_11x11.image"};
+        case BleServiceStatusConnected:
+            return {"ble_front_checkmark_8x8.image", "ble_back_paired_11x11.image"};
+        default: return {"ble_front_gray_8x8.image", "ble_back_11x11.image"};
         }
     }(BleModel{}.state().status);
     const daxo::String front;

@@ -72,8 +72,9 @@ void MainScene::on_enter() {
             const bool is_front = display == GuiDisplayIdFront;
             Lists& one = lists[display];
             one.list = var_item_list_alloc(app.window(display));
-            one.mode = var_item_list_add_selector(one.list, "Mode", nullptr, names, std::size(names),
-                                                  is_front ? on_mode : nullptr, this);
+            one.mode =
+                var_item_list_add_selector(one.list, "Mode", nullptr, names, std::size(names),
+                                           is_front ? on_mode : nullptr, this);
             one.level = var_item_list_add_spinbox(one.list, "Level", "%", 0, 100, kLevelStep,
                                                   is_front ? on_level : nullptr, this);
             var_item_set_value(one.mode, mode);
@@ -114,21 +115,16 @@ void MainScene::on_state(BrightnessMode mode, uint8_t level, void* scene) {
 
 bool MainScene::on_event(uint32_t event) {
     switch (event) {
-        case SceneEventModeChanged:
-            if (mode == BrightnessModeAuto) {
-                brightness_model_set_auto_mode(app.model);
-            } else {
-                brightness_model_set(app.model, brightness);
-            }
-            return true;
-        case SceneEventBrightnessChanged:
+    case SceneEventModeChanged:
+        if (mode == BrightnessModeAuto) {
+            brightness_model_set_auto_mode(app.model);
+        } else {
             brightness_model_set(app.model, brightness);
-            return true;
-        case SceneEventDataChangedExternally:
-            refresh();
-            return true;
-        default:
-            return false;
+        }
+        return true;
+    case SceneEventBrightnessChanged: brightness_model_set(app.model, brightness); return true;
+    case SceneEventDataChangedExternally: refresh(); return true;
+    default: return false;
     }
 }
 

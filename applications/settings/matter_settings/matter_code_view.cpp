@@ -73,7 +73,8 @@ void matter_code_view_free(MatterCodeView* view) {
     delete view;
 }
 
-void matter_code_view_set_codes(MatterCodeView* view, const char* qr_text, const char* manual_code) {
+void matter_code_view_set_codes(MatterCodeView* view, const char* qr_text,
+                                const char* manual_code) {
     daxo_check(view && qr_text && manual_code);
     label_set_text(view->manual_code_label, manual_code);
     qr_code_set_data(view->qr_code, qr_text);

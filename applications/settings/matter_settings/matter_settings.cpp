@@ -148,20 +148,11 @@ private:
 
     bool on_app_event(uint32_t event) {
         switch (event) {
-            case AppEventMatterCommStart:
-                replace(SceneIdCommissionStart);
-                return true;
-            case AppEventMatterCommComplete:
-                replace(SceneIdCommissionDone);
-                return true;
-            case AppEventMatterCommFail:
-                replace(SceneIdCommissionFail);
-                return true;
-            case AppEventRequiredWifiNotAvailable:
-                start_app("wifi_settings");
-                return true;
-            default:
-                return false;
+        case AppEventMatterCommStart: replace(SceneIdCommissionStart); return true;
+        case AppEventMatterCommComplete: replace(SceneIdCommissionDone); return true;
+        case AppEventMatterCommFail: replace(SceneIdCommissionFail); return true;
+        case AppEventRequiredWifiNotAvailable: start_app("wifi_settings"); return true;
+        default: return false;
         }
     }
 
@@ -186,14 +177,9 @@ void MainScene::on_enter() {
 
 bool MainScene::on_event(uint32_t event) {
     switch (event) {
-        case MenuItemPair:
-            app.open(SceneIdPairing);
-            return true;
-        case MenuItemForget:
-            matter_factory_reset(app.matter, MatterRebootAutomatically);
-            return true;
-        default:
-            return false;
+    case MenuItemPair: app.open(SceneIdPairing); return true;
+    case MenuItemForget: matter_factory_reset(app.matter, MatterRebootAutomatically); return true;
+    default: return false;
     }
 }
 
@@ -215,9 +201,9 @@ void PairingScene::on_enter() {
     if (matter_enable_commissioning(app.matter, &info) != MatterStatusOk) return app.wreck();
     {
         const auto lock = app.lock();
-        settings::show_status(app, {"/ext/apps_assets/shared/images/info_front_8x8.image",
-                                    "Look at back\nscreen"},
-                              {nullptr, ""});
+        settings::show_status(
+            app, {"/ext/apps_assets/shared/images/info_front_8x8.image", "Look at back\nscreen"},
+            {nullptr, ""});
         back_codes =
             matter_code_view_alloc(gui_get_root(app.gui(), GuiLayerIdSystem, GuiDisplayIdBack));
         matter_code_view_set_codes(back_codes, info.qr_code, info.manual_code);
@@ -248,19 +234,18 @@ struct StatusText {
 
 constexpr StatusText status_text(SceneId id) {
     switch (id) {
-        case SceneIdCommissionStart:
-            return {{settings::kSpinnerFront, "Connecting..."},
-                    {settings::kSpinnerBack, "Connecting...", "Might take a few minutes"}};
-        case SceneIdCommissionDone:
-            return {{settings::kCheckmarkFront, "Connected"},
-                    {settings::kCheckmarkBack, "Connected"}};
-        case SceneIdCommissionFail:
-            return {{settings::kErrorFront, "Cannot connect"},
-                    {settings::kErrorBack, "Cannot connect"}};
-        default:
-            return {{settings::kErrorFront, "Contact support"},
-                    {settings::kErrorBack,
-                     "Smart home integration is\nbroken on this Zelpora.\nContact support."}};
+    case SceneIdCommissionStart:
+        return {{settings::kSpinnerFront, "Connecting..."},
+                {settings::kSpinnerBack, "Connecting...", "Might take a few minutes"}};
+    case SceneIdCommissionDone:
+        return {{settings::kCheckmarkFront, "Connected"}, {settings::kCheckmarkBack, "Connected"}};
+    case SceneIdCommissionFail:
+        return {{settings::kErrorFront, "Cannot connect"},
+                {settings::kErrorBack, "Cannot connect"}};
+    default:
+        return {{settings::kErrorFront, "Contact support"},
+                {settings::kErrorBack,
+                 "Smart home integration is\nbroken on this Zelpora.\nContact support."}};
     }
 }
 
@@ -297,7 +282,8 @@ constinit const Scene done_scene =
     settings::scene<StatusScene<SceneIdCommissionDone>, MatterSettings>();
 constinit const Scene fail_scene =
     settings::scene<StatusScene<SceneIdCommissionFail>, MatterSettings>();
-constinit const Scene wrecked_scene = settings::scene<StatusScene<SceneIdWrecked>, MatterSettings>();
+constinit const Scene wrecked_scene =
+    settings::scene<StatusScene<SceneIdWrecked>, MatterSettings>();
 
 void describe(SettingsAppDescriptor* descriptor) {
     settings_app_descriptor_set(descriptor, "Smart home",

@@ -105,23 +105,20 @@ void MainScene::on_volume_update(void* scene) {
 
 bool MainScene::on_event(uint32_t event) {
     switch (event) {
-        case SceneEventVolumeChanged:
-            volume_model_set(app.model, volume);
-            audio_play_file(app.audio, kFeedbackSound);
-            return true;
-        case SceneEventBackPressed:
-            app.back();
-            return true;
-        case SceneEventVolumeChangedExternally: {
-            const uint8_t now = volume_model_get(app.model);
-            if (now == volume) return true;  // The echo of a step made here.
-            volume = now;
-            const auto lock = app.lock();
-            for (SliderView* slider : sliders) slider_view_set_value(slider, now);
-            return true;
-        }
-        default:
-            return false;
+    case SceneEventVolumeChanged:
+        volume_model_set(app.model, volume);
+        audio_play_file(app.audio, kFeedbackSound);
+        return true;
+    case SceneEventBackPressed: app.back(); return true;
+    case SceneEventVolumeChangedExternally: {
+        const uint8_t now = volume_model_get(app.model);
+        if (now == volume) return true;  // The echo of a step made here.
+        volume = now;
+        const auto lock = app.lock();
+        for (SliderView* slider : sliders) slider_view_set_value(slider, now);
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -139,9 +136,9 @@ void MainScene::on_exit() {
 constinit const Scene main_scene = settings::scene<MainScene, SoundSettings>();
 
 void describe(SettingsAppDescriptor* descriptor) {
-    settings_app_descriptor_set(descriptor, "Sound",
-                                "/ext/apps_assets/sound_settings/images/speaker_front_8x8.image",
-                                "/ext/apps_assets/sound_settings/images/speaker_back_100_11x11.image");
+    settings_app_descriptor_set(
+        descriptor, "Sound", "/ext/apps_assets/sound_settings/images/speaker_front_8x8.image",
+        "/ext/apps_assets/sound_settings/images/speaker_back_100_11x11.image");
     const daxo::Owned<VolumeModel, volume_model_free> model{volume_model_alloc()};
     volume_model_format(model, descriptor->menu_extra);
 }

@@ -24,7 +24,6 @@ constexpr uint32_t kEventFormatChanged = 1;
 
 struct TimeSettingsApp;
 
-
 struct MenuScene {
     void on_enter();
     bool on_event(uint32_t event);
@@ -160,7 +159,8 @@ bool TimezoneScene::on_event(uint32_t event) {
     const char* name = list.entries[event].name;
     DAXO_LOG_D(kTag, "Selected: %s", name);
     TimeSettings settings = app.settings();
-    if (!utz_get_zone_by_name(name, &settings.timezone) || !time_set_settings(app.time, &settings)) {
+    if (!utz_get_zone_by_name(name, &settings.timezone) ||
+        !time_set_settings(app.time, &settings)) {
         DAXO_LOG_E(kTag, "Error setting timezone");
     }
     app.back();
@@ -191,10 +191,10 @@ void FormatScene::on_enter() {
     const auto lock = app.lock();
     for (const GuiDisplayId display : kGuiDisplays) {
         VarItemList* list = lists[display] = var_item_list_alloc(app.window(display));
-        VarItem* selector = var_item_list_add_selector(
-            list, "Time format", nullptr, time_settings_format_names,
-            std::size(time_settings_format_names),
-            display == GuiDisplayIdFront ? on_format : nullptr, this);
+        VarItem* selector =
+            var_item_list_add_selector(list, "Time format", nullptr, time_settings_format_names,
+                                       std::size(time_settings_format_names),
+                                       display == GuiDisplayIdFront ? on_format : nullptr, this);
         var_item_set_value(selector, settings.time_format);
         widget_set_scrollbar_enabled(var_item_list_get_base(list), true);
     }

@@ -4,7 +4,8 @@
 #include <cstring>
 
 WifiModel::WifiModel(daxo::Callback<void()> on_change) : on_change_(on_change) {
-    if (on_change) subscription_.emplace(wifi_get_state(wifi_), daxo::bind<&WifiModel::on_state>(this));
+    if (on_change)
+        subscription_.emplace(wifi_get_state(wifi_), daxo::bind<&WifiModel::on_state>(this));
 }
 
 WifiInfo WifiModel::info() const {
@@ -13,12 +14,9 @@ WifiInfo WifiModel::info() const {
 
 WifiModelState WifiModel::state() const {
     switch (info().state) {
-        case WifiStateDisconnected:
-            return WifiModelStateNotConfigured;
-        case WifiStateConnected:
-            return WifiModelStateConnected;
-        default:
-            return WifiModelStateDisconnected;
+    case WifiStateDisconnected: return WifiModelStateNotConfigured;
+    case WifiStateConnected: return WifiModelStateConnected;
+    default: return WifiModelStateDisconnected;
     }
 }
 

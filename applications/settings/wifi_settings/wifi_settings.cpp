@@ -95,8 +95,9 @@ private:
 
 extern const Scene not_connected_scene, state_scene, menu_scene, info_scene, forget_scene,
     disconnecting_scene;
-constexpr SceneArray wifi_settings_scenes[] = {&not_connected_scene, &state_scene,  &menu_scene,
-                                               &info_scene,          &forget_scene, &disconnecting_scene};
+constexpr SceneArray wifi_settings_scenes[] = {&not_connected_scene, &state_scene,
+                                               &menu_scene,          &info_scene,
+                                               &forget_scene,        &disconnecting_scene};
 constexpr settings::ShellLayout kLayout{
     .scenes = wifi_settings_scenes, .location = "WI-FI", .tag = "WifiSettings"};
 
@@ -135,12 +136,12 @@ constexpr settings::KeyBinding kExit[] = {{InputKeyOk, SceneEventExit},
 
 void NotConnectedScene::on_enter() {
     const auto lock = app.lock();
-    settings::show_status(
-        app, {"/ext/apps_assets/wifi_settings/images/wifi_front_gray_8x8.image",
-              "Connect Wi-Fi via\nPC or VESK App"},
-        {nullptr, ""});
-    back_view = wifi_not_connected_view_alloc(gui_get_root(app.gui(), GuiLayerIdSystem,
-                                                           GuiDisplayIdBack));
+    settings::show_status(app,
+                          {"/ext/apps_assets/wifi_settings/images/wifi_front_gray_8x8.image",
+                           "Connect Wi-Fi via\nPC or VESK App"},
+                          {nullptr, ""});
+    back_view =
+        wifi_not_connected_view_alloc(gui_get_root(app.gui(), GuiLayerIdSystem, GuiDisplayIdBack));
 }
 
 bool NotConnectedScene::on_event(uint32_t event) {
@@ -214,17 +215,10 @@ void MenuScene::on_enter() {
 
 bool MenuScene::on_event(uint32_t event) {
     switch (event) {
-        case AppEventWifiStateChange:
-            app.on_lost_configuration();
-            return true;
-        case SceneEventMenuInfo:
-            app.open(SceneIdInfo);
-            return true;
-        case SceneEventMenuForget:
-            app.open(SceneIdForget);
-            return true;
-        default:
-            return false;
+    case AppEventWifiStateChange: app.on_lost_configuration(); return true;
+    case SceneEventMenuInfo: app.open(SceneIdInfo); return true;
+    case SceneEventMenuForget: app.open(SceneIdForget); return true;
+    default: return false;
     }
 }
 

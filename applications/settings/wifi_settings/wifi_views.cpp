@@ -45,7 +45,8 @@ void scroll_when_long(Label* label) {
 FlexLayout* row(Widget* parent, int32_t spacing) {
     FlexLayout* layout = flex_layout_alloc(parent, FlexLayoutTypeRow);
     flex_layout_set_spacing(layout, spacing);
-    flex_layout_set_align(layout, FlexLayoutAlignStart, FlexLayoutAlignCenter, FlexLayoutAlignCenter);
+    flex_layout_set_align(layout, FlexLayoutAlignStart, FlexLayoutAlignCenter,
+                          FlexLayoutAlignCenter);
     return layout;
 }
 
@@ -144,7 +145,8 @@ Widget* wifi_not_connected_view_alloc(Widget* parent) {
     image_set_source(icon, "/ext/apps_assets/settings/images/wifi_back_12x12.image");
     widget_set_size_content(image_get_base(icon));
     settings::set_image_color(image_get_base(icon), kWhite);
-    Label* hint = text(flex_layout_get_base(column), kFont7, kWhite, "Connect to\nWi-Fi via PC\nor VESK App");
+    Label* hint =
+        text(flex_layout_get_base(column), kFont7, kWhite, "Connect to\nWi-Fi via PC\nor VESK App");
     label_set_line_spacing(hint, -1);
 
     QRCode* code = qr_code_alloc(flex_layout_get_base(line));

@@ -29,7 +29,8 @@ struct SliderView : Widget {
         lv_obj_remove_flag(this, LV_OBJ_FLAG_SCROLLABLE);
         lv_obj_add_flag(image, LV_OBJ_FLAG_HIDDEN);
         lv_obj_set_flex_flow(text, LV_FLEX_FLOW_ROW);
-        lv_obj_set_flex_align(text, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
+        lv_obj_set_flex_align(text, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER,
+                              LV_FLEX_ALIGN_CENTER);
         for (lv_obj_t* label : {left_arrow, value_label, right_arrow}) {
             lv_obj_set_style_text_color(label, kWhite, LV_PART_MAIN);
         }
