@@ -43,6 +43,9 @@ inline constexpr char kManualAddress[] = "https://docs.example.com/zelpora";
 /// The cloud's MQTT broker, which the setting "default" stands for.
 inline constexpr char kMqttBroker[] = "mqtts://mqtt.example.com:8883";
 
+/// The update directory, which the updater's "check_url" setting "default" stands for.
+inline constexpr char kUpdateDirectory[] = "https://updates.example.com/zelpora/directory.json";
+
 /// The SNTP server of a device whose settings name no other.
 inline constexpr char kTimeServer[] = "udp://time.example.com:123";
 

@@ -21,7 +21,7 @@ size_t count_values(std::string_view text) {
 
 }  // namespace
 
-JsonDocument json_parse(std::string_view text) {
-    if (text.size() > kJsonMaxTextSize || count_values(text) > kJsonMaxValues) return {};
+JsonDocument json_parse(std::string_view text, size_t max_text_size) {
+    if (text.size() > max_text_size || count_values(text) > kJsonMaxValues) return {};
     return JsonDocument{cJSON_ParseWithLength(text.data(), text.size())};
 }

@@ -19,5 +19,6 @@ inline constexpr size_t kJsonMaxTextSize = 64 * 1024;
 inline constexpr size_t kJsonMaxValues = 4096;
 
 /// Parses a text, which needs no terminator. Null when it is not JSON, exceeds one of the limits
-/// above or nests deeper than `CJSON_NESTING_LIMIT`.
-JsonDocument json_parse(std::string_view text);
+/// above or nests deeper than `CJSON_NESTING_LIMIT`. A caller whose documents are known to be
+/// larger names its own size limit.
+JsonDocument json_parse(std::string_view text, size_t max_text_size = kJsonMaxTextSize);

@@ -54,6 +54,9 @@ public:
     /// The rate that the firmware has set; 0 while the port is off.
     uint32_t baud_rate() const;
 
+    /// True when the firmware's rate is close enough to the peer's for bytes to arrive whole.
+    bool rates_agree() const;
+
     uint32_t read(uint32_t offset, unsigned width) override;
     void write(uint32_t offset, uint32_t value, unsigned width) override;
     void reset() override;
@@ -61,7 +64,6 @@ public:
 private:
     bool is_on(uint32_t direction) const;
     bool is_routed(const Pin* pin) const;
-    bool rates_agree() const;
     uint32_t kernel_frequency() const;
     Time time_of(size_t bytes, uint32_t baud_rate) const;
     uint32_t status() const;

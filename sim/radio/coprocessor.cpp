@@ -44,9 +44,11 @@ void Coprocessor::on_reset_pin(bool high) {
     started_ = clock_.now();
     mode_ = boot_pin_.level() ? Mode::Booting : Mode::Loader;
     if (mode_ == Mode::Booting) boot_timer_.start(kBootTime);
+    if (mode_ == Mode::Loader) loader(true);
 }
 
 void Coprocessor::stop() {
+    if (mode_ == Mode::Loader) loader(false);
     mode_ = Mode::Off;
     sending_ = false;
     boot_timer_.stop();

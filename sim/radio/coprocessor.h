@@ -9,7 +9,7 @@ namespace sim {
 class Coprocessor {
 public:
     /// It is `Off` from power-on until the first reset pulse, which the firmware always gives
-    /// before it talks. The boot loader says nothing.
+    /// before it talks. A reset with the boot pin held low starts its boot loader.
     enum class Mode { Off, Booting, Application, Loader };
 
     Coprocessor(Machine& machine, Chip& chip);
@@ -27,6 +27,9 @@ public:
     void log(std::string_view tag, std::string_view text);
 
     RadioLink link;
+
+    /// True when the boot loader starts, false when it stops.
+    Signal<bool> loader;
 
 private:
     void on_reset_pin(bool high);

@@ -2,6 +2,7 @@
 
 #include "sim/radio/backup.h"
 #include "sim/radio/ble.h"
+#include "sim/radio/bootloader.h"
 #include "sim/radio/coprocessor.h"
 #include "sim/radio/debug.h"
 #include "sim/radio/firmware.h"
@@ -17,6 +18,11 @@ namespace sim {
 
 /// The radio co-processor and the channels that it serves (sim/radio/channel.h).
 struct Radio {
+    Radio(Machine& machine, Chip& chip, WifiNetwork& wifi_network)
+        : machine(machine), chip(chip), wifi_network(wifi_network) {
+        processor.loader.listen([this](bool on) { on ? bootloader.start() : bootloader.stop(); });
+    }
+
     Machine& machine;
     Chip& chip;
     WifiNetwork& wifi_network;
@@ -31,6 +37,7 @@ struct Radio {
     MatterChannel matter{link};
     InfoChannel info{link};
     RadioFirmware firmware{machine, info};
+    Bootloader bootloader{machine.clock, chip.usart2, firmware};
     ShellChannel shell{link};
     StatusLightsChannel status_lights{link};
     DebugChannel debug{link};

@@ -12,6 +12,8 @@ DOCUMENT = Path(__file__).resolve().parents[2] / "docs" / "http-api.md"
 ALLOWED = {
     "-X DELETE $API/audio/play": {200, 410},  # The bell may have ended already.
     "-X POST $API/account/link": {400},  # There is no cloud here.
+    "$API/update/changelog": {400},  # Nor an update server: no update was found.
+    '"$API/update/install': {400},
 }
 
 # Each curl tells its status on standard error.

@@ -7,6 +7,7 @@
 #include "applications/services/power/power.h"
 #include "applications/services/storage/storage.h"
 #include "applications/services/supervisor/warning_screen.h"
+#include "applications/system/updater_cli/sl_updater.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr char kExternal[] = "/ext";
 
 constexpr size_t kSecondsToPowerOff = 30;
 constexpr uint32_t kRebootDelayMs = 100;
+constexpr uint32_t kFlashingPollMs = 500;
 
 /// A fault this soon after the start would come back after a reboot, over and over.
 constexpr uint64_t kEarlyFaultMs = 30'000;
@@ -39,6 +41,7 @@ private:
     void on_matter(const MatterEvent& event);
     void on_ok_pressed();
     void on_js_fatal(const JsRunnerFatal& fatal);
+    void on_flashing_poll();
 
     void make_filesystem();
     void format_partition(const char* path);
@@ -58,6 +61,9 @@ private:
     daxo::LoopTimer countdown_{loop_, daxo::bind<&Supervisor::on_countdown_tick>(this),
                                DaxoEventLoopTimerTypePeriodic};
     size_t seconds_left_ = 0;
+
+    daxo::LoopTimer flashing_poll_{loop_, daxo::bind<&Supervisor::on_flashing_poll>(this),
+                                   DaxoEventLoopTimerTypePeriodic};
 
     daxo::Record<Intercom> intercom_{RECORD_INTERCOM};
     daxo::Mailbox<IntercomStatus> link_statuses_{loop_,
@@ -149,8 +155,19 @@ void Supervisor::on_link_status(IntercomStatus status) {
     log_storage_dump(logs, kLinkFailureLog);
     log_storage_suspend_remote(logs);
 
-    if (status != IntercomStatusErrorSync && may_reboot_on_fault()) return reboot();
+    if (status != IntercomStatusErrorSync && may_reboot_on_fault()) {
+        // A reboot now would leave the co-processor half flashed; the link needs one afterwards.
+        if (!sl_updater_is_flashing()) return reboot();
+        DAXO_LOG_W(kTag, "Reboot held back until the co-processor is flashed");
+        return flashing_poll_.start(daxo::Milliseconds(kFlashingPollMs));
+    }
     screen_.set_active(SupervisorWarningTypeIntercomError, true);
+}
+
+void Supervisor::on_flashing_poll() {
+    if (sl_updater_is_flashing()) return;
+    flashing_poll_.stop();
+    reboot();
 }
 
 void Supervisor::on_matter(const MatterEvent& event) {

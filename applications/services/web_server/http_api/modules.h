@@ -46,3 +46,6 @@ bool http_api_log_dump_callback(HttpRequest& request);
 bool http_api_account_callback(HttpRequest& request);
 
 bool http_api_smart_home_callback(HttpRequest& request);
+
+bool http_api_update_callback(HttpRequest& request);
+bool http_api_update_hdr_callback(HttpRequest& request);

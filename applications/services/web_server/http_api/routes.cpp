@@ -23,6 +23,7 @@ constexpr HttpHandler handlers_api_root[] = {
     {"account", HttpMethodAny, http_api_account_callback},
     {"vesk", HttpMethodAny, http_api_vesk_callback},
     {"smart_home", HttpMethodAny, http_api_smart_home_callback},
+    {"update", HttpMethodAny, http_api_update_callback, http_api_update_hdr_callback},
 };
 
 }  // namespace

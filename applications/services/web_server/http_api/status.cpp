@@ -88,7 +88,8 @@ void status_get_system(cJSON* object) {
     http_api_format_uptime(daxo_get_uptime_ms(), text);
     add_text(object, "uptime", text.c_str());
     add_integer(object, "boot_time", boot_timestamp);
-    cJSON_AddBoolToObject(object, "auto_update_enabled", updater_is_autoupdate_enabled());
+    cJSON_AddBoolToObject(object, "auto_update_enabled",
+                          updater_is_autoupdate_enabled(daxo::Record<Updater>{RECORD_UPDATER}));
 }
 
 void status_get_power(cJSON* object) {

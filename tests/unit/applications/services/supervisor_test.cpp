@@ -3,9 +3,11 @@
 #include "applications/services/intercom/intercom.h"
 #include "applications/services/matter/matter.h"
 #include "applications/services/power/power.h"
+#include "applications/system/updater_cli/update_cli.h"
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 #include "tests/unit/applications/services/gui/samples.h"
+#include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/screen.h"
 #include "tests/unit/harness/volumes.h"
 
@@ -130,6 +132,23 @@ TEST(Supervisor, WithTheDebugFlagALateLinkErrorOnlyWarns) {
     EXPECT_TRUE(comes_to_show("System error,\nrestart device"));
     EXPECT_FALSE(reaches_the_apps(InputKeyOk));
     test::Screen{}.save("supervisor-link");
+}
+
+// The co-processor in its boot loader answers no link frames; a reboot then would leave it half
+// flashed.
+TEST(Supervisor, HoldsALinkErrorsRebootBackWhileTheCoprocessorIsFlashed) {
+    start();
+    test::write_file("/ext/radio.rps", test::random_bytes(2'000'000));
+    daxo_delay_ms(31'000);
+    test::after_reset([] {
+        EXPECT_THAT(test::console(),
+                    HasSubstr("Reboot held back until the co-processor is flashed"));
+        EXPECT_THAT(test::console(), HasSubstr("Kermit upload complete"));
+        EXPECT_THAT(test::console(), HasSubstr("Install success"));
+    });
+    EXPECT_EQ(updater_cli_execute("/ext/radio.rps", false, 0), SlUpdaterStatusOk);
+    daxo_delay_ms(5'000);
+    FAIL() << "no reboot";
 }
 
 }  // namespace

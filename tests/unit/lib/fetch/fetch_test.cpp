@@ -1,0 +1,208 @@
+#include "lib/fetch/fetch.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+#include "lib/fetch/fetch_loader.h"
+#include "tests/unit/harness/canned_server.h"
+#include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
+#include "tests/unit/harness/wifi.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+/// What one run of the client gave.
+struct Outcome {
+    FetchStatus status;
+    std::string head;
+    std::string body;
+    std::string error;
+    FetchProgress progress;
+};
+
+Outcome fetch(const std::string& url, const char* method = nullptr, const char* header = nullptr,
+              std::string_view body = {}) {
+    Outcome outcome{};
+    Fetch* client = fetch_alloc();
+    fetch_set_callback_context(client, &outcome);
+    fetch_set_header_callback(client, [](const char* head, size_t size, void* context) {
+        static_cast<Outcome*>(context)->head.assign(head, size);
+    });
+    fetch_set_rx_data_callback(client, [](const uint8_t* data, size_t size, void* context) {
+        static_cast<Outcome*>(context)->body.append(reinterpret_cast<const char*>(data), size);
+    });
+    fetch_set_error_callback(client, [](const char* message, void* context) {
+        static_cast<Outcome*>(context)->error = message;
+    });
+    fetch_set_progress_callback(client, [](const FetchProgress* progress, void* context) {
+        static_cast<Outcome*>(context)->progress = *progress;
+    });
+    FetchRequest request{.url = url.c_str(), .method = method};
+    if (header) request.headers = {{header}, 1};
+    request.body = {reinterpret_cast<const uint8_t*>(body.data()),
+                    static_cast<uint32_t>(body.size())};
+    tls_config_init(&request.tls_config);
+    outcome.status = fetch_run(client, &request);
+    fetch_free(client);
+    return outcome;
+}
+
+struct EndCase {
+    const char* name;
+    const char* method;
+    std::string_view response;
+    double hold_s;  ///< How long the server keeps the connection after its response.
+    FetchStatus status;
+    const char* error;
+    const char* body;
+};
+
+// A server that holds the connection shows whether the client ended by itself.
+const EndCase kEndCases[] = {
+    {"no length, ends at the close", nullptr, "HTTP/1.0 200 OK\r\n\r\nhello", 0, FetchStatusOk, "",
+     "hello"},
+    {"a 404 is a response", nullptr, "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 30,
+     FetchStatusOk, "", "gone"},
+    {"HEAD with a length", "HEAD", "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n", 30,
+     FetchStatusOk, "", ""},
+    {"204 with a length", nullptr, "HTTP/1.0 204 No Content\r\nContent-Length: 10\r\n\r\n", 30,
+     FetchStatusOk, "", ""},
+    {"body short of its length", nullptr, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", 0,
+     FetchStatusError, "Incomplete response body", "abc"},
+    {"closed before any head", nullptr, "", 0, FetchStatusError, "Incomplete response body", ""},
+    {"stalls after the head", nullptr, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nab", 30,
+     FetchStatusError, "Inactivity timeout", "ab"},
+};
+
+TEST(Fetch, EndsEachResponseAsItsHeadSays) {
+    test::join_wifi();
+    test::follow_real_time();
+    for (const EndCase& each : kEndCases) {
+        SCOPED_TRACE(each.name);
+        const test::CannedServer server{each.response, each.hold_s};
+        const Outcome outcome = fetch(server.url(), each.method);
+        EXPECT_EQ(outcome.status, each.status);
+        EXPECT_EQ(outcome.error, each.error);
+        EXPECT_EQ(outcome.body, each.body);
+    }
+}
+
+TEST(Fetch, SendsItsRequestAndReportsTheWholeBody) {
+    test::join_wifi();
+    test::follow_real_time();
+    const std::string body(300000, 'x');
+    const test::CannedServer server{"HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n" + body, 30};
+
+    const Outcome outcome =
+        fetch(server.url("/dir/file.json?a=1&b=2"), "POST", "X-Extra: yes", "xyz");
+    EXPECT_EQ(outcome.status, FetchStatusOk);
+    EXPECT_EQ(outcome.body, body);
+    EXPECT_EQ(outcome.head, "HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n");
+    EXPECT_TRUE(outcome.progress.has_total_download_size);
+    EXPECT_EQ(outcome.progress.received_download_size, 300000u);
+    EXPECT_GT(outcome.progress.speed_bytes_per_sec, 0u);
+    EXPECT_EQ(server.requests(),
+              "POST /dir/file.json?a=1&b=2 HTTP/1.0\r\nHost: 10.0.2.2\r\nUser-Agent: Mozilla/5.0 "
+              "(Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/138.0.0.0 Safari/537.36\r\nAccept: */*\r\nConnection: close\r\n"
+              "Content-length: 3\r\nX-Extra: yes\r\n\r\nxyz");
+}
+
+TEST(Fetch, AStopBeforeTheRunAbortsAtOnce) {
+    Fetch* client = fetch_alloc();
+    fetch_stop(client);
+    FetchRequest request{.url = "http://10.0.2.2:1/"};
+    EXPECT_EQ(fetch_run(client, &request), FetchStatusAborted);
+    fetch_free(client);
+}
+
+struct LoaderWatch {
+    std::atomic<bool> is_done = false;
+    FetchStatus status;
+    std::string states;
+};
+
+TEST(FetchLoader, AStopMidDownloadAbortsAndLeavesNoFile) {
+    test::join_wifi();
+    test::follow_real_time();
+    const test::CannedServer server{
+        "HTTP/1.0 200 OK\r\nContent-Length: 10000000\r\n\r\n" + std::string(5000, 'x'), 60};
+    LoaderWatch watch;
+    FetchLoader* loader = fetch_loader_alloc();
+    fetch_loader_set_callback_context(loader, &watch);
+    fetch_loader_set_state_callback(loader, [](const char* text, void* context) {
+        static_cast<LoaderWatch*>(context)->states += std::string{text} + ";";
+    });
+    fetch_loader_set_done_callback(loader, [](FetchStatus status, void* context) {
+        auto& self = *static_cast<LoaderWatch*>(context);
+        self.status = status;
+        self.is_done = true;
+    });
+    fetch_loader_start(loader, server.url("/bundle").c_str(), "/ext/dl/bundle.tar");
+    ASSERT_TRUE(test::wait_until([&] { return !server.requests().empty(); }));
+    fetch_loader_stop(loader);
+    ASSERT_TRUE(test::wait_until([&] { return watch.is_done.load(); }));
+    fetch_loader_free(loader);
+
+    EXPECT_EQ(watch.status, FetchStatusAborted);
+    EXPECT_EQ(watch.states, "Connecting to server...;");
+    EXPECT_FALSE(test::read_file("/ext/dl/bundle.tar"));
+}
+
+TEST(FetchLoader, WritesTheBodyOfAnyStatusAndReportsErrors) {
+    test::join_wifi();
+    test::follow_real_time();
+    const test::CannedServer found{"HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"};
+    const test::CannedServer broken{"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nabc"};
+    const std::pair<const test::CannedServer*, FetchStatus> cases[] = {{&found, FetchStatusOk},
+                                                                       {&broken, FetchStatusError}};
+    for (const auto& [server, expected] : cases) {
+        LoaderWatch watch;
+        FetchLoader* loader = fetch_loader_alloc();
+        fetch_loader_set_callback_context(loader, &watch);
+        fetch_loader_set_state_callback(loader, [](const char* text, void* context) {
+            static_cast<LoaderWatch*>(context)->states += std::string{text} + ";";
+        });
+        fetch_loader_set_done_callback(loader, [](FetchStatus status, void* context) {
+            static_cast<LoaderWatch*>(context)->status = status;
+            static_cast<LoaderWatch*>(context)->is_done = true;
+        });
+        fetch_loader_start(loader, server->url().c_str(), "/ext/dl/file");
+        ASSERT_TRUE(test::wait_until([&] { return watch.is_done.load(); }));
+        fetch_loader_free(loader);
+        EXPECT_EQ(watch.status, expected);
+        if (expected == FetchStatusOk) {
+            EXPECT_EQ(test::read_file("/ext/dl/file"), "gone");
+        } else {
+            EXPECT_EQ(watch.states, "Connecting to server...;Incomplete response body;");
+            EXPECT_FALSE(test::read_file("/ext/dl/file"));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Fetch, MalformedAndEndlessResponsesEndWithoutHarm) {
+    test::join_wifi();
+    test::follow_real_time();
+    const std::string responses[] = {
+        test::random_bytes(3000),
+        "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabc",
+        "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc",
+        "HTTP/1.0 2x0\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n" + std::string(100000, 'x'),
+        "HTTP/1.0 200 OK\r\n" + std::string(20000, 'h') + "\r\n\r\n",
+        "HTTP/1.0 200 OK\r\n\r\n" + test::random_bytes(3 * 1024 * 1024),
+    };
+    for (const std::string& response : responses) {
+        const test::CannedServer server{response};
+        EXPECT_NE(fetch(server.url()).status, FetchStatusAborted);
+    }
+}
+
+}  // namespace
