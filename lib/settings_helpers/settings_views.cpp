@@ -35,12 +35,16 @@ void show_confirmation(Shell& shell, const Confirmation& confirmation, uint32_t 
     shell.set_dialog_events(confirmed, cancelled);
     for (const GuiDisplayId display : kGuiDisplays) {
         Dialog* dialog = dialog_alloc(shell.window(display));
-        dialog_set_text(dialog, confirmation.text);
+        const bool is_front = display == GuiDisplayIdFront;
+        const char* text = is_front || !confirmation.back_text ? confirmation.text
+                                                                : confirmation.back_text;
+        dialog_set_text(dialog, text);
+        if (is_front && confirmation.front_icon) dialog_set_icon(dialog, confirmation.front_icon);
         dialog_set_text_sub(dialog, confirmation.detail);
         dialog_set_options(dialog, confirmation.action, "Cancel");
         dialog_select_option(dialog, confirmation.preselected);
         // On the OLED the focused option is dark on white, which the colours would hide.
-        if (display != GuiDisplayIdFront) continue;
+        if (!is_front) continue;
         dialog_set_option_colors(dialog, confirmation.action_color, kWhite);
         dialog_set_callback(dialog, Shell::send_option, &shell);
     }
