@@ -76,6 +76,11 @@ bool leave_power_menu(SystemSettings& app, uint32_t& menu_index) {
 
 struct PowerInfoScene {
     void on_enter() {
+        build();
+        refresh();
+    }
+
+    void build() {
         const auto lock = app.lock();
         for (const GuiDisplayId display : kGuiDisplays) {
             labels[display] = label_alloc(app.window(display));
@@ -89,7 +94,6 @@ struct PowerInfoScene {
             }
             widget_set_scrollbar_enabled(app.window(display), true);
         }
-        refresh();
     }
 
     void refresh() {
