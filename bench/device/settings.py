@@ -9,7 +9,8 @@ STEP_MS = 2
 
 #: Rows of a device without the debug flag, by how far the menu is turned to reach them.
 APPS = {"Bluetooth": 0, "Wi-Fi": 1, "Smart home": 2, "Sound": 4, "Brightness": 5, "Time": 6,
-        "About": 7}
+        "System": 7,
+        "About": 8}
 
 
 def open_menu(device) -> None:

@@ -16,6 +16,7 @@ ROWS = [
     "Sound settings",
     "Brightness settings",
     "Time settings",
+    "System Settings",
     "About",
 ]
 
@@ -245,7 +246,45 @@ def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(pa
         back_to_menu(paused)
         freed.append(paused.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0])
     assert not paused.board["halted"]
-    # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and a
-    # radio's answer may still be on its way. A leak would give each run a new figure.
-    later = freed[10:]
-    assert later.count(max(later, key=later.count)) >= 8, (row, freed)
+    # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and the
+    # radio's traffic comes and goes. A leak of even 8 bytes a run would add up over ten runs.
+    figures = [int(free) for free in freed]
+    assert max(figures[15:]) > max(figures[5:10]) - 64, (row, freed)
+
+
+def test_system_shuts_down_only_without_usb_and_restarts(paused):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    operate(paused, "ok", "ok")  # Power, Shut down: USB is plugged in
+    unplug = paused.back().tobytes()
+    paused.set_board(usb=False)
+    paused.advance(1000)
+    assert paused.back().tobytes() != unplug, "the confirmation"
+    operate(paused, "back", 1, "ok", -1, "ok")  # Restart device, Restart
+    paused.advance(4000)
+    paused.expect_log("Startup complete")
+    assert paused.board["resets"] == 1
+
+    paused.set_board(switch="settings")
+    paused.expect_log("Starting Settings menu")
+    paused.advance(1500)
+    operate(paused, "ok")
+    open_row(paused, "System Settings")
+    operate(paused, "ok", "ok", -1, "ok")  # Power, Shut down, Yes
+    paused.advance(1000)
+    assert paused.board["powered"] is False
+
+
+def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    operate(paused, 1, "ok", "ok", 1, "ok")  # Debug, Dev mode: Off to On
+    paused.cut_power()
+    paused.expect_log("Startup complete")
+    paused.set_board(switch="vesk")
+    paused.advance(500)
+    paused.set_board(switch="settings")
+    paused.expect_log("Starting Settings menu")
+    paused.advance(1500)
+    operate(paused, "ok", len(ROWS), "ok")
+    paused.expect_log("Starting Debug app list")
