@@ -40,7 +40,8 @@ void show_confirmation(Shell& shell, const Confirmation& confirmation, uint32_t 
                                                                 : confirmation.back_text;
         dialog_set_text(dialog, text);
         if (is_front && confirmation.front_icon) dialog_set_icon(dialog, confirmation.front_icon);
-        dialog_set_text_sub(dialog, confirmation.detail);
+        dialog_set_text_sub(dialog, is_front || !confirmation.back_detail ? confirmation.detail
+                                                                          : confirmation.back_detail);
         dialog_set_options(dialog, confirmation.action, "Cancel");
         dialog_select_option(dialog, confirmation.preselected);
         // On the OLED the focused option is dark on white, which the colours would hide.

@@ -48,8 +48,9 @@ struct Confirmation {
     Color action_color;
     uint8_t preselected;
     const char* detail = nullptr;     ///< A second line under the text.
-    const char* back_text = nullptr;  ///< On the OLED in place of `text`.
+    const char* back_text = nullptr;    ///< On the OLED in place of `text`.
     const char* front_icon = nullptr;
+    const char* back_detail = nullptr;  ///< On the OLED in place of `detail`.
 };
 
 /// Option 0 sends `confirmed` to the scene, and Cancel `cancelled`.
