@@ -29,6 +29,13 @@ const PellarnInternalApplication* find_app(std::string_view name) {
     return nullptr;
 }
 
+/// A settings app takes a descriptor for its argument, which only the settings menu gives it.
+bool takes_no_text(const PellarnInternalApplication& row) {
+    const std::span<const PellarnInternalApplication> settings{PELLARN_SETTINGS_APPS,
+                                                               PELLARN_SETTINGS_APPS_COUNT};
+    return !settings.empty() && &row >= &settings.front() && &row <= &settings.back();
+}
+
 [[gnu::format(printf, 3, 4)]] LoaderStatus refuse(LoaderStatus status, DaxoString* error_message,
                                                   const char* format, ...) {
     if (!error_message) {
@@ -117,6 +124,10 @@ LoaderStatus Loader::start(const char* name, const char* args, DaxoString* error
 
     DAXO_LOG_I(kTag, "Starting %s", row->name);
     events.publish({LoaderEventTypeApplicationBeforeLoad, 0});
+    if (args && *args && takes_no_text(*row)) {
+        DAXO_LOG_W(kTag, "%s takes no arguments, ignoring \"%s\"", row->name, args);
+        args = nullptr;
+    }
     app.emplace(*row, args, app_ended);
     events.publish({LoaderEventTypePriorityChanged, app->priority});
     daxo_thread_start(app->thread);

@@ -1,0 +1,194 @@
+// The settings menu: a title card, then the list of the settings apps, each as it describes itself.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "applications/services/gui/modules/anim_title_card.h"
+#include "applications/services/gui/modules/menu.h"
+#include "applications/services/gui/modules/title_card.h"
+#include "lib/daxo/applications.h"
+#include "lib/settings_helpers/settings_shell.h"
+
+namespace {
+
+constexpr char kTitle[] = "SETTINGS";
+constexpr char kFrontIcon[] = "/ext/apps_assets/settings/animations/settings_front_13x13.anim";
+constexpr char kBackIcon[] = "/ext/apps_assets/settings/images/settings_back_18x18.image";
+
+constexpr daxo::Milliseconds kFirstShine{1000};
+constexpr daxo::Milliseconds kShineInterval{5000};
+
+enum SceneId : uint32_t { SceneIdStart, SceneIdMain };
+
+/// Both scenes' only event besides the app's about-to-exit.
+constexpr uint32_t kEventChosen = 1;
+
+struct SettingsApp;
+
+struct StartScene {
+    void on_enter();
+    bool on_event(uint32_t event);
+    bool on_back() { return true; }  // The menu is left by the switch only.
+    void on_exit();
+
+    SettingsApp& app;
+    AnimTitleCard* front_card = nullptr;
+    TitleCard* back_card = nullptr;
+    std::optional<daxo::LoopTimer> timer;
+    bool is_not_first_enter = false;
+
+private:
+    void on_tick();
+};
+
+struct MainScene {
+    void on_enter();
+    bool on_event(uint32_t event);
+    void on_exit();
+
+    SettingsApp& app;
+    Menu* menus[GuiDisplayIdMax] = {};
+};
+
+extern const Scene start_scene, main_scene;
+constexpr SceneArray kScenes[] = {&start_scene, &main_scene};
+
+constexpr settings::ShellLayout kLayout{
+    .scenes = kScenes, .header_text = kTitle, .tag = "SettingsMenu"};
+
+struct SettingsApp : settings::Shell {
+    explicit SettingsApp(const char* appid) : Shell(kLayout, this) {
+        if (appid) launching_subapp = appid;
+        show_nav_bar(false);
+    }
+
+    void run() {
+        if (launching_subapp.empty()) return Shell::run();
+        constexpr uint32_t kBoth[] = {SceneIdStart, SceneIdMain};
+        Shell::run(kBoth);
+    }
+
+    std::string launching_subapp;
+};
+
+// The title card
+
+constexpr settings::KeyBinding kStartKeys[] = {{InputKeyOk, kEventChosen},
+                                               {InputKeyStart, kEventChosen}};
+
+void StartScene::on_enter() {
+    {
+        const auto lock = app.lock();
+        app.bind_keys(kStartKeys);
+        front_card = anim_title_card_alloc(app.front());
+        anim_title_card_set_title(front_card, kTitle);
+        anim_title_card_set_icon(front_card, kFrontIcon);
+        anim_title_card_run_icon_anim(front_card, is_not_first_enter ? "steady" : "enter");
+
+        back_card = title_card_alloc(app.back_window());
+        title_card_set_title(back_card, kTitle);
+        title_card_set_icon(back_card, kBackIcon);
+    }
+    is_not_first_enter = true;
+    app.show_nav_bar(false);
+    timer.emplace(app.loop(), daxo::bind<&StartScene::on_tick>(this));
+    timer->start(kFirstShine);
+}
+
+void StartScene::on_tick() {
+    {
+        const auto lock = app.lock();
+        anim_title_card_run_background_anim(front_card);
+    }
+    timer->start(kShineInterval);
+}
+
+bool StartScene::on_event(uint32_t event) {
+    if (event == kEventChosen) {
+        app.open(SceneIdMain);
+    } else if (event == settings::kEventAboutToExit) {
+        const auto lock = app.lock();
+        anim_title_card_run_icon_anim(front_card, "exit");
+    }
+    return true;
+}
+
+void StartScene::on_exit() {
+    timer.reset();
+    const auto lock = app.lock();
+    anim_title_card_free(front_card);
+    title_card_free(back_card);
+}
+
+// The list
+
+void on_item_chosen(uint32_t, void* app) {
+    static_cast<SettingsApp*>(app)->send(kEventChosen);
+}
+
+void MainScene::on_enter() {
+    // The fillers may wait for their services, which may be waiting for the UI lock.
+    using Descriptor = daxo::Owned<SettingsAppDescriptor, settings_app_descriptor_free>;
+    std::vector<Descriptor> descriptors;
+    descriptors.reserve(PELLARN_SETTINGS_APPS_COUNT);
+    uint32_t selected = 0;
+    uint32_t listed = 0;
+    for (size_t row = 0; row < PELLARN_SETTINGS_APPS_COUNT; ++row) {
+        SettingsAppDescriptor* descriptor =
+            descriptors.emplace_back(settings_app_descriptor_alloc()).get();
+        PELLARN_SETTINGS_APPS[row].app(descriptor);
+        if (!descriptor->display_in_menu) continue;
+        if (app.launching_subapp == PELLARN_SETTINGS_APPS[row].appid) selected = listed;
+        ++listed;
+    }
+
+    {
+        const auto lock = app.lock();
+        for (const GuiDisplayId display : kGuiDisplays) {
+            Menu* menu = menus[display] = menu_alloc(app.window(display));
+            const bool is_front = display == GuiDisplayIdFront;
+            for (uint32_t row = 0; row < descriptors.size(); ++row) {
+                const SettingsAppDescriptor& item = *descriptors[row];
+                if (!item.display_in_menu) continue;
+                menu_add_item(menu,
+                              daxo_string_get_cstr(is_front ? item.front_title : item.back_title),
+                              daxo_string_get_cstr(item.menu_extra),
+                              daxo_string_get_cstr(is_front ? item.front_icon : item.back_icon),
+                              row, is_front ? on_item_chosen : nullptr, &app);
+            }
+            if (listed > 0) menu_set_selected_item_index(menu, selected);
+            widget_set_scrollbar_enabled(menu_get_base(menu), true);
+        }
+    }
+    app.show_nav_bar(true);
+    app.launching_subapp.clear();
+}
+
+bool MainScene::on_event(uint32_t event) {
+    if (event != kEventChosen) return false;
+    uint32_t row;
+    {
+        const auto lock = app.lock();
+        row = menu_get_selected_item_index(menus[GuiDisplayIdFront]);
+    }
+    // Only the last row may be hidden, so positions are rows.
+    if (row < PELLARN_SETTINGS_APPS_COUNT) app.start_app(PELLARN_SETTINGS_APPS[row].name);
+    return true;
+}
+
+void MainScene::on_exit() {
+    const auto lock = app.lock();
+    for (Menu*& menu : menus) menu_free(std::exchange(menu, nullptr));
+}
+
+constinit const Scene start_scene = settings::scene<StartScene, SettingsApp>();
+constinit const Scene main_scene = settings::scene<MainScene, SettingsApp>();
+
+}  // namespace
+
+int32_t settings_app(void* arg) {
+    auto app = std::make_unique<SettingsApp>(static_cast<const char*>(arg));
+    app->run();
+    return 0;
+}

@@ -1,0 +1,5 @@
+from _marks import crossed_bin
+
+
+def build():
+    return crossed_bin()

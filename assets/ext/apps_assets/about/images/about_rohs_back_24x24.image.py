@@ -1,0 +1,5 @@
+from _marks import framed
+
+
+def build():
+    return framed(["RoHS"], "regular_5", [9], spacing=0)

@@ -1,0 +1,5 @@
+from _marks import framed
+
+
+def build():
+    return framed(["UK", "CA"], "bold_7", [3, 13])

@@ -1,0 +1,290 @@
+"""The settings menu and its apps, driven by the panel's buttons and judged from the outside."""
+
+import io
+import json
+import subprocess
+
+import pytest
+from harness.device import wait_for
+
+#: The rows of a device without the debug flag, top to bottom, by the names that the loader logs.
+ROWS = [
+    "Ble settings",
+    "Wifi settings",
+    "Matter settings",
+    "Account settings",
+    "Sound settings",
+    "Brightness settings",
+    "Time settings",
+    "System Settings",
+    "About",
+]
+
+
+def operate(device, *moves: str | int, pause_ms: int = 200) -> None:
+    """A name is a button, and a number turns the encoder."""
+    for move in moves:
+        device.turn(move) if isinstance(move, int) else device.press(move)
+        device.advance(pause_ms)
+
+
+def open_menu(device) -> None:
+    """From a new device to the list of the settings menu."""
+    device.skip_greeting()
+    device.set_board(switch="settings")
+    device.expect_log("Starting Settings menu")
+    device.advance(1500)
+    operate(device, "ok")
+
+
+def open_row(device, row: str) -> None:
+    operate(device, ROWS.index(row), "ok")
+    device.expect_log(f"Starting {row}")
+    device.advance(500)
+
+
+def back_to_menu(device) -> None:
+    operate(device, "back")
+    device.expect_log("Starting Settings menu")
+    device.advance(500)
+
+
+def decoded_qr(image) -> list[str]:
+    """What zbarimg reads in the picture, enlarged as a camera would see it."""
+    enlarged = image.convert("L").resize((image.width * 4, image.height * 4))
+    data = io.BytesIO()
+    enlarged.save(data, "PNG")
+    command = ["zbarimg", "-q", "--raw", "-"]
+    result = subprocess.run(command, input=data.getvalue(), capture_output=True)
+    return result.stdout.decode().splitlines()
+
+
+def test_each_row_opens_its_app_and_back_selects_that_row_again(paused):
+    open_menu(paused)
+    for index, row in enumerate(ROWS):
+        open_row(paused, row)
+        if row == "Account settings":  # Without Wi-Fi, the account app hands over.
+            paused.expect_log("Starting Wifi settings")
+            row = "Wifi settings"
+        back_to_menu(paused)
+        operate(paused, "ok")  # The row that was left is the one selected.
+        paused.expect_log(f"Starting {row}")
+        paused.advance(500)
+        back_to_menu(paused)
+        operate(paused, -ROWS.index(row))
+
+
+def test_back_in_the_list_shows_the_title_card_which_keeps_the_menu(paused):
+    open_menu(paused)
+    listed = paused.back().tobytes()
+    operate(paused, "back")
+    assert paused.back().tobytes() != listed
+    operate(paused, "back", "back")
+    assert "Starting" not in paused.console[-2000:].split("Starting Settings menu")[-1]
+    operate(paused, "ok")
+    assert paused.back().tobytes() == listed
+
+
+def test_a_settings_app_takes_no_text_from_the_loader(device, shell):
+    device.skip_greeting()
+    device.set_board(switch="settings")
+    device.expect_log("Starting Settings menu")
+    shell.run("loader open about x")
+    device.expect_log("Starting About")
+    device.expect_log('About takes no arguments, ignoring "x"')
+    device.advance(500)
+    operate(device, "ok", "back", "back")
+    device.expect_log("Starting Settings menu")
+    assert not device.board["halted"]
+
+def test_sound_follows_the_volume_and_steps_by_five(device):
+    assert device.usb.post("/api/audio/volume?volume=42").status == 200
+    open_menu(device)
+    open_row(device, "Sound settings")
+    samples = device.board["audio_samples"]
+    operate(device, -1)
+    device.advance(500)
+    assert device.usb.get("/api/audio/volume").json() == {"volume": 40}
+    assert device.board["audio_samples"] > samples, "the step is heard"
+
+    before = device.back().tobytes()
+    assert device.usb.post("/api/audio/volume?volume=80&silent=1").status == 200
+    device.advance(500)
+    assert device.back().tobytes() != before, "the slider follows"
+    operate(device, -1)
+    device.advance(300)
+    assert device.usb.get("/api/audio/volume").json() == {"volume": 75}
+
+
+def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
+    open_menu(device)
+    open_row(device, "Brightness settings")
+    red, green, blue = device.board["status_lights"]
+    assert red == green == blue > 0
+
+    operate(device, "ok", -1, "ok")  # Auto to Manual, which brings back the level 50
+    operate(device, 1, "ok", 1, 1, "ok")
+    assert device.usb.get("/api/display/brightness").json() == {"value": "60"}
+
+    shell.run("display brightness 30")
+    operate(device, "ok", 1, "ok")
+    assert device.usb.get("/api/display/brightness").json() == {"value": "35"}
+
+    back_to_menu(device)
+    assert device.board["status_lights"] == [0, 0, 0]
+
+
+def test_time_zone_and_format_are_the_time_services_and_survive_a_power_cut(device):
+    open_menu(device)
+    open_row(device, "Time settings")
+    zone = device.usb.get("/api/time/timezone").json()
+    operate(device, "ok", 1, "ok")  # The zone east of the present one
+    chosen = device.usb.get("/api/time/timezone").json()
+    assert chosen != zone
+    operate(device, 1, "ok", "ok", 1, "ok")  # 24h to 12h
+    device.advance(1000)
+
+    device.cut_power()
+    device.expect_log("Startup complete")
+    assert device.usb.get("/api/time/timezone").json() == chosen
+    with device.stopped() as image:
+        saved = json.loads(image.read("/ext/apps_data/time/settings.json"))["values"]
+    assert saved["time_format"] == "12h"
+
+
+def test_wifi_shows_how_to_join_then_the_network_and_forgets_it(device):
+    open_menu(device)
+    open_row(device, "Wifi settings")
+    assert decoded_qr(device.back()) == ["https://example.com/setup/wifi"]
+
+    request = {"ssid": "Workshop", "password": "workshop-wifi", "security": "WPA2",
+               "ip_config": {"ip_method": "dhcp"}}
+    waiting = device.back().tobytes()
+    assert device.usb.post("/api/wifi/connect", json=request).status == 200
+    device.advance(500)
+    assert device.back().tobytes() != waiting
+
+    operate(device, "ok", 1, "ok", "ok")  # Menu, Forget network, Forget
+    device.expect_log("Starting Settings menu")
+    assert device.usb.get("/api/wifi/status").json() == {"state": "disconnected"}
+    device.reset()
+    device.expect_log("Startup complete")
+    device.advance(3000)
+    assert device.usb.get("/api/wifi/status").json() == {"state": "disconnected"}
+
+
+def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
+    open_menu(paused)
+    open_row(paused, "Ble settings")
+    assert paused.board["ble"] == "advertising"
+    red, green, blue = paused.board["status_lights"]
+    paused.advance(1000)
+    lights = {tuple(paused.board["status_lights"])} | {(red, green, blue)}
+    assert all(r == g == 0 for r, g, _ in lights) and max(b for _, _, b in lights) > 200
+
+    paused.control("POST", "/phone/connect")
+    paused.advance(1000)
+    assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
+    paused.advance(2500)
+    paused.expect_log("Starting Settings menu")
+    assert paused.board["ble"] == "connected" and paused.board["ble_bond"]
+
+    open_row(paused, "Ble settings")
+    operate(paused, "ok", "ok")  # Forget device, Forget
+    paused.expect_log("Starting Settings menu")
+    assert paused.board["ble_bond"] == ""
+
+
+def test_bluetooth_gives_up_waiting_after_five_minutes(paused):
+    open_menu(paused)
+    open_row(paused, "Ble settings")
+    paused.advance(300_500)
+    paused.expect_log("Starting Settings menu")
+    assert paused.board["ble"] == "off"
+    assert paused.board["status_lights"] == [0, 0, 0]
+
+
+def test_smart_home_sends_the_owner_to_wifi_then_pairs(device):
+    open_menu(device)
+    open_row(device, "Matter settings")
+    operate(device, "ok")
+    device.expect_log("Starting Wifi settings")
+
+    request = {"ssid": "Workshop", "password": "workshop-wifi", "security": "WPA2",
+               "ip_config": {"ip_method": "dhcp"}}
+    assert device.usb.post("/api/wifi/connect", json=request).status == 200
+    back_to_menu(device)
+    operate(device, ROWS.index("Matter settings") - ROWS.index("Wifi settings"), "ok")
+    device.expect_log("Starting Matter settings")
+    device.advance(500)
+    operate(device, "ok")
+    device.advance(500)
+    (code,) = decoded_qr(device.back())
+    assert code.startswith("MT:") and device.board["matter_window_open"]
+
+    device.control("POST", "/matter/commission", json={"code": code})
+    device.advance_until(lambda: device.board["matter_fabrics"] == 1)
+    device.advance(1000)
+    assert device.board["status_lights"] == [0, 0, 0]
+    operate(device, "back")
+    operate(device, 1, "ok")  # "Forget all pairings" is there now
+    device.advance_until(lambda: device.board["matter_fabrics"] == 0, limit_ms=10_000)
+
+
+@pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
+def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(paused, row):
+    open_menu(paused)
+    operate(paused, ROWS.index(row))
+    freed = []
+    for cycle in range(20):
+        operate(paused, "ok")
+        paused.expect_log(f"Starting {row}")
+        paused.set_board(usb=False, lux=100 + 50 * cycle)
+        operate(paused, 1, -1, pause_ms=100)
+        paused.set_board(usb=True)
+        paused.advance(2000)  # The services settle.
+        back_to_menu(paused)
+        freed.append(paused.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0])
+    assert not paused.board["halted"]
+    # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and the
+    # radio's traffic comes and goes. A leak of even 8 bytes a run would add up over ten runs.
+    figures = [int(free) for free in freed]
+    assert max(figures[15:]) > max(figures[5:10]) - 64, (row, freed)
+
+
+def test_system_shuts_down_only_without_usb_and_restarts(paused):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    operate(paused, "ok", "ok")  # Power, Shut down: USB is plugged in
+    unplug = paused.back().tobytes()
+    paused.set_board(usb=False)
+    paused.advance(1000)
+    assert paused.back().tobytes() != unplug, "the confirmation"
+    operate(paused, "back", 1, "ok", -1, "ok")  # Restart device, Restart
+    paused.advance(4000)
+    paused.expect_log("Startup complete")
+    assert paused.board["resets"] == 1
+
+    paused.set_board(switch="settings")
+    paused.expect_log("Starting Settings menu")
+    paused.advance(1500)
+    operate(paused, "ok")
+    open_row(paused, "System Settings")
+    operate(paused, "ok", "ok", -1, "ok")  # Power, Shut down, Yes
+    paused.advance(1000)
+    assert paused.board["powered"] is False
+
+
+def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    operate(paused, 1, "ok", "ok", 1, "ok")  # Debug, Dev mode: Off to On
+    paused.cut_power()
+    paused.expect_log("Startup complete")
+    paused.set_board(switch="vesk")
+    paused.advance(500)
+    paused.set_board(switch="settings")
+    paused.expect_log("Starting Settings menu")
+    paused.advance(1500)
+    operate(paused, "ok", len(ROWS), "ok")
+    paused.expect_log("Starting Debug app list")

@@ -1,0 +1,64 @@
+"""The firmware settings app against an update directory served from this machine."""
+
+from harness.device import wait_for
+from harness.updates import ASSETS, directory, make_bundle, sha256, shows
+from test_settings import ROWS, operate
+from test_updates import server, status, updating, wait_allowed  # noqa: F401  (fixtures)
+
+CHECKMARK = ASSETS / "shared/images/checkmark_back_11x11.image.txt"
+ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
+
+
+def open_firmware(device) -> None:
+    device.set_board(switch="vesk")
+    device.advance(1000)
+    device.set_board(switch="settings")
+    device.expect_log("Starting Settings menu")
+    device.advance(1500)
+    operate(device, "ok", ROWS.index("System Settings"), "ok")  # Firmware is the row above
+    device.expect_log("Starting Firmware Settings")
+    device.advance(500)
+
+
+def running_version(device) -> str:
+    firmware = device.usb.get("/api/status/firmware").json()
+    # A build without a release version goes by its commit.
+    version = firmware["version"]
+    if not version or version.startswith("r"):
+        version = firmware["commit_hash"].removesuffix("-dirty")
+    return version
+
+
+def test_a_check_finds_nothing_fails_or_offers_the_update_to_install(updating, server):
+    updating.skip_greeting()
+    same = running_version(updating)
+    server.serve("/directory.json", directory([(same, server.url("/b.tar"), "a" * 64)]))
+    open_firmware(updating)
+    operate(updating, "ok")  # Check for update
+    wait_for(lambda: shows(updating, CHECKMARK), "Up to date")
+
+    del server.files["/directory.json"]
+    wait_for(lambda: not shows(updating, CHECKMARK), "the list again")
+    operate(updating, "ok")
+    checked_at = updating.board["time_ms"]
+    wait_for(lambda: shows(updating, ERROR), "Unable to check")
+    assert updating.board["time_ms"] - checked_at >= 9_500, "failures are retried for 10 s"
+
+    bundle = make_bundle()
+    url = server.serve("/bundle.tar", bundle)
+    server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
+    wait_for(lambda: not shows(updating, ERROR), "the list again")
+    operate(updating, "ok")
+    wait_for(lambda: status(updating)["check"]["status"] == "available", "the update")
+    updating.advance(500)
+    operate(updating, "ok")  # Install, which is preselected
+    wait_for(lambda: status(updating)["install"]["action"] != "none", "the install")
+
+
+def test_auto_update_is_the_updaters_setting(device):
+    device.skip_greeting()
+    open_firmware(device)
+    before = device.usb.get("/api/status/system").json()["auto_update_enabled"]
+    operate(device, 2, "ok", "ok", -1 if before else 1, "ok")  # Settings, Auto-update, toggled
+    wait_for(lambda: device.usb.get("/api/status/system").json()["auto_update_enabled"]
+             != before, "the setting")
