@@ -36,12 +36,13 @@ void show_confirmation(Shell& shell, const Confirmation& confirmation, uint32_t 
     for (const GuiDisplayId display : kGuiDisplays) {
         Dialog* dialog = dialog_alloc(shell.window(display));
         const bool is_front = display == GuiDisplayIdFront;
-        const char* text = is_front || !confirmation.back_text ? confirmation.text
-                                                                : confirmation.back_text;
+        const char* text =
+            is_front || !confirmation.back_text ? confirmation.text : confirmation.back_text;
         dialog_set_text(dialog, text);
         if (is_front && confirmation.front_icon) dialog_set_icon(dialog, confirmation.front_icon);
-        dialog_set_text_sub(dialog, is_front || !confirmation.back_detail ? confirmation.detail
-                                                                          : confirmation.back_detail);
+        dialog_set_text_sub(dialog, is_front || !confirmation.back_detail
+                                        ? confirmation.detail
+                                        : confirmation.back_detail);
         dialog_set_options(dialog, confirmation.action, "Cancel");
         dialog_select_option(dialog, confirmation.preselected);
         // On the OLED the focused option is dark on white, which the colours would hide.

@@ -48,7 +48,7 @@ struct Confirmation {
     Color action_color;
     uint8_t preselected;
     const char* detail = nullptr;     ///< A second line under the text.
-    const char* back_text = nullptr;    ///< On the OLED in place of `text`.
+    const char* back_text = nullptr;  ///< On the OLED in place of `text`.
     const char* front_icon = nullptr;
     const char* back_detail = nullptr;  ///< On the OLED in place of `detail`.
 };

@@ -1,7 +1,7 @@
 // Looking for an update, its result, the install dialog and the wait for enough charge.
-#include "applications/settings/firmware_settings/firmware_settings.h"
 #include <optional>
 
+#include "applications/settings/firmware_settings/firmware_settings.h"
 #include "lib/daxo/channel.h"
 #include "lib/daxo/daxo.h"
 
@@ -53,32 +53,31 @@ struct CheckScene {
     bool on_event(uint32_t event) {
         CheckResultPreset& preset = app.check_result_preset;
         switch (event) {
-            case FirmwareSettingsCheckSceneEventAvailable:
-                app.replace(FirmwareSettingsSceneIdxDialog);
+        case FirmwareSettingsCheckSceneEventAvailable:
+            app.replace(FirmwareSettingsSceneIdxDialog);
+            return true;
+        case FirmwareSettingsCheckSceneEventNotAvailable:
+            preset.front_image = settings::kCheckmarkFront;
+            preset.front_text = "Up to date";
+            preset.back_image = settings::kCheckmarkBack;
+            preset.back_primary_text = "Firmware is up to date";
+            daxo_string_printf(preset.back_detail_text, "Current version %s",
+                               updater_get_active_version());
+            app.replace(FirmwareSettingsSceneIdxCheckResult);
+            return true;
+        case FirmwareSettingsCheckSceneEventFailure:
+            if (is_retry_window_open) {
+                updater_check_for_update(app.updater);
                 return true;
-            case FirmwareSettingsCheckSceneEventNotAvailable:
-                preset.front_image = settings::kCheckmarkFront;
-                preset.front_text = "Up to date";
-                preset.back_image = settings::kCheckmarkBack;
-                preset.back_primary_text = "Firmware is up to date";
-                daxo_string_printf(preset.back_detail_text, "Current version %s",
-                                   updater_get_active_version());
-                app.replace(FirmwareSettingsSceneIdxCheckResult);
-                return true;
-            case FirmwareSettingsCheckSceneEventFailure:
-                if (is_retry_window_open) {
-                    updater_check_for_update(app.updater);
-                    return true;
-                }
-                preset.front_image = settings::kErrorFront;
-                preset.front_text = "Unable to check";
-                preset.back_image = settings::kErrorBack;
-                preset.back_primary_text = "Unable to check\nfor update";
-                daxo_string_reset(preset.back_detail_text);
-                app.replace(FirmwareSettingsSceneIdxCheckResult);
-                return true;
-            default:
-                return false;
+            }
+            preset.front_image = settings::kErrorFront;
+            preset.front_text = "Unable to check";
+            preset.back_image = settings::kErrorBack;
+            preset.back_primary_text = "Unable to check\nfor update";
+            daxo_string_reset(preset.back_detail_text);
+            app.replace(FirmwareSettingsSceneIdxCheckResult);
+            return true;
+        default: return false;
         }
     }
 
@@ -97,9 +96,8 @@ struct CheckResultScene {
         const CheckResultPreset& preset = app.check_result_preset;
         {
             const auto lock = app.lock();
-            const char* detail = preset.back_detail_text.view().empty()
-                                     ? nullptr
-                                     : preset.back_detail_text.c_str();
+            const char* detail =
+                preset.back_detail_text.view().empty() ? nullptr : preset.back_detail_text.c_str();
             settings::show_status(app, {preset.front_image, preset.front_text},
                                   {preset.back_image, preset.back_primary_text, detail});
         }
@@ -140,15 +138,12 @@ struct DialogScene {
         }
         if (event != FirmwareSettingsDialogSceneEventInstall) return false;
         switch (updater_session_start(app.updater)) {
-            case UpdaterStatusOk:
-                // The update screens take over from here, and the updater ends the session.
-                updater_install_from_url(app.updater, url.c_str(), sha256.c_str());
-                break;
-            case UpdaterStatusBatteryLow:
-                app.open(FirmwareSettingsSceneIdxLowBattery);
-                break;
-            default:
-                break;  // Another session is at work; the dialog stays.
+        case UpdaterStatusOk:
+            // The update screens take over from here, and the updater ends the session.
+            updater_install_from_url(app.updater, url.c_str(), sha256.c_str());
+            break;
+        case UpdaterStatusBatteryLow: app.open(FirmwareSettingsSceneIdxLowBattery); break;
+        default: break;  // Another session is at work; the dialog stays.
         }
         return true;
     }
@@ -163,7 +158,8 @@ struct DialogScene {
 
 struct LowBatteryScene {
     void on_enter() {
-        power_events.emplace(power_get_pubsub(app.power), daxo::bind<&LowBatteryScene::on_power>(this));
+        power_events.emplace(power_get_pubsub(app.power),
+                             daxo::bind<&LowBatteryScene::on_power>(this));
         show();
     }
 

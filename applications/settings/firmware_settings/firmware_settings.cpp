@@ -20,10 +20,8 @@ constexpr char kAppId[] = "firmware_settings";
 constexpr SceneArray kScenes[FirmwareSettingsSceneIdxCount] = {
     &main_scene,         &settings_scene, &version_info_scene, &check_scene,
     &check_result_scene, &dialog_scene,   &low_battery_scene};
-constexpr settings::ShellLayout kLayout{.scenes = kScenes,
-                                        .location = "FIRMWARE",
-                                        .handles_signals = false,
-                                        .tag = "FirmwareSettings"};
+constexpr settings::ShellLayout kLayout{
+    .scenes = kScenes, .location = "FIRMWARE", .handles_signals = false, .tag = "FirmwareSettings"};
 
 enum MainEvent : uint32_t {
     FirmwareSettingsMainSceneEventCheckForUpdate,
@@ -52,19 +50,18 @@ struct MainScene {
 
     bool on_event(uint32_t event) {
         switch (event) {
-            case FirmwareSettingsMainSceneEventCheckForUpdate:
-                app.open(FirmwareSettingsSceneIdxCheck);
-                break;
-            case FirmwareSettingsMainSceneEventSettings:
-                app.push_location("SETTINGS");
-                app.open(FirmwareSettingsSceneIdxSettings);
-                break;
-            case FirmwareSettingsMainSceneEventVersionInfo:
-                app.push_location("VERSION INFO");
-                app.open(FirmwareSettingsSceneIdxVersionInfo);
-                break;
-            default:
-                return false;
+        case FirmwareSettingsMainSceneEventCheckForUpdate:
+            app.open(FirmwareSettingsSceneIdxCheck);
+            break;
+        case FirmwareSettingsMainSceneEventSettings:
+            app.push_location("SETTINGS");
+            app.open(FirmwareSettingsSceneIdxSettings);
+            break;
+        case FirmwareSettingsMainSceneEventVersionInfo:
+            app.push_location("VERSION INFO");
+            app.open(FirmwareSettingsSceneIdxVersionInfo);
+            break;
+        default: return false;
         }
         selected = event;
         return true;
@@ -96,8 +93,8 @@ struct SettingsScene {
         for (const GuiDisplayId display : kGuiDisplays) {
             const bool is_front = display == GuiDisplayIdFront;
             VarItemList* list = var_item_list_alloc(app.window(display));
-            VarItem* autoupdate = var_item_list_add_switch(list, "Auto-update",
-                                                           is_front ? on_autoupdate : nullptr, this);
+            VarItem* autoupdate = var_item_list_add_switch(
+                list, "Auto-update", is_front ? on_autoupdate : nullptr, this);
             var_item_set_value(autoupdate, copy.autoupdate_enabled);
             if (has_channels) {
                 VarItem* selector =
@@ -231,7 +228,8 @@ namespace {
 
 void describe(SettingsAppDescriptor* descriptor) {
     settings_app_descriptor_set(
-        descriptor, "Firmware", "/ext/apps_assets/firmware_settings/images/microchip_front_8x8.image",
+        descriptor, "Firmware",
+        "/ext/apps_assets/firmware_settings/images/microchip_front_8x8.image",
         "/ext/apps_assets/firmware_settings/images/microchip_back_11x11.image");
     const daxo::Record<Updater> updater{RECORD_UPDATER};
     if (firmware_settings::is_update_available(updater)) {

@@ -39,7 +39,8 @@ struct DebugScene {
     }
 
     bool on_event(uint32_t event) {
-        if (event == SceneEventDebugAppsChanged) sysctl_set_debug_enabled(debug_apps == DebugAppsOn);
+        if (event == SceneEventDebugAppsChanged)
+            sysctl_set_debug_enabled(debug_apps == DebugAppsOn);
         return true;
     }
 
@@ -69,7 +70,8 @@ struct FactoryResetConfirmScene {
 
     bool on_event(uint32_t event) {
         if (event == SceneEventConfirm) {
-            const bool is_low = updater_get_allowance_status(app.updater) == UpdaterStatusBatteryLow;
+            const bool is_low =
+                updater_get_allowance_status(app.updater) == UpdaterStatusBatteryLow;
             app.open(is_low ? SceneIdLowBattery : SceneIdFactoryReset);
         }
         if (event == SceneEventCancel) app.back_out();

@@ -22,22 +22,19 @@ struct ShutDownConfirmScene {
 
     bool on_event(uint32_t event) {
         switch (event) {
-            case SceneEventConfirm:
-                front_display_sleep_mode(app.front_display, true);
-                daxo_delay_ms(kSettleBeforeOffMs);
-                if (!power_off(app.power)) {
-                    front_display_sleep_mode(app.front_display, false);
-                    app.replace(SceneIdPowerUnplugUsb);
-                }
-                return true;
-            case SceneEventCancel:
-                app.back_out();
-                return true;
-            case AppEventPowerUsbConnectionEvent:
-                if (app.is_usb_connected()) app.replace(SceneIdPowerUnplugUsb);
-                return true;
-            default:
-                return false;
+        case SceneEventConfirm:
+            front_display_sleep_mode(app.front_display, true);
+            daxo_delay_ms(kSettleBeforeOffMs);
+            if (!power_off(app.power)) {
+                front_display_sleep_mode(app.front_display, false);
+                app.replace(SceneIdPowerUnplugUsb);
+            }
+            return true;
+        case SceneEventCancel: app.back_out(); return true;
+        case AppEventPowerUsbConnectionEvent:
+            if (app.is_usb_connected()) app.replace(SceneIdPowerUnplugUsb);
+            return true;
+        default: return false;
         }
     }
 
@@ -118,9 +115,11 @@ struct RestartScene {
 
 }  // namespace
 
-constinit const Scene shut_down_confirm_scene = settings::scene<ShutDownConfirmScene, SystemSettings>();
+constinit const Scene shut_down_confirm_scene =
+    settings::scene<ShutDownConfirmScene, SystemSettings>();
 constinit const Scene unplug_usb_scene = settings::scene<UnplugUsbScene, SystemSettings>();
-constinit const Scene restart_confirm_scene = settings::scene<RestartConfirmScene, SystemSettings>();
+constinit const Scene restart_confirm_scene =
+    settings::scene<RestartConfirmScene, SystemSettings>();
 constinit const Scene restart_scene = settings::scene<RestartScene, SystemSettings>();
 
 }  // namespace system_settings

@@ -12,9 +12,10 @@ constexpr char kAppId[] = "system_settings";
 constexpr daxo::Milliseconds kInfoRefresh{500};
 
 constexpr SceneArray kScenes[SceneIdCount] = {
-    &main_scene,         &power_menu_scene, &shut_down_confirm_scene, &unplug_usb_scene,
-    &restart_confirm_scene, &restart_scene, &power_info_scene,        &debug_scene,
-    &factory_reset_confirm_scene, &factory_reset_scene, &low_battery_scene,
+    &main_scene,          &power_menu_scene,      &shut_down_confirm_scene,
+    &unplug_usb_scene,    &restart_confirm_scene, &restart_scene,
+    &power_info_scene,    &debug_scene,           &factory_reset_confirm_scene,
+    &factory_reset_scene, &low_battery_scene,
 };
 constexpr settings::ShellLayout kLayout{.scenes = kScenes, .location = "SYSTEM", .tag = "System"};
 
@@ -89,7 +90,8 @@ struct PowerInfoScene {
             widget_set_padding(base, 2, 2, 0, 0);
             label_set_inline_text_color_formatting(labels[display], true);
             if (display == GuiDisplayIdFront) {
-                label_set_font(labels[display], "/ext/apps_assets/shared/fonts/vesk_regular_5.font");
+                label_set_font(labels[display],
+                               "/ext/apps_assets/shared/fonts/vesk_regular_5.font");
                 label_set_line_spacing(labels[display], -2);
             }
             widget_set_scrollbar_enabled(app.window(display), true);
@@ -148,8 +150,8 @@ void SystemSettings::on_power(const PowerEvent& event) {
 
 constinit const Scene main_scene =
     settings::scene<MenuScene<kMainItems, choose_main, leave_app>, SystemSettings>();
-constinit const Scene power_menu_scene = settings::scene<
-    MenuScene<kPowerItems, choose_power, leave_power_menu>, SystemSettings>();
+constinit const Scene power_menu_scene =
+    settings::scene<MenuScene<kPowerItems, choose_power, leave_power_menu>, SystemSettings>();
 constinit const Scene power_info_scene = settings::scene<PowerInfoScene, SystemSettings>();
 
 }  // namespace system_settings
@@ -158,7 +160,8 @@ namespace {
 
 void describe(SettingsAppDescriptor* descriptor) {
     settings_app_descriptor_set(
-        descriptor, "System", "/ext/apps_assets/system_settings/images/system_settings_front_8x8.image",
+        descriptor, "System",
+        "/ext/apps_assets/system_settings/images/system_settings_front_8x8.image",
         "/ext/apps_assets/system_settings/images/system_settings_back_11x11.image");
 }
 
