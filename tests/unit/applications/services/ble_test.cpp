@@ -298,6 +298,10 @@ struct StreamReader {
 
 TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
     daxo_log_set_level(DaxoLogLevelDebug);
+    // Once the first app has drawn, the screen takes more than one packet.
+    start();
+    EXPECT_TRUE(test::wait_for_console("Starting Power On"));
+    daxo_delay_ms(1000);
     start_connected();
     StreamReader stream;
     EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 4; }));
