@@ -16,6 +16,7 @@ ROWS = [
     "Sound settings",
     "Brightness settings",
     "Time settings",
+    "Firmware Settings",
     "System Settings",
     "About",
 ]
