@@ -17,9 +17,11 @@ public:
 
     explicit Sink(StatePublisher* publisher, RateLimiterLimit limit = {1000, 11},
                   StatePublisherTransportClass transport_class = StatePublisherTransportClassMQTT)
-        : publisher_(publisher),
-          handle_(state_publisher_add_transport(publisher, transport_class, 500, limit, receive,
-                                                this)) {}
+        : publisher_(publisher) {
+        // Only now: the publisher may call `receive` before this returns, and it needs the lock.
+        handle_ =
+            state_publisher_add_transport(publisher, transport_class, 500, limit, receive, this);
+    }
 
     ~Sink() {
         if (handle_ != kStatePublisherNoTransport)
@@ -65,7 +67,7 @@ private:
     }
 
     StatePublisher* publisher_;
-    StatePublisherTransportHandle handle_;
+    StatePublisherTransportHandle handle_ = kStatePublisherNoTransport;
     daxo::Mutex mutex_;
     std::vector<Message> messages_;
 };

@@ -22,9 +22,11 @@ constexpr double kOtherServicesNoise = 512;
 class HoldingTransport {
 public:
     HoldingTransport(StatePublisher* publisher, StatePublisherTransportClass transport_class)
-        : publisher_(publisher),
-          handle_(state_publisher_add_transport(publisher, transport_class, 100, {1000, 11},
-                                                receive, this)) {}
+        : publisher_(publisher) {
+        // Only now: the publisher may call `receive` before this returns, and it needs the lock.
+        handle_ = state_publisher_add_transport(publisher, transport_class, 100, {1000, 11},
+                                                receive, this);
+    }
 
     /// Gone mid-message: the transport ends, and what it still holds is released afterwards.
     ~HoldingTransport() {
@@ -49,7 +51,7 @@ private:
     }
 
     StatePublisher* publisher_;
-    StatePublisherTransportHandle handle_;
+    StatePublisherTransportHandle handle_ = kStatePublisherNoTransport;
     daxo::Mutex mutex_;
     std::vector<const SharedByteArray_t*> held_;
 };
