@@ -111,6 +111,13 @@ TEST(Fetch, SendsItsRequestAndReportsTheWholeBody) {
               "Content-length: 3\r\nX-Extra: yes\r\n\r\nxyz");
 }
 
+TEST(Fetch, AHostThatCannotBeResolvedGivesTheLibrarysError) {
+    test::join_wifi();
+    const Outcome outcome = fetch("http://updates.example.invalid/directory.json");
+    EXPECT_EQ(outcome.status, FetchStatusError);
+    EXPECT_THAT(outcome.error, HasSubstr("DNS"));
+}
+
 TEST(Fetch, AStopBeforeTheRunAbortsAtOnce) {
     Fetch* client = fetch_alloc();
     fetch_stop(client);

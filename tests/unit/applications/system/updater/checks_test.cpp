@@ -79,12 +79,21 @@ struct CheckLog {
 };
 
 // The period after a success is the shortest one allowed, as hours of device time cost real time.
-TEST(UpdaterChecks, RunTenMinutesAfterAChangeThenEveryPeriodAndRetryAFailure) {
+TEST(UpdaterChecks, RunTenMinutesAfterStartOrAChangeThenEveryPeriodAndRetryAFailure) {
     test::allow_device_time(3h);
+    test::put_on_image(
+        "/ext/apps_data/updater/settings.json",
+        R"({"version": 2, "values": {"check_url": "http://127.0.0.1/directory.json"}})");
     test::start_system();
     Updater* updater = open_updater();
     const std::string url = test::serve_on_device("directory.json", directory("9.9.9"));
     auto* log = new CheckLog{updater};
+    log->start_ms = 0;
+    ASSERT_TRUE(test::wait_until([&] { return log->seen.size() >= 2; }, 11min));
+    EXPECT_THAT(log->seen, ElementsAre("600 start", "600 available")) << "since the start";
+
+    log->seen.clear();
+    log->start_ms = daxo_get_uptime_ms();
     const auto hourly = [](UpdaterSettings& settings) { settings.check_interval = 3'600'000; };
     set_check_url(updater, url, "release", hourly);
     ASSERT_TRUE(test::wait_until([&] { return log->seen.size() >= 4; }, 2h));
