@@ -158,6 +158,7 @@ void Bootloader::on_slot(uint8_t byte) {
     receiver_.emplace();
     receiver_->faults.naks = settings.naks;
     receiver_->faults.spoiled = settings.spoiled;
+    receiver_->faults.truncate_acks = settings.truncate_acks;
     say(stack_image_ ? "\r\nSend NWP firmware(*.rps) " : "\r\nSend MCU firmware(*.rps) ");
 }
 

@@ -23,6 +23,7 @@ public:
         unsigned spoiled = 0;              ///< Data packets that it takes for damaged.
         bool silent = false;               ///< Says nothing any more.
         bool fail_install = false;         ///< Answers "Upgradation Failed" to every image.
+        bool truncate_acks = false;        ///< Leaves the check out of every ACK.
         Time install_time = 2s;
         /// Random bytes in front of each thing it says.
         unsigned chatter = 0;

@@ -153,8 +153,8 @@ TEST_F(Flasher, TheProbeNeedsTheDebugFlagAndGivesTheVersionLine) {
 }
 
 // Random chatter in front of everything the boot loader says, and its faults mixed: nothing
-// crashes or hangs, every run ends with the co-processor in its own firmware, and a run without
-// chatter still delivers the image whole.
+// crashes or hangs, every run ends with the co-processor in its own firmware, a run with ACKs cut
+// short fails, and a run without chatter still delivers the image whole.
 TEST_F(Flasher, SurvivesChatterAndMixedFaults) {
     test::allow_device_time(std::chrono::minutes(20));
     std::mt19937 random(3);
@@ -163,8 +163,11 @@ TEST_F(Flasher, SurvivesChatterAndMixedFaults) {
         settings.chatter = round % 2 ? 1 + random() % 40 : 0;
         settings.naks = random() % 5;
         settings.spoiled = random() % 5;
+        settings.truncate_acks = round == 3 || round == 6;
         const SlUpdaterStatus status = updater_cli_execute(kImage, true, random() % 3);
-        if (settings.chatter == 0) {
+        if (settings.truncate_acks) {
+            EXPECT_EQ(status, SlUpdaterStatusFailure) << round;
+        } else if (settings.chatter == 0) {
             EXPECT_EQ(status, SlUpdaterStatusOk) << round;
             EXPECT_EQ(received(), image) << round;
         }
