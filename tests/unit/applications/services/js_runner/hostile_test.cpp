@@ -12,12 +12,13 @@ TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
     { test::Script starts_the_system; }
     ASSERT_TRUE(test::wait_for_console("Starting Power On"));
     daxo_delay_ms(1000);
-    // Each in a context of its own: what a module holds stays with its context.
+    // Each in a context of its own: what a module holds stays with its context. The memory bombs
+    // hold theirs in a function, which the end unwinds: the arena is then free again.
     const auto explode_all = [] {
         for (const char* bomb : {
-                 "const a = []; while (true) a.push(new Array(1000).fill(1));",
-                 "const a = []; try { while (true) a.push('x'.repeat(4096)); } catch (e) {}"
-                 " while (true) {}",
+                 "(() => { const a = []; while (true) a.push(new Array(1000).fill(1)); })();",
+                 "(() => { const a = []; try { while (true) a.push('x'.repeat(4096)); }"
+                 " catch (e) {} while (true) {} })();",
                  "while (true) setTimeout(() => {}, 100000);",
                  // Far beyond the JSON helpers' limit for settings files, before the budget ends
                  // it.
