@@ -148,6 +148,12 @@ TEST_F(JsFetch, TheBodyStreamHasOneConsumerAndCanBeCancelled) {
                            "console.log(r.bodyUsed);"),
               "true\n");
     EXPECT_LT(daxo_get_tick() - started, 3 * daxo_kernel_get_tick_frequency());
+    // A reader let go of at once: nobody can read the body now, and what comes of it goes at once
+    // instead of filling the app's share of the heap.
+    const test::CannedServer large{"HTTP/1.0 200 OK\r\n\r\n" + std::string(2 * 1024 * 1024, 'x')};
+    EXPECT_EQ(run(large, "const r = await fetch(url); r.body.getReader(); console.log('let go');"),
+              "let go\n");
+    EXPECT_EQ(script->finished, JsRunnerErrorNone);
 }
 
 TEST_F(JsFetch, HostileRequestsAndBombsReachOnlyTheScript) {
