@@ -326,8 +326,11 @@ struct Bytes {
             const size_t wanted = std::max(capacity * 2, size + count + 1);
             if (!js_runner_current_app()->budget.charge(wanted)) return false;
             auto* grown = static_cast<uint8_t*>(::operator new(wanted));
-            if (data) memcpy(grown, data, size);
-            release();
+            if (data) {
+                memcpy(grown, data, size);
+                ::operator delete(data);
+                js_runner_current_app()->budget.refund(capacity);
+            }
             data = grown;
             capacity = wanted;
         }
@@ -426,11 +429,14 @@ bool on_body_event(JsFetch*, JsFetchDataEvent* event, void* context) {
     auto* method = static_cast<BodyMethod*>(context);
     JSContext* js = method->parent->app->context;
     switch (event->type) {
-    case JsFetchDataEventTypeData:
-        // A refusal marks the app, which then ends; the body stays incomplete meanwhile.
-        method->body.append(event->buffer, event->size);
+    case JsFetchDataEventTypeData: {
+        const bool kept = method->body.append(event->buffer, event->size);
         js_fetch_free_chunk(event->buffer, event->size);
+        // A refusal marks the app, which then ends. A body cut short is none: the method rejects
+        // at once, so that nothing takes a part of it for the whole meanwhile.
+        if (!kept) end_body_method(method, false, js_throw_budget_exceeded(js));
         return true;
+    }
     case JsFetchDataEventTypeError: {
         const JSValue reason = type_error(js, daxo_string_get_cstr(event->message));
         daxo_string_free(event->message);
