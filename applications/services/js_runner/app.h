@@ -27,6 +27,7 @@ struct JsRunnerAppCommand {
     daxo::Reply<JsRunnerError>* reply;  ///< Null for Abort and Quit.
     const char* text;                   ///< The path, or the code. The poster keeps it alive.
     bool print_result;
+    uint32_t run;  ///< For Abort: the run it was asked of.
 };
 
 struct JsFetchEvent;
@@ -68,8 +69,9 @@ struct JsRunnerApp {
     daxo::Queue<JsRunnerAppCommand>* command_queue;
 
     std::atomic<bool> should_terminate{false};  ///< Any thread.
-    std::atomic<bool> out_of_memory{false};     ///< Set by a refusal of the arena or the budget.
-    JsArena arena;                              ///< The engine's one block of memory.
+    std::atomic<uint32_t> run{0};  ///< Counts the runs; changed under the runner's app lock.
+    std::atomic<bool> out_of_memory{false};  ///< Set by a refusal of the arena or the budget.
+    JsArena arena;                           ///< The engine's one block of memory.
     JsBudget budget{&out_of_memory};
     JSRuntime* runtime = nullptr;
     JSContext* context = nullptr;

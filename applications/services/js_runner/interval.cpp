@@ -10,7 +10,7 @@ namespace {
 constexpr char kTag[] = "JsInterval";
 
 constexpr float kMinimumDelayMs = 10.0f;
-constexpr float kMaximumDelayMs = 2147483647.0f;
+constexpr uint32_t kMaximumDelayMs = 2147483647;
 
 /// A timer's record, node and event-loop timer, charged to the app's budget.
 constexpr size_t kTimerCharge = sizeof(IntervalContext) + sizeof(daxo::LoopTimer) + 96;
@@ -19,8 +19,10 @@ uint32_t delay_of(JSContext* context, JSValueConst value) {
     double number = 0;
     // Only numbers count; a string, even of digits, is 0. NaN would escape the floor.
     if (JS_IsNumber(value)) JS_ToFloat64(context, &number, value);
-    float delay = std::isnan(number) ? 0.0f : static_cast<float>(number);
-    delay = std::fmin(std::fmax(delay, kMinimumDelayMs), kMaximumDelayMs);
+    const float delay =
+        std::fmax(std::isnan(number) ? 0.0f : static_cast<float>(number), kMinimumDelayMs);
+    // A float has no 2147483647, only the 2^31 above it: the bound is one of whole milliseconds.
+    if (delay >= static_cast<float>(kMaximumDelayMs)) return kMaximumDelayMs;
     return static_cast<uint32_t>(delay);
 }
 

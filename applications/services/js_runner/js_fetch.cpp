@@ -167,6 +167,14 @@ void stop_client(JsFetch* fetch) {
     if (fetch->fetch.status == ChildStatusRunning) fetch_stop(fetch->fetch.client);
 }
 
+/// A consumer is attached, or may still come through the Response or its body stream. Else nobody
+/// reads the body again.
+bool body_readable(const JsFetch* fetch) {
+    return fetch->sink.status == ChildStatusRunning ||
+           (fetch->sink.status == ChildStatusNotYet &&
+            (fetch->response.status == ChildStatusRunning || fetch->holders > 0));
+}
+
 void queue_body_event(JsFetch* fetch, JsFetchDataEvent event) {
     fetch->chunk_queue.push_back(event);
     feed(fetch);
@@ -192,7 +200,7 @@ void on_error_event(JsFetch* fetch, DaxoString* message) {
         fetch->response.status = ChildStatusDone;
         reject_promise(fetch, type_error(context, text));
     }
-    if (fetch->response.status == ChildStatusRunning || fetch->sink.status == ChildStatusRunning) {
+    if (body_readable(fetch)) {
         queue_body_event(fetch, {.type = JsFetchDataEventTypeError, .message = message});
     } else {
         daxo_string_free(message);
@@ -255,11 +263,8 @@ void on_headers_event(JsFetch* fetch, uint8_t* block, size_t size) {
 }
 
 void on_rx_data_event(JsFetch* fetch, uint8_t* buffer, size_t size) {
-    const bool unreadable = fetch->promise.status == ChildStatusDone &&
-                            fetch->response.status == ChildStatusDone &&
-                            fetch->sink.status == ChildStatusDone;
-    // A refused charge marks the app, which then ends.
-    if (unreadable || !fetch->app->budget.charge(size)) {
+    // What nobody can read goes at once. A refused charge marks the app, which then ends.
+    if (!body_readable(fetch) || !fetch->app->budget.charge(size)) {
         ::operator delete(buffer);
         return;
     }
@@ -274,9 +279,7 @@ void on_done_event(JsFetch* fetch) {
         return on_error_event(fetch, daxo_string_alloc_printf("%s", kConnectionClosed));
     }
     fetch->body_ended = true;
-    if (fetch->response.status != ChildStatusDone || fetch->sink.status != ChildStatusDone) {
-        queue_body_event(fetch, {.type = JsFetchDataEventTypeDone});
-    }
+    if (body_readable(fetch)) queue_body_event(fetch, {.type = JsFetchDataEventTypeDone});
     free_if_not_running(fetch);
 }
 
@@ -323,8 +326,11 @@ struct Bytes {
             const size_t wanted = std::max(capacity * 2, size + count + 1);
             if (!js_runner_current_app()->budget.charge(wanted)) return false;
             auto* grown = static_cast<uint8_t*>(::operator new(wanted));
-            if (data) memcpy(grown, data, size);
-            release();
+            if (data) {
+                memcpy(grown, data, size);
+                ::operator delete(data);
+                js_runner_current_app()->budget.refund(capacity);
+            }
             data = grown;
             capacity = wanted;
         }
@@ -423,11 +429,14 @@ bool on_body_event(JsFetch*, JsFetchDataEvent* event, void* context) {
     auto* method = static_cast<BodyMethod*>(context);
     JSContext* js = method->parent->app->context;
     switch (event->type) {
-    case JsFetchDataEventTypeData:
-        // A refusal marks the app, which then ends; the body stays incomplete meanwhile.
-        method->body.append(event->buffer, event->size);
+    case JsFetchDataEventTypeData: {
+        const bool kept = method->body.append(event->buffer, event->size);
         js_fetch_free_chunk(event->buffer, event->size);
+        // A refusal marks the app, which then ends. A body cut short is none: the method rejects
+        // at once, so that nothing takes a part of it for the whole meanwhile.
+        if (!kept) end_body_method(method, false, js_throw_budget_exceeded(js));
         return true;
+    }
     case JsFetchDataEventTypeError: {
         const JSValue reason = type_error(js, daxo_string_get_cstr(event->message));
         daxo_string_free(event->message);

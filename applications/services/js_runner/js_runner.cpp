@@ -70,7 +70,10 @@ void on_command(DaxoEventLoopObject*, void* context) {
     const auto command = app->command_queue->take(0ms);
     daxo_check(command);
     switch (command->type) {
-    case JsRunnerAppCommandTypeAbort: return js_runner_handle_abort(app);
+    case JsRunnerAppCommandTypeAbort:
+        // Asked of a run that has ended since: the next one is not the script that was meant.
+        if (command->run != app->run) return;
+        return js_runner_handle_abort(app);
     case JsRunnerAppCommandTypeRunFile: return js_runner_handle_run_file(app, *command);
     case JsRunnerAppCommandTypeQuit:
         daxo_check(daxo_event_flag_get(app->is_idle) & kIdle);
@@ -146,14 +149,15 @@ int32_t app_thread_callback(void* context) {
     release_engine(app);
     // Whatever the script held went with the engine: timers, pairs, transfers and their chunks.
     daxo_check(app->budget.used() == 0);
+    // An abort from another thread reads the app and its idle flag under the lock: they go only
+    // once it can no longer find them.
+    publish_app(app->instance, nullptr);
     daxo_event_loop_unsubscribe(loop.get(), app->command_queue->get());
     js_runner_app_input_deinit(app);
     daxo_event_flag_free(app->is_idle);
     daxo_check(app->deferred.empty());
     daxo_check(std::ranges::all_of(app->fetches, [](void* fetch) { return fetch == nullptr; }));
-    JsRunner* instance = app->instance;
     delete app;
-    publish_app(instance, nullptr);
     static_context.is_running.clear();
     return 0;
 }
@@ -165,7 +169,12 @@ JsRunnerRunResult start_run(JsRunnerContextHandle* handle, JsRunnerAppCommand co
     if (app->is_execution_handle_taken.test_and_set()) return {JsRunnerErrorResource, nullptr};
     auto* execution = new JsRunnerExecutionHandle{handle, app, callback, context};
     app->execution_handle = execution;
-    app->should_terminate = false;
+    {
+        // An abort meant for the run before, decided under the lock, must not reach this one.
+        const daxo::Lock lock{handle->instance->app_lock};
+        app->should_terminate = false;
+        ++app->run;
+    }
     app->out_of_memory = false;
 
     daxo::Reply<JsRunnerError> reply;
@@ -187,7 +196,7 @@ void terminate_from_outside(JsRunner* instance, JsRunnerApp* only) {
     if (!app || (only && app != only)) return;
     if (daxo_event_flag_get(app->is_idle) & kIdle) return;
     if (app->should_terminate.exchange(true)) return;
-    daxo_check(app->command_queue->put({.type = JsRunnerAppCommandTypeAbort}));
+    daxo_check(app->command_queue->put({.type = JsRunnerAppCommandTypeAbort, .run = app->run}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "applications/services/js_runner/app.h"
 #include "applications/services/js_runner/js_runner.h"
 #include "tests/unit/applications/services/js_runner/script.h"
 #include "tests/unit/harness/screen.h"
@@ -61,9 +62,20 @@ TEST(JsTimers, IdsCountFromZeroAndOnlyANumberClearsOne) {
               "1\ntick\ntick\ntick\n");
     EXPECT_EQ(script.eval("clearTimeout()"), "E:Error: Wrong argument count\n");
     EXPECT_EQ(script.eval("setTimeout(() => {})"), "E:Error: Wrong argument count\n");
-    // A delay beyond a signed 32-bit count of milliseconds waits long, and can be cleared.
-    EXPECT_EQ(script.eval("clearTimeout(setTimeout(() => console.log('early'), 1e12)); 'ok'"),
-              "ok\n");
+    // A delay beyond a signed 32-bit count of milliseconds waits as long as one can, and can be
+    // cleared.
+    static uint32_t waits_ms;
+    script.call_native("const huge = setTimeout(() => console.log('early'), 1e12);"
+                       "setTimeout(() => { __convert(huge); clearTimeout(huge); }, 10);",
+                       [](JSContext* context, JSValueConst id) {
+                           uint32_t number = 0;
+                           JS_ToUint32(context, &number, id);
+                           const IntervalContext& timer =
+                               js_runner_current_app()->interval.intervals.at(number);
+                           waits_ms = daxo_event_loop_timer_get_interval(timer.timer->get());
+                       });
+    EXPECT_EQ(waits_ms, 2147483647u);
+    EXPECT_EQ(script.console, "");
 }
 
 TEST(JsTimers, AThrowingCallbackIsReportedAndTheIntervalGoesOn) {

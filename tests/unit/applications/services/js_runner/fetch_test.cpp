@@ -86,6 +86,16 @@ TEST_F(JsFetch, EachBodyMethodTakesTheWholeBody) {
                             "} catch (e) { console.log('rejected', e.name, e.message) }");
         EXPECT_THAT(printed, testing::StartsWith(each.printed));
     }
+    // A body of many chunks comes whole, as it was sent.
+    std::string alphabet;
+    for (int i = 0; i < 20000; ++i) alphabet += static_cast<char>('a' + i % 26);
+    const test::CannedServer server{"HTTP/1.0 200 OK\r\n\r\n" + alphabet};
+    EXPECT_EQ(run(server, "const sent = 'abcdefghijklmnopqrstuvwxyz'.repeat(770).slice(0, 20000);"
+                          "const text = await (await fetch(url)).text();"
+                          "const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());"
+                          "console.log(text === sent, bytes.length,"
+                          "  bytes.every((byte, i) => byte == sent.charCodeAt(i)));"),
+              "true 20000 true\n");
 }
 
 TEST_F(JsFetch, TransferErrorsRejectTheFetchOrReachTheBodysConsumer) {
@@ -148,6 +158,12 @@ TEST_F(JsFetch, TheBodyStreamHasOneConsumerAndCanBeCancelled) {
                            "console.log(r.bodyUsed);"),
               "true\n");
     EXPECT_LT(daxo_get_tick() - started, 3 * daxo_kernel_get_tick_frequency());
+    // A reader let go of at once: nobody can read the body now, and what comes of it goes at once
+    // instead of filling the app's share of the heap.
+    const test::CannedServer large{"HTTP/1.0 200 OK\r\n\r\n" + std::string(2 * 1024 * 1024, 'x')};
+    EXPECT_EQ(run(large, "const r = await fetch(url); r.body.getReader(); console.log('let go');"),
+              "let go\n");
+    EXPECT_EQ(script->finished, JsRunnerErrorNone);
 }
 
 TEST_F(JsFetch, HostileRequestsAndBombsReachOnlyTheScript) {
@@ -172,6 +188,18 @@ TEST_F(JsFetch, HostileRequestsAndBombsReachOnlyTheScript) {
     run(endless, "const r = await fetch(url); await new Promise(() => {});");
     EXPECT_EQ(script->finished, JsRunnerErrorOutOfMemory);
     EXPECT_EQ(script->eval("'still here'"), "still here\n");
+    // A body that arrived whole but that a body method cannot collect within the budget: the
+    // script never sees a part of it as the whole. (On a new app thread: the Response above keeps
+    // its chunks.)
+    script.reset();
+    script.emplace();
+    const test::CannedServer large{"HTTP/1.0 200 OK\r\n\r\n" + std::string(150'000, 'x')};
+    EXPECT_THAT(run(large, "const r = await fetch(url);"
+                           "await new Promise((done) => setTimeout(done, 2000));"
+                           "const body = await r.arrayBuffer().catch((e) => e.message);"
+                           "console.log(body.byteLength ? 'got ' + body.byteLength : body);"),
+                testing::Not(HasSubstr("got")));
+    EXPECT_EQ(script->finished, JsRunnerErrorOutOfMemory);
 }
 
 TEST_F(JsFetch, AnAbortEndsTheRunOnceItsTransfersHaveEnded) {

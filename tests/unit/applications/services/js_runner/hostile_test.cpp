@@ -8,14 +8,17 @@ namespace {
 using testing::HasSubstr;
 
 TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
-    // Each in a context of its own: what a module holds stays with its context.
+    // The first app takes its share of the heap when it starts; the rounds are measured after.
+    { test::Script starts_the_system; }
+    ASSERT_TRUE(test::wait_for_console("Starting Power On"));
+    daxo_delay_ms(1000);
+    // Each in a context of its own: what a module holds stays with its context. The memory bombs
+    // hold theirs in a function, which the end unwinds: the arena is then free again.
     const auto explode_all = [] {
         for (const char* bomb : {
-                 "const a = []; while (true) a.push(new Array(1000).fill(1));",
-                 // Its strings go with the block, so that the context has room once it is
-                 // interrupted.
-                 "{ const a = []; try { while (true) a.push('x'.repeat(4096)); } catch (e) {} }"
-                 " while (true) {}",
+                 "(() => { const a = []; while (true) a.push(new Array(1000).fill(1)); })();",
+                 "(() => { const a = []; try { while (true) a.push('x'.repeat(4096)); }"
+                 " catch (e) {} while (true) {} })();",
                  "while (true) setTimeout(() => {}, 100000);",
                  // Far beyond the JSON helpers' limit for settings files, before the budget ends
                  // it.
@@ -35,10 +38,7 @@ TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
     explode_all();
     const size_t free_before = memmgr_get_free_heap();
     explode_all();
-    // The other services' own traffic moves the heap by a few bytes meanwhile; a timer or a pair
-    // left behind would take far more.
-    EXPECT_NEAR(double(memmgr_get_free_heap()), double(free_before), 512)
-        << "the timers and pairs went with their runs";
+    EXPECT_EQ(memmgr_get_free_heap(), free_before) << "the timers and pairs went with their runs";
 }
 
 TEST(JsHostile, DeepRecursionAndNestingOverflowTheEnginesStackOnly) {

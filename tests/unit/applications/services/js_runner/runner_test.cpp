@@ -151,6 +151,26 @@ TEST(JsRunner, OneScriptFinishedPerRunWhateverTheAborts) {
     }
 }
 
+TEST(JsRunner, AnAbortAsARunEndsLeavesTheNextRunAlone) {
+    test::Script script;
+    // Asked as the run reports its end, before it is idle: the abort is on its way while the owner,
+    // which runs first, starts the next run.
+    daxo_thread_set_current_priority(DaxoThreadPriorityHigh);
+    const JsRunnerRunResult first = js_runner_run_snippet(
+        script.handle, "'one'", false,
+        [](const JsRunnerEvent* event, void* runner) {
+            if (event->type == JsRunnerEventTypeScriptFinished) {
+                js_runner_abort_all(static_cast<JsRunner*>(runner));
+            }
+        },
+        script.runner);
+    ASSERT_EQ(first.error, JsRunnerErrorNone);
+    EXPECT_EQ(js_runner_join(first.handle, 1000), JsRunnerErrorNone);
+    // Long enough for the engine to ask whether to halt.
+    EXPECT_EQ(script.eval("let n = 0; for (let i = 0; i < 100000; i++) n++; n"), "100000\n");
+    daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
+}
+
 TEST(JsRunner, SnippetsKeepTheirGlobalsAndShowErrorsOnTheConsole) {
     test::Script script;
     EXPECT_EQ(script.eval("let counter = 41"), "undefined\n");
