@@ -227,6 +227,18 @@ def test_an_id_that_differs_only_in_case_does_not_take_over(apps, tmp_path):
     key = stage(apps, pack(folder)).json()["install_key"]
     assert apps.usb.post("/api/apps/install", params={"install_key": key}).status == 400
     assert listed(apps) == ["sample"]
+    assert apps.logged("Cannot install Sample over the installed sample")
+
+
+def test_a_folder_that_holds_no_app_gives_way_to_an_install(device):
+    with device.stopped() as image:
+        manifest = {"format_version": 1, "id": "other", "name": "Other", "version": "1.0.0",
+                    "api_version": "27.0.0"}
+        image.write("/ext/user_assets/SAMPLE/appmeta/manifest.json", json.dumps(manifest))
+        image.write("/ext/user_assets/SAMPLE/scripts/main.js", "")
+    device.skip_greeting()
+    install(device, pack(APPS / "sample"))
+    assert listed(device) == ["sample"]
 
 
 def test_the_panel_starts_sets_up_and_leaves_an_app(apps):
