@@ -37,22 +37,23 @@ def heap_free(device) -> tuple[int, int]:
     return free, total
 
 
-def until_changed(device, picture, limit_ms: int) -> int:
-    """Device time in steps until `picture` differs from what it was, or the limit."""
-    before = picture()
-    for spent in range(STEP_MS, limit_ms + STEP_MS, STEP_MS):
-        device.advance(STEP_MS)
-        if picture() != before:
-            return spent
-    return limit_ms
-
-
 def until_equal(device, picture, wanted: bytes, limit_ms: int) -> int:
     for spent in range(0, limit_ms + STEP_MS, STEP_MS):
         if picture() == wanted:
             return spent
         device.advance(STEP_MS)
     return limit_ms
+
+
+# The sample draws in its default colour, #13F562, which nothing else on the way shows.
+SAMPLE_RGB = (0x13, 0xF5, 0x62)
+
+
+def shows_sample_colour(picture) -> bool:
+    """Whether a pixel has the sample's hue; brightness scales the channels not quite alike."""
+    red, green, blue = SAMPLE_RGB
+    return any(g > 40 and abs(r / g - red / green) <= 0.03 and abs(b / g - blue / green) <= 0.04
+               for r, g, b in picture.convert("RGB").getdata())
 
 
 def first_drawing(start_device):
@@ -66,14 +67,13 @@ def first_drawing(start_device):
     device.advance(500)
     device.press("ok")
     device.advance(1500)  # The Start/Setup dialog.
+    assert not shows_sample_colour(device.front())
     device.press("ok")
-    loading = device.front().tobytes()
-    device.advance(STEP_MS)
-    # The loading screen comes first; the app's own drawing replaces it.
-    spent = STEP_MS + until_changed(device, lambda: device.front().tobytes(), 2000)
-    if "'fetch' is not defined" in device.console or "fetch: " in device.console:
-        return Figure("Apps: Start to the sample's first tick, which cannot draw yet", spent, "ms")
-    assert device.front().tobytes() != loading
+    spent = 0
+    while not shows_sample_colour(device.front()) and spent < 2000:
+        device.advance(STEP_MS)
+        spent += STEP_MS
+    assert "draw: " not in device.console, "the sample could not draw"
     return Figure("Apps: Start to the sample's first drawing, device time", spent, "ms", at_most=200)
 
 

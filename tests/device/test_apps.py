@@ -49,6 +49,10 @@ def back_area(device) -> bytes:
     return device.back().crop(APP_AREA).tobytes()
 
 
+def front_picture(device) -> bytes:
+    return device.front().tobytes()
+
+
 def settled(device, picture=back_area) -> bytes:
     """What shows once two looks 300 ms apart agree."""
     before = picture(device)
@@ -58,11 +62,6 @@ def settled(device, picture=back_area) -> bytes:
         if now == before:
             return now
         before = now
-
-
-def has_fetch(shell) -> bool:
-    shell.write_file("/ext/probe.js", b"console.log(typeof fetch);")
-    return shell.run("js /ext/probe.js") == "function\n"
 
 
 @pytest.fixture
@@ -228,9 +227,21 @@ def test_an_id_that_differs_only_in_case_does_not_take_over(apps, tmp_path):
     key = stage(apps, pack(folder)).json()["install_key"]
     assert apps.usb.post("/api/apps/install", params={"install_key": key}).status == 400
     assert listed(apps) == ["sample"]
+    assert apps.logged("Cannot install Sample over the installed sample")
 
 
-def test_the_panel_starts_sets_up_and_leaves_an_app(apps, shell):
+def test_a_folder_that_holds_no_app_gives_way_to_an_install(device):
+    with device.stopped() as image:
+        manifest = {"format_version": 1, "id": "other", "name": "Other", "version": "1.0.0",
+                    "api_version": "27.0.0"}
+        image.write("/ext/user_assets/SAMPLE/appmeta/manifest.json", json.dumps(manifest))
+        image.write("/ext/user_assets/SAMPLE/scripts/main.js", "")
+    device.skip_greeting()
+    install(device, pack(APPS / "sample"))
+    assert listed(device) == ["sample"]
+
+
+def test_the_panel_starts_sets_up_and_leaves_an_app(apps):
     open_apps_menu(apps)
     apps.press("ok")
     listing = settled(apps)
@@ -239,12 +250,15 @@ def test_the_panel_starts_sets_up_and_leaves_an_app(apps, shell):
     dialog = settled(apps)
     assert dialog != listing
 
+    dialog_front = apps.front().tobytes()
     apps.press("ok")
     apps.expect_log("[sample] start")
-    if has_fetch(shell):
-        wait_for(lambda: apps.front().getbbox(), "the app's drawing")
-        drawn = apps.front().tobytes()
-        wait_for(lambda: apps.front().tobytes() != drawn, "the app's timer")
+    # "Loading..." shows first. Once the script runs its spinner stands still, so from then on only
+    # the app's drawing changes the matrix: twice at least, so its timer redraws.
+    wait_for(lambda: apps.front().tobytes() != dialog_front, "the loading screen")
+    for _ in range(2):
+        drawn = settled(apps, front_picture)
+        wait_for(lambda: apps.front().tobytes() != drawn, "the app's drawing")
     apps.press("back", ms=700)
     assert settled(apps) == dialog
     apps.press("back")
@@ -280,6 +294,20 @@ def test_an_app_resumes_after_a_reboot_and_counts_its_starts(apps):
     apps.expect_log("Starting AppsMenu")
     apps.advance(3000)
     assert "Starting JsAppLauncher" not in apps.console.rpartition("Startup complete")[2]
+
+
+MENU_SETTINGS = "/ext/apps_data/apps_menu/settings.json"
+
+
+@pytest.mark.parametrize("remembered, kept", [("clock", "app.vesk.clock"), ("sample", "")])
+def test_an_old_settings_file_keeps_only_the_clock(device, remembered, kept):
+    with device.stopped() as image:
+        image.write(MENU_SETTINGS, json.dumps({"version": 1, "values": {"active_application": remembered}}))
+    device.skip_greeting()
+    open_apps_menu(device)
+    with device.stopped() as image:
+        document = json.loads(image.read(MENU_SETTINGS))
+    assert document == {"version": 2, "values": {"active_application": kept}}
 
 
 def settings_of(device) -> dict:

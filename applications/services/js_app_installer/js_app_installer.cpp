@@ -1,5 +1,7 @@
 #include "applications/services/js_app_installer/js_app_installer.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 
@@ -37,6 +39,7 @@ private:
     JsAppInstallerError unpack();
     JsAppInstallerStageResult find_candidate();
     JsAppInstallerError move_into_place(const JsAppManifestInfo& manifest);
+    bool holds_another_app(const char* target, const char* id);
     bool clean_staging();
     void forget_staged() {
         staged_install_key_ = 0;
@@ -122,21 +125,26 @@ JsAppInstallerStageResult JsAppInstaller::handle_stage() {
     return result;
 }
 
+/// The volume ignores letter case and ids do not: "Foo" would land on an installed "foo" and take
+/// over its data. What else the folder holds is no app, and may go.
+bool JsAppInstaller::holds_another_app(const char* target, const char* id) {
+    daxo::String manifest_path;
+    path_concat(target, "appmeta/manifest.json", manifest_path);
+    if (!storage_file_exists(storage_, manifest_path.c_str())) return false;
+    const daxo::Owned<JsAppManifest, js_app_manifest_free> other{js_app_manifest_alloc()};
+    JsAppManifestInfo other_info;
+    if (!js_app_manifest_load_from_file(other, manifest_path.c_str()) ||
+        !js_app_manifest_get_info(other, &other_info) || std::strcmp(other_info.id, id) == 0 ||
+        strcasecmp(other_info.id, id) != 0 || !OwnedApp{js_app_registry_get_app(other_info.id)}) {
+        return false;
+    }
+    DAXO_LOG_E(kTag, "Cannot install %s over the installed %s", id, other_info.id);
+    return true;
+}
+
 JsAppInstallerError JsAppInstaller::move_into_place(const JsAppManifestInfo& manifest) {
     const daxo::String target{js_app_registry_get_app_path(manifest.id)};
-    // The volume ignores letter case and ids do not: "Foo" would land on an installed "foo".
-    daxo::String manifest_path;
-    path_concat(target.c_str(), "appmeta/manifest.json", manifest_path);
-    if (storage_file_exists(storage_, manifest_path.c_str())) {
-        const daxo::Owned<JsAppManifest, js_app_manifest_free> other{js_app_manifest_alloc()};
-        JsAppManifestInfo other_info;
-        if (js_app_manifest_load_from_file(other, manifest_path.c_str()) &&
-            js_app_manifest_get_info(other, &other_info) &&
-            std::strcmp(other_info.id, manifest.id) != 0) {
-            DAXO_LOG_E(kTag, "Cannot install %s over the installed %s", manifest.id, other_info.id);
-            return JsAppInstallerErrorInstall;
-        }
-    }
+    if (holds_another_app(target.c_str(), manifest.id)) return JsAppInstallerErrorInstall;
     if (!storage_simply_remove_recursive(storage_, target.c_str())) {
         DAXO_LOG_E(kTag, "Cannot delete app with id = %s", manifest.id);
         return JsAppInstallerErrorInstall;

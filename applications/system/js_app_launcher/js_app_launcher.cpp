@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "applications/main/apps_menu/apps_menu.h"
 #include "applications/services/desktop/desktop.h"
 #include "applications/services/loader/loader.h"
 #include "applications/services/storage/storage.h"
-#include "applications/system/apps_menu/apps_menu.h"
 #include "applications/system/js_app_launcher/launcher.h"
 #include "lib/daxo/daxo.h"
 #include "lib/toolbox/path.h"

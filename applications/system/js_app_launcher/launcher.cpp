@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "applications/main/apps_menu/apps_menu.h"
 #include "applications/services/web_server/web_server.h"
-#include "applications/system/apps_menu/apps_menu.h"
 #include "lib/daxo/core/kernel.h"
 
 namespace js_app_launcher {

@@ -17,10 +17,15 @@ function request(path, options) {
   }
 }
 
+// Settings leave out an opaque alpha; drawing wants it written.
+function rgba(color) {
+  return color.length === 7 ? `${color}FF` : color;
+}
+
 function draw(text) {
   const body = {
     application_name: ID,
-    elements: [{id: 'count', type: 'text', text, font: 'bold', color: settings.look.color,
+    elements: [{id: 'count', type: 'text', text, font: 'bold', color: rgba(settings.look.color),
                 align: 'center', x: 36, y: 8, timeout: 10}],
   };
   return request('display/draw', {method: 'POST', body: JSON.stringify(body),
@@ -32,6 +37,9 @@ function tick() {
   ticks += settings.step;
   console.log(`tick ${ticks}`);
   draw(settings.show_seconds ? `#${starts} ${ticks}` : `${settings.greeting} #${starts}`)
+    .then((response) => {
+      if (!response.ok) console.warn(`draw: ${response.status}`);
+    })
     .catch((error) => console.error(`draw: ${error}`));
 }
 

@@ -1,10 +1,10 @@
-#include "applications/system/apps_menu/apps_menu.h"
+#include "applications/main/apps_menu/apps_menu.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
 
-#include "applications/system/apps_menu/apps_menu_internal.h"
+#include "applications/main/apps_menu/apps_menu_internal.h"
 #include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "lib/daxo/core/event_flag.h"
 #include "lib/setting_provider/setting_provider.h"

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "applications/main/apps_menu/apps_menu_internal.h"
 #include "applications/services/gui/modules/anim_title_card.h"
 #include "applications/services/gui/modules/menu.h"
 #include "applications/services/gui/modules/status_view.h"
 #include "applications/services/gui/modules/title_card.h"
-#include "applications/system/apps_menu/apps_menu_internal.h"
 #include "lib/daxo/core/memmgr.h"
 #include "lib/js_app/js_app.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"

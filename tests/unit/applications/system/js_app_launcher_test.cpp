@@ -1,0 +1,95 @@
+#include "applications/system/js_app_launcher/js_app_launcher.h"
+
+#include <string>
+
+#include "lib/daxo/daxo.h"
+#include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
+
+int32_t js_app_launcher_app(void* argument);
+
+namespace {
+
+TEST(JsAppLauncher, AnAppSeesOnlyItsDataFolder) {
+    struct Case {
+        const char* virtual_path;
+        const char* fs_path;  ///< Null: refused.
+    };
+    constexpr Case kCases[] = {
+        {"/ext/data", "/ext/apps_data/js_apps/demo"},
+        {"/ext/data/", "/ext/apps_data/js_apps/demo"},
+        {"/ext/data/notes/a.txt", "/ext/apps_data/js_apps/demo/notes/a.txt"},
+        {"/ext/database", nullptr},
+        {"/ext/dat", nullptr},
+        {"/ext/user_assets/demo", nullptr},
+        {"/data/x", nullptr},
+    };
+    for (const Case& c : kCases) {
+        daxo::String path;
+        EXPECT_EQ(js_app_launcher_translate_path("demo", path, c.virtual_path),
+                  c.fs_path != nullptr)
+            << c.virtual_path;
+        if (c.fs_path) {
+            EXPECT_EQ(std::string{path.c_str()}, c.fs_path) << c.virtual_path;
+        }
+    }
+}
+
+TEST(JsAppLauncher, RefusesAnIdTooLongBeforeAskingTheDesktop) {
+    // No desktop runs here: reaching it would wait for ever.
+    const std::string id(33, 'a');
+    EXPECT_EQ(js_app_launcher_start(id.c_str(), JsAppLauncherStartModeResume),
+              JsAppLauncherStatusInvalidAppId);
+}
+
+TEST(JsAppLauncher, WithoutALauncherCallsGiveNotRunning) {
+    daxo::String id{daxo_string_alloc_printf("left over")};
+    EXPECT_EQ(js_app_launcher_get_running_app_id(id), JsAppLauncherStatusNotRunning);
+    EXPECT_STREQ(id.c_str(), "");
+    EXPECT_EQ(js_app_launcher_stop(JsAppLauncherStopModeForget), JsAppLauncherStatusNotRunning);
+}
+
+void put_app(const std::string& id) {
+    const std::string folder = "/ext/user_assets/" + id;
+    test::write_file(folder + "/appmeta/manifest.json",
+                     "{\"format_version\":1,\"id\":\"" + id + "\",\"name\":\"" + id +
+                         "\",\"version\":\"1.0.0\",\"api_version\":\"27.0.0\"}");
+    test::write_file(folder + "/scripts/main.js", "");
+}
+
+/// Runs the launcher with `argument` and stops it again; the id of the app it held, or "".
+std::string app_held_with(const std::string& argument) {
+    test::Thread launcher{[&argument] {
+        js_app_launcher_app(const_cast<char*>(argument.empty() ? nullptr : argument.c_str()));
+    }};
+    EXPECT_TRUE(test::wait_until([] { return daxo_record_exists(RECORD_JS_APP_LAUNCHER); }));
+    daxo::String id;
+    const JsAppLauncherStatus status = js_app_launcher_get_running_app_id(id);
+    EXPECT_EQ(status == JsAppLauncherStatusOk, id.view() != "") << argument;
+    EXPECT_EQ(js_app_launcher_stop(JsAppLauncherStopModeNormal), JsAppLauncherStatusOk);
+    return std::string{id.view()};
+}
+
+TEST(JsAppLauncher, TheArgumentNamesTheAppAndAPlusRunsItAtOnce) {
+    test::start_system();
+    const std::string longest(32, 'a');
+    put_app("ab");
+    put_app(longest);
+    struct Case {
+        std::string argument;
+        std::string held;
+    };
+    const Case cases[] = {
+        {"ab", "ab"},
+        {"ab+", "ab"},
+        {longest + "+", longest},  // 33 characters.
+        {longest + "a", ""},       // An id of 33 characters does not fit.
+        {longest + "a+", ""},      // 34 characters.
+        {"+", ""},                 // The id "+", which no app can have.
+        {"", ""},
+        {"nope", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app_held_with(c.argument), c.held) << c.argument;
+}
+
+}  // namespace
