@@ -6,6 +6,9 @@ import subprocess
 
 import pytest
 from harness.device import wait_for
+from harness.updates import ASSETS, shows
+
+ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 
 #: The rows of a device without the debug flag, top to bottom, by the names that the loader logs.
 ROWS = [
@@ -16,6 +19,7 @@ ROWS = [
     "Sound settings",
     "Brightness settings",
     "Time settings",
+    "Firmware Settings",
     "System Settings",
     "About",
 ]
@@ -195,6 +199,26 @@ def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     assert paused.board["ble_bond"] == ""
 
 
+def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(paused):
+    open_menu(paused)
+    open_row(paused, "Ble settings")
+    paused.control("POST", "/phone/connect")
+    paused.advance(3500)
+    paused.expect_log("Starting Settings menu")
+    paused.advance(500)
+    open_row(paused, "Ble settings")
+    forget = paused.back().tobytes()
+
+    # The radio's answers come back as refusals.
+    paused.control("POST", "/radio/fault", json={"channel": "ble", "bytes": [[0, 0]]})
+    operate(paused, "ok", "ok")  # Forget device, Forget
+    paused.advance(1000)
+    paused.control("POST", "/radio/fault", json={"channel": "ble"})
+    assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
+    assert paused.back().tobytes() == forget
+    assert paused.board["ble"] == "connected" and paused.board["ble_bond"]
+
+
 def test_bluetooth_gives_up_waiting_after_five_minutes(paused):
     open_menu(paused)
     open_row(paused, "Ble settings")
@@ -229,6 +253,25 @@ def test_smart_home_sends_the_owner_to_wifi_then_pairs(device):
     operate(device, "back")
     operate(device, 1, "ok")  # "Forget all pairings" is there now
     device.advance_until(lambda: device.board["matter_fabrics"] == 0, limit_ms=10_000)
+
+
+def test_smart_home_leaves_the_list_alone_on_a_switch_move(online):
+    open_menu(online)
+    open_row(online, "Matter settings")
+    online.set_board(switch="vesk")
+    online.expect_log("Application stopped")
+    online.advance(1000)
+    assert not online.board["matter_window_open"], "no pairing was asked for"
+
+
+def test_smart_home_without_an_answer_asks_for_support_and_back_leaves(online):
+    open_menu(online)
+    open_row(online, "Matter settings")
+    online.control("POST", "/radio/fault", json={"channel": "matter", "silent": True})
+    operate(online, "ok")  # Pair device
+    online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
+    operate(online, "back", "back")
+    online.expect_log("Starting Settings menu", 3000)
 
 
 @pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
