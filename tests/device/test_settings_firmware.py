@@ -15,7 +15,7 @@ def open_firmware(device) -> None:
     device.set_board(switch="settings")
     device.expect_log("Starting Settings menu")
     device.advance(1500)
-    operate(device, "ok", ROWS.index("System Settings"), "ok")  # Firmware is the row above
+    operate(device, "ok", ROWS.index("Firmware Settings"), "ok")
     device.expect_log("Starting Firmware Settings")
     device.advance(500)
 
