@@ -3,6 +3,7 @@
 import io
 import json
 import subprocess
+from pathlib import Path
 
 import pytest
 from harness.device import wait_for
@@ -23,6 +24,16 @@ ROWS = [
     "System Settings",
     "About",
 ]
+
+
+def libraries_in_the_image() -> int:
+    """The firmware's rows of the dependency table; a row may name more than one."""
+    text = (Path(__file__).parents[2] / "docs/dependencies.md").read_text()
+    table = text.split("## In the firmware")[1].split("\n\n")[1].splitlines()[2:]
+    return sum(len(row.split("|")[1].split(",")) for row in table)
+
+
+LIBRARIES = libraries_in_the_image()
 
 
 def operate(device, *moves: str | int, pause_ms: int = 200) -> None:
@@ -272,6 +283,20 @@ def test_smart_home_without_an_answer_asks_for_support_and_back_leaves(online):
     online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
     operate(online, "back", "back")
     online.expect_log("Starting Settings menu", 3000)
+
+
+def test_about_gives_each_library_in_the_image_a_readable_home_page(paused):
+    open_menu(paused)
+    open_row(paused, "About")
+    operate(paused, 3, "ok")  # Open-Source Libs
+    pages = []
+    for _ in range(LIBRARIES):
+        operate(paused, "ok")
+        pages += decoded_qr(paused.back())
+        operate(paused, "back", 1)
+    assert len(set(pages)) == LIBRARIES and all(page.startswith("http") for page in pages), pages
+    operate(paused, "ok")
+    assert decoded_qr(paused.back()) == pages[-1:], "the list ends with the last"
 
 
 @pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
