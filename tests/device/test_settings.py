@@ -356,3 +356,20 @@ def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
     paused.advance(1500)
     operate(paused, "ok", len(ROWS), "ok")
     paused.expect_log("Starting Debug app list")
+
+    # The diagnostic apps, in their table's order.
+    for index, name in enumerate(["AnimTest", "Input Test", "Gui Test", "LightSensorTest",
+                                  "FrontDisplayTest", "BackDisplayTest", "Dummy"]):
+        paused.advance(500)
+        operate(paused, *[index][:index], "ok")
+        paused.expect_log(f"Starting {name}")
+        if name == "Input Test":  # It counts switch moves, and ends only on a long Back.
+            paused.press("back", ms=1500)
+            paused.expect_log("Application stopped")
+        paused.set_board(switch="vesk")
+        paused.expect_log("Starting Vesk")
+        paused.set_board(switch="settings")
+        paused.expect_log("Starting Settings menu")
+        paused.advance(1500)
+        operate(paused, "ok", len(ROWS), "ok")
+        paused.expect_log("Starting Debug app list")
