@@ -52,6 +52,16 @@ def open_menu(device) -> None:
     operate(device, "ok")
 
 
+def reopen_menu(device) -> None:
+    """The same on a device past its greeting, whatever the switch's position."""
+    device.set_board(switch="vesk")
+    device.expect_log("Starting Vesk")
+    device.set_board(switch="settings")
+    device.expect_log("Starting Settings menu")
+    device.advance(1500)
+    operate(device, "ok")
+
+
 def open_row(device, row: str) -> None:
     operate(device, ROWS.index(row), "ok")
     device.expect_log(f"Starting {row}")
@@ -341,6 +351,62 @@ def test_system_shuts_down_only_without_usb_and_restarts(paused):
     operate(paused, "ok", "ok", -1, "ok")  # Power, Shut down, Yes
     paused.advance(1000)
     assert paused.board["powered"] is False
+
+
+def test_system_info_follows_the_battery_twice_a_second(paused):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    operate(paused, "ok", 2, "ok")  # Power, Info
+    paused.advance(1000)
+    for battery_mv in (3600, 4000, 3800):
+        shown = paused.back().tobytes()
+        paused.set_board(battery_mv=battery_mv)
+        # The power service reads the battery once a second, and the page follows within 500 ms.
+        paused.advance_until(lambda: paused.back().tobytes() != shown, 1500, 100)
+    operate(paused, "back")
+    shown = paused.back().tobytes()
+    paused.set_board(battery_mv=3700)
+    paused.advance(1000)
+    assert paused.back().tobytes() == shown, "the power menu again"
+
+
+def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(device):
+    assert device.usb.post("/api/ble/enable").status == 200
+    device.control("POST", "/phone/connect")
+    codes = device.usb.post("/api/smart_home/pairing").json()
+    device.control("POST", "/matter/commission", json={"code": codes["qr_code"]})
+    wait_for(lambda: device.board["matter_fabrics"] == 1 and device.board["ble_bond"], "peers")
+
+    # The charge follows only the current once known, so the boot takes the new voltage's.
+    device.set_board(battery_mv=3700)
+    device.reset()
+    device.expect_log("Startup complete")
+    wait_for(lambda: 0 < device.usb.get("/api/status/power").json()["battery_charge"] < 40,
+             "a low charge")
+    device.set_board(usb=False)
+    open_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 2, "ok", -1, "ok")  # Factory reset, Reset
+    device.advance(500)
+    assert shows(device, ERROR)
+    unplugged = device.back().tobytes()
+    device.set_board(usb=True)
+    device.advance(500)
+    assert shows(device, ERROR) and device.back().tobytes() != unplugged, "the charging texts"
+    assert device.board["matter_fabrics"] == 1 and device.board["ble_bond"]
+
+    device.set_board(battery_mv=4100)
+    device.reset()
+    device.expect_log("Startup complete")
+    wait_for(lambda: device.usb.get("/api/status/power").json()["battery_charge"] >= 40,
+             "enough charge")
+    resets = device.board["resets"]
+    reopen_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 2, "ok", -1, "ok")
+    device.advance_until(lambda: device.board["resets"] > resets, limit_ms=20_000)
+    device.expect_log("Startup complete")
+    assert device.board["ble_bond"] == "" and device.board["matter_fabrics"] == 0
 
 
 def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
