@@ -220,6 +220,18 @@ def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     assert paused.board["ble_bond"] == ""
 
 
+def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):
+    open_menu(device)
+    open_row(device, "Ble settings")
+    shown = device.back().tobytes()
+    assert device.usb.post("/api/name", json={"name": "Front desk"}).status == 200
+    device.advance(500)
+    assert device.back().tobytes() != shown
+    assert device.usb.post("/api/name", json={"name": "Zelpora"}).status == 200
+    device.advance(500)
+    assert device.back().tobytes() == shown
+
+
 def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(paused):
     open_menu(paused)
     open_row(paused, "Ble settings")
