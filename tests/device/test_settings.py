@@ -321,6 +321,11 @@ def test_about_gives_each_library_in_the_image_a_readable_home_page(paused):
     assert decoded_qr(paused.back()) == pages[-1:], "the list ends with the last"
 
 
+def heap_after_stop(device) -> str:
+    """What the loader saw free when the last app had stopped."""
+    return device.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0]
+
+
 @pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
 def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(paused, row):
     open_menu(paused)
@@ -333,8 +338,18 @@ def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(pa
         operate(paused, 1, -1, pause_ms=100)
         paused.set_board(usb=True)
         paused.advance(2000)  # The services settle.
-        back_to_menu(paused)
-        freed.append(paused.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0])
+        if cycle % 2:
+            # The desktop ends the app for the switch, and the menu comes back from its card.
+            paused.set_board(switch="vesk")
+            paused.expect_log("Starting Vesk")
+            freed.append(heap_after_stop(paused))
+            paused.set_board(switch="settings")
+            paused.expect_log("Starting Settings menu")
+            paused.advance(1500)
+            operate(paused, "ok", *[ROWS.index(row)][:ROWS.index(row)])
+        else:
+            back_to_menu(paused)
+            freed.append(heap_after_stop(paused))
     assert not paused.board["halted"]
     # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and the
     # radio's traffic comes and goes. A leak of even 8 bytes a run would add up over ten runs.
