@@ -141,6 +141,21 @@ def test_sound_follows_the_volume_and_steps_by_five(device):
     assert device.usb.get("/api/audio/volume").json() == {"volume": 75}
 
 
+def test_sound_shows_a_stored_volume_rounded_up_to_its_step(device):
+    menus, sliders = [], []
+    open_menu(device)
+    operate(device, ROWS.index("Sound settings"))
+    for volume in (45, 42):
+        assert device.usb.post(f"/api/audio/volume?volume={volume}&silent=1").status == 200
+        operate(device, "ok")
+        device.expect_log("Starting Sound settings")
+        device.advance(500)
+        sliders.append(device.back().tobytes())
+        back_to_menu(device)
+        menus.append(device.back().tobytes())
+    assert sliders[0] == sliders[1] and menus[0] == menus[1]
+
+
 def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
     open_menu(device)
     open_row(device, "Brightness settings")
