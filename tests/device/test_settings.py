@@ -110,6 +110,29 @@ def test_back_in_the_list_shows_the_title_card_which_keeps_the_menu(paused):
     assert paused.back().tobytes() == listed
 
 
+def gear(device) -> int:
+    """How much of the title card's icon is lit."""
+    return sum(1 for level in device.front().convert("L").crop((0, 0, 16, 16)).getdata() if level)
+
+
+def test_the_title_card_rolls_its_gear_in_once_a_run_and_only_turns_it_after(paused):
+    paused.skip_greeting()
+    paused.set_board(switch="settings")
+    paused.expect_log("Starting Settings menu")
+    sizes = []
+    for _ in range(20):
+        paused.advance(50)
+        sizes.append(gear(paused))
+    full = sizes[-1]
+    assert 0 < min(size for size in sizes if size) < full / 2, sizes
+
+    for _ in range(2):
+        operate(paused, "ok", "back", pause_ms=100)
+        assert gear(paused) > 0.8 * full
+        paused.advance(900)
+        assert gear(paused) == full
+
+
 def test_a_settings_app_takes_no_text_from_the_loader(device, shell):
     device.skip_greeting()
     device.set_board(switch="settings")
