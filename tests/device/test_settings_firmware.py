@@ -9,13 +9,20 @@ CHECKMARK = ASSETS / "shared/images/checkmark_back_11x11.image.txt"
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 
 
-def open_firmware(device) -> None:
+def firmware_row(device) -> bytes:
+    """The settings menu, afresh, turned to the firmware's row: what the OLED shows."""
     device.set_board(switch="vesk")
     device.advance(1000)
     device.set_board(switch="settings")
     device.expect_log("Starting Settings menu")
     device.advance(1500)
-    operate(device, "ok", ROWS.index("Firmware Settings"), "ok")
+    operate(device, "ok", ROWS.index("Firmware Settings"))
+    return device.back().tobytes()
+
+
+def open_firmware(device) -> None:
+    firmware_row(device)
+    operate(device, "ok")
     device.expect_log("Starting Firmware Settings")
     device.advance(500)
 
@@ -72,8 +79,10 @@ def test_a_low_battery_holds_the_install_and_its_texts_follow_usb(updating, serv
     updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
     wait_for(lambda: 0 < updating.usb.get("/api/status/power").json()["battery_charge"] < 40,
              "a low charge")
+    without_news = firmware_row(updating)
     server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
     assert check(updating)["status"] == "available"
+    assert firmware_row(updating) != without_news, '"New" beside the row'
 
     open_firmware(updating)  # The install dialog first
     updating.set_board(usb=False)
