@@ -8,9 +8,8 @@ from harness.shell import Shell
 STEP_MS = 2
 
 #: Rows of a device without the debug flag, by how far the menu is turned to reach them.
-APPS = {"Bluetooth": 0, "Wi-Fi": 1, "Smart home": 2, "Sound": 4, "Brightness": 5, "Time": 6,
-        "System": 7,
-        "About": 8}
+APPS = {"Bluetooth": 0, "Wi-Fi": 1, "Smart home": 2, "Account": 3, "Sound": 4, "Brightness": 5,
+        "Time": 6, "Firmware": 7, "System": 8, "About": 9}
 
 
 def open_menu(device) -> None:

@@ -8,14 +8,25 @@ namespace {
 
 constexpr int32_t kNavBarHeight = 16;
 
-daxo::MailboxLimit event_limit(const ShellLayout& layout) {
-    return layout.event_limit ? daxo::keep_at_most(layout.event_limit) : daxo::kKeepAll;
+daxo::MailboxLimit limit(size_t length) {
+    return length ? daxo::keep_at_most(length) : daxo::kKeepAll;
+}
+
+/// A full queue is not waited on: the poster may hold a lock that the app's thread needs.
+void log_dropped_event(const ShellLayout& layout, uint32_t event) {
+    if (layout.dropped_event) {
+        DAXO_LOG_E(layout.tag, "%s", layout.dropped_event);
+    } else {
+        DAXO_LOG_W(layout.tag, "Event %" PRIu32 " dropped, to avoid a deadlock", event);
+    }
 }
 
 }  // namespace
 
 Shell::Shell(const ShellLayout& layout, void* scene_context)
-    : layout_(layout), events_(loop_, daxo::bind<&Shell::on_event>(this), event_limit(layout)) {
+    : layout_(layout),
+      backs_(loop_, daxo::bind<&Shell::on_back>(this), limit(layout.back_limit)),
+      events_(loop_, daxo::bind<&Shell::on_event>(this), limit(layout.event_limit)) {
     if (layout.handles_signals) {
         daxo_thread_set_signal_callback(daxo_thread_get_current(), signal_thunk, this);
     }
@@ -66,15 +77,11 @@ void Shell::run(std::span<const uint32_t> scenes) {
 // Events
 
 void Shell::send(uint32_t event) {
-    if (!events_.post({event, epoch_})) {
-        DAXO_LOG_W(layout_.tag, "Event %" PRIu32 " dropped: the queue is full", event);
-    }
+    if (!events_.post({event, epoch_})) log_dropped_event(layout_, event);
 }
 
 void Shell::send_app(uint32_t event) {
-    if (!events_.post({event, 0})) {
-        DAXO_LOG_W(layout_.tag, "Event %" PRIu32 " dropped: the queue is full", event);
-    }
+    if (!events_.post({event, 0})) log_dropped_event(layout_, event);
 }
 
 void Shell::send_index(uint32_t index, void* shell) {
@@ -104,7 +111,15 @@ void Shell::scene_left() {
 /// On the GUI thread, under the UI lock.
 bool Shell::on_input(const InputEvent* input) {
     if (input->type != InputTypeShort) return false;
-    if (input->key == InputKeyBack) return backs_.post(input->key);
+    if (input->key == InputKeyBack) {
+        if (backs_.post(input->key)) return true;
+        if (layout_.dropped_back) {
+            DAXO_LOG_E(layout_.tag, "%s", layout_.dropped_back);
+        } else {
+            DAXO_LOG_W(layout_.tag, "Back dropped, to avoid a deadlock");
+        }
+        return true;
+    }
 
     const auto binding = std::ranges::find(keys_, input->key, &KeyBinding::key);
     if (binding == keys_.end()) return false;

@@ -46,8 +46,13 @@ struct ShellLayout {
     /// False leaves the thread's signals to its loop: Exit stops it, nothing else is handled.
     bool handles_signals = true;
     /// 0: custom events wait without limit. Otherwise at most this many wait, and the rest are
-    /// dropped with a warning under `tag`.
+    /// dropped and logged under `tag`: as an error of the text `dropped_event` where there is
+    /// one, else as a warning.
     size_t event_limit = 0;
+    const char* dropped_event = nullptr;
+    /// The same for short presses of Back.
+    size_t back_limit = 0;
+    const char* dropped_back = nullptr;
     const char* tag = "Settings";
 };
 
@@ -145,7 +150,7 @@ private:
 
     const ShellLayout& layout_;
     daxo::EventLoop loop_;
-    daxo::Mailbox<InputKey> backs_{loop_, daxo::bind<&Shell::on_back>(this)};
+    daxo::Mailbox<InputKey> backs_;
     daxo::Mailbox<Event> events_;
     std::atomic<uint32_t> epoch_ = 1;
     std::span<const KeyBinding> keys_;

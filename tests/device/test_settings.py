@@ -3,9 +3,13 @@
 import io
 import json
 import subprocess
+from pathlib import Path
 
 import pytest
 from harness.device import wait_for
+from harness.updates import ASSETS, shows
+
+ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 
 #: The rows of a device without the debug flag, top to bottom, by the names that the loader logs.
 ROWS = [
@@ -22,6 +26,16 @@ ROWS = [
 ]
 
 
+def libraries_in_the_image() -> int:
+    """The firmware's rows of the dependency table; a row may name more than one."""
+    text = (Path(__file__).parents[2] / "docs/dependencies.md").read_text()
+    table = text.split("## In the firmware")[1].split("\n\n")[1].splitlines()[2:]
+    return sum(len(row.split("|")[1].split(",")) for row in table)
+
+
+LIBRARIES = libraries_in_the_image()
+
+
 def operate(device, *moves: str | int, pause_ms: int = 200) -> None:
     """A name is a button, and a number turns the encoder."""
     for move in moves:
@@ -32,6 +46,16 @@ def operate(device, *moves: str | int, pause_ms: int = 200) -> None:
 def open_menu(device) -> None:
     """From a new device to the list of the settings menu."""
     device.skip_greeting()
+    device.set_board(switch="settings")
+    device.expect_log("Starting Settings menu")
+    device.advance(1500)
+    operate(device, "ok")
+
+
+def reopen_menu(device) -> None:
+    """The same on a device past its greeting, whatever the switch's position."""
+    device.set_board(switch="vesk")
+    device.expect_log("Starting Vesk")
     device.set_board(switch="settings")
     device.expect_log("Starting Settings menu")
     device.advance(1500)
@@ -86,6 +110,29 @@ def test_back_in_the_list_shows_the_title_card_which_keeps_the_menu(paused):
     assert paused.back().tobytes() == listed
 
 
+def gear(device) -> int:
+    """How much of the title card's icon is lit."""
+    return sum(1 for level in device.front().convert("L").crop((0, 0, 16, 16)).getdata() if level)
+
+
+def test_the_title_card_rolls_its_gear_in_once_a_run_and_only_turns_it_after(paused):
+    paused.skip_greeting()
+    paused.set_board(switch="settings")
+    paused.expect_log("Starting Settings menu")
+    sizes = []
+    for _ in range(20):
+        paused.advance(50)
+        sizes.append(gear(paused))
+    full = sizes[-1]
+    assert 0 < min(size for size in sizes if size) < full / 2, sizes
+
+    for _ in range(2):
+        operate(paused, "ok", "back", pause_ms=100)
+        assert gear(paused) > 0.8 * full
+        paused.advance(900)
+        assert gear(paused) == full
+
+
 def test_a_settings_app_takes_no_text_from_the_loader(device, shell):
     device.skip_greeting()
     device.set_board(switch="settings")
@@ -115,6 +162,21 @@ def test_sound_follows_the_volume_and_steps_by_five(device):
     operate(device, -1)
     device.advance(300)
     assert device.usb.get("/api/audio/volume").json() == {"volume": 75}
+
+
+def test_sound_shows_a_stored_volume_rounded_up_to_its_step(device):
+    menus, sliders = [], []
+    open_menu(device)
+    operate(device, ROWS.index("Sound settings"))
+    for volume in (45, 42):
+        assert device.usb.post(f"/api/audio/volume?volume={volume}&silent=1").status == 200
+        operate(device, "ok")
+        device.expect_log("Starting Sound settings")
+        device.advance(500)
+        sliders.append(device.back().tobytes())
+        back_to_menu(device)
+        menus.append(device.back().tobytes())
+    assert sliders[0] == sliders[1] and menus[0] == menus[1]
 
 
 def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
@@ -196,6 +258,38 @@ def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     assert paused.board["ble_bond"] == ""
 
 
+def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):
+    open_menu(device)
+    open_row(device, "Ble settings")
+    shown = device.back().tobytes()
+    assert device.usb.post("/api/name", json={"name": "Front desk"}).status == 200
+    device.advance(500)
+    assert device.back().tobytes() != shown
+    assert device.usb.post("/api/name", json={"name": "Zelpora"}).status == 200
+    device.advance(500)
+    assert device.back().tobytes() == shown
+
+
+def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(paused):
+    open_menu(paused)
+    open_row(paused, "Ble settings")
+    paused.control("POST", "/phone/connect")
+    paused.advance(3500)
+    paused.expect_log("Starting Settings menu")
+    paused.advance(500)
+    open_row(paused, "Ble settings")
+    forget = paused.back().tobytes()
+
+    # The radio's answers come back as refusals.
+    paused.control("POST", "/radio/fault", json={"channel": "ble", "bytes": [[0, 0]]})
+    operate(paused, "ok", "ok")  # Forget device, Forget
+    paused.advance(1000)
+    paused.control("POST", "/radio/fault", json={"channel": "ble"})
+    assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
+    assert paused.back().tobytes() == forget
+    assert paused.board["ble"] == "connected" and paused.board["ble_bond"]
+
+
 def test_bluetooth_gives_up_waiting_after_five_minutes(paused):
     open_menu(paused)
     open_row(paused, "Ble settings")
@@ -232,6 +326,44 @@ def test_smart_home_sends_the_owner_to_wifi_then_pairs(device):
     device.advance_until(lambda: device.board["matter_fabrics"] == 0, limit_ms=10_000)
 
 
+def test_smart_home_leaves_the_list_alone_on_a_switch_move(online):
+    open_menu(online)
+    open_row(online, "Matter settings")
+    online.set_board(switch="vesk")
+    online.expect_log("Application stopped")
+    online.advance(1000)
+    assert not online.board["matter_window_open"], "no pairing was asked for"
+
+
+def test_smart_home_without_an_answer_asks_for_support_and_back_leaves(online):
+    open_menu(online)
+    open_row(online, "Matter settings")
+    online.control("POST", "/radio/fault", json={"channel": "matter", "silent": True})
+    operate(online, "ok")  # Pair device
+    online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
+    operate(online, "back", "back")
+    online.expect_log("Starting Settings menu", 3000)
+
+
+def test_about_gives_each_library_in_the_image_a_readable_home_page(paused):
+    open_menu(paused)
+    open_row(paused, "About")
+    operate(paused, 3, "ok")  # Open-Source Libs
+    pages = []
+    for _ in range(LIBRARIES):
+        operate(paused, "ok")
+        pages += decoded_qr(paused.back())
+        operate(paused, "back", 1)
+    assert len(set(pages)) == LIBRARIES and all(page.startswith("http") for page in pages), pages
+    operate(paused, "ok")
+    assert decoded_qr(paused.back()) == pages[-1:], "the list ends with the last"
+
+
+def heap_after_stop(device) -> str:
+    """What the loader saw free when the last app had stopped."""
+    return device.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0]
+
+
 @pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
 def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(paused, row):
     open_menu(paused)
@@ -244,8 +376,18 @@ def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(pa
         operate(paused, 1, -1, pause_ms=100)
         paused.set_board(usb=True)
         paused.advance(2000)  # The services settle.
-        back_to_menu(paused)
-        freed.append(paused.console.rsplit("Application stopped. Free heap: ", 1)[1].split()[0])
+        if cycle % 2:
+            # The desktop ends the app for the switch, and the menu comes back from its card.
+            paused.set_board(switch="vesk")
+            paused.expect_log("Starting Vesk")
+            freed.append(heap_after_stop(paused))
+            paused.set_board(switch="settings")
+            paused.expect_log("Starting Settings menu")
+            paused.advance(1500)
+            operate(paused, "ok", *[ROWS.index(row)][:ROWS.index(row)])
+        else:
+            back_to_menu(paused)
+            freed.append(heap_after_stop(paused))
     assert not paused.board["halted"]
     # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and the
     # radio's traffic comes and goes. A leak of even 8 bytes a run would add up over ten runs.
@@ -276,6 +418,62 @@ def test_system_shuts_down_only_without_usb_and_restarts(paused):
     assert paused.board["powered"] is False
 
 
+def test_system_info_follows_the_battery_twice_a_second(paused):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    operate(paused, "ok", 2, "ok")  # Power, Info
+    paused.advance(1000)
+    for battery_mv in (3600, 4000, 3800):
+        shown = paused.back().tobytes()
+        paused.set_board(battery_mv=battery_mv)
+        # The power service reads the battery once a second, and the page follows within 500 ms.
+        paused.advance_until(lambda: paused.back().tobytes() != shown, 1500, 100)
+    operate(paused, "back")
+    shown = paused.back().tobytes()
+    paused.set_board(battery_mv=3700)
+    paused.advance(1000)
+    assert paused.back().tobytes() == shown, "the power menu again"
+
+
+def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(device):
+    assert device.usb.post("/api/ble/enable").status == 200
+    device.control("POST", "/phone/connect")
+    codes = device.usb.post("/api/smart_home/pairing").json()
+    device.control("POST", "/matter/commission", json={"code": codes["qr_code"]})
+    wait_for(lambda: device.board["matter_fabrics"] == 1 and device.board["ble_bond"], "peers")
+
+    # The charge follows only the current once known, so the boot takes the new voltage's.
+    device.set_board(battery_mv=3700)
+    device.reset()
+    device.expect_log("Startup complete")
+    wait_for(lambda: 0 < device.usb.get("/api/status/power").json()["battery_charge"] < 40,
+             "a low charge")
+    device.set_board(usb=False)
+    open_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 2, "ok", -1, "ok")  # Factory reset, Reset
+    device.advance(500)
+    assert shows(device, ERROR)
+    unplugged = device.back().tobytes()
+    device.set_board(usb=True)
+    device.advance(500)
+    assert shows(device, ERROR) and device.back().tobytes() != unplugged, "the charging texts"
+    assert device.board["matter_fabrics"] == 1 and device.board["ble_bond"]
+
+    device.set_board(battery_mv=4100)
+    device.reset()
+    device.expect_log("Startup complete")
+    wait_for(lambda: device.usb.get("/api/status/power").json()["battery_charge"] >= 40,
+             "enough charge")
+    resets = device.board["resets"]
+    reopen_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 2, "ok", -1, "ok")
+    device.advance_until(lambda: device.board["resets"] > resets, limit_ms=20_000)
+    device.expect_log("Startup complete")
+    assert device.board["ble_bond"] == "" and device.board["matter_fabrics"] == 0
+
+
 def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
     open_menu(paused)
     open_row(paused, "System Settings")
@@ -289,3 +487,20 @@ def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
     paused.advance(1500)
     operate(paused, "ok", len(ROWS), "ok")
     paused.expect_log("Starting Debug app list")
+
+    # The diagnostic apps, in their table's order.
+    for index, name in enumerate(["AnimTest", "Input Test", "Gui Test", "LightSensorTest",
+                                  "FrontDisplayTest", "BackDisplayTest", "Dummy"]):
+        paused.advance(500)
+        operate(paused, *[index][:index], "ok")
+        paused.expect_log(f"Starting {name}")
+        if name == "Input Test":  # It counts switch moves, and ends only on a long Back.
+            paused.press("back", ms=1500)
+            paused.expect_log("Application stopped")
+        paused.set_board(switch="vesk")
+        paused.expect_log("Starting Vesk")
+        paused.set_board(switch="settings")
+        paused.expect_log("Starting Settings menu")
+        paused.advance(1500)
+        operate(paused, "ok", len(ROWS), "ok")
+        paused.expect_log("Starting Debug app list")

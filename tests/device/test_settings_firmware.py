@@ -3,19 +3,26 @@
 from harness.device import wait_for
 from harness.updates import ASSETS, directory, make_bundle, sha256, shows
 from test_settings import ROWS, operate
-from test_updates import server, status, updating, wait_allowed  # noqa: F401  (fixtures)
+from test_updates import check, server, status, updating, wait_allowed  # noqa: F401  (fixtures)
 
 CHECKMARK = ASSETS / "shared/images/checkmark_back_11x11.image.txt"
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 
 
-def open_firmware(device) -> None:
+def firmware_row(device) -> bytes:
+    """The settings menu, afresh, turned to the firmware's row: what the OLED shows."""
     device.set_board(switch="vesk")
     device.advance(1000)
     device.set_board(switch="settings")
     device.expect_log("Starting Settings menu")
     device.advance(1500)
-    operate(device, "ok", ROWS.index("Firmware Settings"), "ok")
+    operate(device, "ok", ROWS.index("Firmware Settings"))
+    return device.back().tobytes()
+
+
+def open_firmware(device) -> None:
+    firmware_row(device)
+    operate(device, "ok")
     device.expect_log("Starting Firmware Settings")
     device.advance(500)
 
@@ -62,3 +69,29 @@ def test_auto_update_is_the_updaters_setting(device):
     operate(device, 2, "ok", "ok", -1 if before else 1, "ok")  # Settings, Auto-update, toggled
     wait_for(lambda: device.usb.get("/api/status/system").json()["auto_update_enabled"]
              != before, "the setting")
+
+
+def test_a_low_battery_holds_the_install_and_its_texts_follow_usb(updating, server):
+    # The charge follows only the current once known, so the boot takes the new voltage's.
+    updating.skip_greeting()
+    updating.set_board(battery_mv=3600)
+    updating.reset()
+    updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
+    wait_for(lambda: 0 < updating.usb.get("/api/status/power").json()["battery_charge"] < 40,
+             "a low charge")
+    without_news = firmware_row(updating)
+    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
+    assert check(updating)["status"] == "available"
+    assert firmware_row(updating) != without_news, '"New" beside the row'
+
+    open_firmware(updating)  # The install dialog first
+    updating.set_board(usb=False)
+    operate(updating, "ok")  # Install
+    wait_for(lambda: shows(updating, ERROR), "the low-battery screen")
+    unplugged = updating.back().tobytes()
+    updating.set_board(usb=True)
+    updating.advance(500)
+    assert shows(updating, ERROR) and updating.back().tobytes() != unplugged
+    assert status(updating)["install"]["action"] == "none"
+    operate(updating, "back")
+    assert not shows(updating, ERROR), "the dialog again"

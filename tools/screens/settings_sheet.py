@@ -8,6 +8,7 @@ Each tile is the matrix above the OLED, both enlarged, with the screen's name un
 
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 from PIL import Image, ImageDraw
@@ -22,6 +23,20 @@ COLUMNS = 5
 PAPER = "#262A31"
 WORKSHOP = {"ssid": "Workshop", "password": "workshop-wifi", "security": "WPA2",
             "ip_config": {"ip_method": "dhcp"}}
+
+def silence_matter(device) -> None:
+    device.control("POST", "/radio/fault", json={"channel": "matter", "silent": True})
+
+
+def hear_matter(device) -> None:
+    device.control("POST", "/radio/fault", json={"channel": "matter"})
+
+
+def commission(device) -> None:
+    """A hub that pairs with the code that the device offers."""
+    codes = device.usb.post("/api/smart_home/pairing").json()
+    device.control("POST", "/matter/commission", json={"code": codes["qr_code"]})
+
 
 #: Name, then the moves from the screen before: a button, a number of encoder steps, or a call.
 WALK = [
@@ -61,6 +76,15 @@ WALK = [
     ("Smart home", ["back", "back", "back", 1, "ok"]),
     ("Smart home, codes", ["ok"]),
     ("Account, connecting", ["back", "back", 1, "ok"]),
+    ("Firmware, checking", ["back", 4, "ok", "ok"]),
+    ("Firmware, unable to check", [lambda device: time.sleep(11)]),  # The network's time
+    ("System, restart", ["w3500", "back", 1, "ok", "ok", 1, "ok"]),
+    ("System, Dev mode", ["back", "back", 1, "ok"]),
+    ("System, Dev mode on", ["ok", 1, "ok"]),
+    ("Debug apps", ["back", "back", 2, "ok"]),
+    ("Smart home, contact support", [silence_matter, "back", -8, "ok", "ok", "w6000"]),
+    ("Smart home, connected", [hear_matter, "back", "ok", commission, "w3000"]),
+    ("Smart home, forget", ["back"]),
 ]
 
 

@@ -36,6 +36,11 @@ size_t about_get_libs_count();
 /// An index beyond the table stops the system.
 const AboutLibInfo& about_get_lib_info(size_t index);
 
+/// The General page's text, in the labels' inline-colour notation. Waits for the device name.
+void about_general_text(DaxoString* text);
+/// The Firmware page's text, with the time since the start.
+void about_firmware_text(DaxoString* text, uint64_t uptime_ms);
+
 /// A text page on both displays, with the scrollbars on while it is shown. Under the UI lock.
 void about_show_text(About& app, const char* text);
 /// "Look at back screen", on the front. Under the UI lock.

@@ -51,7 +51,9 @@ void cat_radio_mac(DaxoString* text, const SlInfo* info, const char* caption, co
     daxo_string_cat_printf(text, "#888888 %s:#\n%s\n", caption, mac);
 }
 
-void general_text(DaxoString* text) {
+}  // namespace
+
+void about_general_text(DaxoString* text) {
     {
         const daxo::Record<DeviceName> device_name{RECORD_DEVICE_NAME};
         const daxo::String name;
@@ -85,10 +87,10 @@ void general_text(DaxoString* text) {
     daxo_string_cat_printf(text, "#888888 Back display:#\n%dx%d (OLED)", kBackWidth, kBackHeight);
 }
 
-void firmware_text(DaxoString* text) {
+void about_firmware_text(DaxoString* text, uint64_t uptime_ms) {
     const Version* version = version_get();
     constexpr uint64_t kMsPerMinute = 60'000;
-    const uint64_t minutes = daxo_get_uptime_ms() / kMsPerMinute;
+    const uint64_t minutes = uptime_ms / kMsPerMinute;
     daxo_string_printf(text,
                        "#888888 Version:# %s\n"
                        "#888888 Branch:#\n%s\n"
@@ -100,6 +102,12 @@ void firmware_text(DaxoString* text) {
                        version_get_githash(version), kApiMajor, kApiMinor, kApiPatch,
                        version_get_builddate(version), minutes / (24 * 60), minutes / 60 % 24,
                        minutes % 60);
+}
+
+namespace {
+
+void firmware_text(DaxoString* text) {
+    about_firmware_text(text, daxo_get_uptime_ms());
 }
 
 /// General and Firmware: one text, made when the page is entered.
@@ -186,7 +194,7 @@ struct CompliancePage {
 
 }  // namespace
 
-constinit const Scene general_scene = settings::scene<TextPage<general_text>, About>();
+constinit const Scene general_scene = settings::scene<TextPage<about_general_text>, About>();
 constinit const Scene firmware_scene = settings::scene<TextPage<firmware_text>, About>();
 constinit const Scene compliance_scene = settings::scene<CompliancePage, About>();
 

@@ -115,7 +115,7 @@ struct AccountSettings : settings::Shell {
 
     void run() {
         if (model.is_linked()) return run_first(SceneIdLinkedInfo);
-        if (!is_wifi_connected()) {
+        if (is_wifi_disconnected()) {
             start_app(kWifiApp);
             return run_without_scene();
         }
@@ -149,9 +149,10 @@ struct AccountSettings : settings::Shell {
 private:
     void run_first(uint32_t scene) { Shell::run({&scene, 1}); }
 
-    bool is_wifi_connected() {
+    /// No network to join: one that is still being joined may yet bring the cloud.
+    bool is_wifi_disconnected() {
         WifiInfo info;
-        return wifi_get_info(wifi_, &info) == WifiStatusOk && info.state == WifiStateConnected;
+        return wifi_get_info(wifi_, &info) != WifiStatusOk || info.state == WifiStateDisconnected;
     }
 
     /// On the MQTT thread.

@@ -20,8 +20,15 @@ constexpr char kAppId[] = "firmware_settings";
 constexpr SceneArray kScenes[FirmwareSettingsSceneIdxCount] = {
     &main_scene,         &settings_scene, &version_info_scene, &check_scene,
     &check_result_scene, &dialog_scene,   &low_battery_scene};
-constexpr settings::ShellLayout kLayout{
-    .scenes = kScenes, .location = "FIRMWARE", .handles_signals = false, .tag = "FirmwareSettings"};
+constexpr size_t kQueueLength = 8;
+constexpr settings::ShellLayout kLayout{.scenes = kScenes,
+                                        .location = "FIRMWARE",
+                                        .handles_signals = false,
+                                        .event_limit = kQueueLength,
+                                        .dropped_event = "Failed to put an item into event queue.",
+                                        .back_limit = kQueueLength,
+                                        .dropped_back = "Failed to put an item into input queue.",
+                                        .tag = "FirmwareSettings"};
 
 enum MainEvent : uint32_t {
     FirmwareSettingsMainSceneEventCheckForUpdate,

@@ -5,6 +5,8 @@
 
 struct MatterCodeView;
 
+extern const lv_obj_class_t matter_code_view_lvgl_class;
+
 /// Fills its parent. Under the UI lock, like the others.
 MatterCodeView* matter_code_view_alloc(Widget* parent);
 void matter_code_view_free(MatterCodeView* view);

@@ -33,6 +33,8 @@ enum AppEvent : uint32_t {
     AppEventMatterCommFail,
     AppEventRequiredWifiNotAvailable,
 };
+/// The list's one event; the item chosen goes beside it, since the app's own events start at 0.
+constexpr uint32_t SceneCustomEventMenuItemClicked = 5;
 enum MenuItem : uint32_t { MenuItemPair, MenuItemForget };
 
 /// Until the next restart: the time up to which the owner has seen the pairing results.
@@ -56,6 +58,10 @@ struct MainScene {
     void on_exit();
 
     MatterSettings& app;
+    std::atomic<uint32_t> chosen = MenuItemPair;  ///< Written on the GUI thread.
+
+private:
+    static void on_item(uint32_t index, void* scene);
 };
 
 struct PairingScene {
@@ -169,18 +175,33 @@ void MainScene::on_enter() {
         return app.wreck();
     }
     app.show_nav_bar(true);
-    const settings::ListItem items[] = {{"Pair device", MenuItemPair},
-                                        {"Forget all pairings", MenuItemForget}};
     const auto lock = app.lock();
-    settings::show_list(app, std::span(items, fabrics.count > 0 ? 2 : 1));
+    for (const GuiDisplayId display : kGuiDisplays) {
+        Submenu* submenu = submenu_alloc(app.window(display));
+        const auto callback = display == GuiDisplayIdFront ? on_item : nullptr;
+        submenu_add_item(submenu, "Pair device", nullptr, MenuItemPair, callback, this);
+        if (fabrics.count > 0) {
+            submenu_add_item(submenu, "Forget all pairings", nullptr, MenuItemForget, callback,
+                             this);
+        }
+        widget_set_scrollbar_enabled(submenu_get_base(submenu), true);
+    }
+}
+
+void MainScene::on_item(uint32_t index, void* scene) {
+    auto* self = static_cast<MainScene*>(scene);
+    self->chosen = index;
+    self->app.send(SceneCustomEventMenuItemClicked);
 }
 
 bool MainScene::on_event(uint32_t event) {
-    switch (event) {
-    case MenuItemPair: app.open(SceneIdPairing); return true;
-    case MenuItemForget: matter_factory_reset(app.matter, MatterRebootAutomatically); return true;
-    default: return false;
+    if (event != SceneCustomEventMenuItemClicked) return false;
+    switch (chosen) {
+    case MenuItemPair: app.open(SceneIdPairing); break;
+    case MenuItemForget: matter_factory_reset(app.matter, MatterRebootAutomatically); break;
+    default: daxo_crash("Unknown menu item");
     }
+    return true;
 }
 
 bool MainScene::on_back() {

@@ -1,0 +1,116 @@
+"""The account settings app against a real broker that plays the cloud."""
+
+import json
+from datetime import datetime
+
+from harness.cloud import ACCOUNT, STATE
+from harness.device import wait_for
+from harness.updates import ASSETS, shows
+from test_settings import ROWS, open_menu, operate
+
+ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
+
+
+def device_now(device) -> int:
+    """The device's own Unix time, which a pairing code's expiry is compared with."""
+    return int(datetime.fromisoformat(device.usb.get("/api/time").json()["timestamp"]).timestamp())
+
+
+def icon(device) -> bytes:
+    """The focused row's icon on the matrix."""
+    return device.front().crop((0, 0, 12, 16)).tobytes()
+
+
+def requests(broker) -> int:
+    return len(broker.messages("link/request"))
+
+
+def ask_for_a_code(device) -> None:
+    """From the menu, with Account selected, to the pairing code's screen."""
+    operate(device, "ok")
+    device.expect_log("Starting Account settings")
+    device.advance(500)
+    operate(device, "ok")
+
+
+def received(device) -> None:
+    """Waits for a code to arrive; the device's clock would outrun the network."""
+    wait_for(lambda: device.logged("Link PIN received"), "the code")
+    device.advance(100)
+
+
+def still_for(device, ms: int) -> bool:
+    """Whether the matrix shows the same for that long."""
+    shown = device.front().tobytes()
+    device.advance(ms)
+    return device.front().tobytes() == shown
+
+
+def test_a_pairing_code_links_the_account_which_unlinking_greys_again(broker):
+    device = broker.device
+    broker.connect(linked=False)
+    open_menu(device)
+    operate(device, ROWS.index("Account settings"))
+    grey = icon(device)
+    ask_for_a_code(device)
+    asked_at = device.board["time_ms"] - 200  # When Ok was let go
+    wait_for(lambda: requests(broker) == 1, "a request for a code")
+    lights = set()
+    for _ in range(6):
+        lights.add(tuple(device.board["status_lights"]))
+        device.advance(300)
+    assert all(r == g == b for r, g, b in lights) and max(max(lights)) > 200, lights
+    assert not shows(device, ERROR)
+
+    # Nobody answers.
+    wait_for(lambda: shows(device, ERROR), "Cannot connect")
+    assert 2900 <= device.board["time_ms"] - asked_at < 5000
+    assert device.board["status_lights"] == [0, 0, 0]
+    operate(device, "back")
+    device.expect_log("Starting Settings menu")
+    device.advance(500)
+
+    # A code that runs out asks for the next one by itself.
+    ask_for_a_code(device)
+    wait_for(lambda: requests(broker) == 2, "a request")
+    broker.send("link/otp", {"code": "ABCDEFGH", "expires_at": device_now(device) + 3})
+    received(device)
+    assert not still_for(device, 1000), "the countdown runs"
+    wait_for(lambda: requests(broker) == 3, "a new code at 00:00")
+
+    # One without an expiry stays, and only Ok asks again.
+    broker.send("link/otp", {"code": "WXYZ"})
+    received(device)
+    assert still_for(device, 5000) and requests(broker) == 3
+    assert not shows(device, ERROR)
+    operate(device, "ok")
+    wait_for(lambda: requests(broker) == 4, "a request after Ok")
+
+    broker.send("link/token", ACCOUNT)
+    broker.expect_online()
+    device.advance(1500)
+    shown = device.back().tobytes()
+    broker.send("gone", {})  # Unlinked from elsewhere: "Connecting...", then the list again
+    wait_for(lambda: device.back().tobytes() != shown, "the account gone")
+    broker.expect_online()
+
+    operate(device, "ok")
+    wait_for(lambda: requests(broker) == 5, "a request")
+    broker.send("link/token", ACCOUNT)
+    broker.expect_online()
+    device.advance(1500)
+    operate(device, "back")
+    device.expect_log("Starting Settings menu")
+    device.advance(500)
+    assert icon(device) != grey, "the linked icon"
+
+    operate(device, "ok")
+    device.expect_log("Starting Account settings")
+    device.advance(500)
+    operate(device, "ok", "ok", -1, "ok")  # The account, Unlink account, Unlink
+    device.expect_log("Starting Settings menu")
+    device.advance(500)
+    assert icon(device) == grey
+    wait_for(lambda: broker.messages("unlink"), "the unlink")
+    with device.stopped() as image:
+        assert json.loads(image.read(STATE))["values"]["token"] == ""
