@@ -10,6 +10,7 @@ BUS_LIMIT_KIB_S = 512 / (538 / 40e6) / 1024
 SPEED = re.compile(r"(Write|Read) (\d+) bytes took [\d.]+ ms, speed ([\d.]+) KiB/s")
 NOISE_PATTERN = 13  # every frame differs from the last
 LARGEST = 131072
+SPEED_LINES = 16  # a write and a read for each of the eight sizes
 
 
 def matrix_frame_rate(device, span_ms: int) -> float:
@@ -37,7 +38,9 @@ def measure(start_device):
         yield Figure("Front display test: noise on the matrix", rate, "frames/s", at_least=57)
         device.press("back")
 
-        for direction, size, speed in SPEED.findall(shell.run("storage_benchmark")):
+        speeds = SPEED.findall(shell.run("storage_benchmark"))
+        yield Figure("storage_benchmark: speed lines", len(speeds), "lines", at_least=SPEED_LINES)
+        for direction, size, speed in speeds:
             bound = {"Write": 0.75, "Read": 0.9}[direction] * BUS_LIMIT_KIB_S
             yield Figure(
                 f"storage_benchmark: {direction.lower()} {int(size):,} bytes",

@@ -122,6 +122,22 @@ def test_the_back_test_covers_the_whole_oled_in_sixteen_greys(bench):
         device.press("ok")
     device.advance(50)
     assert device.back().getextrema() == (255, 255)
+
+    # One level down, every pattern leaves a mark of its own; at the brightest, the black band
+    # that "Gradient H" adds would look like the one that "Gradient HR" leaves out.
+    device.turn(-1)
+    frames = []
+    for _ in range(BACK_PATTERNS):
+        device.advance(50)
+        frames.append(device.back())
+        device.press("ok")
+    assert len({frame.tobytes() for frame in frames}) == BACK_PATTERNS
+    assert frames[0].getextrema() == (238, 238)
+    at = {"Gradient H": 3, "Gradient HR": 5}
+    row = {name: [frames[i].getpixel((x, 40)) for x in range(BACK_WIDTH)] for name, i in at.items()}
+    grey = [255 - 17 * (x // band) for x in range(BACK_WIDTH)]
+    assert row["Gradient H"] == [0] * band + grey[band:]  # from the chosen level down to black
+    assert row["Gradient HR"] == grey[: 14 * band] + [0] * 2 * band  # all that it leaves
     device.press("back")
     ends(device)
 
@@ -200,6 +216,33 @@ def test_the_dummy_plays_the_test_sound_and_keeps_a_message_past_back(bench):
     ends(device)
 
 
+def operate(device, *moves: str | int) -> None:
+    """A name is a button, and a number turns the encoder."""
+    for move in moves:
+        device.turn(move) if isinstance(move, int) else device.press(move)
+        device.advance(200)
+
+
+SETTINGS_ROWS = 10  # before "Debug apps", the last
+
+
+def test_the_debug_app_list_opens_each_app_by_its_row(bench):
+    device, shell = bench
+    shell.run("sysctl debug 1")
+    device.set_board(switch="settings")
+    for row, name in enumerate(APP_NAMES.values()):
+        device.expect_log("Starting Settings menu")
+        device.advance(1500)  # the title card
+        operate(device, "ok", SETTINGS_ROWS, "ok")
+        device.expect_log("Starting Debug app list")
+        device.advance(500)
+        operate(device, row, "ok")
+        device.expect_log(f"Starting {name}")
+        device.advance(300)
+        device.press("back", 1500 if name == "Input Test" else 50)
+        ends(device)
+
+
 def run_benchmark(shell) -> list[str]:
     return shell.run("storage_benchmark").splitlines()
 
@@ -239,8 +282,20 @@ def test_a_card_fault_gives_red_lines_and_the_benchmark_ends(bench):
     shell.start("storage_benchmark")
     output = shell.read_until(PROMPT).decode()
     print(output)
-    assert "\x1b[31m" in output
     assert len(SPEED.findall(output)) < 16
+    # The pass that meets the fault stops short, the read of the same size finds the file short,
+    # and every later size is still tried.
+    failed = re.search(
+        r"\x1b\[31mTried to write (\d+) bytes, wrote \d+\r\n\x1b\[0m"
+        r"\x1b\[31mFailed to write (\d+) blocks\r\n\x1b\[0m"
+        r"\x1b\[31mTried to read (\d+) bytes, read \d+\r\n\x1b\[0m"
+        r"\x1b\[31mFailed to read (\d+) blocks\r\n\x1b\[0m",
+        output,
+    )
+    assert failed, output
+    size, blocks = failed[1], failed[2]
+    assert failed.groups() == (size, blocks, size, blocks) and int(size) == 512 * int(blocks)
+    assert "Failed to read 256 blocks" in output or "Read 131072 bytes" in output
     device.set_board(card_fault="none")
     assert "SD card is alive" in shell.run("storage_benchmark")
 
