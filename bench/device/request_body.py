@@ -56,7 +56,8 @@ def measure(start_device):
     # Over Wi-Fi only the mode "enabled" takes a drawing without a credential.
     opened = while_advancing(paused, lambda: paused.usb.post("/api/access", params={"mode": "enabled"}))
     assert opened.status == 200, opened.text
-    # The body's bytes alone: the round trips of the peer's slow start over the link come on top.
+    # The body's bytes alone. A small request takes some 5 ms over the link, and the peer's slow
+    # start some 5 ms more for a new connection: those round trips come on top.
     on_the_wire_ms = 1000 * len(body) / LINK_BYTES_PER_S
     yield Figure("HTTP: 20 KB drawing over Wi-Fi, device time",
                  device_ms(paused, paused.wifi.port, body), "ms", at_most=5 + on_the_wire_ms)
