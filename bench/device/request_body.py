@@ -10,6 +10,8 @@ from figure import Figure
 
 REPEATS = 9
 USB_BYTES_PER_S = 40_000_000  # what the simulated bus gives bulk transfers
+# The co-processor's link: frames of 1024 bytes, ten bits each, hold 1019 bytes of payload.
+LINK_BYTES_PER_S = 11_250_000 / 10 * 1019 / 1024
 
 
 def drawing() -> bytes:
@@ -47,16 +49,36 @@ def measure(start_device):
 
     paused = start_device("--paused")
     paused.skip_greeting()
-    device_ms = []
-    for _ in range(REPEATS):
-        answered = threading.Event()
-        sender = threading.Thread(target=lambda: post(paused.usb.port, body) and answered.set())
-        started = paused.board["time_ms"]
-        sender.start()
-        while not answered.wait(0.002):
-            paused.advance(1)
-        sender.join()
-        device_ms.append(paused.board["time_ms"] - started)
     on_the_wire_ms = 1000 * len(body) / USB_BYTES_PER_S
-    yield Figure("HTTP: 20 KB drawing over USB, device time", statistics.median(device_ms), "ms",
-                 at_most=5 + on_the_wire_ms)
+    yield Figure("HTTP: 20 KB drawing over USB, device time", device_ms(paused, paused.usb.port, body),
+                 "ms", at_most=5 + on_the_wire_ms)
+    paused.join_wifi()
+    # Over Wi-Fi only the mode "enabled" takes a drawing without a credential.
+    opened = while_advancing(paused, lambda: paused.usb.post("/api/access", params={"mode": "enabled"}))
+    assert opened.status == 200, opened.text
+    # The body's bytes alone. A small request takes some 5 ms over the link, and the peer's slow
+    # start some 5 ms more for a new connection: those round trips come on top.
+    on_the_wire_ms = 1000 * len(body) / LINK_BYTES_PER_S
+    yield Figure("HTTP: 20 KB drawing over Wi-Fi, device time",
+                 device_ms(paused, paused.wifi.port, body), "ms", at_most=5 + on_the_wire_ms)
+
+
+def while_advancing(paused, call):
+    """What `call` gives, while the paused device's clock moves a millisecond at a time."""
+    answer = []
+    sender = threading.Thread(target=lambda: answer.append(call()))
+    sender.start()
+    while sender.is_alive():
+        paused.advance(1)
+        sender.join(0.002)
+    return answer[0]
+
+
+def device_ms(paused, port: int, body: bytes) -> float:
+    """The median time of a request on the device's clock, which moves only while it waits."""
+    times = []
+    for _ in range(REPEATS):
+        started = paused.board["time_ms"]
+        assert while_advancing(paused, lambda: post(port, body)) == 200
+        times.append(paused.board["time_ms"] - started)
+    return statistics.median(times)

@@ -4,8 +4,10 @@ from figure import Figure
 from test_power_cuts import SAVED, prepare, save
 
 # Blocks that a plain rewrite, emptying the file and writing it in place, cost. A save that
-# survives a power cut may cost at most twice as much.
-PLAIN_REWRITE_BLOCKS = {"name": 4, "profile": 4, "state": 5, "tokens": 4, "access": 4}
+# survives a power cut may cost at most twice as much. The script apps' files were saved through a
+# copy from the first; they fill one cluster, as the name's file does, and take its figure.
+PLAIN_REWRITE_BLOCKS = {"name": 4, "profile": 4, "state": 5, "tokens": 4, "access": 4,
+                        "app settings": 4, "localStorage": 4}
 SAVES = 4
 
 

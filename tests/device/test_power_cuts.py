@@ -7,6 +7,8 @@ from dataclasses import dataclass
 from typing import Callable
 
 import pytest
+from harness.shell import Shell
+from test_apps import APPS, install, pack
 
 CUSTOM = "/api/vesk/profiles/custom"
 STATE = "/ext/apps_data/vesk_timer/state.json"
@@ -48,6 +50,32 @@ def access_request(device, n):
     return "POST", "/api/access?" + ("mode=key&key=4821" if n % 2 else "mode=enabled"), None
 
 
+def app_settings_request(device, n):
+    document = device.usb.get("/api/apps/settings", params={"app_id": "sample"}).json()
+    document["values"]["greeting"] = f"G{n % 100}"
+    return "PUT", "/api/apps/settings?app_id=sample", document
+
+
+JS_PROMPT = b"JS>: "
+
+
+def js_lines(n) -> str:
+    """What the shell is sent to store the n-th value in the shell's scripts' localStorage."""
+    return f"js\rlocalStorage.setItem('saves', 'S{n}')\rexit\r"
+
+
+def stored_by_scripts(device) -> str:
+    """What a script finds in its localStorage, as the prompt prints it."""
+    with Shell(device) as shell:
+        shell.start("js")
+        shell.read_until(JS_PROMPT)
+        shell.start("localStorage.getItem('saves')")
+        value = shell.read_until(b"\r\n" + JS_PROMPT).decode()
+        shell.send("exit\r")
+        shell.text_until()
+        return value
+
+
 def state_timestamp(device):
     stored = json.loads(device.usb.get("/api/storage/read", params={"path": STATE}).body)
     return stored["values"]["snapshot"]["snapshot_timestamp_ms"]
@@ -67,11 +95,21 @@ SAVED = [
           lambda n: 2 - n % 2, 0),
     Saved("access", access_request, lambda device: device.usb.get("/api/access").json()["mode"],
           lambda n: "key" if n % 2 else "enabled", "disabled"),
+    Saved("app settings", app_settings_request,
+          lambda device: device.usb.get("/api/apps/settings", params={"app_id": "sample"})
+          .json()["values"]["greeting"], lambda n: f"G{n % 100}", "Hi"),
+    Saved("localStorage", lambda device, n: ("SHELL", js_lines(n), None), stored_by_scripts,
+          lambda n: f"S{n}", "null"),
 ]
 
 
 def send_unanswered(device, method: str, path: str, body) -> socket.socket:
-    """A request that the power cut may well leave without an answer."""
+    """A request that the power cut may well leave without an answer. "SHELL" types its lines
+    into the shell."""
+    if method == "SHELL":
+        connection = socket.create_connection(("127.0.0.1", device.ports["usb_shell"]))
+        connection.sendall(path.encode())
+        return connection
     data = b"" if body is None else json.dumps(body).encode()
     head = f"{method} {path} HTTP/1.1\r\nHost: zelpora\r\nContent-Length: {len(data)}\r\n\r\n"
     connection = socket.create_connection(("127.0.0.1", device.ports["usb_http"]))
@@ -81,8 +119,18 @@ def send_unanswered(device, method: str, path: str, body) -> socket.socket:
 
 def save(device, saved: Saved, n: int) -> None:
     method, path, body = saved.request(device, n)
-    response = device.usb.request(method, path, json=body)
-    assert response.status == 200, response.text
+    if method == "SHELL":
+        with Shell(device) as shell:
+            *lines, _ = path.split("\r")
+            for line in lines:
+                shell.start(line)
+                if line == "exit":
+                    shell.text_until()
+                else:
+                    shell.read_until(JS_PROMPT)
+    else:
+        response = device.usb.request(method, path, json=body)
+        assert response.status == 200, response.text
     settle(device)
 
 
@@ -115,6 +163,7 @@ def restart(device) -> None:
 def prepare(device) -> None:
     """A run of the timer, and a first save of each file, so that every save replaces one."""
     device.skip_greeting()
+    install(device, pack(APPS / "sample"))
     device.usb.post("/api/input", params={"key": "start"})  # the overview
     for saved in SAVED:
         save(device, saved, 1)

@@ -32,8 +32,14 @@ int32_t big_srv(void*) { return deep(); }
 int32_t small_srv(void*) { return 0; }
 // As in the firmware, a table holds the entries.
 int32_t (*const volatile services[])(void*) = {big_srv, small_srv};
+[[gnu::noinline]] void start_detached(const char*, unsigned, int32_t (*body)(void*), void* self) {
+    body(self);
+}
 extern "C" [[noreturn]] void entry() {
     for (auto service : services) service(nullptr);
+    start_detached("Shallow", 1024, [](void*) -> int32_t { return 0; }, nullptr);
+    start_detached("Deep", 2048,
+                   [](void*) -> int32_t { return deep(); }, nullptr);
     for (;;) {}
 }
 """
@@ -78,6 +84,9 @@ void start(const char* app_id, uint32_t stack_size, Row& row) {
     daxo_thread_alloc_ex(app_id, kAppStack, app_callback, nullptr);
     daxo_thread_alloc_ex(row.name, row.stack_size, row.app, nullptr);
     daxo_thread_alloc_ex(app_id, stack_size, app_callback, nullptr);
+    daxo::start_detached("Lambda", kStack,
+                         [](void* self) { return static_cast<Owner*>(self)->work(); }, this);
+    daxo_thread_alloc_ex("Opaque", stack_of(row), app_callback, nullptr);
 }
 """
 
@@ -88,8 +97,12 @@ def found_threads() -> None:
         source.write_text(THREADS)
         threads = {t.name: t for t in named_threads(Path(name), [source])}
     # A table's row and a stack that the caller gives are no thread of their own.
-    assert sorted(threads) == ["Detached", "Fetch", "Named", "threads: thread named by app_id"], \
-        sorted(threads)
+    assert sorted(threads) == ["Detached", "Fetch", "Lambda", "Named", "Opaque",
+                               "threads: thread named by app_id"], sorted(threads)
+    # A lambda is known by where it stands; a thread whose stack is no constant is named as such.
+    assert threads["Lambda"].entry_file == "threads.cpp:16:", threads["Lambda"].entry_file
+    assert threads["Opaque"].unreadable == "its stack size"
+    assert not threads["Lambda"].unreadable
     assert [threads[n].stack for n in ("Detached", "Fetch", "Named")] == [2048, 2560, 1024]
     assert threads["threads: thread named by app_id"].stack == 32768
     # A class in an anonymous namespace: the trampoline names it so.
@@ -102,6 +115,7 @@ def main() -> None:
     over = check(4096)
     assert over.returncode == 1, over.stdout + over.stderr
     assert "stack of BigSrv" in over.stdout and "SmallSrv" not in over.stdout, over.stdout
+    assert "stack of Deep" in over.stdout and "Shallow" not in over.stdout, over.stdout
     within = check(64)
     assert within.returncode == 0, within.stdout + within.stderr
     print("ok")

@@ -208,16 +208,24 @@ class Bound:
     def exceeds(self) -> bool:
         return self.depth is not None and self.depth > self.thread.stack
 
+    @property
+    def fails(self) -> bool:
+        return self.exceeds or bool(self.thread.unreadable)
+
 
 def find(analysis: Analysis, pattern: str, file: str) -> list[Function]:
     regex = re.compile(pattern)
     found = [f for f in analysis.all if regex.search(f.name)]
     if file:
-        found = [f for f in found if f.source.startswith(file)] or found
+        # A file and line (a lambda's) names one function; a file alone prefers its own.
+        exact = file.endswith(":")
+        found = [f for f in found if f.source.startswith(file)] or ([] if exact else found)
     return found
 
 
 def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
+    if thread.unreadable:
+        return Bound(thread, None, notes=frozenset({f"the report cannot read {thread.unreadable}"}))
     entries = find(analysis, thread.entry, thread.entry_file)
     if not entries:
         return Bound(thread, None)
@@ -372,7 +380,7 @@ def analyse(build: Path) -> tuple[list[Bound], Analysis]:
     threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
-    for thread in unique.values():
+    for thread in (t for t in unique.values() if not t.unreadable):
         analysis.entries |= {id(f) for f in find(analysis, thread.entry, thread.entry_file)}
     bounds = [thread_bound(analysis, t) for t in unique.values()]
     return bounds + [interrupt_bound(analysis)], analysis
@@ -402,13 +410,14 @@ def main() -> None:
         return
     if arguments.check:
         # Only what fails, with its path, so that a test's output shows the cause.
-        bounds = [b for b in bounds if b.exceeds]
+        bounds = [b for b in bounds if b.fails]
     for bound in sorted(bounds, key=lambda b: b.thread.name.lower()):
         if arguments.figures:
             value = -1 if bound.depth is None else bound.depth
             print(f"figure\tstack: {bound.thread.name}\t{value}\tbytes\t<=\t{bound.thread.stack}")
             continue
         depth = "not in the image" if bound.depth is None else f"{bound.depth:,}"
+        depth = "not read" if bound.thread.unreadable else depth
         flag = "  EXCEEDS" if bound.exceeds else ""
         print(f"{bound.thread.name:<40} {depth:>16} of {bound.thread.stack:>6,} bytes{flag}")
         for note in sorted(bound.notes):
@@ -418,6 +427,10 @@ def main() -> None:
                 print(f"      {function.frame:>6}  {function.name[:100]}  {function.source}")
     if arguments.check:
         for bound in bounds:
+            if bound.thread.unreadable:
+                print(f"stack of {bound.thread.name} ({bound.thread.declared_at}): the report "
+                      f"cannot read {bound.thread.unreadable}")
+                continue
             print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
                   f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
         sys.exit(1 if bounds else 0)

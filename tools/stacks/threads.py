@@ -19,6 +19,7 @@ class Thread:
     entry_file: str  # where the entry is written, to pick it among functions of the same name
     wrappers: tuple[str, ...]  # the functions between the kernel's start and the entry
     declared_at: str
+    unreadable: str = ""  # what of its creation the report could not read, if anything
 
 
 # The kernel starts each thread in the runtime's body, which calls the thread's callback.
@@ -149,6 +150,9 @@ def read_constants(texts: list[str]) -> dict[str, str]:
 
 
 def _entry_pattern(argument: str) -> str | None:
+    if argument.startswith("["):
+        # A lambda's conversion to a function pointer; the entry's file and line tell which.
+        return r"::\{lambda\([^)]*\)#\d+\}::_FUN\("
     if member := re.search(r"(?:thunk|bind)<&([\w:]+)>", argument):
         # The member itself, or the trampoline that the compiler folded it into.
         method = re.escape(member[1])
@@ -182,8 +186,21 @@ def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
                 name = constants[name].strip()
             entry = _entry_pattern(arguments[entry_at])
             stack = evaluate(arguments[stack_at], constants)
+            line = text.count("\n", 0, match.start()) + 1
+            relative = str(path.relative_to(root)) if path.is_relative_to(root) else path.name
             if entry is None or stack is None:
+                # A thread of its own name that the report cannot follow is named, never left out.
+                # A stack from a table's row (`hook.stack_size`) is that row's thread.
+                from_row = re.fullmatch(r"\w+\.\w+", arguments[stack_at])
+                if re.fullmatch(r'"[^"]*"', name) and not from_row:
+                    unread = "entry" if entry is None else "stack size"
+                    threads.append(Thread(name.strip('"'), stack or 0, "", relative, (),
+                                          f"{relative}:{line}", f"its {unread}"))
                 continue
+            entry_file = relative
+            if arguments[entry_at].startswith("["):
+                at = text.find(arguments[entry_at], match.end())
+                entry_file = f"{relative}:{text.count(chr(10), 0, at) + 1}:"
             if not re.fullmatch(r'"[^"]*"', name):
                 # A name from a table's row is that row's thread. A name that the caller gives,
                 # with a stack of the creator's own, is one row for all such threads.
@@ -191,8 +208,6 @@ def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
                         not re.fullmatch(_CONSTANT, arguments[stack_at]):
                     continue
                 name = f'"{path.stem}: thread named by {name}"'
-            line = text.count("\n", 0, match.start()) + 1
-            relative = str(path.relative_to(root)) if path.is_relative_to(root) else path.name
-            threads.append(Thread(name.strip('"'), stack, entry, relative, (BODY,) + wrappers,
+            threads.append(Thread(name.strip('"'), stack, entry, entry_file, (BODY,) + wrappers,
                                   f"{relative}:{line}"))
     return threads

@@ -31,7 +31,9 @@ CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe)
         return ERR_OK;
     });
     const auto retry = [](void* self, tcp_pcb*) -> err_t {
-        if (connection_of(self).chunk_size_ > 0) connection_of(self).send_output();
+        CliConnection& connection = connection_of(self);
+        if (connection.timing_mark_due_) connection.deliver_input();
+        if (connection.chunk_size_ > 0) connection.send_output();
         return ERR_OK;
     };
     tcp_poll(socket, retry, kRetryInterval);
@@ -50,6 +52,7 @@ void CliConnection::on_received(pbuf* input) {
 
 void CliConnection::on_acknowledged() {
     burst_outstanding_ = false;
+    if (timing_mark_due_) deliver_input();
     send_output();
 }
 
@@ -62,8 +65,10 @@ void CliConnection::deliver_input() {
     while (socket_ && (pending_input_ || timing_mark_due_)) {
         if (timing_mark_due_) {
             if (pipe_spaces_available(pipe_) < room_when_read_) return;
+            // Without room the answer waits for an acknowledgement or the poll: a lost one would
+            // leave the client discarding all output for good.
+            if (!answer_timing_mark()) return;
             timing_mark_due_ = false;
-            answer_timing_mark();
             continue;
         }
         const size_t room = std::min(pipe_spaces_available(pipe_), kChunkSize);
@@ -89,14 +94,14 @@ void CliConnection::deliver_input() {
 }
 
 /// The client shows no output until this comes: from then on, what it shows answers the input that
-/// went before.
-void CliConnection::answer_timing_mark() {
+/// went before. False if the stack had no room for it.
+bool CliConnection::answer_timing_mark() {
     const auto& answer = TelnetInput::kTimingMarkAnswer;
     if (tcp_write(socket_, answer.data(), answer.size(), TCP_WRITE_FLAG_COPY) != ERR_OK) {
-        DAXO_LOG_E(kTag, "tcp_write error");
-        return;
+        return false;
     }
     tcp_output(socket_);
+    return true;
 }
 
 /// False if nothing was queued.

@@ -45,7 +45,7 @@ private:
     void on_acknowledged();
     void on_reset();
     bool queue_output();
-    void answer_timing_mark();
+    bool answer_timing_mark();
 
     tcp_pcb* socket_;
     PipeSide* pipe_;
@@ -54,7 +54,8 @@ private:
 
     pbuf* volatile pending_input_ = nullptr;
     TelnetInput telnet_;
-    /// Answered once the shell has read all input before it; what comes after it waits till then.
+    /// Answered once the shell has read all input before it, and the stack has room for the
+    /// answer; what comes after it waits till then.
     volatile bool timing_mark_due_ = false;
     const size_t room_when_read_;
 

@@ -8,6 +8,7 @@
 #include "applications/services/cli_socket/telnet_input.h"
 #include "applications/services/network/network.h"
 #include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/volumes.h"
 
 namespace {
 
@@ -186,6 +187,20 @@ TEST_F(CliSocket, InterruptProcessStopsTheCommandAndTheMarkFollows) {
     peer.send("12345storage md5 /ext/crlf.bin\r\n");
     peer.read_until(kPrompt);
     EXPECT_THAT(peer.read_until(kPrompt), HasSubstr("827ccb0eea8a706c4c34a16891f84e7b"));
+}
+
+TEST_F(CliSocket, ATimingMarkThatTheStackCannotQueueIsAnsweredOnceItCan) {
+    // More than the stack's send buffer and the peer's window hold together, and less than the
+    // pipe holds besides: the command ends, and the stack has no room left for the answer.
+    constexpr size_t kOutputBytes = 16 * 1460 + 8 * 1460 + 4096;
+    test::write_file("/ext/long.txt", std::string(kOutputBytes, 'x'));
+    Peer peer;
+    peer.read_until(kPrompt);
+    peer.send("storage read /ext/long.txt\r\n");
+    daxo_delay_ms(2000);
+    peer.send("\xff\xf4\xff\xfd\x06");
+    daxo_delay_ms(500);
+    EXPECT_THAT(peer.read_until("\xff\xfb\x06"), testing::EndsWith("\xff\xfb\x06"));
 }
 
 }  // namespace
