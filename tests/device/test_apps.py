@@ -437,6 +437,7 @@ def test_launch_and_quit_drive_the_launcher(apps):
     apps.advance(1000)
     apps.press("start")
     apps.expect_log("State change: Idle -> Work")
+    apps.advance(500)  # The app raises its screen's priority once its timer scene hears of it.
     reply = apps.usb.post("/api/apps/launch", params={"app_id": "sample"})
     assert (reply.status, reply.json()) == (409, {"error": "not started due to low priority"})
 

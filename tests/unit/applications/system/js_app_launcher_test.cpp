@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "applications/services/input/input.h"
 #include "lib/daxo/daxo.h"
 #include "tests/unit/harness/kernel.h"
 #include "tests/unit/harness/volumes.h"
@@ -90,6 +91,31 @@ TEST(JsAppLauncher, TheArgumentNamesTheAppAndAPlusRunsItAtOnce) {
         {"nope", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(app_held_with(c.argument), c.held) << c.argument;
+}
+
+void send_back(InputType type, uint32_t sequence_number) {
+    InputEvent event{InputKeyBack, type, 0, sequence_number};
+    daxo_pubsub_publish(daxo::Record<DaxoPubSub>{RECORD_INPUT_EVENTS}, &event);
+}
+
+TEST(JsAppLauncher, BackActsOnlyOnAPressThatBeganInTheLauncher) {
+    test::start_system();
+    put_app("ab");
+    test::Thread launcher{[] { js_app_launcher_app(const_cast<char*>("ab")); }};
+    daxo::String id;
+    ASSERT_TRUE(test::wait_until(
+        [&] { return js_app_launcher_get_running_app_id(id) == JsAppLauncherStatusOk; }));
+
+    // The press began in the app before: its Short and Release leave the Start/Setup menu be.
+    send_back(InputTypeShort, 7);
+    send_back(InputTypeRelease, 7);
+    EXPECT_FALSE(
+        test::wait_until([] { return !daxo_record_exists(RECORD_JS_APP_LAUNCHER); }, 500ms));
+
+    for (const InputType type : {InputTypePress, InputTypeShort, InputTypeRelease}) {
+        send_back(type, 8);
+    }
+    EXPECT_TRUE(test::wait_until([] { return !daxo_record_exists(RECORD_JS_APP_LAUNCHER); }));
 }
 
 }  // namespace
