@@ -52,6 +52,11 @@ def open_menu(device) -> None:
     operate(device, "ok")
 
 
+def icon(device) -> bytes:
+    """The icon of the row that the matrix shows."""
+    return device.front().crop((0, 0, 12, 16)).tobytes()
+
+
 def reopen_menu(device) -> None:
     """The same on a device past its greeting, whatever the switch's position."""
     device.set_board(switch="vesk")
@@ -238,6 +243,7 @@ def test_wifi_shows_how_to_join_then_the_network_and_forgets_it(device):
 
 def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     open_menu(paused)
+    idle = icon(paused)
     open_row(paused, "Ble settings")
     assert paused.board["ble"] == "advertising"
     red, green, blue = paused.board["status_lights"]
@@ -251,11 +257,15 @@ def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     paused.advance(2500)
     paused.expect_log("Starting Settings menu")
     assert paused.board["ble"] == "connected" and paused.board["ble_bond"]
+    paused.advance(500)
+    assert icon(paused) != idle, "the checkmark"
 
     open_row(paused, "Ble settings")
     operate(paused, "ok", "ok")  # Forget device, Forget
     paused.expect_log("Starting Settings menu")
     assert paused.board["ble_bond"] == ""
+    paused.advance(500)
+    assert icon(paused) == idle
 
 
 def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):

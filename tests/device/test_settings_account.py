@@ -6,7 +6,7 @@ from datetime import datetime
 from harness.cloud import ACCOUNT, STATE
 from harness.device import wait_for
 from harness.updates import ASSETS, shows
-from test_settings import ROWS, open_menu, operate
+from test_settings import ROWS, icon, open_menu, operate
 
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 
@@ -14,11 +14,6 @@ ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 def device_now(device) -> int:
     """The device's own Unix time, which a pairing code's expiry is compared with."""
     return int(datetime.fromisoformat(device.usb.get("/api/time").json()["timestamp"]).timestamp())
-
-
-def icon(device) -> bytes:
-    """The focused row's icon on the matrix."""
-    return device.front().crop((0, 0, 12, 16)).tobytes()
 
 
 def requests(broker) -> int:
