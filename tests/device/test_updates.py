@@ -270,6 +270,15 @@ def test_only_the_running_version_is_not_an_update(updating, server, version, ex
     assert check(updating)["status"] == expected
 
 
+def test_a_directory_server_that_the_device_does_not_trust_is_never_asked(online, server):
+    with online.stopped() as image:
+        write_updater_settings(image, check_url=server.url("/directory.json"))
+    online.advance_until(lambda: "Connection success" in online.console)
+    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
+    assert check(online)["status"] == "failure"
+    assert server.requests == []
+
+
 def test_install_and_changelog_refuse_what_was_not_found(device):
     for path, method in [("/api/update/install", "POST"), ("/api/update/changelog", "GET")]:
         assert device.usb.request(method, path).status == 400

@@ -57,7 +57,7 @@ UpdaterStatus Updater::do_check_for_update(UpdaterMessage&) {
 void Updater::check_done(bool is_success, const UpdaterCheckerInfo* info, uint32_t generation) {
     // A check of a URL or channel that has since changed tells nothing about the present ones, and
     // an automatic update could install what it found.
-    const daxo::Lock source{check_source_mutex};
+    const daxo::Lock lock{check_info_mutex};
     if (generation != check_generation) return;
     check_done_events.post(is_success);
     check_state.update([&](UpdaterCheckState& state) {
@@ -66,7 +66,6 @@ void Updater::check_done(bool is_success, const UpdaterCheckerInfo* info, uint32
         } else if (strcmp(info->version, updater_get_active_version()) == 0) {
             state.result = UpdaterCheckResultNotAvailable;
         } else {
-            const daxo::Lock lock{check_info_mutex};
             daxo_string_set_str(check_version, info->version);
             daxo_string_set_str(check_url, info->url);
             daxo_string_set_str(check_id, info->id);
@@ -88,7 +87,7 @@ void Updater::apply_settings(const UpdaterSettings& next) {
         strncmp(next.check_url, settings.check_url, kUpdaterCheckUrlSize) != 0 ||
         strncmp(next.check_channel_id, settings.check_channel_id, kUpdaterChannelIdSize) != 0;
     if (is_other_source) {
-        const daxo::Lock source{check_source_mutex};
+        const daxo::Lock lock{check_info_mutex};
         ++check_generation;
         check_state.set({UpdaterCheckResultNone, UpdaterCheckEventNone});
     }

@@ -97,11 +97,9 @@ struct Updater : daxo::Pinned {
     daxo::Milliseconds check_timer_interval{0};
     daxo::Mutex check_info_mutex;
     daxo::String check_version, check_url, check_id, check_sha256, check_changelog;
-    /// Changes with the URL or the channel, so that a check begun before leaves no result.
+    /// Changes with the URL or the channel, so that a check begun before leaves no result. Changed
+    /// and tested under `check_info_mutex`, which a finished check holds while it records.
     std::atomic<uint32_t> check_generation = 0;
-    /// Held while a check's outcome is recorded and while the source changes, so that a change
-    /// cannot fall between a check's test of its generation and its writes.
-    daxo::Mutex check_source_mutex;
     uint32_t running_check_generation = 0;
     daxo::Mailbox<bool> check_done_events{event_loop, daxo::bind<&Updater::on_check_done>(this)};
 
