@@ -184,19 +184,24 @@ def asset_files() -> set[str]:
     return {"/ext/" + p.relative_to(ASSETS).as_posix() for p in ASSETS.rglob("*") if p.is_file()}
 
 
-@pytest.mark.parametrize("shipping", [False, True], ids=["plain", "shipping"])
-def test_factory_reset_forgets_the_phone_and_restores_every_asset(device, shipping):
+def bond_a_phone_and_switch_the_radio_off(device) -> None:
     with device.stopped() as image:
         image.write_settings("ble", enabled=True)
-        image.write("/ext/apps_data/mine.txt", "the owner's")
-        image.remove("/ext/apps_assets/shared/ca/cacert.pem")
     device.advance_until(lambda: device.board["ble"] == "advertising")
     device.control("POST", "/phone/connect")
     wait_for(lambda: device.board["ble_bond"] != "", "the bond")
     device.control("POST", "/phone/disconnect")
     with device.stopped() as image:
-        image.write_settings("ble", enabled=False)  # the radio off: the bond must still go
+        image.write_settings("ble", enabled=False)
     wait_for(lambda: device.board["ble"] == "off", "the radio off")
+
+
+@pytest.mark.parametrize("shipping", [False, True], ids=["plain", "shipping"])
+def test_factory_reset_forgets_the_phone_and_restores_every_asset(device, shipping):
+    with device.stopped() as image:
+        image.write("/ext/apps_data/mine.txt", "the owner's")
+        image.remove("/ext/apps_assets/shared/ca/cacert.pem")
+    bond_a_phone_and_switch_the_radio_off(device)  # the bond must still go
     wait_allowed(device)
     commission_matter(device)
 
@@ -231,6 +236,23 @@ def test_factory_reset_forgets_the_phone_and_restores_every_asset(device, shippi
         for gone in ("/ext/apps_data/mine.txt", "/ext/apps_data/ble/settings.json"):
             with pytest.raises(FileNotFoundError):
                 image.read(gone)
+
+
+def test_factory_reset_says_so_when_the_phone_is_not_forgotten_and_goes_on(device):
+    bond_a_phone_and_switch_the_radio_off(device)
+    wait_allowed(device)
+    # Every answer on the Bluetooth channel comes back as a refusal.
+    device.control("POST", "/radio/fault", json={"channel": "ble", "bytes": [[0, 0]]})
+    with Telnet(device.ports["usb_shell"]) as telnet:
+        telnet.wait_for(PROMPT)
+        telnet.type("factory_reset\r")
+        telnet.wait_for(b"Are you sure? y/n\r\n")
+        telnet.type("y\r")
+        said = telnet.wait_for(b"device will reboot...\r\n")
+    assert "Resetting BLE pairing...\r\nBLE pairing reset failed\r\n" in said
+    assert "Matter pairing reset done\r\n" in said and "EMMC was successfully formatted\r\n" in said
+    assert device.board["ble_bond"] != ""
+    wait_for(lambda: stage_runs(device) == 1, "the update stage")
 
 
 def fetch(shell, line: str) -> str:
