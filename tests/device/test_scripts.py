@@ -2,6 +2,7 @@
 
 import http.server
 import json
+import re
 import threading
 
 import pytest
@@ -67,6 +68,18 @@ def test_a_file_imports_from_its_folder_and_beyond(shell):
     assert shell.run("js /ext/scripts/app/main.js") == "ab\n"
     shell.write_file("/ext/scripts/bad.js", b"let = ;")
     assert shell.run("js /ext/scripts/bad.js") == "Error running script: Parse exception\n"
+
+
+@pytest.mark.parametrize("delay, waits", [("0", 10), ("-5", 10), ("'20'", 10), ("15.9", 15)])
+def test_timeouts_wait_at_least_ten_ms_of_the_devices_clock(device, shell, delay, waits):
+    # Each of two timers armed together logs an unknown id as it fires, and the log line carries
+    # the device's tick; the second one waits 30 ms.
+    script = f"setTimeout(() => clearTimeout(1001), {delay});"
+    shell.write_file("/ext/delay.js", (script + "setTimeout(() => clearTimeout(1002), 30);").encode())
+    assert shell.run("js /ext/delay.js") == ""
+    found = re.findall(r"(\d+) \[E\]\[JsInterval\] Interval with ID (\d+) is not", device.console)
+    ticks = {int(id): int(tick) for tick, id in found}
+    assert 30 - (ticks[1002] - ticks[1001]) in (waits, waits + 1)
 
 
 def test_the_listener_gets_the_panels_keys_but_no_long_press(device, shell):
