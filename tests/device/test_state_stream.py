@@ -60,8 +60,24 @@ def test_a_client_gets_nothing_until_it_asks_then_a_heartbeat_about_every_991_ms
     assert "bad request" in device.console
 
 
+def still_screen(device) -> bytes:
+    """The front display once it has stopped changing: the switch's app may still fade out."""
+    def read():
+        return base64.b64decode(device.usb.get("/api/screen", params={"display": 0}).body)
+
+    last = read()
+    for _ in range(50):
+        time.sleep(0.2)
+        screen = read()
+        if screen == last:
+            return screen
+        last = screen
+    raise AssertionError("the screen never held still")
+
+
 def test_a_snapshot_holds_the_whole_state_and_the_screen_as_the_api_shows_it(device):
     device.go_dark()
+    screen = still_screen(device)
 
     async def scenario():
         async with StreamClient(device.usb) as client:
@@ -76,8 +92,7 @@ def test_a_snapshot_holds_the_whole_state_and_the_screen_as_the_api_shows_it(dev
     assert kinds(snapshot) == SNAPSHOT_KINDS
     frame = update_of(snapshot, "frame")
     assert (frame.width, frame.height, frame.pixel_format) == (72, 16, 0)
-    screen = base64.b64decode(device.usb.get("/api/screen", params={"display": 0}).body)
-    assert frame_pixels(frame) == screen
+    assert frame_pixels(frame) == screen == still_screen(device)
     assert not update_of(snapshot, "matter").HasField("state")  # Never commissioned.
     assert update_of(snapshot, "auto_update_state").interval.end == 300
     profiles = update_of(snapshot, "timer_profiles").profiles
