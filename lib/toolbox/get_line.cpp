@@ -23,8 +23,8 @@ GetLineResult get_line(size_t max_length) {
         c = getchar();
         if (c == EOF || c == kEndOfInputByte || c == kCtrlD) {
             error = GetLineErrorEOF;
-        } else if (c == '\0') {
-            // Telnet sends a CR as CR NUL; the NUL would start the next line.
+        } else if (c == '\0' || (c == '\n' && daxo_string_size(line) == 0 && typed == 0)) {
+            // Telnet ends a line with CR NUL or CR LF; what follows the CR would start the next.
             continue;
         } else if (c == kCtrlC) {
             error = GetLineErrorInterrupt;

@@ -99,6 +99,17 @@ void run_file(JsRunner* runner, PipeSide* pipe, const char* app_id, const char* 
     js_runner_context_free(handle);
 }
 
+/// Runs one line of the prompt and waits for it.
+void run_line(JsRunnerContextHandle* handle, const char* text) {
+    const JsRunnerRunResult run = js_runner_run_snippet(handle, text, true, nullptr, nullptr);
+    if (run.error != JsRunnerErrorNone) {
+        // A syntax error's text is on the console already, in red.
+        printf("Error: %s\r\n", js_runner_get_error_message(run.error));
+    } else {
+        daxo_check(js_runner_join(run.handle, DaxoWaitForever) == JsRunnerErrorNone);
+    }
+}
+
 void run_prompt(JsRunner* runner, PipeSide* pipe, const char* app_id) {
     JsRunnerContextHandle* handle = open_context(runner, pipe, app_id);
     if (!handle) return;
@@ -115,15 +126,7 @@ void run_prompt(JsRunner* runner, PipeSide* pipe, const char* app_id) {
         const daxo::String text{line.line};
         printf("\r\n");
         if (text.view() == "exit") break;
-        if (text.view().empty()) continue;
-        const JsRunnerRunResult run =
-            js_runner_run_snippet(handle, text.c_str(), true, nullptr, nullptr);
-        if (run.error != JsRunnerErrorNone) {
-            // A syntax error's text is on the console already, in red.
-            printf("Error: %s\r\n", js_runner_get_error_message(run.error));
-        } else {
-            daxo_check(js_runner_join(run.handle, DaxoWaitForever) == JsRunnerErrorNone);
-        }
+        if (!text.view().empty()) run_line(handle, text.c_str());
         printf("%s", kPrompt);
         fflush(stdout);
     }

@@ -64,7 +64,13 @@ TEST(ToolboxGetLine, EditsEchoesAndLimitsALine) {
                                  "d\rrest"),
               GetLineErrorNone);
     EXPECT_EQ(terminal.line, "abd");
-    EXPECT_EQ(terminal.echo, "\nabc\b \bd\r");
+    EXPECT_EQ(terminal.echo, "abc\b \bd\r");
+    // The LF or NUL after a CR ends the line before; it neither starts nor shows in the next.
+    for (const char* keys : {"\ncd\r", "\0cd\r"}) {
+        EXPECT_EQ(terminal.read_line(std::string(keys, 4)), GetLineErrorNone);
+        EXPECT_EQ(terminal.line, "cd");
+        EXPECT_EQ(terminal.echo, "cd\r");
+    }
     EXPECT_EQ(terminal.read_line("0123456789\x7F\x7F\x7F\r"), GetLineErrorNone);
     EXPECT_EQ(terminal.line, "0123456");
 
