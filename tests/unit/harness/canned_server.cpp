@@ -5,13 +5,17 @@ namespace test {
 namespace {
 
 constexpr char kServer[] = R"(
-import signal, socket, sys, time
+import os, signal, socket, sys, time
 signal.alarm(300)
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 server.bind(("127.0.0.1", 0))
 server.listen(8)
-print(server.getsockname()[1], flush=True)
+# print() writes the number and its newline apart, so a reader of a growing file could take the
+# first digits for the port. A rename shows the whole number or nothing.
+with open("port.new", "w") as port:
+    port.write(str(server.getsockname()[1]))
+os.rename("port.new", "port")
 response = open("response", "rb").read()
 while True:
     client, _ = server.accept()
@@ -40,8 +44,9 @@ CannedServer::CannedServer(std::string_view response, double hold_s, double dela
     folder_.write("requests", "");
     folder_.run("/usr/bin/python3 server.py " + std::to_string(hold_s) + " " +
                 std::to_string(delay_s) +
-                " >port 2>log & echo $! >pid; until [ -s port ]; do :; done");
-    port_ = folder_.run("head -c -1 port");
+                " >/dev/null 2>log & echo $! >pid;"
+                " timeout 60 sh -c 'until [ -e port ]; do sleep 0.01; done'");
+    port_ = folder_.run("cat port");
 }
 
 CannedServer::~CannedServer() {
