@@ -46,7 +46,6 @@ void AnimPlayer::unload() {
     lv_timer_pause(timer_);
     lv_image_set_src(canvas_, nullptr);
     file_.reset();
-    drawn_ = false;
     pixels_ = std::vector<uint8_t>{};
     offset_x_ = offset_y_ = 0;
 }
@@ -79,20 +78,12 @@ bool AnimPlayer::start() {
 
 bool AnimPlayer::pause() {
     lv_timer_pause(timer_);
-    if (!file_) return false;
-    // Paused before its first frame, a player would stay empty: it shows that frame instead.
-    if (!drawn_) {
-        anim_file_frame(file_);
-        drawn_ = true;
-        lv_obj_invalidate(canvas_);
-    }
-    return true;
+    return file_ != nullptr;
 }
 
 void AnimPlayer::step() {
     if (!file_) return;
     const AnimFileFrameInfo info = anim_file_frame(file_);
-    drawn_ = true;
     lv_obj_invalidate(canvas_);
     if (info.flags & AnimFileFrameFlagFinished) lv_timer_pause(timer_);
     if (frame_callback) frame_callback(this, &info);

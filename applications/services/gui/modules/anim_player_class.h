@@ -35,7 +35,6 @@ private:
     daxo::Owned<AnimFile, anim_file_free> file_;
     daxo::String path_;
     bool has_window_ = false;  ///< Whether the reader can draw a part of the picture.
-    bool drawn_ = false;       ///< Whether a frame of the file has been drawn since it was loaded.
     float offset_x_ = 0, offset_y_ = 0;
     OwnedTimer timer_;
 };

@@ -59,15 +59,6 @@ TEST_F(AnimatedViews, PlayerLoopsPausesAndFinishesAtTheFilesRate) {
     EXPECT_EQ(watch(3), (Frames{1, 2, 0}));
 }
 
-TEST_F(AnimatedViews, APlayerPausedBeforeItsFirstFrameShowsThatFrame) {
-    AnimPlayer* player = anim_player_alloc(screen.front());
-    ASSERT_TRUE(anim_player_set_source(player, kCounterAnim));
-    anim_player_pause(player);
-    EXPECT_EQ(watch(2), (Frames{1, 1}));
-    anim_player_start(player);
-    EXPECT_EQ(watch(2), (Frames{2, 3}));
-}
-
 TEST_F(AnimatedViews, PlayerShowsAMissingFileAndTriesItAgain) {
     AnimPlayer* player = anim_player_alloc(screen.front());
     EXPECT_FALSE(anim_player_set_source(player, "/ext/late.anim"));
