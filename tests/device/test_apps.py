@@ -534,3 +534,31 @@ def test_a_sensitive_string_shows_as_stars(apps, tmp_path):
     hidden = token_row(apps, tmp_path, sensitive=True, default="secret")
     assert token_row(apps, tmp_path, sensitive=False, default="***") == hidden
     assert token_row(apps, tmp_path, sensitive=False, default="secret") != hidden
+
+
+def test_the_loading_screen_shows_its_spinners(paused):
+    # An app that never draws keeps the loading screen, whose spinners stand still once it runs.
+    paused.skip_greeting()
+    with paused.stopped() as image:
+        for file in (APPS / "spin").rglob("*"):
+            if file.is_file():
+                image.write(f"/ext/user_assets/{file.relative_to(APPS)}", file.read_bytes())
+    open_apps_menu(paused)
+    paused.press("ok")
+    paused.advance(500)
+    paused.press("ok")
+    paused.expect_log("Starting JsAppLauncher")
+    paused.advance(500)
+    dialog = paused.front().tobytes()
+    paused.press("ok")
+    paused.expect_log("Running script: /ext/user_assets/spin/scripts/main.js")
+    paused.advance(300)
+    front = paused.front().convert("L")
+    assert front.crop((0, 0, 8, 16)).getbbox(), "the spinner left of the text"
+    assert front.crop((10, 0, 72, 16)).getbbox(), "Loading..."
+    back = paused.back()
+    assert back.crop((0, 16, 148, 52)).getbbox(), "the spinner above the text"
+    assert back.crop((0, 52, 148, 70)).getbbox(), "Loading..."
+    paused.press("back", ms=700)
+    paused.advance(500)
+    assert paused.front().tobytes() == dialog

@@ -1,5 +1,5 @@
 #include "applications/services/canvas/canvas.h"
-#include "applications/services/gui/modules/anim_player.h"
+#include "applications/services/gui/modules/anim_player_class.h"
 #include "applications/services/gui/modules/flex_box.h"
 #include "applications/services/gui/modules/label.h"
 #include "applications/system/js_app_launcher/launcher.h"
@@ -68,6 +68,8 @@ LoadingWidgets make_loading(Widget* window, FlexBoxFlow flow, int32_t spacing, A
     widgets.spinner = anim_player_alloc(flex_box_get_base(widgets.flex));
     anim_player_set_source(widgets.spinner, spinner_path);
     anim_player_start(widgets.spinner);
+    // Drawn now: a script may start, and pause the spinner, before the GUI's next pass.
+    widgets.spinner->step();
     widgets.label = label_alloc(flex_box_get_base(widgets.flex));
     label_set_text(widgets.label, "Loading...");
     return widgets;

@@ -1,8 +1,10 @@
 #include "applications/system/js_app_launcher/js_app_launcher.h"
 
+#include <algorithm>
 #include <string>
 
 #include "applications/services/input/input.h"
+#include "applications/system/js_app_launcher/launcher.h"
 #include "lib/daxo/daxo.h"
 #include "tests/unit/harness/kernel.h"
 #include "tests/unit/harness/volumes.h"
@@ -116,6 +118,37 @@ TEST(JsAppLauncher, BackActsOnlyOnAPressThatBeganInTheLauncher) {
         send_back(type, 8);
     }
     EXPECT_TRUE(test::wait_until([] { return !daxo_record_exists(RECORD_JS_APP_LAUNCHER); }));
+}
+
+TEST(JsAppLauncher, CallsThatMeetTheLauncherEndingAreAbortedOrTimeOut) {
+    test::start_system();
+    put_app("ab");
+    // Below the callers, the launcher runs only once both of them wait: both Stops are queued
+    // when the first one ends it.
+    test::Thread launcher{[] { js_app_launcher_app(const_cast<char*>("ab")); },
+                          DaxoThreadPriorityLow};
+    daxo::String id;
+    ASSERT_TRUE(test::wait_until(
+        [&] { return js_app_launcher_get_running_app_id(id) == JsAppLauncherStatusOk; }));
+    // Held open, the record keeps the ending launcher from going while the queue is looked at.
+    auto* held = static_cast<js_app_launcher::Launcher*>(daxo_record_open(RECORD_JS_APP_LAUNCHER));
+
+    JsAppLauncherStatus said[2] = {};
+    {
+        test::Thread first{[&] { said[0] = js_app_launcher_stop(JsAppLauncherStopModeNormal); }};
+        test::Thread second{[&] { said[1] = js_app_launcher_stop(JsAppLauncherStopModeNormal); }};
+    }
+    std::sort(std::begin(said), std::end(said));
+    EXPECT_EQ(said[0], JsAppLauncherStatusOk);
+    EXPECT_EQ(said[1], JsAppLauncherStatusAborted);
+
+    // A caller that reached the record before it went finds the queue blocked, and times out.
+    js_app_launcher::ApiCall call;
+    EXPECT_FALSE(held->post_api_message(
+        {js_app_launcher::ApiMessageTypeGetAppId, &call, JsAppLauncherStopModeNormal, id}, 50ms));
+    daxo_record_close(RECORD_JS_APP_LAUNCHER);
+    launcher.join();
+    EXPECT_EQ(js_app_launcher_get_running_app_id(id), JsAppLauncherStatusNotRunning);
 }
 
 }  // namespace
