@@ -1,6 +1,7 @@
 #include "applications/services/ble/streaming.h"
 
 #include <atomic>
+#include <memory>
 
 #include "applications/services/state_publisher/state_publisher.h"
 #include "lib/daxo/daxo.h"
@@ -51,7 +52,9 @@ struct BleStreaming : daxo::Pinned {
         const daxo::Lock lock{lock_};
         if (run_) return;
         run_ = true;
-        thread_.start();
+        thread_ = std::make_unique<daxo::Thread>("BleStream", kStackSize,
+                                                 daxo::bind<&BleStreaming::run>(this));
+        thread_->start();
     }
 
     void stop() {
@@ -63,7 +66,7 @@ struct BleStreaming : daxo::Pinned {
             if (loop_) daxo_event_loop_set_custom_event(loop_, BleStreamingEventFrameExit);
         }
         wait_tx_.release();  // A packet's wait ends, and with it the message.
-        thread_.join();
+        thread_.reset();     // Waits for the thread to end, and gives its stack back.
         DAXO_LOG_D(kTag, "Stream stopped");
     }
 
@@ -93,7 +96,8 @@ private:
     StatePublisherTransportHandle handle_ = kStatePublisherNoTransport;
     uint32_t period_ms_ = kShortestPeriodMs;
     uint8_t packet_cnt_ = 0;
-    daxo::Thread thread_{"BleStream", kStackSize, daxo::bind<&BleStreaming::run>(this)};
+    /// Only while streaming: a service that idles between phones keeps no stack for it.
+    std::unique_ptr<daxo::Thread> thread_;
 };
 
 void BleStreaming::run() {

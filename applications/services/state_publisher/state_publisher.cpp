@@ -21,7 +21,9 @@ constexpr uint32_t kControlQueueSize = 64;
 constexpr uint32_t kPublishQueueSize = 16;
 constexpr daxo::Milliseconds kHeartbeatPeriod = 991ms;
 constexpr daxo::Milliseconds kControlPostTimeout = 3000ms;
-constexpr uint32_t kFetchStack = 16384;
+/// The deepest fetch, of the updater's settings, takes some 1.7 KiB on the chip (the stack report);
+/// the rest is room for a log line's sink and for what a source may add.
+constexpr uint32_t kFetchStack = 4096;
 
 /// Input events are the one kind of which every update is sent, not just the newest.
 constexpr pb_size_t kSequentialKind = KVZ_State_StateUpdate_input_tag;

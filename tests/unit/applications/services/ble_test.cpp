@@ -321,6 +321,11 @@ TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
     radio().take_notifications();
     daxo_delay_ms(3000);
     EXPECT_THAT(radio().take_notifications(), testing::IsEmpty());
+
+    // The next phone gets a stream of its own.
+    EXPECT_TRUE(radio().connect());
+    StreamReader again;
+    EXPECT_TRUE(test::wait_until([&] { return again.read() && !again.decoded.empty(); }));
 }
 
 /// The periods that the stream has taken, in order.
