@@ -33,11 +33,15 @@ void CommandEngine::start_next() {
 void CommandEngine::on_overdue() {
     if (!current_) return;
     DAXO_LOG_W(kTag, "No answer to command %u", unsigned(current_->code));
-    abort();
+    complete(false, nullptr);
 }
 
 void CommandEngine::finish(BleSystemCommand code, bool result, const BleState* answer) {
     if (!current_ || current_->code != code) return DAXO_LOG_W(kTag, "No command, skip");
+    complete(result, answer);
+}
+
+void CommandEngine::complete(bool result, const BleState* answer) {
     overdue_.stop();
     const Command command = *std::exchange(current_, {});
     if (command.state && answer) *command.state = *answer;

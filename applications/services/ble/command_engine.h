@@ -50,6 +50,9 @@ private:
 
     void start_next();
     void on_overdue();
+    /// Ends the current command, and logs nothing: the stack report charges every loop timer to
+    /// every loop's thread, the smallest too.
+    void complete(bool result, const BleState* answer);
 
     Starter starter_;
     daxo::Wakeup start_due_;
