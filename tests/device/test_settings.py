@@ -7,6 +7,7 @@ from pathlib import Path
 
 import pytest
 from harness.device import wait_for
+from harness.shell import Shell
 from harness.updates import ASSETS, shows
 
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
@@ -55,6 +56,11 @@ def open_menu(device) -> None:
 def icon(device) -> bytes:
     """The icon of the row that the matrix shows."""
     return device.front().crop((0, 0, 12, 16)).tobytes()
+
+
+def left_of_the_status_bar(device) -> bytes:
+    """The OLED without the status bar, whose charge figure moves."""
+    return device.back().crop((0, 0, 148, 80)).tobytes()
 
 
 def reopen_menu(device) -> None:
@@ -280,7 +286,12 @@ def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):
     assert device.back().tobytes() == shown
 
 
-def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(paused):
+@pytest.mark.parametrize("fault, wait_ms", [
+    ({"bytes": [[0, 0]]}, 1000),  # the radio's answers come back as refusals
+    ({"silent": True}, 5500),  # the radio answers nothing, and the call gives up after 5 s
+])
+def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(
+        paused, fault, wait_ms):
     open_menu(paused)
     open_row(paused, "Ble settings")
     paused.control("POST", "/phone/connect")
@@ -290,14 +301,18 @@ def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forge
     open_row(paused, "Ble settings")
     forget = paused.back().tobytes()
 
-    # The radio's answers come back as refusals.
-    paused.control("POST", "/radio/fault", json={"channel": "ble", "bytes": [[0, 0]]})
+    paused.control("POST", "/radio/fault", json={"channel": "ble", **fault})
     operate(paused, "ok", "ok")  # Forget device, Forget
-    paused.advance(1000)
+    paused.advance(wait_ms)
+    paused.expect_log("Forget failed")
     paused.control("POST", "/radio/fault", json={"channel": "ble"})
     assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
     assert paused.back().tobytes() == forget
     assert paused.board["ble"] == "connected" and paused.board["ble_bond"]
+
+    # Still awake: Back leaves for the menu.
+    operate(paused, "back", "back")
+    paused.expect_log("Starting Settings menu")
 
 
 def test_bluetooth_gives_up_waiting_after_five_minutes(paused):
@@ -461,7 +476,10 @@ def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(dev
     device.set_board(usb=False)
     open_menu(device)
     open_row(device, "System Settings")
-    operate(device, 2, "ok", -1, "ok")  # Factory reset, Reset
+    operate(device, 2, "ok")  # Factory reset
+    device.advance(1000)
+    confirmation = left_of_the_status_bar(device)
+    operate(device, -1, "ok")  # Reset
     device.advance(500)
     assert shows(device, ERROR)
     unplugged = device.back().tobytes()
@@ -470,18 +488,38 @@ def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(dev
     assert shows(device, ERROR) and device.back().tobytes() != unplugged, "the charging texts"
     assert device.board["matter_fabrics"] == 1 and device.board["ble_bond"]
 
+    # Charging from a full battery's voltage: the charge climbs, and at 40 % the confirmation
+    # returns.
     device.set_board(battery_mv=4100)
-    device.reset()
-    device.expect_log("Startup complete")
-    wait_for(lambda: device.usb.get("/api/status/power").json()["battery_charge"] >= 40,
-             "enough charge")
+
+    def reached_40() -> bool:
+        held = shows(device, ERROR)
+        # The charge only climbs: one read after the picture was as high when it was taken.
+        at = device.usb.get("/api/status/power").json()["battery_charge"]
+        assert held or at >= 40, f"left the low-battery screen at {at} %"
+        return at >= 40
+
+    wait_for(reached_40, "the charge to climb")
+    wait_for(lambda: left_of_the_status_bar(device) == confirmation, "the same confirmation")
     resets = device.board["resets"]
-    reopen_menu(device)
-    open_row(device, "System Settings")
-    operate(device, 2, "ok", -1, "ok")
+    operate(device, -1, "ok")  # Reset
     device.advance_until(lambda: device.board["resets"] > resets, limit_ms=20_000)
     device.expect_log("Startup complete")
     assert device.board["ble_bond"] == "" and device.board["matter_fabrics"] == 0
+
+
+def test_dev_mode_adds_the_shells_board_commands_also_after_a_power_cut(device, shell):
+    missing = "could not find command `gpio`"
+    assert missing in shell.run("gpio")
+    open_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 1, "ok", "ok", 1, "ok")  # Debug, Dev mode: Off to On
+    wait_for(lambda: "Pins: " in shell.run("gpio"), "the gpio command")
+
+    device.cut_power()
+    device.expect_log("Startup complete")
+    with Shell(device) as again:
+        assert "Pins: en_back_disp, en_front_disp, en_audio" in again.run("gpio")
 
 
 def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
