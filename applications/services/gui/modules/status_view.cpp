@@ -40,7 +40,9 @@ struct StatusView : Widget {
         lv_obj_set_style_pad_right(icon_box, 3, LV_PART_MAIN);
         lv_obj_set_style_pad_bottom(icon_box, 3, LV_PART_MAIN);
 
-        lv_obj_set_height(texts, lv_pct(50));
+        // Half the height, or as much as three lines of text need: the icon then moves up.
+        lv_obj_set_height(texts, LV_SIZE_CONTENT);
+        lv_obj_set_style_min_height(texts, lv_pct(50), LV_PART_MAIN);
         lv_obj_set_style_pad_row(texts, 2, LV_PART_MAIN);
         lv_obj_set_style_text_align(texts, LV_TEXT_ALIGN_CENTER, LV_PART_MAIN);
         lv_obj_set_width(auxiliary_label, lv_pct(100));
