@@ -119,7 +119,8 @@ void menu_add_item(Menu* menu, const char* label, const char* sub_label, const c
     item->set_icon(required(icon_source));
     lv_label_set_text(item->label, required(label));
     show_text(item->sub_label, sub_label);
-    show_text(item->arrow, sub_label ? ">" : nullptr);
+    lv_label_set_text_static(item->arrow, ">");
+    lv_obj_set_flag(item->arrow, LV_OBJ_FLAG_HIDDEN, !sub_label);
     item->index = index;
     item->callback = {callback, context};
     menu->add_row(item);
