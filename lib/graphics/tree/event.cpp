@@ -37,17 +37,23 @@ Listeners::~Listeners() {
     for (lv_event_t* event = innermost; event; event = event->outer) {
         if (event->target == owner_ || event->current_target == owner_) event->cancelled = true;
     }
+    while (lv_event_dsc_t* entry = first_) {
+        first_ = entry->next;
+        delete entry;
+    }
 }
 
 lv_event_dsc_t* Listeners::add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data) {
     drop_removed();
-    entries_.push_back(std::make_unique<lv_event_dsc_t>(callback, user_data, filter));
-    return entries_.back().get();
+    lv_event_dsc_t** end = &first_;
+    while (*end) end = &(*end)->next;
+    *end = new lv_event_dsc_t{callback, user_data, filter};
+    return *end;
 }
 
 uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_data) {
     uint32_t count = 0;
-    for (const std::unique_ptr<lv_event_dsc_t>& entry : entries_) {
+    for (lv_event_dsc_t* entry = first_; entry; entry = entry->next) {
         if (!entry->callback || (callback && entry->callback != callback)) continue;
         if (user_data && entry->user_data != *user_data) continue;
         entry->callback = nullptr;
@@ -58,22 +64,35 @@ uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_dat
 }
 
 void Listeners::notify(lv_event_t& event) {
-    if (event.cancelled) return;
-    for (size_t i = 0, count = entries_.size(); i < count && !event.cancelled; ++i) {
-        const lv_event_dsc_t entry = *entries_[i];
-        if (!entry.callback || (entry.filter != LV_EVENT_ALL && entry.filter != event.code))
-            continue;
-        event.user_data = entry.user_data;
-        entry.callback(&event);
+    if (event.cancelled || !first_) return;
+    // Entries added by a callback wait for the next event.
+    const lv_event_dsc_t* last = first_;
+    while (last->next) last = last->next;
+    for (const lv_event_dsc_t* at = first_; !event.cancelled; at = at->next) {
+        // A cancelled event may mean that the list is gone, so nothing is read from it after that.
+        const lv_event_dsc_t entry = *at;
+        if (entry.callback && (entry.filter == LV_EVENT_ALL || entry.filter == event.code)) {
+            event.user_data = entry.user_data;
+            entry.callback(&event);
+        }
+        if (at == last) return;
     }
 }
 
 void Listeners::drop_removed() {
-    // notify() walks the entries by index.
+    // notify() walks the entries while their callbacks run.
     for (const lv_event_t* event = innermost; event; event = event->outer) {
         if (event->current_target == owner_) return;
     }
-    std::erase_if(entries_, [](const auto& entry) { return !entry->callback; });
+    for (lv_event_dsc_t** link = &first_; *link;) {
+        lv_event_dsc_t* entry = *link;
+        if (entry->callback) {
+            link = &entry->next;
+        } else {
+            *link = entry->next;
+            delete entry;
+        }
+    }
 }
 
 }  // namespace gfx

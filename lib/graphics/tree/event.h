@@ -1,8 +1,6 @@
 #pragma once
 
-#include <memory>
 #include <optional>
-#include <vector>
 
 #include "lib/graphics/api/event.h"
 
@@ -26,6 +24,7 @@ struct lv_event_dsc_t {
     lv_event_cb_t callback;  ///< Null once removed.
     void* user_data;
     lv_event_code_t filter;
+    lv_event_dsc_t* next = nullptr;
 };
 
 namespace gfx {
@@ -35,6 +34,8 @@ class Listeners {
 public:
     explicit Listeners(void* owner) : owner_(owner) {}
     ~Listeners();
+    Listeners(const Listeners&) = delete;
+    Listeners& operator=(const Listeners&) = delete;
 
     /// The entry stays where it is until it is removed.
     lv_event_dsc_t* add(lv_event_cb_t callback, lv_event_code_t filter, void* user_data);
@@ -46,7 +47,9 @@ private:
     void drop_removed();
 
     void* owner_;
-    std::vector<std::unique_ptr<lv_event_dsc_t>> entries_;
+    // A list of its own, not a vector of them: most objects have no callbacks, and each node
+    // pays for the room that an empty vector takes.
+    lv_event_dsc_t* first_ = nullptr;
 };
 
 }  // namespace gfx

@@ -119,8 +119,14 @@ void lay_out(lv_obj_t* obj) {
 void visit(lv_obj_t* obj) {
     Node& node = *obj->node;
     if (node.deleting) return;
-    if (std::exchange(node.descendant_dirty, false)) for_each_child(obj, visit);
-    if (std::exchange(node.layout_dirty, false)) lay_out(obj);
+    if (node.descendant_dirty) {
+        node.descendant_dirty = false;
+        for_each_child(obj, visit);
+    }
+    if (node.layout_dirty) {
+        node.layout_dirty = false;
+        lay_out(obj);
+    }
     // Only once the content has settled: a passing size would lose the scroll position.
     if (node.scroll_dirty && !node.layout_dirty && !node.descendant_dirty) {
         node.scroll_dirty = false;

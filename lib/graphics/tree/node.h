@@ -27,11 +27,12 @@ struct Node {
     int32_t overhang = 0;  ///< How far the object draws beyond its coordinates.
     lv_scroll_snap_t snap[2]{};
     lv_scrollbar_mode_t scrollbar_mode = LV_SCROLLBAR_MODE_AUTO;
-    bool layout_dirty = false;
-    bool descendant_dirty = false;
-    bool scroll_dirty = false;  ///< The content may have shrunk away from the scroll position.
-    bool constructing = true;
-    bool deleting = false;
+    // Bits, since every object has a node and the heap hands out blocks in steps of 8 bytes.
+    bool layout_dirty : 1 = false;
+    bool descendant_dirty : 1 = false;
+    bool scroll_dirty : 1 = false;  ///< The content may have shrunk away from the scroll position.
+    bool constructing : 1 = true;
+    bool deleting : 1 = false;
 };
 
 inline lv_area_t drawn_area(const lv_obj_t* obj) {

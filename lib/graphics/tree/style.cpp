@@ -151,13 +151,22 @@ void refresh(lv_obj_t* obj, lv_part_t part, PropertySet changed) {
     if (changed & kSizing) report_sizing_change(obj, changed & kTextLayout);
 }
 
+/// An object gets its few styles once, as it is made, so its list grows one entry at a time
+/// instead of doubling: on a screen of lists the spare room would add up to kilobytes.
+void add_entry(std::vector<StyleEntry>& styles, std::vector<StyleEntry>::const_iterator at,
+               StyleEntry entry) {
+    const auto index = at - styles.cbegin();
+    styles.reserve(styles.size() + 1);
+    styles.insert(styles.begin() + index, entry);
+}
+
 lv_style_t* local_style(lv_obj_t* obj, lv_style_selector_t selector) {
     std::vector<StyleEntry>& styles = obj->node->styles;
     for (const StyleEntry& entry : styles) {
         if (entry.local && entry.selector == selector) return const_cast<lv_style_t*>(entry.style);
     }
     auto* style = new lv_style_t{};
-    styles.insert(styles.begin(), {style, selector, true});
+    add_entry(styles, styles.begin(), {style, selector, true});
     return style;
 }
 
@@ -216,7 +225,8 @@ void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_
     std::erase_if(styles, [&](const StyleEntry& entry) {
         return entry.style == style && entry.selector == selector;
     });
-    styles.insert(std::ranges::find(styles, false, &StyleEntry::local), {style, selector, false});
+    add_entry(styles, std::ranges::find(styles, false, &StyleEntry::local),
+              {style, selector, false});
     refresh(obj, part_of(selector), style->present);
 }
 

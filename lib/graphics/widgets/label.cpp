@@ -215,10 +215,12 @@ private:
     const char* text_ = "";
     std::unique_ptr<char[]> owned_;
     std::optional<Measured> measured_;
-    std::optional<Axis> scroll_axis_;
     int32_t distance_ = 0;  ///< Of one scroll.
     int32_t offset_ = 0;
-    lv_label_long_mode_t mode_ = LV_LABEL_LONG_MODE_WRAP;
+    // The small fields close the object, packed: every label has one, and the heap rounds each
+    // block up to its next step.
+    std::optional<Axis> scroll_axis_;
+    lv_label_long_mode_t mode_ : 8 = LV_LABEL_LONG_MODE_WRAP;
     bool recolor_ = false;
 };
 

@@ -104,6 +104,20 @@ TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     EXPECT_THAT(calls, ElementsAre("once", "always", "always"));
 }
 
+TEST_F(GraphicsObject, AHandlerAddedByAHandlerHearsOnlyTheNextEvent) {
+    lv_obj_t* obj = lv_obj_create(screen.root);
+    const auto recruit = [](lv_event_t* event) {
+        calls.push_back("recruit");
+        lv_obj_t* target = lv_event_get_target_obj(event);
+        lv_obj_add_event_cb(target, note_event<LV_EVENT_SCROLL>, LV_EVENT_ALL, tag("recruited"));
+    };
+    lv_obj_add_event_cb(obj, recruit, LV_EVENT_SCROLL, nullptr);
+    lv_obj_send_event(obj, LV_EVENT_SCROLL, nullptr);
+    EXPECT_THAT(calls, ElementsAre("recruit"));
+    lv_obj_send_event(obj, LV_EVENT_SCROLL, nullptr);
+    EXPECT_THAT(calls, ElementsAre("recruit", "recruit", "recruited"));
+}
+
 TEST_F(GraphicsObject, FocusSkipsHiddenMembersAndSurvivesDeletion) {
     lv_group_t* group = lv_group_create();
     lv_group_set_wrap(group, false);
