@@ -280,7 +280,12 @@ def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):
     assert device.back().tobytes() == shown
 
 
-def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(paused):
+@pytest.mark.parametrize("fault, wait_ms", [
+    ({"bytes": [[0, 0]]}, 1000),  # the radio's answers come back as refusals
+    ({"silent": True}, 5500),  # the radio answers nothing, and the call gives up after 5 s
+])
+def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(
+        paused, fault, wait_ms):
     open_menu(paused)
     open_row(paused, "Ble settings")
     paused.control("POST", "/phone/connect")
@@ -290,14 +295,18 @@ def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forge
     open_row(paused, "Ble settings")
     forget = paused.back().tobytes()
 
-    # The radio's answers come back as refusals.
-    paused.control("POST", "/radio/fault", json={"channel": "ble", "bytes": [[0, 0]]})
+    paused.control("POST", "/radio/fault", json={"channel": "ble", **fault})
     operate(paused, "ok", "ok")  # Forget device, Forget
-    paused.advance(1000)
+    paused.advance(wait_ms)
+    paused.expect_log("Forget failed")
     paused.control("POST", "/radio/fault", json={"channel": "ble"})
     assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
     assert paused.back().tobytes() == forget
     assert paused.board["ble"] == "connected" and paused.board["ble_bond"]
+
+    # Still awake: Back leaves for the menu.
+    operate(paused, "back", "back")
+    paused.expect_log("Starting Settings menu")
 
 
 def test_bluetooth_gives_up_waiting_after_five_minutes(paused):

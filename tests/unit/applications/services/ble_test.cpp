@@ -402,21 +402,40 @@ TEST(Ble, ChecksTheStatesThatItIsSent) {
     EXPECT_EQ(status_of(ble), BleServiceStatusAdvertising);
 }
 
-TEST(Ble, WaitsForItsOwnAnswerUntilTheLinkFails) {
+TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
     Ble* ble = start_connected();
     radio().fault = {.silent = true};
-    std::vector<bool> results;
-    test::Thread first{[&] { results.push_back(status_of(ble).has_value()); }};
-    test::Thread second{[&] { results.push_back(ble_stop(ble)); }};
-    daxo_delay_ms(30'000);
-    send_system_frame(7, 2, "");
-    EXPECT_THAT(results, testing::IsEmpty());
+    const uint64_t start_ms = daxo_get_uptime_ms();
+    struct Ended {
+        bool result;
+        uint64_t after_ms;
+    };
+    std::optional<Ended> status, stop;
+    test::Thread first{[&] {
+        const bool result = status_of(ble).has_value();
+        status = Ended{result, daxo_get_uptime_ms() - start_ms};
+    }};
+    daxo_delay_ms(10);
+    test::Thread second{[&] {
+        const bool result = ble_stop(ble);
+        stop = Ended{result, daxo_get_uptime_ms() - start_ms};
+    }};
+    daxo_delay_ms(4'000);
+    send_system_frame(7, 2, "");  // Another command's answer ends no wait.
+    EXPECT_FALSE(status || stop);
+    first.join();
+    EXPECT_TRUE(test::wait_for_console("No answer to command 5"));
+    EXPECT_FALSE(status->result);
+    EXPECT_THAT(status->after_ms, testing::AllOf(testing::Ge(5'000u), testing::Lt(5'100u)));
 
+    // The next one waits for an answer of its own, and a failing link ends that wait at once.
+    daxo_delay_ms(2'000);
+    EXPECT_FALSE(stop);
     test::device().radio.link.bad_checks = 1;
     send_system_frame(7, 2, "");
-    first.join();
     second.join();
-    EXPECT_THAT(results, ElementsAre(false, false));
+    EXPECT_FALSE(stop->result);
+    EXPECT_THAT(stop->after_ms, testing::AllOf(testing::Ge(7'000u), testing::Lt(8'000u)));
 }
 
 TEST(Ble, FailsWithoutALink) {
