@@ -3,7 +3,15 @@
 from harness.device import wait_for
 from harness.updates import ASSETS, directory, make_bundle, sha256, shows
 from test_settings import ROWS, operate
-from test_updates import check, server, status, updating, wait_allowed  # noqa: F401  (fixtures)
+from test_updates import (  # noqa: F401  (fixtures)
+    assert_applied,
+    check,
+    server,
+    status,
+    through_the_stage,
+    updating,
+    wait_allowed,
+)
 
 CHECKMARK = ASSETS / "shared/images/checkmark_back_11x11.image.txt"
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
@@ -25,6 +33,15 @@ def open_firmware(device) -> None:
     operate(device, "ok")
     device.expect_log("Starting Firmware Settings")
     device.advance(500)
+
+
+def charge(device) -> int:
+    return device.usb.get("/api/status/power").json()["battery_charge"]
+
+
+def dialog_area(device) -> bytes:
+    """The OLED left of the status bar, whose charge figure moves."""
+    return device.back().crop((0, 0, 148, 80)).tobytes()
 
 
 def running_version(device) -> str:
@@ -71,27 +88,50 @@ def test_auto_update_is_the_updaters_setting(device):
              != before, "the setting")
 
 
-def test_a_low_battery_holds_the_install_and_its_texts_follow_usb(updating, server):
+def test_a_low_battery_holds_the_install_until_40_percent_then_it_reboots_into_the_update(
+        updating, server):
     # The charge follows only the current once known, so the boot takes the new voltage's.
     updating.skip_greeting()
     updating.set_board(battery_mv=3600)
     updating.reset()
     updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
-    wait_for(lambda: 0 < updating.usb.get("/api/status/power").json()["battery_charge"] < 40,
-             "a low charge")
+    wait_for(lambda: 0 < charge(updating) < 40, "a low charge")
     without_news = firmware_row(updating)
-    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]))
+    bundle = make_bundle()
+    url = server.serve("/bundle.tar", bundle)
+    server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
     assert check(updating)["status"] == "available"
     assert firmware_row(updating) != without_news, '"New" beside the row'
 
     open_firmware(updating)  # The install dialog first
+    dialog = dialog_area(updating)
     updating.set_board(usb=False)
     operate(updating, "ok")  # Install
     wait_for(lambda: shows(updating, ERROR), "the low-battery screen")
     unplugged = updating.back().tobytes()
     updating.set_board(usb=True)
     updating.advance(500)
-    assert shows(updating, ERROR) and updating.back().tobytes() != unplugged
+    charging = updating.back().tobytes()
+    assert shows(updating, ERROR) and charging != unplugged
     assert status(updating)["install"]["action"] == "none"
-    operate(updating, "back")
-    assert not shows(updating, ERROR), "the dialog again"
+
+    # Charging from a full battery's voltage: the charge climbs, and at 40 % the dialog returns.
+    updating.set_board(battery_mv=4100)
+
+    def reached_40() -> bool:
+        held = shows(updating, ERROR)
+        # The charge only climbs: one read after the picture was as high when it was taken.
+        at = charge(updating)
+        assert held or at >= 40, f"left the low-battery screen at {at} %"
+        return at >= 40
+
+    wait_for(reached_40, "the charge to climb")
+    wait_for(lambda: not shows(updating, ERROR), "the dialog again")
+    assert dialog_area(updating) == dialog
+
+    resets, runs = updating.board["resets"], updating.board["update_stage"]["runs"]
+    operate(updating, "ok")  # Install
+    applied = through_the_stage(updating, runs)
+    assert updating.board["resets"] > resets
+    assert applied["update_name"] == "2.0.0"
+    assert_applied(updating, applied, bundle)
