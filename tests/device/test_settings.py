@@ -7,6 +7,7 @@ from pathlib import Path
 
 import pytest
 from harness.device import wait_for
+from harness.shell import Shell
 from harness.updates import ASSETS, shows
 
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
@@ -491,6 +492,20 @@ def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(dev
     device.advance_until(lambda: device.board["resets"] > resets, limit_ms=20_000)
     device.expect_log("Startup complete")
     assert device.board["ble_bond"] == "" and device.board["matter_fabrics"] == 0
+
+
+def test_dev_mode_adds_the_shells_board_commands_also_after_a_power_cut(device, shell):
+    missing = "could not find command `gpio`"
+    assert missing in shell.run("gpio")
+    open_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 1, "ok", "ok", 1, "ok")  # Debug, Dev mode: Off to On
+    wait_for(lambda: "Pins: " in shell.run("gpio"), "the gpio command")
+
+    device.cut_power()
+    device.expect_log("Startup complete")
+    with Shell(device) as again:
+        assert "Pins: en_back_disp, en_front_disp, en_audio" in again.run("gpio")
 
 
 def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):

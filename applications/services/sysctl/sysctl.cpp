@@ -67,6 +67,8 @@ void sysctl_set_ui_debug_mode(int mode) {
 
 void sysctl_set_debug_enabled(bool enabled) {
     set(&SysctlSettings::debug_enabled, enabled, mirror_debug_flag);
+    // The shell's board commands follow the flag, whoever switched it.
+    cli_command_update_debug_mode();
 }
 
 void sysctl_on_system_start() {

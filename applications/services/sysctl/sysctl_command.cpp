@@ -1,4 +1,3 @@
-#include "applications/services/cli_u5/cli_u5.h"
 #include "applications/services/storage/storage.h"
 #include "applications/services/sysctl/sysctl.h"
 #include "lib/cli/command.h"
@@ -11,7 +10,6 @@ namespace {
 void set_debug(int enabled) {
     sysctl_set_debug_enabled(enabled);
     printf("Debug %s.", enabled ? "enabled" : "disabled");
-    cli_command_update_debug_mode();
 }
 
 void set_ui_debug(int mode) {

@@ -1,5 +1,8 @@
 #include "applications/services/sysctl/sysctl.h"
 
+#include "applications/services/cli_u5/cli_u5.h"
+#include "lib/cli/registry.h"
+#include "lib/daxo/daxo.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 #include "targets/k21/daxo_hal/daxo_hal_power.h"
 #include "tests/unit/harness/kernel.h"
@@ -8,6 +11,22 @@
 namespace {
 
 constexpr char kFile[] = "/ext/apps_data/sysctl/settings.json";
+
+bool shell_has(const char* name) {
+    const daxo::Record<CliRegistry> registry(RECORD_CLI);
+    const daxo::String key(name);
+    CliRegistryCommand command;
+    return cli_registry_get_command(registry, key, &command);
+}
+
+TEST(Sysctl, TheDebugSwitchBringsTheBoardCommandsToTheShellAndTakesThemAway) {
+    test::start_system();
+    EXPECT_FALSE(shell_has("gpio"));
+    sysctl_set_debug_enabled(true);
+    EXPECT_TRUE(shell_has("gpio") && shell_has("otp"));
+    sysctl_set_debug_enabled(false);
+    EXPECT_FALSE(shell_has("gpio") || shell_has("otp"));
+}
 
 TEST(Sysctl, KeepsItsSwitchesAcrossARestart) {
     test::start_system();
