@@ -58,6 +58,11 @@ def icon(device) -> bytes:
     return device.front().crop((0, 0, 12, 16)).tobytes()
 
 
+def left_of_the_status_bar(device) -> bytes:
+    """The OLED without the status bar, whose charge figure moves."""
+    return device.back().crop((0, 0, 148, 80)).tobytes()
+
+
 def reopen_menu(device) -> None:
     """The same on a device past its greeting, whatever the switch's position."""
     device.set_board(switch="vesk")
@@ -471,7 +476,10 @@ def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(dev
     device.set_board(usb=False)
     open_menu(device)
     open_row(device, "System Settings")
-    operate(device, 2, "ok", -1, "ok")  # Factory reset, Reset
+    operate(device, 2, "ok")  # Factory reset
+    device.advance(1000)
+    confirmation = left_of_the_status_bar(device)
+    operate(device, -1, "ok")  # Reset
     device.advance(500)
     assert shows(device, ERROR)
     unplugged = device.back().tobytes()
@@ -480,15 +488,21 @@ def test_system_factory_reset_waits_for_the_charge_and_leaves_a_fresh_device(dev
     assert shows(device, ERROR) and device.back().tobytes() != unplugged, "the charging texts"
     assert device.board["matter_fabrics"] == 1 and device.board["ble_bond"]
 
+    # Charging from a full battery's voltage: the charge climbs, and at 40 % the confirmation
+    # returns.
     device.set_board(battery_mv=4100)
-    device.reset()
-    device.expect_log("Startup complete")
-    wait_for(lambda: device.usb.get("/api/status/power").json()["battery_charge"] >= 40,
-             "enough charge")
+
+    def reached_40() -> bool:
+        held = shows(device, ERROR)
+        # The charge only climbs: one read after the picture was as high when it was taken.
+        at = device.usb.get("/api/status/power").json()["battery_charge"]
+        assert held or at >= 40, f"left the low-battery screen at {at} %"
+        return at >= 40
+
+    wait_for(reached_40, "the charge to climb")
+    wait_for(lambda: left_of_the_status_bar(device) == confirmation, "the same confirmation")
     resets = device.board["resets"]
-    reopen_menu(device)
-    open_row(device, "System Settings")
-    operate(device, 2, "ok", -1, "ok")
+    operate(device, -1, "ok")  # Reset
     device.advance_until(lambda: device.board["resets"] > resets, limit_ms=20_000)
     device.expect_log("Startup complete")
     assert device.board["ble_bond"] == "" and device.board["matter_fabrics"] == 0

@@ -2,7 +2,7 @@
 
 from harness.device import wait_for
 from harness.updates import ASSETS, directory, make_bundle, sha256, shows
-from test_settings import ROWS, operate
+from test_settings import ROWS, left_of_the_status_bar, operate
 from test_updates import (  # noqa: F401  (fixtures)
     assert_applied,
     check,
@@ -37,11 +37,6 @@ def open_firmware(device) -> None:
 
 def charge(device) -> int:
     return device.usb.get("/api/status/power").json()["battery_charge"]
-
-
-def dialog_area(device) -> bytes:
-    """The OLED left of the status bar, whose charge figure moves."""
-    return device.back().crop((0, 0, 148, 80)).tobytes()
 
 
 def running_version(device) -> str:
@@ -104,7 +99,8 @@ def test_a_low_battery_holds_the_install_until_40_percent_then_it_reboots_into_t
     assert firmware_row(updating) != without_news, '"New" beside the row'
 
     open_firmware(updating)  # The install dialog first
-    dialog = dialog_area(updating)
+    updating.advance(1000)
+    dialog = left_of_the_status_bar(updating)
     updating.set_board(usb=False)
     operate(updating, "ok")  # Install
     wait_for(lambda: shows(updating, ERROR), "the low-battery screen")
@@ -126,8 +122,7 @@ def test_a_low_battery_holds_the_install_until_40_percent_then_it_reboots_into_t
         return at >= 40
 
     wait_for(reached_40, "the charge to climb")
-    wait_for(lambda: not shows(updating, ERROR), "the dialog again")
-    assert dialog_area(updating) == dialog
+    wait_for(lambda: left_of_the_status_bar(updating) == dialog, "the dialog again")
 
     resets, runs = updating.board["resets"], updating.board["update_stage"]["runs"]
     operate(updating, "ok")  # Install
