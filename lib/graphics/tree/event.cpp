@@ -68,14 +68,14 @@ void Listeners::notify(lv_event_t& event) {
     // Entries added by a callback wait for the next event.
     const lv_event_dsc_t* last = first_;
     while (last->next) last = last->next;
-    for (const lv_event_dsc_t* at = first_; !event.cancelled; at = at->next) {
-        // A cancelled event may mean that the list is gone, so nothing is read from it after that.
+    for (const lv_event_dsc_t* at = first_;; at = at->next) {
         const lv_event_dsc_t entry = *at;
         if (entry.callback && (entry.filter == LV_EVENT_ALL || entry.filter == event.code)) {
             event.user_data = entry.user_data;
             entry.callback(&event);
         }
-        if (at == last) return;
+        // A cancelled event may mean that the list is gone, so nothing is read from it after that.
+        if (event.cancelled || at == last) return;
     }
 }
 
