@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "applications/services/gui/modules/label.h"
 #include "applications/services/gui/widget_class.h"
+#include "lib/graphics/lvgl.h"
 
 namespace settings {
 
@@ -74,6 +76,33 @@ void set_image_color(Widget* widget, Color color) {
     if (lv_obj_get_child_count(image) > 0) image = lv_obj_get_child(image, 0);
     lv_obj_set_style_image_recolor(image, to_lv_color(color), LV_PART_MAIN);
     lv_obj_set_style_image_recolor_opa(image, LV_OPA_COVER, LV_PART_MAIN);
+}
+
+void show_text_page(Shell& shell, const char* text) {
+    for (const GuiDisplayId display : kGuiDisplays) {
+        Label* label = label_alloc(shell.window(display));
+        Widget* base = label_get_base(label);
+        widget_set_width(base, lv_pct(100));
+        label_set_inline_text_color_formatting(label, true);
+        if (display == GuiDisplayIdFront) {
+            widget_set_padding(base, 0, 2, 0, 0);
+            label_set_font(label, "/ext/apps_assets/shared/fonts/vesk_regular_5.font");
+            label_set_line_spacing(label, -2);
+        } else {
+            widget_set_padding(base, 2, 4, 0, 0);
+            label_set_font(label, "/ext/apps_assets/shared/fonts/vesk_regular_7.font");
+        }
+        label_set_text(label, text);
+        widget_set_scrollbar_enabled(shell.window(display), true);
+    }
+}
+
+void leave_text_page(Shell& shell) {
+    const auto lock = shell.lock();
+    shell.clear_windows();
+    for (const GuiDisplayId display : kGuiDisplays) {
+        widget_set_scrollbar_enabled(shell.window(display), false);
+    }
 }
 
 }  // namespace settings

@@ -65,6 +65,12 @@ struct ListItem {
 /// A list of items on each window, with `selected` focused when some item has it for its event.
 void show_list(Shell& shell, std::span<const ListItem> items, uint32_t selected = UINT32_MAX);
 
+/// A text page on both windows, grey `#888888 ...#` labels allowed, with the windows' scrollbars on
+/// while it is shown. Under the UI lock.
+void show_text_page(Shell& shell, const char* text);
+/// Empties the windows and turns their scrollbars off again. Takes the UI lock itself.
+void leave_text_page(Shell& shell);
+
 /// Round corners for a box that has a background.
 void set_radius(Widget* widget, int32_t radius);
 /// Paints every visible pixel of the image `widget` shows in `color`.

@@ -1,10 +1,8 @@
 // The app, its menu of pages and the helpers that the pages share.
 #include "applications/settings/about/about.h"
 
-#include "applications/services/gui/modules/label.h"
 #include "applications/services/gui/modules/status_view.h"
 #include "applications/services/gui/modules/submenu.h"
-#include "lib/graphics/lvgl.h"
 
 namespace about {
 
@@ -74,25 +72,6 @@ struct MainScene {
 constinit const Scene main_scene = settings::scene<MainScene, About>();
 
 About::About() : Shell(kLayout, this) {}
-
-void about_show_text(About& app, const char* text) {
-    for (const GuiDisplayId display : kGuiDisplays) {
-        Label* label = label_alloc(app.window(display));
-        Widget* base = label_get_base(label);
-        widget_set_width(base, lv_pct(100));
-        label_set_inline_text_color_formatting(label, true);
-        if (display == GuiDisplayIdFront) {
-            widget_set_padding(base, 0, 2, 0, 0);
-            label_set_font(label, "/ext/apps_assets/shared/fonts/vesk_regular_5.font");
-            label_set_line_spacing(label, -2);
-        } else {
-            widget_set_padding(base, 2, 4, 0, 0);
-            label_set_font(label, "/ext/apps_assets/shared/fonts/vesk_regular_7.font");
-        }
-        label_set_text(label, text);
-        widget_set_scrollbar_enabled(app.window(display), true);
-    }
-}
 
 void about_show_look_at_back(About& app) {
     StatusView* view = status_view_alloc(app.front());

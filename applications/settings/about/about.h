@@ -41,8 +41,6 @@ void about_general_text(DaxoString* text);
 /// The Firmware page's text, with the time since the start.
 void about_firmware_text(DaxoString* text, uint64_t uptime_ms);
 
-/// A text page on both displays, with the scrollbars on while it is shown. Under the UI lock.
-void about_show_text(About& app, const char* text);
 /// "Look at back screen", on the front. Under the UI lock.
 void about_show_look_at_back(About& app);
 

@@ -9,6 +9,7 @@
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/settings/about/about.h"
 #include "lib/config/product.h"
+#include "lib/settings_helpers/settings_views.h"
 #include "lib/version/version.h"
 #include "targets/k21/daxo_hal/daxo_hal_version.h"
 
@@ -117,7 +118,7 @@ struct TextPage {
         const daxo::String text;
         Compose(text);
         const auto lock = app.lock();
-        about_show_text(app, text.c_str());
+        settings::show_text_page(app, text.c_str());
     }
 
     bool on_back() {
@@ -125,13 +126,7 @@ struct TextPage {
         return false;
     }
 
-    void on_exit() {
-        const auto lock = app.lock();
-        app.clear_windows();
-        for (const GuiDisplayId display : kGuiDisplays) {
-            widget_set_scrollbar_enabled(app.window(display), false);
-        }
-    }
+    void on_exit() { settings::leave_text_page(app); }
 
     About& app;
 };

@@ -4,10 +4,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "applications/services/gui/modules/label.h"
 #include "applications/services/gui/modules/var_item_list.h"
 #include "lib/daxo/lock.h"
-#include "lib/graphics/lvgl.h"
+#include "lib/settings_helpers/settings_views.h"
 #include "lib/version/version.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 
@@ -168,22 +167,7 @@ struct VersionInfoScene {
                            version_get_githash(version), 27u, 15u, 0u,
                            version_get_builddate(version));
         const auto lock = app.lock();
-        for (const GuiDisplayId display : kGuiDisplays) {
-            Label* label = label_alloc(app.window(display));
-            Widget* base = label_get_base(label);
-            widget_set_width(base, lv_pct(100));
-            label_set_inline_text_color_formatting(label, true);
-            if (display == GuiDisplayIdFront) {
-                widget_set_padding(base, 0, 2, 0, 0);
-                label_set_font(label, "/ext/apps_assets/shared/fonts/vesk_regular_5.font");
-                label_set_line_spacing(label, -2);
-            } else {
-                widget_set_padding(base, 2, 4, 0, 0);
-                label_set_font(label, "/ext/apps_assets/shared/fonts/vesk_regular_7.font");
-            }
-            label_set_text(label, text.c_str());
-            widget_set_scrollbar_enabled(app.window(display), true);
-        }
+        settings::show_text_page(app, text.c_str());
     }
 
     bool on_back() {
@@ -191,13 +175,7 @@ struct VersionInfoScene {
         return false;
     }
 
-    void on_exit() {
-        const auto lock = app.lock();
-        app.clear_windows();
-        for (const GuiDisplayId display : kGuiDisplays) {
-            widget_set_scrollbar_enabled(app.window(display), false);
-        }
-    }
+    void on_exit() { settings::leave_text_page(app); }
 
     FirmwareSettings& app;
 };

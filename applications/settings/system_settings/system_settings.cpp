@@ -3,6 +3,7 @@
 
 #include "applications/services/gui/modules/label.h"
 #include "lib/graphics/lvgl.h"
+#include "lib/settings_helpers/settings_views.h"
 
 namespace system_settings {
 
@@ -126,13 +127,7 @@ struct PowerInfoScene {
         return true;
     }
 
-    void on_exit() {
-        const auto lock = app.lock();
-        app.clear_windows();
-        for (const GuiDisplayId display : kGuiDisplays) {
-            widget_set_scrollbar_enabled(app.window(display), false);
-        }
-    }
+    void on_exit() { settings::leave_text_page(app); }
 
     SystemSettings& app;
     Label* labels[GuiDisplayIdMax] = {};
