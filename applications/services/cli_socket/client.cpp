@@ -25,8 +25,9 @@ std::atomic<size_t> client_count;
 /// Made on the IP stack's thread; runs and ends on its own.
 class CliSocketClient : daxo::Pinned {
 public:
-    CliSocketClient(tcp_pcb* socket, CliRegistry* registry)
-        : connection_(socket, pipe_.alices_side),
+    CliSocketClient(tcp_pcb* socket, CliRegistry* registry, CliSeat seat)
+        : seat_(std::move(seat)),
+          connection_(socket, pipe_.alices_side),
           shell_(cli_shell_alloc(cli_main_motd, nullptr, pipe_.bobs_side, registry, nullptr)) {
         ++client_count;
     }
@@ -57,6 +58,7 @@ private:
         cli_socket_run_on_stack(daxo::bind<Job>(&connection_));
     }
 
+    CliSeat seat_;  // Given back last.
     PipeSideBundle pipe_ = pipe_alloc(kPipeCapacity, 1);
     CliConnection connection_;
     daxo::Owned<CliShell, cli_shell_free> shell_;
@@ -103,12 +105,12 @@ void CliSocketClient::serve() {
 
 }  // namespace
 
-err_t cli_socket_client_start(tcp_pcb* socket, CliRegistry* registry) {
+err_t cli_socket_client_start(tcp_pcb* socket, CliRegistry* registry, CliSeat seat) {
     if (!memmgr_can_allocate(kClientHeap + (client_count + 1) * kCommandHeap)) {
         return cli_socket_close(socket, cli_overload_banner());
     }
     daxo::start_detached("CliSocketClient", kStackSize, daxo::thunk<&CliSocketClient::run>,
-                         new CliSocketClient(socket, registry));
+                         new CliSocketClient(socket, registry, std::move(seat)));
     return ERR_OK;
 }
 

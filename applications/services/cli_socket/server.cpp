@@ -1,4 +1,6 @@
+#include "applications/services/cli_socket/banners.h"
 #include "applications/services/cli_socket/client.h"
+#include "applications/services/cli_socket/connection.h"
 #include "applications/services/network/network.h"
 #include "applications/services/sysctl/sysctl.h"
 #include "lib/daxo/daxo.h"
@@ -25,8 +27,10 @@ err_t on_accept(void* registry, tcp_pcb* socket, err_t error) {
                    socket->remote_port);
         return ERR_CONN;  // On any error the stack resets the connection.
     }
+    CliSeat seat = CliSeat::take(socket);
+    if (!seat) return cli_socket_close(socket, cli_overload_banner());
     DAXO_LOG_I(kTag, "Accepted %s:%d", address, socket->remote_port);
-    return cli_socket_client_start(socket, static_cast<CliRegistry*>(registry));
+    return cli_socket_client_start(socket, static_cast<CliRegistry*>(registry), std::move(seat));
 }
 
 void start_listening(void* registry) {
