@@ -122,14 +122,15 @@ def test_requests_cannot_fill_the_heap(device):
     wait_for(lambda: device.usb.get("/api/version").status == 200, "room")
 
 
-def test_an_overloaded_stack_turns_requests_away(device):
+def test_idle_connections_make_room_for_new_ones(device):
+    """The stack has 128 connections; one way in keeps only its share, the longest idle going."""
     idle = []
     for _ in range(128):
         idle.append(RawConnection(device.usb, head("GET", "/api/version")))
-        if (answer := idle[-1].reply()).status != 200:
-            break
-    assert (answer.status, answer.json()) == (508, {"error": "Resource Limit Reached"})
-    assert len(idle) > 100
+        assert idle[-1].reply().status == 200
+    assert idle[0].rest() == b""
+    idle[-1].send(head("GET", "/api/version"))
+    assert idle[-1].reply().status == 200
     for client in idle:
         client.close()
 

@@ -10,13 +10,8 @@ from contextlib import ExitStack
 
 import pytest
 from harness.device import wait_for
-from harness.shell import PROMPT, Shell
+from harness.shell import PROMPT, Shell, threads_and_free_heap
 from harness.terminal import Telnet
-
-
-def threads_and_free_heap(shell) -> tuple[int, int]:
-    threads, free = re.search(r"Threads: (\d+).*?free (\d+)", shell.run("top 0"), re.S).groups()
-    return int(threads), int(free)
 
 
 def enter_character_mode(telnet) -> None:

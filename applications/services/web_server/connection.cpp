@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "applications/services/network/connection_share.h"
 #include "applications/services/network/netstat.h"
 #include "applications/services/web_server/access_log.h"
+#include "applications/services/web_server/admission.h"
 #include "applications/services/web_server/web_server.h"
 #include "lib/daxo/daxo.h"
 
@@ -21,6 +23,23 @@ static_assert(kMaxRequestSize <= MG_MAX_RECV_SIZE);
 
 /// Fewer and larger writes to the card.
 constexpr size_t kStreamingBufferSize = 16 * 1024;
+
+/// A request's head must have come whole this long after the connection's turn to send one began,
+/// however it trickles in: an idle-time limit alone keeps a client that sends a byte now and then.
+constexpr daxo::Milliseconds kHeadTime = 10s;
+/// A body has as long again after its head, and a second more for each so many bytes: the slowest
+/// rate that a client on either network can be meant to send at.
+constexpr size_t kSlowestBodyBytesPerS = 4 * 1024;
+/// A longer body, even an update's, is refused; this keeps the sum from overflowing.
+constexpr uint64_t kLongestTimedBody = uint64_t{1} << 32;
+
+uint64_t body_time_ms(mg_http_message* msg) {
+    // Mongoose takes a chunked body for an empty one until it has it all.
+    const bool is_chunked = mg_http_get_header(msg, "Transfer-Encoding");
+    const uint64_t length =
+        std::min<uint64_t>(is_chunked ? kMaxRequestSize : msg->body.len, kLongestTimedBody);
+    return kHeadTime.count() + length * 1000 / kSlowestBodyBytesPerS;
+}
 
 /// Whether all connections' buffers, and `more` bytes, exceed their third of the heap.
 bool exceeds_heap_share(const mg_mgr* manager, size_t more) {
@@ -69,6 +88,14 @@ void probe_when_silent(mg_connection* conn) {
     set(IPPROTO_TCP, TCP_KEEPCNT, kKeepProbes);
 }
 
+/// For a request that is refused before it has come whole, if its head can be read.
+void log_unfinished_request(mg_connection* conn) {
+    mg_http_message msg;
+    if (mg_http_parse(reinterpret_cast<char*>(conn->recv.buf), conn->recv.len, &msg) > 0) {
+        http_api_log_access(request_of(conn, &msg), http_api_extract_status(conn));
+    }
+}
+
 /// Mongoose's file server counts down in the last word of the data area.
 size_t unsent_file_bytes(const mg_connection* conn) {
     size_t count;
@@ -91,7 +118,11 @@ void HttpConnection::on_event(int event, void* data, std::span<const HttpHandler
 
     ConnectionContext* context = state_.context;
     switch (event) {
-    case MG_EV_ACCEPT: probe_when_silent(conn_); return;
+    case MG_EV_ACCEPT:
+        probe_when_silent(conn_);
+        wait_for_head(mg_millis());
+        if (mg_connection* dropped = http_admit(conn_)) HttpConnection{dropped}.drop();
+        return;
     case MG_EV_HTTP_HDRS:  // Repeated until the body is complete.
         if (state_.stage == Stage::Head) on_head(static_cast<mg_http_message*>(data), routes);
         return;
@@ -109,11 +140,14 @@ void HttpConnection::on_event(int event, void* data, std::span<const HttpHandler
         on_input();
         run_context(0);
         break;
-    case MG_EV_POLL:
+    case MG_EV_POLL: {
+        const uint64_t now_ms = *static_cast<uint64_t*>(data);
         state_.has_unparsed_input = false;
         if (state_.stage == Stage::Streaming && conn_->recv.len) on_input();
-        run_context(*static_cast<uint64_t*>(data));
+        if (now_ms >= state_.deadline_ms) time_out();
+        run_context(now_ms);
         break;
+    }
     case MG_EV_WAKEUP: run_context(0); break;
     case MG_EV_WRITE: break;
     default: return;
@@ -125,6 +159,7 @@ void HttpConnection::on_head(mg_http_message* msg, std::span<const HttpHandler> 
     const HttpRequest request = request_of(conn_, msg);
     state_.stage = Stage::Body;
     state_.is_js = false;
+    state_.deadline_ms = mg_millis() + body_time_ms(msg);
 
     if (netstat_is_overloaded(NetstatLogOnOverload) || exceeds_heap_share(conn_->mgr, 0)) {
         refuse_overload(conn_);
@@ -151,6 +186,7 @@ void HttpConnection::on_request(mg_http_message* msg, std::span<const HttpHandle
     const mg_str* connection = mg_http_get_header(msg, "Connection");
     state_.client_wants_close = connection && mg_strcasecmp(*connection, mg_str("close")) == 0;
     state_.stage = Stage::Replying;
+    state_.deadline_ms = UINT64_MAX;
 
     if (!http_handle_request(request, routes)) http_reply_bad_request(conn_);
     http_api_log_access(request, http_api_extract_status(conn_));
@@ -176,11 +212,31 @@ void HttpConnection::limit_unfinished_request() {
     } else {
         return;
     }
+    log_unfinished_request(conn_);
+}
 
-    mg_http_message msg;
-    if (mg_http_parse(reinterpret_cast<char*>(input.buf), input.len, &msg) > 0) {
-        http_api_log_access(request_of(conn_, &msg), http_api_extract_status(conn_));
-    }
+void HttpConnection::wait_for_head(uint64_t now_ms) {
+    state_.waiting_since_ms = now_ms;
+    state_.deadline_ms = now_ms + kHeadTime.count();
+}
+
+void HttpConnection::time_out() {
+    state_.deadline_ms = UINT64_MAX;
+    if (state_.stage == Stage::Head && !conn_->recv.len) return close_after_reply();  // Just idle.
+    http_reply_error(conn_, 408, "Request Timeout", HttpAfter::Close);
+    if (state_.stage != Stage::Streaming) log_unfinished_request(conn_);
+}
+
+bool HttpConnection::is_waiting() const {
+    const bool is_closing = conn_->is_closing || state_.stage == Stage::Closing;
+    return !conn_->is_websocket && !is_closing &&
+           (state_.stage == Stage::Head || state_.stage == Stage::Body);
+}
+
+void HttpConnection::drop() {
+    network_reset_socket(static_cast<int>(reinterpret_cast<size_t>(conn_->fd)));
+    state_.stage = Stage::Closing;
+    conn_->is_closing = true;
 }
 
 void HttpConnection::run_context(uint64_t now_ms) {
@@ -223,13 +279,15 @@ void HttpConnection::finish_reply() {
     mg_iobuf_resize(&conn_->send, 0);
     conn_->pfn_data = nullptr;
     state_.stage = Stage::Head;
+    wait_for_head(mg_millis());
     state_.has_unparsed_input = conn_->recv.len > 0;
 }
 
 uint64_t HttpConnection::due_ms() const {
     if (state_.has_unparsed_input) return 0;
-    if (!state_.context) return UINT64_MAX;
-    return state_.context->is_woken_ ? 0 : state_.context->deadline_ms_;
+    if (!state_.context) return state_.deadline_ms;
+    if (state_.context->is_woken_) return 0;
+    return std::min(state_.deadline_ms, state_.context->deadline_ms_);
 }
 
 void HttpConnection::attach(ConnectionContext* context) {
@@ -247,6 +305,7 @@ void HttpConnection::detach() {
 
 void HttpConnection::close_after_reply() {
     state_.stage = Stage::Closing;
+    state_.deadline_ms = UINT64_MAX;
     conn_->is_draining = true;
     conn_->pfn = nullptr;
     conn_->pfn_data = conn_;

@@ -21,8 +21,18 @@ public:
     /// Closes once the queued reply has left, and is deaf until then.
     void close_after_reply();
 
+    /// Closes at once with a reset, so that the stack has its buffers back now.
+    void drop();
+
     bool is_js() const { return state_.is_js; }
     void set_js(bool is_js) { state_.is_js = is_js; }
+
+    /// Idle between requests, or with a request that has not come whole: the first to go when
+    /// another connection needs room.
+    bool is_waiting() const;
+
+    /// Since when it waits, on Mongoose's clock; the longest waiting goes first.
+    uint64_t waiting_since_ms() const { return state_.waiting_since_ms; }
 
 private:
     enum class Stage : uint8_t {
@@ -40,11 +50,15 @@ private:
         bool is_js;
         bool client_wants_close;
         bool has_unparsed_input;
+        uint64_t waiting_since_ms;
+        uint64_t deadline_ms;  ///< For the head or the body, whatever trickles in.
     };
 
     void on_head(mg_http_message* msg, std::span<const HttpHandler> routes);
     void on_request(mg_http_message* msg, std::span<const HttpHandler> routes);
     void on_input();
+    void wait_for_head(uint64_t now_ms);
+    void time_out();
     void limit_unfinished_request();
     void run_context(uint64_t now_ms);
     void settle();

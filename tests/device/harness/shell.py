@@ -1,5 +1,6 @@
 """A client of the device's TCP shell."""
 
+import re
 import socket
 
 from harness.device import COLOURS
@@ -78,3 +79,8 @@ class Shell:
 
     def __exit__(self, *_):
         self.close()
+
+
+def threads_and_free_heap(shell: Shell) -> tuple[int, int]:
+    threads, free = re.search(r"Threads: (\d+).*?free (\d+)", shell.run("top 0"), re.S).groups()
+    return int(threads), int(free)
