@@ -69,6 +69,8 @@ def test_slow_heads_from_many_wifi_peers_delay_no_answer_over_usb(namespace, sta
 
 @pytest.mark.parametrize("first, then, deadline_ms", [
     (b"GET /api/version HTTP/1.1\r\n", b"X-Slow: yes\r\n", 10_000),
+    (b"GET /api/status/ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", b"X-Slow: yes\r\n",
+     10_000),
     (b"POST /api/name HTTP/1.1\r\nContent-Length: 40960\r\n\r\n", b"a", 20_000),
     (b"POST /api/storage/write?path=/ext/slow HTTP/1.1\r\nContent-Length: 40960\r\n\r\n", b"a",
      20_000),

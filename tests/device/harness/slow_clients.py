@@ -2,11 +2,14 @@
 
 import socket
 import threading
+from concurrent.futures import ThreadPoolExecutor, wait
 
 from harness.http import HttpClient
 
 PROBES = 20
 TRICKLE_S = 0.25
+STEP_MS = 5
+STEP_WAIT_S = 0.02  # For the client to take an answer that has come.
 
 
 class SlowClients:
@@ -71,11 +74,23 @@ def slow_bodies(target, count: int, **options) -> SlowClients:
     return SlowClients(target, count, head + b'{"name":"', b"a", **options)
 
 
+def answer_ms(device, client: HttpClient) -> int:
+    """Device time from a request to its answer, to within a step. The clock is stepped meanwhile,
+    so that a busy host, which a clock that follows real time would count, counts for nothing."""
+    device.set_board(paused=True)
+    try:
+        with ThreadPoolExecutor(1) as pool:
+            reply = pool.submit(client.get, "/api/version")
+            start_ms = device.board["time_ms"]
+            while not reply.done():
+                device.advance(STEP_MS)
+                wait([reply], STEP_WAIT_S)
+            assert reply.result().status in (200, 403)
+            return device.board["time_ms"] - start_ms
+    finally:
+        device.set_board(paused=False)
+
+
 def worst_answer_ms(device, client: HttpClient) -> int:
-    """Of requests one after the other, in device time."""
-    worst = 0
-    for _ in range(PROBES):
-        start_ms = device.board["time_ms"]
-        assert client.get("/api/version").status in (200, 403)
-        worst = max(worst, device.board["time_ms"] - start_ms)
-    return worst
+    """Of requests one after the other."""
+    return max(answer_ms(device, client) for _ in range(PROBES))
