@@ -88,6 +88,12 @@ void probe_when_silent(mg_connection* conn) {
     set(IPPROTO_TCP, TCP_KEEPCNT, kKeepProbes);
 }
 
+bool is_from_device(const mg_connection* conn) {
+    ip_addr_t local;
+    local.addr = conn->loc.addr.ip4;
+    return ip4_addr_isloopback(&local);
+}
+
 /// For a request that is refused before it has come whole, if its head can be read.
 void log_unfinished_request(mg_connection* conn) {
     mg_http_message msg;
@@ -222,7 +228,12 @@ void HttpConnection::wait_for_head(uint64_t now_ms) {
 
 void HttpConnection::time_out() {
     state_.deadline_ms = UINT64_MAX;
-    if (state_.stage == Stage::Head && !conn_->recv.len) return close_after_reply();  // Just idle.
+    if (state_.stage == Stage::Head && !conn_->recv.len) {
+        // Just idle. The device's own clients keep their connections for the next request, and
+        // give way to each other only when they need room.
+        if (!is_from_device(conn_)) close_after_reply();
+        return;
+    }
     http_reply_error(conn_, 408, "Request Timeout", HttpAfter::Close);
     if (state_.stage != Stage::Streaming) log_unfinished_request(conn_);
 }
