@@ -1,10 +1,13 @@
 #include "applications/services/network/network.h"
 
 #include <lwip/api.h>
+#include <lwip/ip.h>
 #include <lwip/netif.h>
 #include <lwip/prot/ip4.h>
 #include <lwip/tcpip.h>
+#include <netif/ethernet.h>
 
+#include <atomic>
 #include <string_view>
 
 #include "lib/daxo/daxo.h"
@@ -35,6 +38,24 @@ bool is_misdirected(const ip_hdr& header, const netif& arrived_on) {
 
     const netif* usb = over_wifi ? network_find_netif(NetworkNetifUsb) : nullptr;
     return usb && ip4_addr_eq(&header.dest, netif_ip4_addr(usb));
+}
+
+// Both interfaces together leave a quarter of the queue to the stack's other messages.
+constexpr int kInputShare = TCPIP_MBOX_SIZE * 3 / 8;
+
+std::atomic<int> frames_waiting[NetworkNetifCount];
+
+std::atomic<int>& frames_waiting_from(const netif& arrived_on) {
+    return frames_waiting[is_netif(arrived_on, NetworkNetifWifi) ? NetworkNetifWifi
+                                                                 : NetworkNetifUsb];
+}
+
+err_t take_frame(pbuf* packet, netif* arrived_on) {
+    --frames_waiting_from(*arrived_on);
+    if (arrived_on->flags & (NETIF_FLAG_ETHARP | NETIF_FLAG_ETHERNET)) {
+        return ethernet_input(packet, arrived_on);
+    }
+    return ip_input(packet, arrived_on);
 }
 
 void network_tcpip_init_done_callback(void* semaphore) {
@@ -75,6 +96,17 @@ netif* network_find_netif(NetworkNetif id) {
     netif* found = netif_list;
     while (found && !is_netif(*found, id)) found = found->next;
     return found;
+}
+
+int8_t network_input(pbuf* packet, netif* arrived_on) {
+    std::atomic<int>& waiting = frames_waiting_from(*arrived_on);
+    if (++waiting > kInputShare) {
+        --waiting;
+        return ERR_MEM;
+    }
+    const err_t error = tcpip_inpkt(packet, arrived_on, take_frame);
+    if (error != ERR_OK) --waiting;
+    return error;
 }
 
 int network_drop_misdirected(pbuf* packet, netif* arrived_on) {

@@ -12,6 +12,7 @@ inline constexpr char RECORD_NETWORK[] = "network";
 
 struct Network;
 struct netif;
+struct pbuf;
 
 enum NetworkNetif : uint8_t {
     NetworkNetifWifi,
@@ -30,6 +31,11 @@ void network_netif_assign_name(netif* netif, NetworkNetif id);
 
 /// Null until that interface has been added. Hold the core lock.
 netif* network_find_netif(NetworkNetif id);
+
+/// In place of `tcpip_input` for an interface: hands a received frame to the stack's thread, but
+/// lets no interface hold more than its share of the stack's queue, so that a flood on one network
+/// leaves room for the other's frames. ERR_MEM when the share is full; the caller frees the frame.
+int8_t network_input(pbuf* packet, netif* arrived_on);
 
 /// Holds lwIP's core lock for a scope. It is not recursive.
 class [[nodiscard]] NetworkCoreLock : daxo::Pinned {

@@ -51,7 +51,7 @@ struct UsbNetwork {
             netif_.hwaddr[ETH_HWADDR_LEN - 1] ^= 1;
             netif_.hwaddr_len = ETH_HWADDR_LEN;
             netif_add(&netif_, &ip.address, &ip.netmask, &ip.gateway, nullptr, set_up_interface,
-                      tcpip_input);
+                      network_input);
             lwiperf_start_tcp_server_default(nullptr, nullptr);
         }
         state_.set(UsbNetworkStateDown);

@@ -42,7 +42,7 @@ void WifiNet::init(Intercom* intercom, const uint8_t (&mac)[kWifiMacSize]) {
     const daxo::Record<UsbNetwork> usb_network{RECORD_USB_NETWORK};
     {
         const NetworkCoreLock lock;
-        netif_add_noaddr(&netif_, this, set_up_interface, tcpip_input);
+        netif_add_noaddr(&netif_, this, set_up_interface, network_input);
         netif_set_default(&netif_);
         std::ranges::copy(mac, netif_.hwaddr);
         netif_.hwaddr_len = kWifiMacSize;
