@@ -320,8 +320,10 @@ def test_an_upload_is_refused_when_empty_too_large_stalled_or_second(device):
     declared = head("POST", "/api/update", Content_Length=104_857_601)
     assert RawConnection(device.usb, declared).last_reply().status == 413
     first = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"x")
-    second = head("POST", "/api/update", Content_Length=1000) + b"y"
-    assert RawConnection(device.usb, second).last_reply().status == 409
+    second = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"y")
+    refused = second.last_reply()
+    assert (refused.status, refused.json()) == (
+        400, {"error": "Update not allowed: Operation already in progress"})
     assert first.last_reply().status == 408
 
 
