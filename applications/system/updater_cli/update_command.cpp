@@ -72,85 +72,84 @@ void on_interrupt(void* flasher) {
     sl_updater_request_stop(static_cast<SlUpdater*>(flasher));
 }
 
-void flash(PipeSide* pipe, const char* path, bool is_stack_image) {
-    printf("Starting update...\r\n");
-    fflush(stdout);
-    const daxo::Owned<SlUpdater, sl_updater_free> flasher{sl_updater_alloc()};
-    UpdateCliProgressCallbackContext progress;
-    sl_updater_set_progress_callback(flasher, on_progress, &progress);
+/// What a series of attempts says besides its success.
+struct SeriesTexts {
+    const char* before_each;  ///< Or null.
+    const char* retrying;     ///< With the attempts so far and their most.
+    const char* failed;
+    const char* interrupted;
+};
+
+constexpr SeriesTexts kFlashTexts{
+    nullptr,
+    "Update installation failed, retrying: %d/%d...\r\n",
+    "Update installation failed.\r\n",
+    "\r\nUpdate interrupted, nothing installed.\r\n",
+};
+constexpr SeriesTexts kProbeTexts{
+    "Probing...\r\n",
+    "Probing failed, retrying (%d/%d)\r\n",
+    "Probe failed\r\n",
+    "\r\nProbe interrupted.\r\n",
+};
+
+/// Up to three attempts, each at the next slower speed, until one succeeds or another cannot help;
+/// `attempt(n)` runs one and tells of its success. Ctrl+C stops the series, and one that reached
+/// the co-processor's boot loader ends in the restart.
+template <typename Attempt>
+void run_series(PipeSide* pipe, SlUpdater* flasher, const SeriesTexts& texts, Attempt attempt) {
     // Until the restart, so that the link's loss meanwhile is taken for what it is.
     sl_updater_flashing_begin();
     bool is_coprocessor_reset = false;
     {
-        const CliInterruptWatcher watcher{pipe, {on_interrupt, flasher.get()}};
-        for (uint8_t attempt = 0; attempt < kAttempts; ++attempt) {
-            const SlUpdaterStatus status = run_attempt(flasher, path, is_stack_image, attempt);
+        const CliInterruptWatcher watcher{pipe, {on_interrupt, flasher}};
+        for (uint8_t n = 0; n < kAttempts; ++n) {
+            if (texts.before_each) printf("%s", texts.before_each);
+            fflush(stdout);
+            const SlUpdaterStatus status = attempt(n);
             is_coprocessor_reset |= has_reset_coprocessor(status);
-            if (status == SlUpdaterStatusOk) {
-                printf("Update installed successfully.\r\n");
-                break;
-            }
-            if (status == SlUpdaterStatusFileNotFound) {
-                printf("Firmware file not found: %s.\r\n", path);
-                break;
-            }
+            if (status == SlUpdaterStatusOk || status == SlUpdaterStatusFileNotFound) break;
             if (status == SlUpdaterStatusPortBusy) {
                 printf("The co-processor is being flashed from another session.\r\n");
                 break;
             }
             if (status == SlUpdaterStatusStopped) {
-                printf("\r\nUpdate interrupted, nothing installed.\r\n");
+                printf("%s", texts.interrupted);
                 break;
             }
-            if (attempt + 1 < kAttempts) {
-                printf("Update installation failed, retrying: %d/%d...\r\n", attempt + 1,
-                       kAttempts);
+            if (n + 1 < kAttempts) {
+                printf(texts.retrying, n + 1, kAttempts);
             } else {
-                printf("Update installation failed.\r\n");
+                printf("%s", texts.failed);
             }
-            fflush(stdout);
         }
     }
     if (is_coprocessor_reset) restart_for_radio();
     sl_updater_flashing_end();
 }
 
+void flash(PipeSide* pipe, const char* path, bool is_stack_image) {
+    printf("Starting update...\r\n");
+    const daxo::Owned<SlUpdater, sl_updater_free> flasher{sl_updater_alloc()};
+    UpdateCliProgressCallbackContext progress;
+    sl_updater_set_progress_callback(flasher, on_progress, &progress);
+    run_series(pipe, flasher, kFlashTexts, [&](uint8_t attempt) {
+        const SlUpdaterStatus status = run_attempt(flasher, path, is_stack_image, attempt);
+        if (status == SlUpdaterStatusOk) printf("Update installed successfully.\r\n");
+        if (status == SlUpdaterStatusFileNotFound) printf("Firmware file not found: %s.\r\n", path);
+        return status;
+    });
+}
+
 void probe(PipeSide* pipe) {
     const daxo::Owned<SlUpdater, sl_updater_free> flasher{sl_updater_alloc()};
     const daxo::String version;
-    sl_updater_flashing_begin();
-    bool is_coprocessor_reset = false;
-    {
-        const CliInterruptWatcher watcher{pipe, {on_interrupt, flasher.get()}};
-        for (uint8_t attempt = 0; attempt < kAttempts; ++attempt) {
-            printf("Probing...\r\n");
-            fflush(stdout);
-            const SlUpdaterStatus status = sl_update_probe(flasher, attempt, version);
-            is_coprocessor_reset |= has_reset_coprocessor(status);
-            if (status == SlUpdaterStatusOk) {
-                printf("Success\r\n%s", version.c_str());
-                break;
-            }
-            if (status == SlUpdaterStatusPortBusy) {
-                printf("The co-processor is being flashed from another session.\r\n");
-                break;
-            }
-            if (status == SlUpdaterStatusStopped) {
-                printf("\r\nProbe interrupted.\r\n");
-                break;
-            }
-            if (attempt + 1 < kAttempts) {
-                printf("Probing failed, retrying (%d/%d)\r\n", attempt + 1, kAttempts);
-            } else {
-                printf("Probe failed\r\n");
-            }
-        }
-    }
-    if (is_coprocessor_reset) {
-        printf("\r\n");
-        restart_for_radio();
-    }
-    sl_updater_flashing_end();
+    run_series(pipe, flasher, kProbeTexts, [&](uint8_t attempt) {
+        const SlUpdaterStatus status = sl_update_probe(flasher, attempt, version);
+        // The version line has no end of its own.
+        if (status == SlUpdaterStatusOk) printf("Success\r\n%s\r\n", version.c_str());
+        return status;
+    });
 }
 
 enum class BundleSource { Manifest, Tar, Web };
