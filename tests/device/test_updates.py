@@ -320,8 +320,22 @@ def test_an_upload_is_refused_when_empty_too_large_stalled_or_second(device):
     declared = head("POST", "/api/update", Content_Length=104_857_601)
     assert RawConnection(device.usb, declared).last_reply().status == 413
     first = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"x")
-    second = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"y")
-    refused = second.last_reply()
+    # A byte now and then keeps the first upload from its time-out, however slow the host.
+    trickled = threading.Event()
+
+    def trickle():
+        while not trickled.wait(0.5):
+            first.send(b"x")
+
+    trickler = threading.Thread(target=trickle)
+    trickler.start()
+    wait_for(lambda: "Initialized file saver" in device.console, "the first upload")
+    try:
+        second = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"y")
+        refused = second.last_reply()
+    finally:
+        trickled.set()
+        trickler.join()
     assert (refused.status, refused.json()) == (
         400, {"error": "Update not allowed: Operation already in progress"})
     assert first.last_reply().status == 408
