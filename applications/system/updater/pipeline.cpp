@@ -176,6 +176,10 @@ UpdaterStatus Updater::do_installation_prepare(UpdaterMessage& message) {
     DAXO_LOG_D(kTag, "Setting up session config...");
     UpdaterSessionConfig session;
     updater_session_config_compose(manifest, &session);
+    for (const char* own :
+         {kUpdaterSessionConfigPath, kUpdatePointerPath, kUpdaterStageResultPath}) {
+        updater_clear_way(storage, own, UpdaterPathKindFile);
+    }
     if (!updater_session_config_save(&session)) {
         DAXO_LOG_E(kTag, "Failed to set up session config");
         return UpdaterStatusInstallationPrepareSessionConfigSetupFailure;

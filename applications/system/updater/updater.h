@@ -124,8 +124,8 @@ enum UpdaterPathKind : uint8_t {
 };
 
 /// Removes whatever stands where `path` or a folder on its way must go, when it lies below
-/// "/ext/update", which is the updater's own: a file in place of a folder, a folder in place of
-/// the file. Paths elsewhere are left alone. Any thread.
+/// "/ext/update" or is the pointer, session or result file, which are the updater's own: a file in
+/// place of a folder, a folder in place of the file. Paths elsewhere are left alone. Any thread.
 void updater_clear_way(Storage* storage, const char* path, UpdaterPathKind kind);
 
 // Sessions. Any thread; none of these wait for the service.

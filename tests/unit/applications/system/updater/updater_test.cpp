@@ -271,15 +271,21 @@ TEST(UpdaterService, RemovesWhatStandsWhereItsFilesAndFoldersBelong) {
     const daxo::Record<Storage> storage{RECORD_STORAGE};
     const std::string url = test::serve_on_device("bundle.tar", test::make_bundle().bytes);
     for (const char* obstacle :
-         {"/ext/update", "/ext/update/staging", "/ext/update/bundle.tar/inside"}) {
+         {"/ext/update", "/ext/update/staging", "/ext/update/bundle.tar/inside",
+          "/ext/.sys_update.txt/inside", "/ext/.update_session.json/inside",
+          "/ext/.update_result.json/inside"}) {
         SCOPED_TRACE(obstacle);
-        storage_simply_remove_recursive(storage, "/ext/update");
+        for (const char* path : {"/ext/update", "/ext/.sys_update.txt", "/ext/.update_session.json",
+                                 "/ext/.update_result.json"}) {
+            storage_simply_remove_recursive(storage, path);
+        }
         test::write_file(obstacle, "in the way");
         ASSERT_EQ(updater_session_start(updater), UpdaterStatusOk);
         EXPECT_EQ(updater_download(updater, url.c_str(), nullptr, true), UpdaterStatusOk);
         EXPECT_EQ(updater_unpack(updater, nullptr, nullptr, nullptr, true), UpdaterStatusOk);
+        EXPECT_EQ(updater_installation_prepare(updater, nullptr, true), UpdaterStatusOk);
         updater_session_stop(updater);
-        EXPECT_TRUE(test::read_file(kUpdaterManifestPath));
+        EXPECT_EQ(test::read_file("/ext/.sys_update.txt"), kUpdaterManifestPath);
     }
 }
 
