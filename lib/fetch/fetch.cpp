@@ -3,7 +3,11 @@
 #include <mongoose.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "applications/services/network/network.h"
 #include "lib/daxo/daxo.h"
@@ -23,6 +27,71 @@ constexpr uint32_t kChunksPerSpeedReport = 96;
 
 constexpr int kStatusNoContent = 204;
 constexpr int kStatusNotModified = 304;
+
+// Servers and proxies send heads of up to 16 KiB of header lines, cookies above all; the rest is
+// room for the status line.
+constexpr size_t kMaxHeadSize = 16 * 1024 + 512;
+
+/// What the response's head says of its body, read by the client itself: Mongoose's parser keeps
+/// only its first 30 header lines and refuses a head with more.
+struct ResponseHead {
+    int status = 0;
+    bool has_length = false;
+    size_t length = 0;
+};
+
+/// The length of the head at the start of `data` with its blank line; 0 while it is not complete,
+/// -1 for bytes that no head holds.
+long head_length(std::string_view data) {
+    for (size_t i = 0; i < data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c < ' ' && c != '\r' && c != '\n' && c != '\t') return -1;
+        if (c != '\n' || i == 0) continue;
+        if (data[i - 1] == '\n' || (i >= 2 && data[i - 1] == '\r' && data[i - 2] == '\n')) {
+            return static_cast<long>(i + 1);
+        }
+    }
+    return 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool is_named(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           strncasecmp(line.data(), name.data(), name.size()) == 0;
+}
+
+/// False for a head that does not say what its body is: no status line, or lengths that are not
+/// numbers or that disagree.
+bool read_head(std::string_view head, ResponseHead& out) {
+    const size_t line_end = head.find('\n');
+    const std::string_view status_line = head.substr(0, line_end);
+    const size_t space = status_line.find(' ');
+    if (!status_line.starts_with("HTTP/") || space == std::string_view::npos) return false;
+    out.status = atoi(std::string{status_line.substr(space + 1, 3)}.c_str());
+    for (size_t start = line_end + 1; start < head.size();) {
+        const size_t end = std::min(head.find('\n', start), head.size());
+        const std::string_view line = head.substr(start, end - start);
+        start = end + 1;
+        if (!is_named(line, "Content-Length")) continue;
+        const std::string_view value = trimmed(line.substr(sizeof "Content-Length"));
+        size_t length = 0;
+        if (value.empty() ||
+            !mg_str_to_num(mg_str_n(value.data(), value.size()), 10, &length, sizeof length)) {
+            return false;
+        }
+        if (out.has_length && length != out.length) return false;
+        out.has_length = true;
+        out.length = length;
+    }
+    return true;
+}
 
 uint32_t elapsed_ms(uint32_t since_ticks) {
     return static_cast<uint32_t>(uint64_t{daxo_get_tick() - since_ticks} * 1000 /
@@ -51,8 +120,10 @@ struct Fetch : daxo::Pinned {
 private:
     static void dispatch(mg_connection* conn, int event, void* data);
     void on_connected(mg_connection* conn);
-    void on_head(mg_connection* conn, mg_http_message& head);
+    void on_read(mg_connection* conn);
+    void on_head(mg_connection* conn, std::string_view head);
     void on_raw_data(mg_connection* conn);
+    void deliver(mg_connection* conn, size_t size);
     void on_closed();
     void raise(const char* message);
     void report_progress() {
@@ -69,6 +140,7 @@ private:
     uint32_t count_receive_packets = 0;
     CoarseTimer activity_timer{};
     bool is_head_received_ = false;
+    bool is_excess_received_ = false;  ///< More body than its length came, and was dropped.
     bool is_error_occurred = false;
     std::atomic<bool> is_stop_requested = false;
 };
@@ -79,6 +151,7 @@ FetchStatus Fetch::run(const FetchRequest& request) {
     delta_received_bytes = 0;
     count_receive_packets = 0;
     is_head_received_ = false;
+    is_excess_received_ = false;
     is_error_occurred = false;
     is_stop_requested = false;
 
@@ -86,7 +159,8 @@ FetchStatus Fetch::run(const FetchRequest& request) {
     mg_mgr_init(&manager_);
     mongoose_dns_init(&manager_);
     request_ = &request;
-    mg_connection* conn = mg_http_connect(&manager_, request.url, dispatch, this);
+    // A plain connection: the client reads the response's head itself.
+    mg_connection* conn = mg_connect(&manager_, request.url, dispatch, this);
     if (!conn) {
         raise("Failed to connect to server");
     } else {
@@ -104,7 +178,8 @@ FetchStatus Fetch::run(const FetchRequest& request) {
     }
     if (!is_stop_requested && !is_error_occurred) {
         const bool is_short = progress.has_total_download_size &&
-                              progress.received_download_size != progress.total_download_size;
+                              (progress.received_download_size != progress.total_download_size ||
+                               is_excess_received_);
         // A peer that closes before its head has answered nothing, which is no success either.
         if (!is_head_received_ || is_short) raise("Incomplete response body");
     }
@@ -128,15 +203,7 @@ void Fetch::dispatch(mg_connection* conn, int event, void* data) {
         return;
     }
     case MG_EV_CONNECT: return self.on_connected(conn);
-    // Mongoose repeats this for every read until the message is complete; only the first counts,
-    // as the parser is detached there.
-    case MG_EV_HTTP_HDRS:
-        if (!self.is_head_received_) self.on_head(conn, *static_cast<mg_http_message*>(data));
-        return;
-    case MG_EV_READ:
-        if (self.is_head_received_) self.on_raw_data(conn);
-        return;
-    case MG_EV_HTTP_MSG: return DAXO_LOG_W(kTag, "BUG: MG_EV_HTTP_MSG should never happen");
+    case MG_EV_READ: return self.is_head_received_ ? self.on_raw_data(conn) : self.on_read(conn);
     case MG_EV_CLOSE: return self.on_closed();
     }
 }
@@ -169,23 +236,43 @@ bool Fetch::has_no_body(int status) const {
     return is_head || status == kStatusNoContent || status == kStatusNotModified;
 }
 
-void Fetch::on_head(mg_connection* conn, mg_http_message& head) {
+void Fetch::on_read(mg_connection* conn) {
+    const std::string_view received{reinterpret_cast<const char*>(conn->recv.buf), conn->recv.len};
+    const long length = head_length(received.substr(0, std::min(received.size(), kMaxHeadSize)));
+    if (length == 0 && received.size() < kMaxHeadSize) return;  // More is to come.
+    if (length == 0) {
+        raise("Response head too large");
+        conn->is_closing = 1;
+        return;
+    }
+    if (length < 0) {
+        raise("Invalid response head");
+        conn->is_closing = 1;
+        return;
+    }
+    on_head(conn, received.substr(0, static_cast<size_t>(length)));
+}
+
+void Fetch::on_head(mg_connection* conn, std::string_view head) {
+    ResponseHead read;
+    if (!read_head(head, read)) {
+        raise("Invalid response head");
+        conn->is_closing = 1;
+        return;
+    }
     is_head_received_ = true;
-    if (header_callback) header_callback(head.head.buf, head.head.len, callback_context);
+    if (header_callback) header_callback(head.data(), head.size(), callback_context);
     started_raw_ticks = started_download_ticks = daxo_get_tick();
     activity_timer = coarse_timer_create(kInactivityTimeoutMs);
-    if (has_no_body(mg_http_status(&head))) {
+    if (has_no_body(read.status)) {
         // Whatever length such a head states is that of a body that is not sent.
         progress.has_total_download_size = true;
         progress.total_download_size = 0;
-    } else if (const mg_str* length = mg_http_get_header(&head, "Content-Length")) {
-        size_t total = 0;
-        progress.has_total_download_size = mg_str_to_num(*length, 10, &total, sizeof total);
-        progress.total_download_size = total;
+    } else if (read.has_length) {
+        progress.has_total_download_size = true;
+        progress.total_download_size = read.length;
     }
-    // Changing the buffer detaches Mongoose's parser: all that follows arrives raw.
-    mg_iobuf_del(&conn->recv, 0, head.head.len);
-    conn->pfn = nullptr;
+    mg_iobuf_del(&conn->recv, 0, head.size());
     if (progress.has_total_download_size && progress.total_download_size == 0) {
         conn->is_closing = 1;
     }
@@ -193,9 +280,26 @@ void Fetch::on_head(mg_connection* conn, mg_http_message& head) {
 }
 
 void Fetch::on_raw_data(mg_connection* conn) {
-    const size_t size = conn->recv.len;
+    size_t size = conn->recv.len;
     if (size == 0) return;
     activity_timer = coarse_timer_create(kInactivityTimeoutMs);
+    if (progress.has_total_download_size) {
+        // Bytes beyond the stated length belong to no body; the caller never sees them.
+        const size_t room = progress.total_download_size - progress.received_download_size;
+        if (size > room) {
+            is_excess_received_ = true;
+            mg_iobuf_del(&conn->recv, room, size - room);
+            size = room;
+        }
+    }
+    if (size > 0) deliver(conn, size);
+    if (progress.has_total_download_size &&
+        progress.received_download_size >= progress.total_download_size) {
+        conn->is_closing = 1;
+    }
+}
+
+void Fetch::deliver(mg_connection* conn, size_t size) {
     progress.received_download_size += size;
     delta_received_bytes += size;
     if (++count_receive_packets % kChunksPerSpeedReport == 0) {
@@ -206,10 +310,6 @@ void Fetch::on_raw_data(mg_connection* conn) {
     }
     if (rx_data_callback) rx_data_callback(conn->recv.buf, size, callback_context);
     mg_iobuf_del(&conn->recv, 0, size);
-    if (progress.has_total_download_size &&
-        progress.received_download_size >= progress.total_download_size) {
-        conn->is_closing = 1;
-    }
 }
 
 void Fetch::on_closed() {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kPointerPath[] = "/ext/.sys_update.txt";
 constexpr char kSessionPath[] = "/ext/.update_session.json";
+constexpr char kResultPath[] = "/ext/.update_result.json";
 constexpr size_t kPointerLimit = 255;
 constexpr size_t kJsonLimit = 64 * 1024;
 constexpr size_t kImageLimit = 256 * 1024 * 1024;
@@ -59,7 +60,24 @@ class Run {
 public:
     Run(CardMemory& card, RadioFirmware& radio) : files_(card), radio_(radio) {}
 
+    /// Applies what the card holds and leaves the outcome for the firmware, which reads it at its
+    /// next start.
     Json::Value go() {
+        Json::Value report = apply_all();
+        if (files_.mounted()) {
+            Json::Value result{Json::objectValue};
+            result["manifest"] = report.get("manifest", "");
+            result["errors"] = report.get("errors", Json::arrayValue);
+            const std::string text = json_text(result);
+            if (!files_.write(kResultPath, {text.begin(), text.end()})) {
+                report["errors"].append("cannot write the result file");
+            }
+        }
+        return report;
+    }
+
+private:
+    Json::Value apply_all() {
         if (!files_.mounted()) return fail("the card's volumes do not mount");
         const auto pointer = files_.read(kPointerPath, kPointerLimit);
         if (!pointer || pointer->empty()) return fail("no pointer file of 1 to 255 bytes");
@@ -94,7 +112,6 @@ public:
         return std::move(report_);
     }
 
-private:
     Json::Value fail(const std::string& what) {
         error(what);
         return std::move(report_);
@@ -134,7 +151,7 @@ private:
         for (const TarEntry& entry : *entries) {
             const std::string path = resource_path(entry.name);
             if (path.empty()) {
-                if (!trimmed(entry.name, "./").empty()) error("skipped " + entry.name);
+                if (!trimmed(entry.name, "./").empty()) report_["skipped"].append(entry.name);
                 continue;
             }
             if (entry.is_folder) continue;  // made on the way to the files

@@ -127,46 +127,95 @@ def radio_image(size: int) -> bytes:
     return bytes(image)
 
 
-def test_917_ta_flashes_the_coprocessor_and_the_device_restarts_after_it(device):
-    image = radio_image(300_000)
+RESTART = b"Restarting to bring the radio back up...\r\n"
+
+
+def nwp_version(device) -> str:
+    return device.usb.get("/api/status/firmware").json()["nwp_version"]
+
+
+def radio_back(device, resets: int) -> None:
+    """Until the device has restarted once and its co-processor's link is up again."""
+    wait_for(lambda: device.board["resets"] == resets + 1, "the restart")
+    device.expect_log("Startup complete")
+    wait_for(lambda: device.board["radio_link"] == "up", "the link")
+
+
+# The boot loader's faults, the command's last word and whether the new radio stack runs after.
+FLASH_ENDINGS = {
+    "installed": ({}, b"Update installed successfully.\r\n", True),
+    "installed on the second try": ({"refused_rates": [921600]},
+                                    b"Update installed successfully.\r\n", True),
+    "refused thrice": ({"fail_install": True, "install_ms": 200},
+                       b"Update installation failed.\r\n", False),
+    "silent": ({"silent": True}, b"Update installation failed.\r\n", False),
+}
+
+
+@pytest.mark.parametrize("late", [False, True], ids=["early", "late"])
+@pytest.mark.parametrize("ending", FLASH_ENDINGS)
+def test_every_flash_ends_with_the_radio_back_and_its_version_read_anew(device, ending, late):
+    faults, verdict, is_new = FLASH_ENDINGS[ending]
+    image = radio_image(60_000)
     with device.stopped() as card:
         card.write("/ext/radio.rps", image)
-    device.set_board(bootloader={"refused_rates": [921600]})
-    # Late enough for the link's time-out to ask for a reboot, which waits for the flashing.
-    device.advance_until(lambda: device.board["time_ms"] > 31_000, 40_000, step_ms=500)
+    device.set_board(bootloader=faults)
+    if late:  # when the link's loss would reboot the device by itself
+        device.advance_until(lambda: device.board["time_ms"] > 31_000, 40_000, step_ms=500)
+    old_version = nwp_version(device)
     resets = device.board["resets"]
 
     with Telnet(device.ports["usb_shell"]) as telnet:
         telnet.wait_for(PROMPT)
         telnet.type("update 917_ta /ext/radio.rps\r")
-        said = telnet.wait_for(b"Update installed successfully.\r\n")
-        assert device.board["resets"] == resets
+        said = telnet.wait_for(verdict + RESTART)
+        assert device.board["resets"] == resets, "nothing restarts before the verdict"
     assert "/ext/radio.rps\r\nStarting update...\r\n" in said
-    assert "Update installation failed, retrying: 1/3...\r\n" in said
-    assert "retrying: 2/3" not in said
-    shown = [int(n) for n in re.findall(r"\x1b\[1A\x1b\[0K\rUploading: (\d+)%\.\.\.\r\n", said)]
-    assert shown and shown == sorted(shown) and shown[-1] >= 99
-    assert re.search(r"\x1b\[1A\x1b\[0K\rAwaiting installation\.\.\. [|/\\-]\r\n", said)
-    loader = device.board["bootloader"]
-    assert loader["last_rate"] == 460800 and loader["last_image_size"] == len(image)
+    if "second" in ending:
+        assert "Update installation failed, retrying: 1/3...\r\n" in said
+        assert "retrying: 2/3" not in said
+        assert device.board["bootloader"]["last_rate"] == 460800
+    if is_new:
+        shown = [int(n) for n in re.findall(rb"\x1b\[1A\x1b\[0K\rUploading: (\d+)%\.\.\.\r\n",
+                                            said.encode())]
+        assert shown and shown == sorted(shown) and shown[-1] >= 99
+        assert re.search(r"\x1b\[1A\x1b\[0K\rAwaiting installation\.\.\. [|/\\-]\r\n", said)
+        assert device.board["bootloader"]["last_image_size"] == len(image)
 
-    wait_for(lambda: device.board["resets"] == resets + 1, "the restart")
-    device.expect_log("Startup complete")
-    wait_for(lambda: NEW_VERSION in device.usb.get("/api/status").text, "the new version")
+    radio_back(device, resets)
+    assert nwp_version(device) == (NEW_VERSION if is_new else old_version)
+    assert "System error" not in device.console
+    device.advance(5_000)
+    assert device.board["resets"] == resets + 1 and device.board["radio_link"] == "up"
 
 
-def test_917_ta_fails_all_three_attempts_or_at_once_for_a_missing_file(device):
+def test_a_flash_that_cannot_begin_leaves_the_radio_alone(device):
     with device.stopped() as card:
-        card.write("/ext/radio.rps", radio_image(2000))
-    device.set_board(bootloader={"fail_install": True, "install_ms": 200})
-    said = telnet_run(device, "update 917_ta /ext/radio.rps")
-    assert "retrying: 1/3...\r\n" in said and "retrying: 2/3...\r\n" in said
-    assert "Update installation failed.\r\n" in said
-    assert device.board["bootloader"]["images"] == 3
+        card.write("/ext/radio.rps", radio_image(300_000))
+    device.set_board(bootloader={"refused_rates": [921600, 460800]})
+    resets = device.board["resets"]
+    with Telnet(device.ports["usb_shell"]) as first:
+        first.wait_for(PROMPT)
+        first.type("update 917_ta /ext/radio.rps\r")
+        first.wait_for(b"Uploading: ")
+        said = telnet_run(device, "update 917 /ext/radio.rps")
+        assert "The co-processor is being flashed from another session.\r\n" in said
+        assert "failed" not in said
+
+        # Ctrl+C ends the upload, and the restart brings back the radio as it was.
+        started = time.monotonic()
+        first.type(b"\x03")
+        said = first.wait_for(b"Update interrupted, nothing installed.\r\n" + RESTART)
+        assert time.monotonic() - started < 3
+        assert "retrying" not in said
+    radio_back(device, resets)
+    assert device.board["bootloader"]["images"] == 0
+    assert nwp_version(device) != NEW_VERSION
 
     said = telnet_run(device, "update 917 /ext/missing.rps")
     assert "Firmware file not found: /ext/missing.rps.\r\n" in said
-    assert "retrying" not in said
+    assert "retrying" not in said and "Restarting" not in said
+    assert device.board["resets"] == resets + 1
 
 
 def commission_matter(device) -> None:
@@ -311,3 +360,53 @@ def test_fetch_prints_writes_and_checks_what_it_is_told(online, server, tmp_path
         assert time.monotonic() - started < 3
         assert "stall.bin" not in shell.run("storage list /ext")
     stranger.stop()
+
+
+@pytest.mark.parametrize("kib, said", [(3, "ok"), (8, "ok"), (16, "ok"),
+                                       (17, "Error: Response head too large")])
+def test_fetch_takes_heads_of_up_to_16_kib(online, server, kib, said):
+    with online.stopped() as image:
+        image.write(BUNDLE, server.ca)
+    online.advance_until(lambda: "Connection success" in online.console)
+    server.serve("/cookies", b"ok", ("head", kib))
+    with Shell(online) as shell:
+        assert fetch(shell, server.url("/cookies")).startswith(said)
+
+
+def test_fetch_refuses_a_body_beyond_its_length_without_counting_past_it(online, server):
+    with online.stopped() as image:
+        image.write(BUNDLE, server.ca)
+    online.advance_until(lambda: "Connection success" in online.console)
+    server.serve("/long", bytes(5_400), "long")
+    with Shell(online) as shell:
+        said = fetch(shell, f"-o /ext/long.bin {server.url('/long')}")
+        assert "Error: Incomplete response body" in said
+        percents = [int(n) for n in re.findall(r"Downloaded: +(\d+)%", said)]
+        assert all(percent <= 100 for percent in percents), said
+        assert "long.bin" not in shell.run("storage list /ext")
+
+
+def test_ctrl_c_stops_install_web_before_the_hand_over(online, server):
+    with online.stopped() as image:
+        image.write(BUNDLE, server.ca)
+    online.advance_until(lambda: "Connection success" in online.console)
+    wait_allowed(online)
+    url = server.serve("/bundle.tar", bundle("never") + bytes(2_000_000), 30)
+    resets = online.board["resets"]
+    with Telnet(online.ports["usb_shell"]) as telnet:
+        telnet.wait_for(PROMPT)
+        telnet.type(f"update install_web {url}\r")
+        wait_for(lambda: online.usb.get("/api/update/status").json()["install"]["event"]
+                 == "action_progress", "the download")
+        started = time.monotonic()
+        telnet.type(b"\x03")
+        said = telnet.wait_for(b"Update interrupted, nothing installed.\r\n")
+        assert time.monotonic() - started < 3
+        assert "Download failed: Download aborted\r\n" in said
+        telnet.wait_for(PROMPT)
+    install = online.usb.get("/api/update/status").json()["install"]
+    assert (install["event"], install["status"]) == ("session_stop", "download_abort")
+    with Shell(online) as shell:
+        assert "bundle.tar" not in shell.run("storage list /ext/update")
+    online.advance(25_000)
+    assert online.board["resets"] == resets and stage_runs(online) == 0

@@ -15,7 +15,7 @@ from harness.raw_http import RawConnection, head
 from harness.state_stream import StreamClient, publisher_ready
 from harness.updates import (
     BUNDLE, DOWNLOAD_ICON, ERROR_ICON, GREETING, RADIO_STACK, UpdateServer, directory, make_bundle, sha256,
-    shows)
+    shows, update_bundle)
 
 SETTINGS = "/ext/apps_data/updater/settings.json"
 POINTER = "/ext/.sys_update.txt"
@@ -320,8 +320,24 @@ def test_an_upload_is_refused_when_empty_too_large_stalled_or_second(device):
     declared = head("POST", "/api/update", Content_Length=104_857_601)
     assert RawConnection(device.usb, declared).last_reply().status == 413
     first = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"x")
-    second = head("POST", "/api/update", Content_Length=1000) + b"y"
-    assert RawConnection(device.usb, second).last_reply().status == 409
+    # A byte now and then keeps the first upload from its time-out, however slow the host.
+    trickled = threading.Event()
+
+    def trickle():
+        while not trickled.wait(0.5):
+            first.send(b"x")
+
+    trickler = threading.Thread(target=trickle)
+    trickler.start()
+    wait_for(lambda: "Initialized file saver" in device.console, "the first upload")
+    try:
+        second = RawConnection(device.usb, head("POST", "/api/update", Content_Length=1000) + b"y")
+        refused = second.last_reply()
+    finally:
+        trickled.set()
+        trickler.join()
+    assert (refused.status, refused.json()) == (
+        400, {"error": "Update not allowed: Operation already in progress"})
     assert first.last_reply().status == 408
 
 
@@ -390,3 +406,101 @@ def test_the_stream_carries_each_check_and_the_automatic_update_window(updating,
     assert check(updating)["status"] == "failure"
     wait_for(lambda: ("FAILURE", "STOP") in watcher.checks, "the failed check")
     watcher.stop()
+
+
+def bundle_lacking(*names: str, manifest: dict | None = None) -> bytes:
+    """A bundle whose manifest names all five parts, without the files `names`."""
+    parts = {
+        "updater_stage": update_bundle.stage_image(),
+        "updater_dfu": b"main image",
+        "updater_resources": update_bundle.tar_bytes({"lacking.txt": b"x"}),
+        "updater_sil_fw": update_bundle.rps_image(RADIO_STACK),
+        "updater_sil_radio_fw": update_bundle.rps_image("91b.2.4.0.1.0.9"),
+    }
+    content = update_bundle.bundle_files(parts, name="2.0.0", manifest=manifest)
+    for name in names:
+        del content[name]
+    return update_bundle.tar_bytes(content)
+
+
+LACKING = [
+    ("the main image and the resources", ["firmware.bin", "resources.tgz"]),
+    ("the main image", ["firmware.bin"]),
+    ("the resources", ["resources.tgz"]),
+    ("the application", ["coprocessor.rps"]),
+    ("the radio stack", ["radio_stack.rps"]),
+]
+
+
+@pytest.mark.parametrize("lacking", [names for _, names in LACKING],
+                         ids=[name for name, _ in LACKING])
+def test_a_bundle_without_a_part_that_its_manifest_names_is_refused(device, lacking):
+    wait_allowed(device)
+    resets = device.board["resets"]
+    reply = device.usb.post("/api/update", data=bundle_lacking(*lacking))
+    assert (reply.status, reply.json()) == (
+        400, {"error": "Update installation preparation failed: Failed to validate manifest"})
+    wait_for(lambda: status(device)["install"]["event"] == "session_stop", "the session's end")
+    assert status(device)["install"]["status"] == "install_manifest_invalid"
+    assert "Manifest names a missing file: /ext/update/staging/" + lacking[-1] in device.console
+    assert device.board["resets"] == resets and device.board["update_stage"]["runs"] == 0
+
+
+def test_a_stage_that_could_not_apply_its_update_leaves_a_failed_status(device):
+    # An RPS image too short for a header passes the preparation, as its version cannot be told
+    # from the running one, and the stage then cannot install it.
+    parts = {"updater_stage": update_bundle.stage_image(), "updater_dfu": b"main image",
+             "updater_sil_radio_fw": bytes(47)}
+    wait_allowed(device)
+    runs = device.board["update_stage"]["runs"]
+    reply = device.usb.post("/api/update", data=update_bundle.bundle(parts, name="2.0.0"))
+    assert reply.json()["message"] == "Update accepted. System will reboot."
+    applied = through_the_stage(device, runs)
+    assert applied["errors"] == ["the radio stack has no version"]
+    install = status(device)["install"]
+    assert (install["action"], install["status"]) == ("apply", "unknown_failure")
+    assert install["detail"] == "Update not applied: the radio stack has no version"
+
+    # The next update that the stage applies whole leaves no failure behind.
+    runs += 1
+    wait_allowed(device)
+    device.usb.post("/api/update", data=make_bundle())
+    through_the_stage(device, runs)
+    assert status(device)["install"]["status"] == "ok"
+
+
+@pytest.mark.parametrize("obstacle", ["/ext/update", "/ext/update/staging",
+                                      "/ext/update/bundle.tar/inside"])
+def test_a_stray_file_where_the_updater_keeps_its_own_is_removed(device, obstacle):
+    with device.stopped() as image:
+        image.write(obstacle, b"in the way")
+    wait_allowed(device)
+    runs = device.board["update_stage"]["runs"]
+    bundle = make_bundle()
+    reply = device.usb.post("/api/update", data=bundle)
+    assert reply.json().get("message") == "Update accepted. System will reboot.", reply.body
+    assert_applied(device, through_the_stage(device, runs), bundle)
+
+
+def test_a_digest_in_upper_case_is_the_same_digest(updating, server):
+    bundle = make_bundle()
+    url = server.serve("/bundle.tar", bundle)
+    one, two = ("1.0.0", url, sha256(bundle)), ("2.0.0", url, sha256(bundle).upper())
+    server.serve("/directory.json", directory([two]))
+    assert check(updating) == {"available_version": "2.0.0", "event": "stop",
+                               "status": "available"}
+    server.serve("/directory.json", directory([one, two]))
+    assert check(updating)["available_version"] == "2.0.0"
+    runs = updating.board["update_stage"]["runs"]
+    assert updating.usb.post("/api/update/install", params={"version": "2.0.0"}).status == 200
+    assert_applied(updating, through_the_stage(updating, runs), bundle)
+
+
+@pytest.mark.parametrize("kib, result", [(3, "available"), (8, "available"), (16, "available"),
+                                         (17, "failure")])
+def test_a_directory_behind_a_large_head_is_read_up_to_16_kib(updating, server, kib, result):
+    server.serve("/directory.json", directory([("2.0.0", server.url("/b.tar"), "a" * 64)]),
+                 ("head", kib))
+    assert check(updating)["status"] == result
+    if result == "failure":
+        assert "Error: Response head too large" in updating.console

@@ -19,7 +19,6 @@ constexpr char kExternal[] = "/ext";
 
 constexpr size_t kSecondsToPowerOff = 30;
 constexpr uint32_t kRebootDelayMs = 100;
-constexpr uint32_t kFlashingPollMs = 500;
 
 /// A fault this soon after the start would come back after a reboot, over and over.
 constexpr uint64_t kEarlyFaultMs = 30'000;
@@ -41,7 +40,6 @@ private:
     void on_matter(const MatterEvent& event);
     void on_ok_pressed();
     void on_js_fatal(const JsRunnerFatal& fatal);
-    void on_flashing_poll();
 
     void make_filesystem();
     void format_partition(const char* path);
@@ -61,9 +59,6 @@ private:
     daxo::LoopTimer countdown_{loop_, daxo::bind<&Supervisor::on_countdown_tick>(this),
                                DaxoEventLoopTimerTypePeriodic};
     size_t seconds_left_ = 0;
-
-    daxo::LoopTimer flashing_poll_{loop_, daxo::bind<&Supervisor::on_flashing_poll>(this),
-                                   DaxoEventLoopTimerTypePeriodic};
 
     daxo::Record<Intercom> intercom_{RECORD_INTERCOM};
     daxo::Mailbox<IntercomStatus> link_statuses_{loop_,
@@ -149,25 +144,19 @@ void Supervisor::on_countdown_tick() {
 
 void Supervisor::on_link_status(IntercomStatus status) {
     if (status == IntercomStatusOk || status == IntercomStatusUnknown) return;
+    if (sl_updater_is_flashing()) {
+        // Its boot loader answers no frames, and the flashing ends in a restart of both chips.
+        DAXO_LOG_W(kTag, "Link lost while the co-processor is flashed: 0x%X", status);
+        return;
+    }
 
     DAXO_LOG_E(kTag, "Intercom error received: 0x%X", status);
     const daxo::Record<LogStorage> logs{RECORD_LOG_STORAGE};
     log_storage_dump(logs, kLinkFailureLog);
     log_storage_suspend_remote(logs);
 
-    if (status != IntercomStatusErrorSync && may_reboot_on_fault()) {
-        // A reboot now would leave the co-processor half flashed; the link needs one afterwards.
-        if (!sl_updater_is_flashing()) return reboot();
-        DAXO_LOG_W(kTag, "Reboot held back until the co-processor is flashed");
-        return flashing_poll_.start(daxo::Milliseconds(kFlashingPollMs));
-    }
+    if (status != IntercomStatusErrorSync && may_reboot_on_fault()) return reboot();
     screen_.set_active(SupervisorWarningTypeIntercomError, true);
-}
-
-void Supervisor::on_flashing_poll() {
-    if (sl_updater_is_flashing()) return;
-    flashing_poll_.stop();
-    reboot();
 }
 
 void Supervisor::on_matter(const MatterEvent& event) {

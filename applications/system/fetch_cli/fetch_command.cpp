@@ -1,5 +1,4 @@
 // The "fetch" command: one HTTP(S) request, its body printed or written to a file.
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +6,8 @@
 
 #include "applications/services/storage/storage.h"
 #include "lib/cli/command.h"
+#include "lib/cli/interrupt_watcher.h"
 #include "lib/daxo/daxo.h"
-#include "lib/daxo/thread.h"
 #include "lib/fetch/fetch.h"
 #include "lib/storage_utils/temp_file.h"
 #include "lib/toolbox/argparse.h"
@@ -19,8 +18,6 @@ constexpr char kTag[] = "FetchCli";
 constexpr char kOptions[] = "o:d:H:X:a:C:K:kv";
 constexpr size_t kBarLength = 20;
 constexpr size_t kBytesUnitLimit = 2048;
-constexpr uint32_t kInterruptPollMs = 100;
-constexpr uint32_t kWatcherStack = 1024;
 
 struct FetchCliParams {
     FetchRequest request{};
@@ -200,33 +197,6 @@ void on_progress(const FetchProgress* progress, void* context) {
     fflush(stdout);
 }
 
-/// Stops the request on Ctrl+C or a broken pipe, while the command's thread runs it.
-class InterruptWatcher {
-public:
-    InterruptWatcher(PipeSide* pipe, Fetch* fetch) : pipe_(pipe), fetch_(fetch) { thread_.start(); }
-    ~InterruptWatcher() {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    void watch() {
-        while (!done_) {
-            if (cli_is_pipe_broken_or_is_etx_next_char(pipe_)) {
-                fetch_stop(fetch_);
-                return;
-            }
-            daxo_delay_ms(kInterruptPollMs);
-        }
-    }
-
-    PipeSide* pipe_;
-    Fetch* fetch_;
-    std::atomic<bool> done_ = false;
-    daxo::Thread thread_{"FetchCliWatch", kWatcherStack,
-                         daxo::bind<&InterruptWatcher::watch>(this)};
-};
-
 }  // namespace
 
 void fetch_cli_command(PipeSide* pipe, DaxoString* args, void*) {
@@ -257,7 +227,8 @@ void fetch_cli_command(PipeSide* pipe, DaxoString* args, void*) {
 
     FetchStatus status;
     {
-        const InterruptWatcher watcher{pipe, cli.fetch};
+        const CliInterruptWatcher watcher{
+            pipe, {[](void* fetch) { fetch_stop(static_cast<Fetch*>(fetch)); }, cli.fetch}};
         status = fetch_run(cli.fetch, &params.request);
     }
     if (status != FetchStatusOk) cli.is_error = true;

@@ -1,6 +1,8 @@
 #include "applications/system/updater/checker.h"
 
+#include "applications/services/storage/storage.h"
 #include "applications/system/updater/directory.h"
+#include "applications/system/updater/updater.h"
 #include "lib/daxo/daxo.h"
 #include "lib/fetch/fetch_loader.h"
 
@@ -68,6 +70,8 @@ int32_t UpdateChecker::check() {
     });
     DAXO_LOG_D(kTag, "Downloading directory file from %s to %s...", url_.c_str(),
                kUpdateCheckerDirectoryPath);
+    updater_clear_way(daxo::Record<Storage>{RECORD_STORAGE}, kUpdateCheckerDirectoryPath,
+                      UpdaterPathKindFile);
     fetch_loader_start(loader, url_.c_str(), kUpdateCheckerDirectoryPath);
     const uint32_t flags =
         daxo_thread_flags_wait(ThreadFlagDirectoryLoadSuccess | ThreadFlagDirectoryLoadFailure,

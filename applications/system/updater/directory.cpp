@@ -3,6 +3,7 @@
 #include <cJSON.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -25,12 +26,23 @@ const char* string_of(const cJSON* object, const char* key) {
     return cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(object, key));
 }
 
-// A bundle with any other digest could be installed without being verified.
+// A bundle with any other digest could be installed without being verified. The digit's case
+// says nothing, and servers write either.
 bool is_sha256_text(const char* text) {
     const std::string_view digest{text};
     return digest.size() == kSha256TextLength && std::ranges::all_of(digest, [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
            });
+}
+
+/// The digest as the device computes its own: lower-case.
+void copy_digest_into(DaxoString* target, const char* digest) {
+    if (!target) return;
+    daxo_string_set_str(target, digest);
+    for (size_t i = 0; i < daxo_string_size(target); ++i) {
+        daxo_string_set_char(target, i,
+                             static_cast<char>(tolower(daxo_string_get_char(target, i))));
+    }
 }
 
 void copy_into(DaxoString* target, const char* value) {
@@ -74,7 +86,7 @@ bool parse_channel(const cJSON* channel, const char* file_type, UpdateMetadata* 
         copy_into(metadata->id, string_of(channel, "id"));
         copy_into(metadata->version, name);
         copy_into(metadata->url, string_of(file, "url"));
-        copy_into(metadata->sha256, string_of(file, "sha256"));
+        copy_digest_into(metadata->sha256, string_of(file, "sha256"));
         copy_into(metadata->changelog, changelog);
         DAXO_LOG_D(kTag, "Found update ID: %s", string_of(channel, "id"));
         DAXO_LOG_D(kTag, "Found update version: %s", name);

@@ -1,9 +1,12 @@
 // The steps of an installation, each on the service's thread.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "applications/system/updater/service.h"
 #include "applications/system/updater/session_config.h"
+#include "applications/system/updater/stage_result.h"
 #include "lib/toolbox/digest.h"
 #include "lib/toolbox/path.h"
 #include "lib/toolbox/tar_archive.h"
@@ -45,6 +48,17 @@ void on_download_done(FetchStatus status, void* context) {
         {.is_abort_request = false, .status = status_of(status)});
 }
 
+/// The first part that the manifest names and the bundle lacks, or null. The stage cannot apply
+/// half an update and say so, so a bundle without all its parts is never handed over.
+const char* missing_part(Storage* storage, const UpdateManifest* manifest) {
+    for (const UpdateManifestPath part : {UpdateManifestPathResources, UpdateManifestPath917,
+                                          UpdateManifestPath917Radio, UpdateManifestPathDfu}) {
+        const char* path = updater_manifest_get_path(manifest, part);
+        if (path && *path && !storage_file_exists(storage, path)) return path;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 UpdaterStatus Updater::do_download(UpdaterMessage& message) {
@@ -56,6 +70,7 @@ UpdaterStatus Updater::do_download(UpdaterMessage& message) {
     fetch_loader_set_progress_callback(download_loader, on_download_progress);
     fetch_loader_set_state_callback(download_loader, on_download_state);
     fetch_loader_set_done_callback(download_loader, on_download_done);
+    updater_clear_way(storage, path, UpdaterPathKindFile);
     fetch_loader_start(download_loader, url, path);
 
     DownloadQueueMessage result;
@@ -80,8 +95,9 @@ UpdaterStatus Updater::do_verify_bundle_sha(UpdaterMessage& message) {
     DAXO_LOG_D(kTag, "Verifying SHA256 checksum of %s", path);
     const OwnedFile file{storage};
     const daxo::String digest;
+    // The computed digits are lower-case; the expected ones may come in either case.
     if (!sha256_string_calc_file(file, path, digest, nullptr) ||
-        digest.view() != message.second.view()) {
+        !std::ranges::equal(digest.view(), message.second.view(), {}, tolower, tolower)) {
         DAXO_LOG_E(kTag, "SHA256 checksum verification failed for %s", path);
         return UpdaterStatusShaMismatch;
     }
@@ -93,6 +109,7 @@ UpdaterStatus Updater::do_unpack(UpdaterMessage& message) {
     const char* tar_path = message.first.c_str();
     const char* staging_path = message.second.c_str();
     DAXO_LOG_D(kTag, "Unpacking update bundle from %s into %s", tar_path, staging_path);
+    updater_clear_way(storage, staging_path, UpdaterPathKindFolder);
     if (storage_dir_exists(storage, staging_path)) {
         DAXO_LOG_D(kTag, "Cleaning up staging directory recursively...");
         storage_simply_remove_recursive(storage, staging_path);
@@ -135,6 +152,10 @@ UpdaterStatus Updater::do_installation_prepare(UpdaterMessage& message) {
         return UpdaterStatusInstallationPrepareManifestInvalid;
     }
     const UpdateManifest* manifest = update_config_get_manifest(config);
+    if (const char* missing = missing_part(storage, manifest)) {
+        DAXO_LOG_E(kTag, "Manifest names a missing file: %s", missing);
+        return UpdaterStatusInstallationPrepareManifestInvalid;
+    }
 
     DAXO_LOG_D(kTag, "Checking security flags...");
     uint32_t device_flags = 0;
@@ -155,9 +176,16 @@ UpdaterStatus Updater::do_installation_prepare(UpdaterMessage& message) {
     DAXO_LOG_D(kTag, "Setting up session config...");
     UpdaterSessionConfig session;
     updater_session_config_compose(manifest, &session);
+    for (const char* own :
+         {kUpdaterSessionConfigPath, kUpdatePointerPath, kUpdaterStageResultPath}) {
+        updater_clear_way(storage, own, UpdaterPathKindFile);
+    }
     if (!updater_session_config_save(&session)) {
         DAXO_LOG_E(kTag, "Failed to set up session config");
         return UpdaterStatusInstallationPrepareSessionConfigSetupFailure;
+    }
+    if (!updater_stage_result_delete(storage)) {
+        DAXO_LOG_W(kTag, "Failed to remove the last update's result");
     }
     DAXO_LOG_D(kTag, "Setting up pointer file...");
     if (!update_config_write_pointer_file(storage, manifest_path)) {

@@ -1,15 +1,18 @@
 #include "applications/system/updater/updater.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "applications/system/updater/service.h"
 #include "applications/system/updater/settings.h"
+#include "applications/system/updater/stage_result.h"
 #include "lib/version/version.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 
 namespace {
 
 constexpr uint8_t kLowestCharge = 40;  // percent
+constexpr char kNotAppliedPrefix[] = "Update not applied: ";
 
 struct MessageHandler {
     UpdaterStatus (Updater::*handler)(UpdaterMessage&);
@@ -86,6 +89,15 @@ Updater::Updater() {
     UpdaterUpdateState initial{};
     initial.event = UpdaterUpdateEventNone;
     initial.action = UpdaterUpdateActionNone;
+    char error[kUpdaterDetailSize - sizeof kNotAppliedPrefix + 1];
+    if (updater_stage_result_read_error(storage, error, sizeof error)) {
+        // The hand-over itself went well, so this is the only place where the failure shows.
+        DAXO_LOG_E(kUpdaterTag, "The last update was not applied: %s", error);
+        initial.event = UpdaterUpdateEventActionDone;
+        initial.action = UpdaterUpdateActionInstallationApply;
+        initial.status = UpdaterStatusUnknownFailure;
+        snprintf(initial.detail, sizeof initial.detail, "%s%s", kNotAppliedPrefix, error);
+    }
     update_state.set(initial);
 }
 

@@ -116,6 +116,18 @@ inline constexpr char kUpdaterBundlePath[] = "/ext/update/bundle.tar";
 inline constexpr char kUpdaterStagingPath[] = "/ext/update/staging";
 inline constexpr char kUpdaterManifestPath[] = "/ext/update/staging/update.json";
 
+struct Storage;
+
+enum UpdaterPathKind : uint8_t {
+    UpdaterPathKindFile,
+    UpdaterPathKindFolder,
+};
+
+/// Removes whatever stands where `path` or a folder on its way must go, when it lies below
+/// "/ext/update" or is the pointer, session or result file, which are the updater's own: a file in
+/// place of a folder, a folder in place of the file. Paths elsewhere are left alone. Any thread.
+void updater_clear_way(Storage* storage, const char* path, UpdaterPathKind kind);
+
 // Sessions. Any thread; none of these wait for the service.
 
 /// BatteryLow when the charge is too low, Vesk when a session runs; else takes the update lock.

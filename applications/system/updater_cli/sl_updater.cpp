@@ -88,6 +88,8 @@ struct SlUpdater {
                         uint8_t baud_throttle);
     SlUpdaterStatus probe(uint8_t baud_throttle, DaxoString* version);
 
+    void request_stop() { is_stop_requested_ = true; }
+
     void set_progress_callback(SlUpdaterProgressCallback callback, void* context) {
         progress_callback_ = callback;
         progress_context_ = context;
@@ -132,6 +134,8 @@ private:
     Si917BootloaderMode bootloader_mode_ = Si917BootloaderModeDefault;
     bool running_ = false;
     bool stopped_ = false;  // the loop is asked to end
+    std::atomic<bool> is_stop_requested_ = false;
+    bool is_stopped_on_request_ = false;
     std::atomic<size_t> dropped_ = 0;
 
     daxo::Record<Storage> storage_{RECORD_STORAGE};
@@ -200,6 +204,8 @@ SlUpdaterStatus SlUpdater::inner_run(Si917BootloaderMode mode, uint8_t baud_thro
     bootloader_mode_ = mode;
     bootloader_state_ = Si917BootloaderStateInit;
     stopped_ = false;
+    is_stopped_on_request_ = false;
+    bool is_port_busy = false;
 
     sl_updater_flashing_begin();
     daxo::Record<LogStorage> log_storage{RECORD_LOG_STORAGE};
@@ -217,6 +223,7 @@ SlUpdaterStatus SlUpdater::inner_run(Si917BootloaderMode mode, uint8_t baud_thro
     } else {
         DAXO_LOG_E(kTag, "The co-processor's serial port is in use");
         bootloader_state_ = Si917BootloaderStateInstallFail;
+        is_port_busy = true;
     }
     log_storage_resume_remote(log_storage);
     sl_updater_flashing_end();
@@ -227,6 +234,8 @@ SlUpdaterStatus SlUpdater::inner_run(Si917BootloaderMode mode, uint8_t baud_thro
     }
     daxo_stream_buffer_reset(rx_buffer_);
     running_ = false;
+    if (is_port_busy) return SlUpdaterStatusPortBusy;
+    if (is_stopped_on_request_) return SlUpdaterStatusStopped;
     return bootloader_state_ == Si917BootloaderStateInstallSuccess ? SlUpdaterStatusOk
                                                                    : SlUpdaterStatusFailure;
 }
@@ -423,6 +432,11 @@ void SlUpdater::on_idle_timer() {
 }
 
 void SlUpdater::on_tick() {
+    if (is_stop_requested_ && bootloader_state_ < Si917BootloaderStateWaitInstall) {
+        DAXO_LOG_W(kTag, "Stopped on request");
+        is_stopped_on_request_ = true;
+        return stop(bootloader_state_);
+    }
     if (bootloader_state_ != Si917BootloaderStateWaitInstall) return;
     const uint32_t interval = daxo_event_loop_timer_get_interval(idle_timer_);
     if (interval != install_timeout_seconds_ * 1000u || !idle_timer_.is_running()) return;
@@ -470,6 +484,11 @@ SlUpdaterStatus sl_updater_run(SlUpdater* updater, const char* firmware_path, bo
 SlUpdaterStatus sl_update_probe(SlUpdater* updater, uint8_t baud_throttle, DaxoString* version) {
     daxo_check(updater);
     return updater->probe(baud_throttle, version);
+}
+
+void sl_updater_request_stop(SlUpdater* updater) {
+    daxo_check(updater);
+    updater->request_stop();
 }
 
 bool sl_updater_is_flashing() {

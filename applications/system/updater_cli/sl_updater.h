@@ -17,8 +17,10 @@ struct SlUpdater;
 
 enum SlUpdaterStatus : uint8_t {
     SlUpdaterStatusOk,
-    SlUpdaterStatusFileNotFound,
+    SlUpdaterStatusFileNotFound,  ///< The co-processor was not touched.
     SlUpdaterStatusFailure,
+    SlUpdaterStatusPortBusy,  ///< Another flasher holds the port; the co-processor was not touched.
+    SlUpdaterStatusStopped,   ///< `sl_updater_request_stop` ended the run before the install.
 };
 
 enum SlUpdaterProgressPhase : uint8_t {
@@ -48,6 +50,11 @@ SlUpdaterStatus sl_updater_run(SlUpdater* updater, const char* firmware_path, bo
 
 /// Asks the boot loader for its version line, which is put into `version`.
 SlUpdaterStatus sl_update_probe(SlUpdater* updater, uint8_t baud_throttle, DaxoString* version);
+
+/// Ends the running run, and every later one of this flasher, within 100 ms: only until the image
+/// has been sent, since a co-processor reset while its boot loader installs could leave no image
+/// at all. The run then gives `SlUpdaterStatusStopped`. Any thread.
+void sl_updater_request_stop(SlUpdater* updater);
 
 /// True while the co-processor is being flashed, from a series' first run to its last: it then
 /// answers no link frames, and only a restart brings the link back. Any thread.

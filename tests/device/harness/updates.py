@@ -69,12 +69,26 @@ def shows(device, icon: Path) -> bool:
                for left in range(width - len(grid[0]) + 1))
 
 
+def head_of(kib: int, length: int) -> bytes:
+    """A response head of exactly `kib` KiB that announces a body of `length` bytes."""
+    status = b"HTTP/1.0 200 OK\r\n"
+    end = f"Content-Length: {length}\r\n\r\n".encode()
+    left = kib * 1024 - len(status) - len(end)
+    cookies = b""
+    while left:
+        line = left if left < 200 else 100
+        cookies += b"Set-Cookie: s=" + b"c" * (line - 16) + b"\r\n"
+        left -= line
+    return status + cookies + end
+
+
 class UpdateServer:
     """HTTPS with a certificate for 10.0.2.2 from a CA of its own, whose root is `ca`.
 
     `files` maps a path to bytes; `behaviour` maps a path to "stall" (the head and a part, then
-    silence), "short" (a body 10 bytes short of its length) or a number of seconds over which to
-    spread the body.
+    silence), "short" (a body 10 bytes short of its length), "long" (a length of a fifth of the
+    body), ("head", kib) (a head of that many KiB, most of it cookies, as proxies send) or a number
+    of seconds over which to spread the body.
     """
 
     def __init__(self, folder: Path):
@@ -109,8 +123,12 @@ class UpdateServer:
                     self.send_error(404)
                     return
                 how = server.behaviour.get(self.path)
+                if isinstance(how, tuple) and how[0] == "head":
+                    self.wfile.write(head_of(how[1], len(body)) + body)
+                    return
                 self.send_response(200)
-                self.send_header("Content-Length", str(len(body) + (10 if how == "short" else 0)))
+                length = {"short": len(body) + 10, "long": len(body) // 5}.get(how, len(body))
+                self.send_header("Content-Length", str(length))
                 self.end_headers()
                 if how == "stall":
                     self.wfile.write(body[: len(body) // 2])

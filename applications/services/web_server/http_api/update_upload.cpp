@@ -55,10 +55,14 @@ public:
         original_thread_priority_ = daxo_thread_get_current_priority();
         daxo_thread_set_current_priority(DaxoThreadPriorityLow);
         is_priority_lowered_ = true;
+        updater_clear_way(storage_, kUpdaterBundlePath, UpdaterPathKindFile);
         return temp_file_create(update_file_, kUpdaterBundlePath);
     }
 
     static bool is_any_running() { return count_ > 1; }
+
+    /// Replies 400 with `format` filled with the status's text, and closes.
+    bool refuse(mg_connection* conn, const char* format, UpdaterStatus status);
 
 private:
     void on_data(mg_connection* conn, std::span<const uint8_t> data) override;
@@ -67,7 +71,6 @@ private:
         http_reply_error(conn, 408, "Upload timeout", HttpAfter::Close);
     }
     bool handle_completed_upload_and_reboot(mg_connection* conn);
-    bool refuse(mg_connection* conn, const char* format, UpdaterStatus status);
 
     static inline int count_ = 0;
 
@@ -160,10 +163,10 @@ bool api_update_raw_hdr_callback(HttpRequest& request) {
         return true;
     }
     // Another upload or an update session would have the bundle replaced under it.
+    // It is answered as the session's own refusal would be, which the phone apps read.
     if (BundleUpload::is_any_running() ||
         updater_is_session_running(daxo::Record<Updater>{RECORD_UPDATER})) {
-        http_reply_error(request.conn, 409, updater_get_status_string(UpdaterStatusVesk),
-                         HttpAfter::Close);
+        upload.refuse(request.conn, "Update not allowed: %s", UpdaterStatusVesk);
         return true;
     }
     DAXO_LOG_I(kTag, "on_headers: Expecting file of size: %zu bytes", length);

@@ -134,21 +134,20 @@ TEST(Supervisor, WithTheDebugFlagALateLinkErrorOnlyWarns) {
     test::Screen{}.save("supervisor-link");
 }
 
-// The co-processor in its boot loader answers no link frames; a reboot then would leave it half
-// flashed.
-TEST(Supervisor, HoldsALinkErrorsRebootBackWhileTheCoprocessorIsFlashed) {
+// The co-processor in its boot loader answers no link frames, and the flashing ends in a restart
+// of its own: a reboot before would leave it half flashed, a warning would ask for a restart that
+// comes anyway.
+TEST(Supervisor, LeavesALinkLostEarlyOrLateWhileTheCoprocessorIsFlashedToTheFlashing) {
     start();
-    test::write_file("/ext/radio.rps", test::random_bytes(2'000'000));
+    sl_updater_flashing_begin();
+    break_link(IntercomStatusErrorTimeout);
+    EXPECT_TRUE(test::wait_for_console("Link lost while the co-processor is flashed: 0x4"));
     daxo_delay_ms(31'000);
-    test::after_reset([] {
-        EXPECT_THAT(test::console(),
-                    HasSubstr("Reboot held back until the co-processor is flashed"));
-        EXPECT_THAT(test::console(), HasSubstr("Kermit upload complete"));
-        EXPECT_THAT(test::console(), HasSubstr("Install success"));
-    });
-    EXPECT_EQ(updater_cli_execute("/ext/radio.rps", false, 0), SlUpdaterStatusOk);
+    break_link(IntercomStatusErrorFraming);
+    EXPECT_TRUE(test::wait_for_console("Link lost while the co-processor is flashed: 0x3"));
     daxo_delay_ms(5'000);
-    FAIL() << "no reboot";
+    EXPECT_EQ(shown(), "");
+    sl_updater_flashing_end();
 }
 
 }  // namespace

@@ -60,6 +60,21 @@ struct EndCase {
     const char* body;
 };
 
+/// A response of `body` behind a head of exactly `kib` KiB, most of it cookies, as proxies send.
+std::string behind_head_of(size_t kib, std::string_view body) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    size_t left = kib * 1024 - status.size() - length.size();
+    constexpr size_t kLine = 100;
+    std::string cookies;
+    while (left > 0) {
+        const size_t line = left < 2 * kLine ? left : kLine;
+        cookies += "Set-Cookie: s=" + std::string(line - 16, 'c') + "\r\n";
+        left -= line;
+    }
+    return status + cookies + length + std::string(body);
+}
+
 // A server that holds the connection shows whether the client ended by itself.
 const EndCase kEndCases[] = {
     {"no length, ends at the close", nullptr, "HTTP/1.0 200 OK\r\n\r\nhello", 0, FetchStatusOk, "",
@@ -73,6 +88,12 @@ const EndCase kEndCases[] = {
     {"body short of its length", nullptr, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", 0,
      FetchStatusError, "Incomplete response body", "abc"},
     {"closed before any head", nullptr, "", 0, FetchStatusError, "Incomplete response body", ""},
+    {"body beyond its length", nullptr, "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdefgh", 30,
+     FetchStatusError, "Incomplete response body", "abc"},
+    {"two lengths that disagree", nullptr,
+     "HTTP/1.0 200 OK\r\nContent-Length: 3\r\ncontent-length: 4\r\n\r\nabcd", 30, FetchStatusError,
+     "Invalid response head", ""},
+    {"no status line", nullptr, "hello\r\n\r\n", 30, FetchStatusError, "Invalid response head", ""},
     {"stalls after the head", nullptr, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nab", 30,
      FetchStatusError, "Inactivity timeout", "ab"},
 };
@@ -87,6 +108,36 @@ TEST(Fetch, EndsEachResponseAsItsHeadSays) {
         EXPECT_EQ(outcome.status, each.status);
         EXPECT_EQ(outcome.error, each.error);
         EXPECT_EQ(outcome.body, each.body);
+        EXPECT_EQ(outcome.progress.received_download_size, outcome.body.size());
+    }
+}
+
+TEST(Fetch, TakesHeadsOfUpTo16KiBAndSaysWhenOneIsLarger) {
+    test::join_wifi();
+    test::follow_real_time();
+    const struct {
+        size_t kib;
+        FetchStatus status;
+        const char* error;
+        const char* body;
+    } cases[] = {
+        {3, FetchStatusOk, "", "ok"},
+        {8, FetchStatusOk, "", "ok"},
+        {16, FetchStatusOk, "", "ok"},
+        {17, FetchStatusError, "Response head too large", ""},
+        {64, FetchStatusError, "Response head too large", ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.kib);
+        const std::string response = behind_head_of(each.kib, "ok");
+        const test::CannedServer server{response, 30};
+        const Outcome outcome = fetch(server.url());
+        EXPECT_EQ(outcome.status, each.status);
+        EXPECT_EQ(outcome.error, each.error);
+        EXPECT_EQ(outcome.body, each.body);
+        if (each.status == FetchStatusOk) {
+            EXPECT_EQ(outcome.head, response.substr(0, each.kib * 1024));
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 #include <cJSON.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "applications/system/updater/directory.h"
 #include "applications/system/updater/service.h"
 #include "applications/system/updater/session_config.h"
@@ -72,7 +75,9 @@ TEST(UpdaterDirectory, FindsTheLastMatchingVersionOfTheFirstChannelOfThatName) {
          directory_of(version_entry("1.0", k, "update_signed_tgz")), ""},
         {"an empty digest", directory_of(version_entry("1.0", k, "update_tgz", "")), ""},
         {"an upper-case digest",
-         directory_of(version_entry("1.0", k, "update_tgz", std::string(64, 'A'))), ""},
+         directory_of(version_entry("1.0", k, "update_tgz", std::string(64, 'A'))), "1.0"},
+        {"a digest with a letter beyond f",
+         directory_of(version_entry("1.0", k, "update_tgz", std::string(63, 'A') + "G")), ""},
         {"a digest one digit short",
          directory_of(version_entry("1.0", k, "update_tgz", std::string(63, 'a'))), ""},
         {"a bad entry is skipped",
@@ -185,11 +190,14 @@ TEST(UpdaterService, InstallsFromAUrlAndRebootsIntoTheUpdate) {
     EXPECT_TRUE(test::wait_until([] { return false; }, 60s)) << "no reboot";
 }
 
+/// The digest that the install is given for its bundle.
+enum class Digest { Right, Wrong, UpperCase };
+
 struct FailureCase {
     const char* name;
     std::string manifest;
     std::string extra_files;
-    bool is_sha_wrong;
+    Digest digest;
     UpdaterStatus status;
 };
 
@@ -197,7 +205,8 @@ struct FailureCase {
 UpdaterStatus install_steps(Updater* updater, const FailureCase& each) {
     const test::Bundle bundle = test::make_bundle(each.manifest, each.extra_files);
     const std::string url = test::serve_on_device("bundle.tar", bundle.bytes);
-    const std::string sha = each.is_sha_wrong ? std::string(64, '0') : bundle.sha256;
+    std::string sha = each.digest == Digest::Wrong ? std::string(64, '0') : bundle.sha256;
+    if (each.digest == Digest::UpperCase) std::ranges::transform(sha, sha.begin(), toupper);
     UpdaterStatus status = updater_download(updater, url.c_str(), nullptr, true);
     if (status == UpdaterStatusOk)
         status = updater_verify_bundle_sha(updater, nullptr, sha.c_str(), true);
@@ -212,21 +221,33 @@ TEST(UpdaterService, EachFailedStepEndsWithItsStatusAndArmsNothing) {
     Updater* updater = open_updater();
     const std::string other_target = std::to_string(daxo_hal_version_get_hw_target() + 1);
     const FailureCase cases[] = {
-        {"wrong digest", "{}", "{}", true, UpdaterStatusShaMismatch},
-        {"an entry above staging", "{}", R"({"../../evil.txt":"41"})", false,
+        {"wrong digest", "{}", "{}", Digest::Wrong, UpdaterStatusShaMismatch},
+        {"an entry above staging", "{}", R"({"../../evil.txt":"41"})", Digest::Right,
          UpdaterStatusUnpackArchiveUnpackFailure},
-        {"version 0", R"({"version":0})", "{}", false,
+        {"version 0", R"({"version":0})", "{}", Digest::Right,
          UpdaterStatusInstallationPrepareManifestInvalid},
-        {"another target", R"({"target":)" + other_target + "}", "{}", false,
+        {"another target", R"({"target":)" + other_target + "}", "{}", Digest::Right,
          UpdaterStatusInstallationPrepareManifestInvalid},
-        {"a wrong stage CRC", R"({"updater_stage_crc32":1})", "{}", false,
+        {"a wrong stage CRC", R"({"updater_stage_crc32":1})", "{}", Digest::Right,
          UpdaterStatusInstallationPrepareManifestInvalid},
         {"a manifest of 2048 bytes", R"({"update_name":")" + std::string(1900, 'n') + "\"}", "{}",
-         false, UpdaterStatusInstallationPrepareManifestInvalid},
-        {"other security flags", R"({"security_flags":2})", "{}", false,
+         Digest::Right, UpdaterStatusInstallationPrepareManifestInvalid},
+        {"other security flags", R"({"security_flags":2})", "{}", Digest::Right,
          UpdaterStatusInstallationPrepareSecurityMismatch},
-        {"flags above the four that count", R"({"security_flags":16})", "{}", false,
+        {"flags above the four that count", R"({"security_flags":16})", "{}", Digest::Right,
          UpdaterStatusOk},
+        {"an upper-case digest", "{}", "{}", Digest::UpperCase, UpdaterStatusOk},
+        {"resources that it lacks", R"({"updater_resources":"resources.tgz"})", "{}", Digest::Right,
+         UpdaterStatusInstallationPrepareManifestInvalid},
+        {"a main image that it lacks", R"({"updater_dfu":"other.bin"})", "{}", Digest::Right,
+         UpdaterStatusInstallationPrepareManifestInvalid},
+        {"an application that it lacks", R"({"updater_sil_fw":"app.rps"})", "{}", Digest::Right,
+         UpdaterStatusInstallationPrepareManifestInvalid},
+        {"a radio stack that it lacks", R"({"updater_sil_radio_fw":"radio.rps"})", "{}",
+         Digest::Right, UpdaterStatusInstallationPrepareManifestInvalid},
+        {"a folder where a part belongs", R"({"updater_sil_fw":"app.rps"})",
+         R"({"app.rps/inner":"41"})", Digest::Right,
+         UpdaterStatusInstallationPrepareManifestInvalid},
     };
     EXPECT_TRUE(test::wait_for_console("Data ready"));
     for (const FailureCase& each : cases) {
@@ -242,6 +263,60 @@ TEST(UpdaterService, EachFailedStepEndsWithItsStatusAndArmsNothing) {
     EXPECT_FALSE(test::read_file("/ext/update/evil.txt"));
     EXPECT_FALSE(test::read_file("/ext/evil.txt"));
     EXPECT_EQ(daxo_hal_nvm_get_boot_mode(), DaxoHalNvmBootModeNormal);
+}
+
+TEST(UpdaterService, RemovesWhatStandsWhereItsFilesAndFoldersBelong) {
+    test::start_system();
+    Updater* updater = open_updater();
+    const daxo::Record<Storage> storage{RECORD_STORAGE};
+    const std::string url = test::serve_on_device("bundle.tar", test::make_bundle().bytes);
+    for (const char* obstacle :
+         {"/ext/update", "/ext/update/staging", "/ext/update/bundle.tar/inside",
+          "/ext/.sys_update.txt/inside", "/ext/.update_session.json/inside",
+          "/ext/.update_result.json/inside"}) {
+        SCOPED_TRACE(obstacle);
+        for (const char* path : {"/ext/update", "/ext/.sys_update.txt", "/ext/.update_session.json",
+                                 "/ext/.update_result.json"}) {
+            storage_simply_remove_recursive(storage, path);
+        }
+        test::write_file(obstacle, "in the way");
+        ASSERT_EQ(updater_session_start(updater), UpdaterStatusOk);
+        EXPECT_EQ(updater_download(updater, url.c_str(), nullptr, true), UpdaterStatusOk);
+        EXPECT_EQ(updater_unpack(updater, nullptr, nullptr, nullptr, true), UpdaterStatusOk);
+        EXPECT_EQ(updater_installation_prepare(updater, nullptr, true), UpdaterStatusOk);
+        updater_session_stop(updater);
+        EXPECT_EQ(test::read_file("/ext/.sys_update.txt"), kUpdaterManifestPath);
+    }
+}
+
+/// The progress state at the start of a device whose last update stage left `result`.
+UpdaterUpdateState state_after_stage(const char* result) {
+    test::put_on_image("/ext/.update_result.json", result);
+    test::start_system();
+    auto* updater = static_cast<Updater*>(daxo_record_open(RECORD_UPDATER));
+    return daxo::read_state<UpdaterUpdateState>(updater_get_update_state(updater));
+}
+
+TEST(UpdaterService, StartsWithTheFailureOfAStageThatCouldNotApplyItsUpdate) {
+    const UpdaterUpdateState state =
+        state_after_stage(R"({"errors":["cannot read /ext/update/staging/radio.rps","more"]})");
+    EXPECT_EQ(state.event, UpdaterUpdateEventActionDone);
+    EXPECT_EQ(state.action, UpdaterUpdateActionInstallationApply);
+    EXPECT_EQ(state.status, UpdaterStatusUnknownFailure);
+    EXPECT_STREQ(state.detail, "Update not applied: cannot read /ext/update/staging/radio.rps");
+}
+
+TEST(UpdaterService, StartsAsEverAfterAStageThatAppliedAll) {
+    const UpdaterUpdateState state =
+        state_after_stage(R"({"manifest":"/ext/update/staging/update.json","errors":[]})");
+    EXPECT_EQ(state.event, UpdaterUpdateEventNone);
+    EXPECT_EQ(state.status, UpdaterStatusOk);
+}
+
+TEST(UpdaterService, TakesAnUnreadableStageResultForAFailure) {
+    const UpdaterUpdateState state = state_after_stage("{\"errors\":");
+    EXPECT_EQ(state.status, UpdaterStatusUnknownFailure);
+    EXPECT_STREQ(state.detail, "Update not applied: unreadable result");
 }
 
 TEST(UpdaterService, AnAbortEndsTheDownloadWithItsStatus) {

@@ -1,8 +1,10 @@
 // The "update" command's flashing of the co-processor, against the simulator's boot loader.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <random>
 
+#include "applications/services/intercom/intercom.h"
 #include "applications/services/log_storage/log_storage.h"
 #include "applications/system/updater_cli/sl_updater.h"
 #include "applications/system/updater_cli/update_cli.h"
@@ -30,6 +32,27 @@ std::string radio_image(size_t size) {
     return image;
 }
 
+/// Types `line` and goes on typing nothing until the command restarts the device, then calls
+/// `check` with all that the command printed. Only host memory outlives the restart.
+void run_to_restart(test::Terminal& terminal, const std::string& line,
+                    std::function<void(const std::string& output)> check) {
+    static std::string output;
+    static std::function<void(const std::string&)> checks;
+    checks = std::move(check);
+    test::after_reset([] {
+        checks(output);
+        // The link comes back with both chips, and the co-processor runs its own firmware.
+        test::start_system();
+        EXPECT_TRUE(test::wait_until([] {
+            return daxo::read_state<IntercomStatus>(intercom_get_state(
+                       daxo::Record<Intercom>{RECORD_INTERCOM})) == IntercomStatusOk;
+        }));
+        EXPECT_EQ(test::device().radio.processor.mode(), sim::Coprocessor::Mode::Application);
+    });
+    output = terminal.type(line + "\r");
+    for (;;) output += terminal.type("", 100ms);
+}
+
 class Flasher : public testing::Test {
 protected:
     static void SetUpTestSuite() { test::start_system(); }
@@ -45,8 +68,7 @@ protected:
     test::Terminal terminal;
 };
 
-TEST_F(Flasher, UploadsAStackImageAndReportsItsSteps) {
-    const std::string output = terminal.run("update 917_ta /ext/radio.rps");
+void check_upload(const std::string& output, const std::string& image) {
     EXPECT_THAT(output, HasSubstr("Starting update...\r\n"));
     EXPECT_THAT(output, HasSubstr("\e[1A\e[0K\rUploading: 99%...\r\n"));
     EXPECT_THAT(output, HasSubstr("\e[1A\e[0K\rAwaiting installation... |\r\n"));
@@ -59,21 +81,28 @@ TEST_F(Flasher, UploadsAStackImageAndReportsItsSteps) {
         EXPECT_GT(percent, last);
         last = percent;
     }
-    EXPECT_EQ(received(), image);
-    EXPECT_EQ(bootloader().last_rate(), 921600u);
+    EXPECT_THAT(output, HasSubstr("Update installed successfully.\r\n"
+                                  "Restarting to bring the radio back up...\r\n"));
+    const auto& sent = test::device().radio.bootloader.last_image();
+    EXPECT_EQ(std::string(sent.begin(), sent.end()), image);
+    EXPECT_EQ(test::device().radio.bootloader.last_rate(), 921600u);
     EXPECT_EQ(test::device().radio.firmware.installed()["radio_stack"]["version"].asString(),
               "91a.7.1.3.4.0.2");
-    EXPECT_FALSE(sl_updater_is_flashing());
+}
+
+TEST_F(Flasher, UploadsAStackImageReportsItsStepsAndRestarts) {
+    run_to_restart(terminal, "update 917_ta /ext/radio.rps",
+                   [image = image](const auto& output) { check_upload(output, image); });
 }
 
 TEST_F(Flasher, ARefusedSpeedIsRetriedSlower) {
     bootloader().settings.refused_rates = {921600};
-    const std::string output = terminal.run("update 917_ta /ext/radio.rps");
-    EXPECT_THAT(output, HasSubstr("Update installation failed, retrying: 1/3...\r\n"));
-    EXPECT_THAT(output, Not(HasSubstr("retrying: 2/3")));
-    EXPECT_THAT(output, HasSubstr("Update installed successfully.\r\n"));
-    EXPECT_EQ(bootloader().last_rate(), 460800u);
-    EXPECT_EQ(received(), image);
+    run_to_restart(terminal, "update 917_ta /ext/radio.rps", [](const std::string& output) {
+        EXPECT_THAT(output, HasSubstr("Update installation failed, retrying: 1/3...\r\n"));
+        EXPECT_THAT(output, Not(HasSubstr("retrying: 2/3")));
+        EXPECT_THAT(output, HasSubstr("Update installed successfully.\r\n"));
+        EXPECT_EQ(test::device().radio.bootloader.last_rate(), 460800u);
+    });
 }
 
 TEST_F(Flasher, RefusedAndSpoiltPacketsAreRepeated) {
@@ -84,13 +113,35 @@ TEST_F(Flasher, RefusedAndSpoiltPacketsAreRepeated) {
     EXPECT_THAT(test::console(), HasSubstr("NAK received, retransmitting last packet"));
 }
 
-TEST_F(Flasher, AFailedInstallIsTriedThreeTimes) {
+TEST_F(Flasher, AFailedInstallIsTriedThreeTimesAndRestarts) {
     bootloader().settings.fail_install = true;
-    const std::string output = terminal.run("update 917_ta /ext/radio.rps");
-    EXPECT_THAT(output, HasSubstr("retrying: 1/3...\r\n"));
-    EXPECT_THAT(output, HasSubstr("retrying: 2/3...\r\n"));
-    EXPECT_THAT(output, HasSubstr("Update installation failed.\r\n"));
-    EXPECT_EQ(bootloader().images(), 3u);
+    run_to_restart(terminal, "update 917_ta /ext/radio.rps", [](const std::string& output) {
+        EXPECT_THAT(output, HasSubstr("retrying: 1/3...\r\n"));
+        EXPECT_THAT(output, HasSubstr("retrying: 2/3...\r\n"));
+        EXPECT_THAT(output, HasSubstr("Update installation failed.\r\n"
+                                      "Restarting to bring the radio back up...\r\n"));
+        EXPECT_EQ(test::device().radio.bootloader.images(), 3u);
+    });
+}
+
+TEST_F(Flasher, CtrlCStopsTheUploadAndRestarts) {
+    image = radio_image(400'000);
+    test::write_file(kImage, image);
+    static const size_t kImageSize = image.size();
+    test::after_reset([] {
+        EXPECT_THAT(test::console(), HasSubstr("Stopped on request"));
+        EXPECT_LT(test::device().radio.bootloader.last_image().size(), kImageSize);
+        EXPECT_EQ(test::device().radio.bootloader.images(), 0u) << "nothing installed";
+    });
+    static std::string output;
+    output = terminal.type("update 917_ta /ext/radio.rps\r");
+    while (output.find("Uploading: 1") == std::string::npos) output += terminal.type("", 10ms);
+    for (output += terminal.type("\x03");; output += terminal.type("", 100ms)) {
+        if (output.find("Restarting") != std::string::npos) {
+            EXPECT_THAT(output, HasSubstr("\r\nUpdate interrupted, nothing installed.\r\n"));
+            EXPECT_THAT(output, Not(HasSubstr("retrying")));
+        }
+    }
 }
 
 TEST_F(Flasher, AMissingFileEndsAfterTheFirstAttempt) {
@@ -129,7 +180,10 @@ TEST_F(Flasher, APortThatIsHeldFailsAtOnceWithTheCoprocessorUntouched) {
     const auto& coprocessor = test::device().radio.processor;
     ASSERT_TRUE(test::wait_until(
         [&] { return coprocessor.mode() == sim::Coprocessor::Mode::Application; }));
-    EXPECT_EQ(updater_cli_execute(kImage, true, 0), SlUpdaterStatusFailure);
+    EXPECT_EQ(updater_cli_execute(kImage, true, 0), SlUpdaterStatusPortBusy);
+    const std::string output = terminal.run("update 917_ta /ext/radio.rps");
+    EXPECT_THAT(output, HasSubstr("The co-processor is being flashed from another session.\r\n"));
+    EXPECT_THAT(output, Not(HasSubstr("failed")));
     EXPECT_EQ(bootloader().images(), 0u);
     EXPECT_FALSE(bootloader().running());
     EXPECT_EQ(coprocessor.mode(), sim::Coprocessor::Mode::Application);
@@ -147,9 +201,10 @@ TEST_F(Flasher, TheProbeNeedsTheDebugFlagAndGivesTheVersionLine) {
     daxo_hal_nvm_set_flag(DaxoHalNvmFlagDebug);
     EXPECT_THAT(terminal.run("update"), HasSubstr("update <917|917_ta|917_probe|install|"));
     bootloader().settings.version = "1.9.7";
-    const std::string output = terminal.run("update 917_probe");
-    EXPECT_THAT(output, HasSubstr("Probing...\r\nSuccess\r\nBootLoader Version 1.9.7"));
-    EXPECT_EQ(bootloader().images(), 0u);
+    run_to_restart(terminal, "update 917_probe", [](const std::string& output) {
+        EXPECT_THAT(output, HasSubstr("Probing...\r\nSuccess\r\nBootLoader Version 1.9.7"));
+        EXPECT_EQ(test::device().radio.bootloader.images(), 0u);
+    });
 }
 
 // Random chatter in front of everything the boot loader says, and its faults mixed: nothing
