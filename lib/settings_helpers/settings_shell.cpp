@@ -137,7 +137,10 @@ void Shell::on_event(const Event& event) {
 bool Shell::on_signal(uint32_t signal, void*) {
     switch (signal) {
     case DaxoSignalExit: loop_.stop(); return true;
-    case DaxoSignalAboutToExit: send_app(kEventAboutToExit); return true;
+    case DaxoSignalAboutToExit:
+        is_replaced_ = true;
+        send_app(kEventAboutToExit);
+        return true;
     default: return false;
     }
 }

@@ -247,6 +247,24 @@ def test_wifi_shows_how_to_join_then_the_network_and_forgets_it(device):
     assert device.usb.get("/api/wifi/status").json() == {"state": "disconnected"}
 
 
+@pytest.mark.parametrize("switch", [None, "vesk"])
+def test_wifi_forgetting_on_a_silent_radio_gives_up_and_any_way_out_works(online, switch):
+    open_menu(online)
+    open_row(online, "Wifi settings")
+    online.control("POST", "/radio/fault", json={"channel": "wifi", "silent": True})
+    operate(online, "ok", 1, "ok", "ok")  # Menu, Forget network, Forget
+    if switch:
+        online.set_board(switch=switch)
+    online.advance(4000)
+    assert "Starting" not in online.console.split("Starting Wifi settings")[-1]
+
+    # The radio's answer is overdue after 5 s, and the device is off the network all the same.
+    online.expect_log("No answer to request type: 3", 2000)
+    online.expect_log("Starting Vesk" if switch else "Starting Settings menu", 3000)
+    online.control("POST", "/radio/fault", json={"channel": "wifi"})
+    assert online.usb.get("/api/wifi/status").json() == {"state": "disconnected"}
+
+
 def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     open_menu(paused)
     idle = icon(paused)
