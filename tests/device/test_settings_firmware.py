@@ -91,6 +91,25 @@ def test_auto_update_is_the_updaters_setting(device):
              != before, "the setting")
 
 
+def test_the_settings_page_follows_the_api_and_stores_only_what_the_owner_changed(device):
+    device.skip_greeting()
+    open_firmware(device)
+    operate(device, 2, "ok")  # Settings
+    autoupdate = device.usb.get("/api/update/autoupdate").json()["is_enabled"]
+    shown = left_of_the_status_bar(device)
+
+    window = {"interval_start": "23:00", "interval_end": "01:00"}
+    assert device.usb.post("/api/update/autoupdate",
+                           json={"is_enabled": not autoupdate, **window}).status == 200
+    device.advance(500)
+    assert left_of_the_status_bar(device) != shown, "the switch follows"
+
+    operate(device, "ok", 1 if autoupdate else -1, "ok")  # back as it was, on the device
+    device.advance(500)
+    assert left_of_the_status_bar(device) == shown
+    assert device.usb.get("/api/update/autoupdate").json() == {"is_enabled": autoupdate, **window}
+
+
 def test_a_low_battery_holds_the_install_until_40_percent_then_it_reboots_into_the_update(
         updating, server):
     # The charge follows only the current once known, so the boot takes the new voltage's.
