@@ -300,10 +300,15 @@ def test_a_card_fault_gives_red_lines_and_the_benchmark_ends(bench):
     assert "SD card is alive" in shell.run("storage_benchmark")
 
 
-def test_a_blank_card_is_dead(device):
-    with device.stopped() as image:
-        image.blank()
+@pytest.mark.parametrize("death", ["blank from boot", "silent since boot"])
+def test_a_dead_card_is_dead(device, death):
+    if death == "blank from boot":
+        with device.stopped() as image:
+            image.blank()
     with Shell(device) as shell:
+        if death == "silent since boot":
+            shell.run("storage tree /ext")  # what FatFs keeps of it is recent
+            device.set_board(card_fault="silent")
         assert shell.run("storage_benchmark") == "SD card is dead\n"
 
 
