@@ -110,6 +110,26 @@ def test_each_row_opens_its_app_and_back_selects_that_row_again(paused):
         operate(paused, -ROWS.index(row))
 
 
+@pytest.mark.parametrize("dev_mode", [False, True])
+def test_the_last_row_left_is_shown_selected_as_if_turned_to(paused, dev_mode):
+    open_menu(paused)
+    if dev_mode:
+        open_row(paused, "System Settings")
+        operate(paused, 1, "ok", "ok", 1, "ok")  # Debug, Dev mode: Off to On
+        reopen_menu(paused)
+    last = len(ROWS) if dev_mode else len(ROWS) - 1
+    operate(paused, last)
+    paused.advance(3000)
+    # The rows, without the scrollbar that shows while the list moves.
+    turned_to = paused.back().crop((0, 0, 144, 80)).tobytes()
+    operate(paused, "ok")
+    paused.expect_log("Starting Debug app list" if dev_mode else "Starting About")
+    paused.advance(500)
+    back_to_menu(paused)
+    paused.advance(3000)
+    assert paused.back().crop((0, 0, 144, 80)).tobytes() == turned_to
+
+
 def test_back_in_the_list_shows_the_title_card_which_keeps_the_menu(paused):
     open_menu(paused)
     listed = paused.back().tobytes()
