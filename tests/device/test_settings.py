@@ -398,11 +398,15 @@ def test_smart_home_leaves_the_list_alone_on_a_switch_move(online):
     assert not online.board["matter_window_open"], "no pairing was asked for"
 
 
-def test_smart_home_without_an_answer_asks_for_support_and_back_leaves(online):
+def test_smart_home_without_an_answer_waits_visibly_then_asks_for_support(online):
     open_menu(online)
     open_row(online, "Matter settings")
     online.control("POST", "/radio/fault", json={"channel": "matter", "silent": True})
     operate(online, "ok")  # Pair device
+    for _ in range(3):  # The spinners, until the service gives up on the radio.
+        assert online.front().getextrema()[0][1] > 0
+        assert online.back().crop((0, 18, 148, 80)).getextrema()[1] > 0
+        online.advance(1000)
     online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
     operate(online, "back", "back")
     online.expect_log("Starting Settings menu", 3000)
