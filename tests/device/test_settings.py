@@ -485,6 +485,20 @@ def test_system_shuts_down_only_without_usb_and_restarts(paused):
     assert paused.board["powered"] is False
 
 
+@pytest.mark.parametrize("usb", [True, False])
+def test_system_info_keeps_each_value_on_its_names_line(paused, usb):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    paused.set_board(usb=usb)
+    operate(paused, "ok", 2, "ok")  # Power, Info
+    paused.advance(3000)
+    for _ in range(8):  # Down the page: every line begins with its grey name, none with a value.
+        front = paused.front().convert("RGB")
+        starts = [front.getpixel((x, y)) for x in range(6) for y in range(front.height)]
+        assert all(max(pixel) < 0xB0 for pixel in starts)
+        operate(paused, 3)
+
+
 def test_system_info_follows_the_battery_twice_a_second(paused):
     open_menu(paused)
     open_row(paused, "System Settings")
