@@ -142,6 +142,23 @@ def test_the_back_test_covers_the_whole_oled_in_sixteen_greys(bench):
     ends(device)
 
 
+def test_the_back_test_keeps_the_level_whole_and_sways_a_name_too_wide(bench):
+    device, shell = bench
+    open_app(device, shell, "back_display_test")
+    for _ in range(10):  # to "Rand Squares", wider than the matrix
+        device.press("ok")
+        device.advance(50)
+    frames = []
+    for _ in range(6):
+        device.advance(500)
+        frames.append(device.front().convert("L"))
+    levels = {frame.crop((0, 0, 72, 8)).tobytes() for frame in frames}
+    assert len(levels) == 1, "the level's line stays put"
+    level = frames[0].crop((0, 0, 72, 8))
+    assert level.crop((0, 0, 2, 8)).getextrema()[1] == 0 == level.crop((70, 0, 72, 8)).getextrema()[1]
+    assert len({frame.crop((0, 8, 72, 16)).tobytes() for frame in frames}) > 1, "the name sways"
+
+
 def test_the_input_test_counts_and_names_the_switch_until_a_long_back(bench):
     device, shell = bench
     open_app(device, shell, "input_test")
