@@ -188,6 +188,15 @@ def test_the_light_sensor_test_follows_the_lux(bench):
         device.advance(3000)
         shown.append(device.back().tobytes())
     assert shown[0] != shown[1] != shown[2]
+
+    # A sensor that refuses to be read says so in place of its last readings, until it answers.
+    device.set_board(light_sensor_fault="refuses_reads")
+    device.advance(500)
+    refused = device.back().tobytes()
+    assert refused != shown[2]
+    device.set_board(light_sensor_fault="none")
+    device.advance(3000)
+    assert device.back().tobytes() not in (refused, shown[1])
     device.press("back")
     ends(device)
 
