@@ -210,6 +210,33 @@ def test_sound_shows_a_stored_volume_rounded_up_to_its_step(device):
     assert sliders[0] == sliders[1] and menus[0] == menus[1]
 
 
+def quick_turns(device, steps: int, direction: int) -> None:
+    """One quick turn: the panel gives its steps 10 ms apart."""
+    device.turn(direction * steps)
+
+
+@pytest.mark.parametrize("steps", [2, 3, 6])
+def test_sound_keeps_every_step_of_a_quick_turn_right_after_opening(device, steps):
+    assert device.usb.post("/api/audio/volume?volume=100&silent=1").status == 200
+    open_menu(device)
+    open_row(device, "Sound settings")
+    quick_turns(device, steps, -1)
+    device.advance(1000)
+    assert device.usb.get("/api/audio/volume").json() == {"volume": 100 - 5 * steps}
+
+
+@pytest.mark.parametrize("steps", [2, 3, 6])
+def test_brightness_keeps_every_step_of_a_quick_turn_right_after_opening(device, shell, steps):
+    shell.run("display brightness 30")
+    open_menu(device)
+    open_row(device, "Brightness settings")
+    operate(device, 1, "ok")  # Level, to edit
+    quick_turns(device, steps, 1)
+    operate(device, "ok")
+    device.advance(1000)
+    assert device.usb.get("/api/display/brightness").json() == {"value": str(30 + 5 * steps)}
+
+
 def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
     open_menu(device)
     open_row(device, "Brightness settings")
