@@ -273,6 +273,23 @@ def test_time_zone_and_format_are_the_time_services_and_survive_a_power_cut(devi
     assert saved["time_format"] == "12h"
 
 
+def test_time_shows_a_zone_set_elsewhere_and_a_format_change_keeps_it(device):
+    open_menu(device)
+    open_row(device, "Time settings")
+    operate(device, 1)  # to "Time format", which must stay selected
+    shown = left_of_the_status_bar(device)
+    assert device.usb.post("/api/time/timezone?timezone=Tokyo").status == 200
+    device.advance(500)
+    assert left_of_the_status_bar(device) != shown, "the zone's letters follow"
+
+    operate(device, "ok", "ok", 1, "ok")  # Time format: 24h to 12h
+    device.advance(500)
+    assert device.usb.get("/api/time/timezone").json()["name"] == "Tokyo"
+    with device.stopped() as image:
+        saved = json.loads(image.read("/ext/apps_data/time/settings.json"))["values"]
+    assert saved["time_format"] == "12h"
+
+
 def test_wifi_shows_how_to_join_then_the_network_and_forgets_it(device):
     open_menu(device)
     open_row(device, "Wifi settings")
