@@ -1,12 +1,11 @@
 #include "applications/services/storage/fat.h"
 
+#include <diskio.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
-
-#include <diskio.h>
 
 #include "applications/services/storage/fat_names.h"
 #include "lib/daxo/daxo.h"
