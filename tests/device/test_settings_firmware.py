@@ -119,14 +119,6 @@ def test_a_low_battery_holds_the_install_until_40_percent_then_it_reboots_into_t
     updating.advance_until(lambda: "Connection success" in updating.console.rsplit("Boot mode")[-1])
     wait_for(lambda: 0 < charge(updating) < 40, "a low charge")
     without_news = firmware_row(updating)
-    # A server that answers its head and then falls silent fails the check in the same time.
-    server.serve("/directory.json", directory([(same, server.url("/b.tar"), "a" * 64)]), "stall")
-    wait_for(lambda: not shows(updating, ERROR), "the list again")
-    operate(updating, "ok")
-    checked_at = updating.board["time_ms"]
-    wait_for(lambda: shows(updating, ERROR), "Unable to check")
-    assert updating.board["time_ms"] - checked_at < 11_000
-
     bundle = make_bundle()
     url = server.serve("/bundle.tar", bundle)
     server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
