@@ -456,6 +456,16 @@ def test_smart_home_without_an_answer_waits_visibly_then_asks_for_support(online
     online.expect_log("Starting Settings menu", 3000)
 
 
+def test_account_without_an_answer_from_the_cloud_says_it_cannot_connect(online):
+    open_menu(online)
+    open_row(online, "Account settings")  # "Connecting...", to a cloud that never answers
+    online.advance(25_000)
+    assert not shows(online, ERROR)
+    online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
+    operate(online, "back")
+    online.expect_log("Starting Settings menu", 3000)
+
+
 def test_about_gives_each_library_in_the_image_a_readable_home_page(paused):
     open_menu(paused)
     open_row(paused, "About")
