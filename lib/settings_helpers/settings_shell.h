@@ -43,7 +43,8 @@ struct ShellLayout {
     std::span<const SceneArray> scenes;
     const char* header_text = nullptr;  ///< Beside the navigation bar's image; null for none.
     const char* location = nullptr;     ///< Pushed once; null for none.
-    /// False leaves the thread's signals to its loop: Exit stops it, nothing else is handled.
+    /// False handles the thread's signals as its loop would: Exit stops it, nothing else is
+    /// handled. The shell still notes that the desktop is about to replace the app.
     bool handles_signals = true;
     /// 0: custom events wait without limit. Otherwise at most this many wait, and the rest are
     /// dropped and logged under `tag`: as an error of the text `dropped_event` where there is

@@ -397,6 +397,21 @@ def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forge
     paused.expect_log("Starting Settings menu")
 
 
+def test_bluetooth_forgetting_on_a_silent_radio_lets_a_switch_move_through(paused):
+    open_menu(paused)
+    open_row(paused, "Ble settings")
+    paused.control("POST", "/phone/connect")
+    paused.advance(3500)
+    paused.expect_log("Starting Settings menu")
+    paused.advance(500)
+    open_row(paused, "Ble settings")
+    paused.control("POST", "/radio/fault", json={"channel": "ble", "silent": True})
+    operate(paused, "ok", "ok")  # Forget device, Forget
+    paused.set_board(switch="vesk")
+    paused.expect_log("Starting Vesk", 7000)
+    assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
+
+
 def test_bluetooth_gives_up_waiting_after_five_minutes(paused):
     open_menu(paused)
     open_row(paused, "Ble settings")
