@@ -368,19 +368,24 @@ def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):
     assert device.back().tobytes() == shown
 
 
+def pair_a_phone_and_reopen(device) -> None:
+    """To the Bluetooth app of a device with a paired phone, which offers to forget it."""
+    open_menu(device)
+    open_row(device, "Ble settings")
+    device.control("POST", "/phone/connect")
+    device.advance(3500)
+    device.expect_log("Starting Settings menu")
+    device.advance(500)
+    open_row(device, "Ble settings")
+
+
 @pytest.mark.parametrize("fault, wait_ms", [
     ({"bytes": [[0, 0]]}, 1000),  # the radio's answers come back as refusals
     ({"silent": True}, 5500),  # the radio answers nothing, and the call gives up after 5 s
 ])
 def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(
         paused, fault, wait_ms):
-    open_menu(paused)
-    open_row(paused, "Ble settings")
-    paused.control("POST", "/phone/connect")
-    paused.advance(3500)
-    paused.expect_log("Starting Settings menu")
-    paused.advance(500)
-    open_row(paused, "Ble settings")
+    pair_a_phone_and_reopen(paused)
     forget = paused.back().tobytes()
 
     paused.control("POST", "/radio/fault", json={"channel": "ble", **fault})
@@ -398,13 +403,7 @@ def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forge
 
 
 def test_bluetooth_forgetting_on_a_silent_radio_lets_a_switch_move_through(paused):
-    open_menu(paused)
-    open_row(paused, "Ble settings")
-    paused.control("POST", "/phone/connect")
-    paused.advance(3500)
-    paused.expect_log("Starting Settings menu")
-    paused.advance(500)
-    open_row(paused, "Ble settings")
+    pair_a_phone_and_reopen(paused)
     paused.control("POST", "/radio/fault", json={"channel": "ble", "silent": True})
     operate(paused, "ok", "ok")  # Forget device, Forget
     paused.set_board(switch="vesk")
