@@ -27,9 +27,7 @@ Shell::Shell(const ShellLayout& layout, void* scene_context)
     : layout_(layout),
       backs_(loop_, daxo::bind<&Shell::on_back>(this), limit(layout.back_limit)),
       events_(loop_, daxo::bind<&Shell::on_event>(this), limit(layout.event_limit)) {
-    if (layout.handles_signals) {
-        daxo_thread_set_signal_callback(daxo_thread_get_current(), signal_thunk, this);
-    }
+    daxo_thread_set_signal_callback(daxo_thread_get_current(), signal_thunk, this);
     scenes_.reset(scene_manager_alloc(layout.scenes.data(), layout.scenes.size(), scene_context));
 
     const GuiLock lock{gui_};
@@ -60,9 +58,7 @@ Shell::~Shell() {
         widget_free(windows_[GuiDisplayIdFront]);
         flex_layout_free(back_container_);
     }
-    if (layout_.handles_signals) {
-        daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
-    }
+    daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
 }
 
 void Shell::run(std::span<const uint32_t> scenes) {
@@ -137,7 +133,11 @@ void Shell::on_event(const Event& event) {
 bool Shell::on_signal(uint32_t signal, void*) {
     switch (signal) {
     case DaxoSignalExit: loop_.stop(); return true;
-    case DaxoSignalAboutToExit: send_app(kEventAboutToExit); return true;
+    case DaxoSignalAboutToExit:
+        is_replaced_ = true;
+        if (!layout_.handles_signals) return false;
+        send_app(kEventAboutToExit);
+        return true;
     default: return false;
     }
 }

@@ -43,7 +43,8 @@ struct ShellLayout {
     std::span<const SceneArray> scenes;
     const char* header_text = nullptr;  ///< Beside the navigation bar's image; null for none.
     const char* location = nullptr;     ///< Pushed once; null for none.
-    /// False leaves the thread's signals to its loop: Exit stops it, nothing else is handled.
+    /// False handles the thread's signals as its loop would: Exit stops it, nothing else is
+    /// handled. The shell still notes that the desktop is about to replace the app.
     bool handles_signals = true;
     /// 0: custom events wait without limit. Otherwise at most this many wait, and the rest are
     /// dropped and logged under `tag`: as an error of the text `dropped_event` where there is
@@ -107,10 +108,11 @@ public:
     void back() { scene_manager_handle_back_event(scenes_); }
     uint32_t current_scene() { return scene_manager_get_current_scene_id(scenes_); }
 
-    /// Returns to the settings menu, with this app's row selected.
-    void leave(const char* appid) { desktop_replace_current_app(desktop_, kMenuAppName, appid); }
+    /// Returns to the settings menu, with this app's row selected. Like `start_app`, it asks for
+    /// nothing once the desktop has said that it replaces the app: the switch's app comes next.
+    void leave(const char* appid) { start_app(kMenuAppName, appid); }
     void start_app(const char* name, const char* args = nullptr) {
-        desktop_replace_current_app(desktop_, name, args);
+        if (!is_replaced_) desktop_replace_current_app(desktop_, name, args);
     }
 
     /// Forgets the keys, the events and the delayed call of the scene that is left.
@@ -153,6 +155,8 @@ private:
     daxo::Mailbox<InputKey> backs_;
     daxo::Mailbox<Event> events_;
     std::atomic<uint32_t> epoch_ = 1;
+    /// Set by the desktop's thread while this one may be busy in a long call.
+    std::atomic<bool> is_replaced_ = false;
     std::span<const KeyBinding> keys_;
     uint32_t dialog_events_[2] = {};
     std::optional<daxo::LoopTimer> later_;

@@ -142,6 +142,23 @@ def test_the_back_test_covers_the_whole_oled_in_sixteen_greys(bench):
     ends(device)
 
 
+def test_the_back_test_keeps_the_level_whole_and_sways_a_name_too_wide(bench):
+    device, shell = bench
+    open_app(device, shell, "back_display_test")
+    for _ in range(10):  # to "Rand Squares", wider than the matrix
+        device.press("ok")
+        device.advance(50)
+    frames = []
+    for _ in range(6):
+        device.advance(500)
+        frames.append(device.front().convert("L"))
+    levels = {frame.crop((0, 0, 72, 8)).tobytes() for frame in frames}
+    assert len(levels) == 1, "the level's line stays put"
+    level = frames[0].crop((0, 0, 72, 8))
+    assert level.crop((0, 0, 2, 8)).getextrema()[1] == 0 == level.crop((70, 0, 72, 8)).getextrema()[1]
+    assert len({frame.crop((0, 8, 72, 16)).tobytes() for frame in frames}) > 1, "the name sways"
+
+
 def test_the_input_test_counts_and_names_the_switch_until_a_long_back(bench):
     device, shell = bench
     open_app(device, shell, "input_test")
@@ -171,6 +188,15 @@ def test_the_light_sensor_test_follows_the_lux(bench):
         device.advance(3000)
         shown.append(device.back().tobytes())
     assert shown[0] != shown[1] != shown[2]
+
+    # A sensor that refuses to be read says so in place of its last readings, until it answers.
+    device.set_board(light_sensor_fault="refuses_reads")
+    device.advance(500)
+    refused = device.back().tobytes()
+    assert refused != shown[2]
+    device.set_board(light_sensor_fault="none")
+    device.advance(3000)
+    assert device.back().tobytes() not in (refused, shown[1])
     device.press("back")
     ends(device)
 
@@ -300,10 +326,15 @@ def test_a_card_fault_gives_red_lines_and_the_benchmark_ends(bench):
     assert "SD card is alive" in shell.run("storage_benchmark")
 
 
-def test_a_blank_card_is_dead(device):
-    with device.stopped() as image:
-        image.blank()
+@pytest.mark.parametrize("death", ["blank from boot", "silent since boot"])
+def test_a_dead_card_is_dead(device, death):
+    if death == "blank from boot":
+        with device.stopped() as image:
+            image.blank()
     with Shell(device) as shell:
+        if death == "silent since boot":
+            shell.run("storage tree /ext")  # what FatFs keeps of it is recent
+            device.set_board(card_fault="silent")
         assert shell.run("storage_benchmark") == "SD card is dead\n"
 
 

@@ -110,6 +110,26 @@ def test_each_row_opens_its_app_and_back_selects_that_row_again(paused):
         operate(paused, -ROWS.index(row))
 
 
+@pytest.mark.parametrize("dev_mode", [False, True])
+def test_the_last_row_left_is_shown_selected_as_if_turned_to(paused, dev_mode):
+    open_menu(paused)
+    if dev_mode:
+        open_row(paused, "System Settings")
+        operate(paused, 1, "ok", "ok", 1, "ok")  # Debug, Dev mode: Off to On
+        reopen_menu(paused)
+    last = len(ROWS) if dev_mode else len(ROWS) - 1
+    operate(paused, last)
+    paused.advance(3000)
+    # The rows, without the scrollbar that shows while the list moves.
+    turned_to = paused.back().crop((0, 0, 144, 80)).tobytes()
+    operate(paused, "ok")
+    paused.expect_log("Starting Debug app list" if dev_mode else "Starting About")
+    paused.advance(500)
+    back_to_menu(paused)
+    paused.advance(3000)
+    assert paused.back().crop((0, 0, 144, 80)).tobytes() == turned_to
+
+
 def test_back_in_the_list_shows_the_title_card_which_keeps_the_menu(paused):
     open_menu(paused)
     listed = paused.back().tobytes()
@@ -190,6 +210,33 @@ def test_sound_shows_a_stored_volume_rounded_up_to_its_step(device):
     assert sliders[0] == sliders[1] and menus[0] == menus[1]
 
 
+def quick_turns(device, steps: int, direction: int) -> None:
+    """One quick turn: the panel gives its steps 10 ms apart."""
+    device.turn(direction * steps)
+
+
+@pytest.mark.parametrize("steps", [2, 3, 6])
+def test_sound_keeps_every_step_of_a_quick_turn_right_after_opening(device, steps):
+    assert device.usb.post("/api/audio/volume?volume=100&silent=1").status == 200
+    open_menu(device)
+    open_row(device, "Sound settings")
+    quick_turns(device, steps, -1)
+    device.advance(1000)
+    assert device.usb.get("/api/audio/volume").json() == {"volume": 100 - 5 * steps}
+
+
+@pytest.mark.parametrize("steps", [2, 3, 6])
+def test_brightness_keeps_every_step_of_a_quick_turn_right_after_opening(device, shell, steps):
+    shell.run("display brightness 30")
+    open_menu(device)
+    open_row(device, "Brightness settings")
+    operate(device, 1, "ok")  # Level, to edit
+    quick_turns(device, steps, 1)
+    operate(device, "ok")
+    device.advance(1000)
+    assert device.usb.get("/api/display/brightness").json() == {"value": str(30 + 5 * steps)}
+
+
 def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
     open_menu(device)
     open_row(device, "Brightness settings")
@@ -226,6 +273,23 @@ def test_time_zone_and_format_are_the_time_services_and_survive_a_power_cut(devi
     assert saved["time_format"] == "12h"
 
 
+def test_time_shows_a_zone_set_elsewhere_and_a_format_change_keeps_it(device):
+    open_menu(device)
+    open_row(device, "Time settings")
+    operate(device, 1)  # to "Time format", which must stay selected
+    shown = left_of_the_status_bar(device)
+    assert device.usb.post("/api/time/timezone?timezone=Tokyo").status == 200
+    device.advance(500)
+    assert left_of_the_status_bar(device) != shown, "the zone's letters follow"
+
+    operate(device, "ok", "ok", 1, "ok")  # Time format: 24h to 12h
+    device.advance(500)
+    assert device.usb.get("/api/time/timezone").json()["name"] == "Tokyo"
+    with device.stopped() as image:
+        saved = json.loads(image.read("/ext/apps_data/time/settings.json"))["values"]
+    assert saved["time_format"] == "12h"
+
+
 def test_wifi_shows_how_to_join_then_the_network_and_forgets_it(device):
     open_menu(device)
     open_row(device, "Wifi settings")
@@ -245,6 +309,24 @@ def test_wifi_shows_how_to_join_then_the_network_and_forgets_it(device):
     device.expect_log("Startup complete")
     device.advance(3000)
     assert device.usb.get("/api/wifi/status").json() == {"state": "disconnected"}
+
+
+@pytest.mark.parametrize("switch", [None, "vesk"])
+def test_wifi_forgetting_on_a_silent_radio_gives_up_and_any_way_out_works(online, switch):
+    open_menu(online)
+    open_row(online, "Wifi settings")
+    online.control("POST", "/radio/fault", json={"channel": "wifi", "silent": True})
+    operate(online, "ok", 1, "ok", "ok")  # Menu, Forget network, Forget
+    if switch:
+        online.set_board(switch=switch)
+    online.advance(4000)
+    assert "Starting" not in online.console.split("Starting Wifi settings")[-1]
+
+    # The radio's answer is overdue after 5 s, and the device is off the network all the same.
+    online.expect_log("No answer to request type: 3", 2000)
+    online.expect_log("Starting Vesk" if switch else "Starting Settings menu", 3000)
+    online.control("POST", "/radio/fault", json={"channel": "wifi"})
+    assert online.usb.get("/api/wifi/status").json() == {"state": "disconnected"}
 
 
 def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
@@ -286,19 +368,24 @@ def test_bluetooth_pairing_shows_the_device_name_as_it_changes(device):
     assert device.back().tobytes() == shown
 
 
+def pair_a_phone_and_reopen(device) -> None:
+    """To the Bluetooth app of a device with a paired phone, which offers to forget it."""
+    open_menu(device)
+    open_row(device, "Ble settings")
+    device.control("POST", "/phone/connect")
+    device.advance(3500)
+    device.expect_log("Starting Settings menu")
+    device.advance(500)
+    open_row(device, "Ble settings")
+
+
 @pytest.mark.parametrize("fault, wait_ms", [
     ({"bytes": [[0, 0]]}, 1000),  # the radio's answers come back as refusals
     ({"silent": True}, 5500),  # the radio answers nothing, and the call gives up after 5 s
 ])
 def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forget(
         paused, fault, wait_ms):
-    open_menu(paused)
-    open_row(paused, "Ble settings")
-    paused.control("POST", "/phone/connect")
-    paused.advance(3500)
-    paused.expect_log("Starting Settings menu")
-    paused.advance(500)
-    open_row(paused, "Ble settings")
+    pair_a_phone_and_reopen(paused)
     forget = paused.back().tobytes()
 
     paused.control("POST", "/radio/fault", json={"channel": "ble", **fault})
@@ -313,6 +400,15 @@ def test_bluetooth_keeps_offering_to_forget_a_phone_that_the_radio_did_not_forge
     # Still awake: Back leaves for the menu.
     operate(paused, "back", "back")
     paused.expect_log("Starting Settings menu")
+
+
+def test_bluetooth_forgetting_on_a_silent_radio_lets_a_switch_move_through(paused):
+    pair_a_phone_and_reopen(paused)
+    paused.control("POST", "/radio/fault", json={"channel": "ble", "silent": True})
+    operate(paused, "ok", "ok")  # Forget device, Forget
+    paused.set_board(switch="vesk")
+    paused.expect_log("Starting Vesk", 7000)
+    assert "Starting Settings menu" not in paused.console.split("Starting Ble settings")[-1]
 
 
 def test_bluetooth_gives_up_waiting_after_five_minutes(paused):
@@ -360,13 +456,27 @@ def test_smart_home_leaves_the_list_alone_on_a_switch_move(online):
     assert not online.board["matter_window_open"], "no pairing was asked for"
 
 
-def test_smart_home_without_an_answer_asks_for_support_and_back_leaves(online):
+def test_smart_home_without_an_answer_waits_visibly_then_asks_for_support(online):
     open_menu(online)
     open_row(online, "Matter settings")
     online.control("POST", "/radio/fault", json={"channel": "matter", "silent": True})
     operate(online, "ok")  # Pair device
+    for _ in range(3):  # The spinners, until the service gives up on the radio.
+        assert online.front().getextrema()[0][1] > 0
+        assert online.back().crop((0, 18, 148, 80)).getextrema()[1] > 0
+        online.advance(1000)
     online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
     operate(online, "back", "back")
+    online.expect_log("Starting Settings menu", 3000)
+
+
+def test_account_without_an_answer_from_the_cloud_says_it_cannot_connect(online):
+    open_menu(online)
+    open_row(online, "Account settings")  # "Connecting...", to a cloud that never answers
+    online.advance(25_000)
+    assert not shows(online, ERROR)
+    online.advance_until(lambda: shows(online, ERROR), limit_ms=10_000)
+    operate(online, "back")
     online.expect_log("Starting Settings menu", 3000)
 
 
@@ -441,6 +551,20 @@ def test_system_shuts_down_only_without_usb_and_restarts(paused):
     operate(paused, "ok", "ok", -1, "ok")  # Power, Shut down, Yes
     paused.advance(1000)
     assert paused.board["powered"] is False
+
+
+@pytest.mark.parametrize("usb", [True, False])
+def test_system_info_keeps_each_value_on_its_names_line(paused, usb):
+    open_menu(paused)
+    open_row(paused, "System Settings")
+    paused.set_board(usb=usb)
+    operate(paused, "ok", 2, "ok")  # Power, Info
+    paused.advance(3000)
+    for _ in range(8):  # Down the page: every line begins with its grey name, none with a value.
+        front = paused.front().convert("RGB")
+        starts = [front.getpixel((x, y)) for x in range(6) for y in range(front.height)]
+        assert all(max(pixel) < 0xB0 for pixel in starts)
+        operate(paused, 3)
 
 
 def test_system_info_follows_the_battery_twice_a_second(paused):

@@ -3,10 +3,12 @@
 import json
 from datetime import datetime
 
+import pytest
+
 from harness.cloud import ACCOUNT, STATE
 from harness.device import wait_for
 from harness.updates import ASSETS, shows
-from test_settings import ROWS, icon, open_menu, operate
+from test_settings import ROWS, icon, left_of_the_status_bar, open_menu, operate
 
 ERROR = ASSETS / "shared/images/error_back_11x11.image.txt"
 
@@ -109,3 +111,32 @@ def test_a_pairing_code_links_the_account_which_unlinking_greys_again(broker):
     wait_for(lambda: broker.messages("unlink"), "the unlink")
     with device.stopped() as image:
         assert json.loads(image.read(STATE))["values"]["token"] == ""
+
+
+def columns(image, wanted) -> set[int]:
+    return {x for x in range(image.width) for y in range(image.height)
+            if wanted(image.getpixel((x, y)))}
+
+
+@pytest.mark.parametrize("left_s", [7, 2 * 3600 + 4 * 60 + 59])
+def test_the_pairing_code_counts_down_on_both_displays_and_stays_readable(broker, left_s):
+    device = broker.device
+    broker.connect(linked=False)
+    open_menu(device)
+    operate(device, ROWS.index("Account settings"))
+    ask_for_a_code(device)
+    wait_for(lambda: requests(broker) == 1, "a request for a code")
+    broker.send("link/otp", {"code": "K7Q2", "expires_at": device_now(device) + left_s})
+    received(device)
+
+    # On the matrix the countdown is grey and the code white: no column holds both.
+    front = device.front().convert("RGB")
+    code = columns(front, lambda p: min(p) > 0xC0)
+    clock = columns(front, lambda p: 0x80 <= min(p) and max(p) <= 0xB0)
+    assert code and clock and max(code) < min(clock)
+    assert max(clock) >= front.width - 3, "in its corner"
+
+    # The back's top line counts down too.
+    back = left_of_the_status_bar(device)
+    device.advance(1000)
+    assert left_of_the_status_bar(device) != back

@@ -63,6 +63,14 @@ def test_a_check_finds_nothing_fails_or_offers_the_update_to_install(updating, s
     wait_for(lambda: shows(updating, ERROR), "Unable to check")
     assert updating.board["time_ms"] - checked_at >= 9_500, "failures are retried for 10 s"
 
+    # A server that answers its head and then falls silent fails the check in the same time.
+    server.serve("/directory.json", directory([(same, server.url("/b.tar"), "a" * 64)]), "stall")
+    wait_for(lambda: not shows(updating, ERROR), "the list again")
+    operate(updating, "ok")
+    checked_at = updating.board["time_ms"]
+    wait_for(lambda: shows(updating, ERROR), "Unable to check")
+    assert updating.board["time_ms"] - checked_at < 11_000
+
     bundle = make_bundle()
     url = server.serve("/bundle.tar", bundle)
     server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
@@ -81,6 +89,25 @@ def test_auto_update_is_the_updaters_setting(device):
     operate(device, 2, "ok", "ok", -1 if before else 1, "ok")  # Settings, Auto-update, toggled
     wait_for(lambda: device.usb.get("/api/status/system").json()["auto_update_enabled"]
              != before, "the setting")
+
+
+def test_the_settings_page_follows_the_api_and_stores_only_what_the_owner_changed(device):
+    device.skip_greeting()
+    open_firmware(device)
+    operate(device, 2, "ok")  # Settings
+    autoupdate = device.usb.get("/api/update/autoupdate").json()["is_enabled"]
+    shown = left_of_the_status_bar(device)
+
+    window = {"interval_start": "23:00", "interval_end": "01:00"}
+    assert device.usb.post("/api/update/autoupdate",
+                           json={"is_enabled": not autoupdate, **window}).status == 200
+    device.advance(500)
+    assert left_of_the_status_bar(device) != shown, "the switch follows"
+
+    operate(device, "ok", 1 if autoupdate else -1, "ok")  # back as it was, on the device
+    device.advance(500)
+    assert left_of_the_status_bar(device) == shown
+    assert device.usb.get("/api/update/autoupdate").json() == {"is_enabled": autoupdate, **window}
 
 
 def test_a_low_battery_holds_the_install_until_40_percent_then_it_reboots_into_the_update(

@@ -1,6 +1,8 @@
 // The light sensor's raw channels, read every frame, and its published lux and level.
 #include "applications/services/light_sensor/light_sensor.h"
 
+#include <optional>
+
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/label.h"
@@ -77,16 +79,26 @@ private:
         show();
     }
 
+    /// A reading that the sensor refused is shown as such, not as the last one that it gave.
     void read_raw() {
-        light_sensor_get_raw_data(light_sensor_, LightSensorLightWavelength600nm, &raw_600nm_);
-        light_sensor_get_raw_data(light_sensor_, LightSensorLightWavelength840nm, &raw_840nm_);
+        for (RawChannel& channel : raw_) {
+            uint16_t value;
+            channel.value = light_sensor_get_raw_data(light_sensor_, channel.wavelength, &value)
+                                ? std::optional{value}
+                                : std::nullopt;
+        }
         show();
     }
 
     void show() {
         const GuiLock lock{gui_};
-        label_set_text_fmt(labels_[Line600nm], "600nm: %d", raw_600nm_);
-        label_set_text_fmt(labels_[Line840nm], "840nm: %d", raw_840nm_);
+        for (const RawChannel& channel : raw_) {
+            if (channel.value) {
+                label_set_text_fmt(labels_[channel.line], "%s: %d", channel.name, *channel.value);
+            } else {
+                label_set_text_fmt(labels_[channel.line], "%s: read failed", channel.name);
+            }
+        }
         label_set_text_fmt(labels_[LineLuxInstant], "Lux instant: %.2f",
                            double(light_sensor_state_.lux.instant));
         label_set_text_fmt(labels_[LineLuxMean], "Lux mean: %.2f",
@@ -105,8 +117,14 @@ private:
     FlexLayout* flex_ = nullptr;
     Label* labels_[LineCount] = {};
     LightSensorState light_sensor_state_{};
-    uint16_t raw_600nm_ = 0;
-    uint16_t raw_840nm_ = 0;
+    struct RawChannel {
+        LightSensorLightWavelength wavelength;
+        Line line;
+        const char* name;
+        std::optional<uint16_t> value = 0;
+    };
+    RawChannel raw_[2] = {{LightSensorLightWavelength600nm, Line600nm, "600nm"},
+                          {LightSensorLightWavelength840nm, Line840nm, "840nm"}};
     daxo::Subscription<LightSensorState> light_sensor_events_{
         light_sensor_get_state(light_sensor_), daxo::bind<&LightSensorTestApp::on_state>(this)};
 };

@@ -1,8 +1,10 @@
 #include "applications/services/storage/fat.h"
 
+#include <diskio.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "applications/services/storage/fat_names.h"
@@ -125,6 +127,11 @@ FS_Error FatVolume::mount() {
     const FRESULT result = f_mount(&fs_, prefix_, true);
     if (result == FR_OK) status_ = StorageStatusOK;
     return storage_ext_parse_error(result);
+}
+
+bool FatVolume::answers() {
+    const auto sector = std::make_unique_for_overwrite<BYTE[]>(kSectorSize);
+    return disk_read(fs_.pdrv, sector.get(), fs_.volbase, 1) == RES_OK;
 }
 
 FS_Error FatVolume::unmount() {

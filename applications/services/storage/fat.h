@@ -31,6 +31,10 @@ public:
 
     StorageStatus status() const { return status_; }
 
+    /// Whether the card still answers for the mounted volume. FatFs keeps the sectors that it
+    /// read last, and would answer from them for a card that has died since.
+    bool answers();
+
     FS_Error mount();
     FS_Error unmount();
 

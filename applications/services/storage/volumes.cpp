@@ -86,6 +86,11 @@ FS_Error Volumes::locate(ClientPath path, ResolvedPath& resolved) {
     return FSE_OK;
 }
 
+FS_Error Volumes::status(ClientPath path) {
+    if (const FS_Error error = locate(path)) return error;
+    return volume().fat.answers() ? FSE_OK : FSE_NOT_READY;
+}
+
 FS_Error Volumes::locate_with_folders(ClientPath path) {
     if (const FS_Error error = locate(path)) return error;
     if (!path_.is_in_data_folder()) return FSE_OK;

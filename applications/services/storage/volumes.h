@@ -65,7 +65,8 @@ public:
     /// What `first` is to `second`. Paths that are not on one mounted volume are unrelated.
     Relation relate(ClientPath first, ClientPath second);
 
-    FS_Error status(ClientPath path) { return locate(path); }
+    /// Asks the card, so that one that has died since it was mounted is not ready.
+    FS_Error status(ClientPath path);
     FS_Error space(ClientPath path, uint64_t* total_bytes, uint64_t* free_bytes, bool& read_only);
     FS_Error info(ClientPath path, SDInfo& info);
     FS_Error format(ClientPath path);

@@ -11,6 +11,13 @@ constexpr char kTag[] = "WifiSrv";
 constexpr daxo::Milliseconds kTurnTimeout = 5s;
 constexpr daxo::Milliseconds kSendTimeout = 5s;
 
+/// How long the co-processor may take to answer each request that is sent. One whose radio has
+/// stopped while the link lives answers nothing, and its callers, a settings app among them,
+/// would wait for ever. A scan and a join take the radio's own time on the air.
+/// By request type: Init, Scan, Connect, Disconnect.
+constexpr daxo::Milliseconds kAnswerLimits[] = {5s, 15s, 30s, 5s};
+static_assert(WifiRequestTypeDisconnect + 1 == std::size(kAnswerLimits));
+
 struct Dotted {
     explicit Dotted(const WifiIpv4& address) { wifi_format_ipv4(&address, text, sizeof text); }
     char text[sizeof "255.255.255.255"];
@@ -107,7 +114,16 @@ void Wifi::send() {
     WifiRequest request{current_->type};
     if (request.type == WifiRequestTypeConnect) request.credentials = current_->network.credentials;
     const size_t sent = intercom_tx(control_, &request, sizeof request, kSendTimeout.count());
-    if (sent < sizeof request) fail(WifiStatusTimeout);
+    if (sent < sizeof request) return fail(WifiStatusTimeout);
+    overdue_.start(kAnswerLimits[request.type]);
+}
+
+void Wifi::on_overdue() {
+    if (!current_) return;
+    DAXO_LOG_E(kTag, "No answer to request type: %d", current_->type);
+    // A join that never answered is not on the network either.
+    if (current_->type == WifiRequestTypeConnect) state_.move_to(WifiStateDisconnected);
+    fail(WifiStatusTimeout);
 }
 
 void Wifi::fail(WifiStatus status) {
@@ -118,6 +134,7 @@ void Wifi::fail(WifiStatus status) {
 }
 
 void Wifi::finish(WifiStatus status) {
+    overdue_.stop();
     // The turn first, so that a caller that goes straight on to its next call finds it free.
     if (!current_->is_priority()) turn_.release();
     if (current_->reply) current_->reply->send(current_->result.value_or(status));

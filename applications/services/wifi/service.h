@@ -26,7 +26,8 @@ struct WifiMessage {
     }
 };
 
-/// Works on one request at a time, which stays in progress until the co-processor has answered.
+/// Works on one request at a time, which stays in progress until the co-processor has answered or
+/// its answer is overdue.
 struct Wifi {
     void run() { loop_.run(); }
     DaxoState* state() const { return state_.handle(); }
@@ -55,6 +56,7 @@ private:
     void fail(WifiStatus status);
     void finish(WifiStatus status);
 
+    void on_overdue();
     void on_response(const Response& response);
     void on_scanned(const WifiScanResults& found);
     void on_joined();
@@ -79,6 +81,7 @@ private:
     std::optional<WifiMessage> held_back_;  ///< Came during a priority request.
 
     daxo::EventLoop loop_;
+    daxo::LoopTimer overdue_{loop_, daxo::bind<&Wifi::on_overdue>(this)};
     daxo::Mailbox<WifiMessage> messages_{loop_, daxo::bind<&Wifi::on_message>(this)};
     daxo::Mailbox<Response> responses_{loop_, daxo::bind<&Wifi::on_response>(this),
                                        daxo::keep_at_most(kMostWaitingResponses)};

@@ -1,8 +1,10 @@
 /// The device as a Wi-Fi station. It remembers the last network joined and rejoins it at start.
 ///
 /// The calls that return a `WifiStatus`, `wifi_get_info` aside, are served one at a time. A caller
-/// waits 5 s for its turn (`WifiStatusTimeout`) and then without limit for the co-processor; a
-/// failure of the link ends the wait with `WifiStatusError`. Never call them from a subscriber.
+/// waits 5 s for its turn (`WifiStatusTimeout`) and then for the co-processor, 5 s for most
+/// requests, 15 s for a scan and 30 s for a join (`WifiStatusTimeout` again; a disconnect or join
+/// left unanswered leaves the device off the network); a failure of the link ends the wait with
+/// `WifiStatusError`. Never call them from a subscriber.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,8 @@ constexpr char kTag[] = "AccountSettings";
 constexpr char kAppId[] = "account_settings";
 constexpr char kWifiApp[] = "wifi_settings";
 constexpr daxo::Milliseconds kPinWait{3000};
+/// How long "Connecting..." waits for the cloud before it says "Cannot connect".
+constexpr daxo::Milliseconds kConnectingLimit{30'000};
 
 enum SceneId : uint32_t {
     SceneIdConnecting,
@@ -48,6 +50,7 @@ struct ConnectingScene {
     bool on_event(uint32_t event);
     bool on_back();
     void on_exit();
+    void give_up();
     AccountSettings& app;
 };
 
@@ -198,8 +201,16 @@ private:
 // Waiting for the cloud
 
 void ConnectingScene::on_enter() {
-    const auto lock = app.lock();
-    settings::show_progress(app, "Connecting...");
+    {
+        const auto lock = app.lock();
+        settings::show_progress(app, "Connecting...");
+    }
+    // A cloud that never answers would keep the spinner for ever.
+    app.run_later(kConnectingLimit, daxo::bind<&ConnectingScene::give_up>(this));
+}
+
+void ConnectingScene::give_up() {
+    app.replace(SceneIdError);
 }
 
 bool ConnectingScene::on_event(uint32_t event) {

@@ -4,6 +4,7 @@
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/image.h"
 #include "applications/services/gui/modules/label.h"
+#include "applications/services/gui/widget_class.h"
 #include "lib/config/product.h"
 #include "lib/graphics/lvgl.h"
 #include "lib/settings_helpers/settings_views.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr char kBold10[] = "/ext/apps_assets/shared/fonts/vesk_bold_10.font";
 constexpr char kRegular7[] = "/ext/apps_assets/shared/fonts/vesk_regular_7.font";
 constexpr char kSuperscript7[] = "/ext/apps_assets/shared/fonts/vesk_superscript_7.font";
+
+/// How far the front's countdown hangs below the matrix's bottom right corner.
+constexpr int32_t kClockDrop = 1;
 
 constexpr Color kCountdownGrey{.b = 0xA0, .g = 0xA0, .r = 0xA0, .a = 0xFF};
 constexpr Color kHintGrey{.b = 0x88, .g = 0x88, .r = 0x88, .a = 0xFF};
@@ -77,10 +81,12 @@ LinkPinView link_pin_view_alloc(Widget* parent, GuiDisplayId display) {
     countdown_set_text_color(countdown, kCountdownGrey);
     countdown_set_text_font(countdown, is_front ? kSuperscript7 : kRegular7);
     Widget* clock = countdown_get_base(countdown);
+    // Its own lines' height: a share of a row that fits its content would be none.
+    widget_set_size_content(clock);
     if (is_front) {
         widget_set_ignore_layout(clock, true);
         widget_set_align(clock, AlignBottomRight);
-        widget_set_pos(clock, 0, 1);
+        widget_set_pos(clock, 0, kClockDrop);
     }
     widget_set_visible(clock, false);
 
@@ -89,8 +95,30 @@ LinkPinView link_pin_view_alloc(Widget* parent, GuiDisplayId display) {
         daxo_string_printf(hint, "Enter this code on\n%s", product::kAccountLinkAddress);
         text(flex_layout_get_base(column), kRegular7, kHintGrey, hint.c_str());
     }
-    return {anim_player_get_base(spinner), code, countdown};
+    return {anim_player_get_base(spinner), code, countdown, is_front ? base : nullptr};
 }
+
+namespace {
+
+/// The countdown keeps its corner of the matrix. A code that would reach under it, as a long
+/// countdown's does, moves left until the owner can read it whole.
+void keep_code_clear(const LinkPinView& view) {
+    Widget* clock = countdown_get_base(view.countdown);
+    widget_set_padding(view.line, 0, 0, 0, 0);
+    widget_set_pos(clock, 0, kClockDrop);
+    lv_obj_update_layout(view.line);
+    lv_area_t line, code, corner;
+    lv_obj_get_coords(view.line, &line);
+    lv_obj_get_coords(label_get_base(view.code), &code);
+    lv_obj_get_coords(clock, &corner);
+    if (code.x2 < corner.x1) return;
+    // The row is centred left of the countdown, which is put back into its corner.
+    const int32_t room = line.x2 - corner.x1 + 2;
+    widget_set_padding(view.line, 0, room, 0, 0);
+    widget_set_pos(clock, room, kClockDrop);
+}
+
+}  // namespace
 
 void link_pin_view_set_state(const LinkPinView& view, const char* pin, time_t valid_until) {
     Widget* clock = countdown_get_base(view.countdown);
@@ -107,6 +135,7 @@ void link_pin_view_set_state(const LinkPinView& view, const char* pin, time_t va
         countdown_stop(view.countdown);
     }
     widget_set_visible(clock, counts_down);
+    if (view.line && counts_down) keep_code_clear(view);
 }
 
 void link_pin_view_set_callback(const LinkPinView& view, CountdownCallback callback,

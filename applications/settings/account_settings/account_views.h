@@ -13,6 +13,7 @@ struct LinkPinView {
     Widget* spinner;
     Label* code;
     Countdown* countdown;
+    Widget* line;  ///< The front's row, which makes room for the countdown; null on the back.
 };
 
 LinkPinView link_pin_view_alloc(Widget* parent, GuiDisplayId display);

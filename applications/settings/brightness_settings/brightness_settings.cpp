@@ -36,6 +36,9 @@ struct MainScene {
     Lists lists[GuiDisplayIdMax];
     std::atomic<BrightnessMode> mode = BrightnessModeManual;
     std::atomic<uint8_t> brightness = 0;
+    /// Set with the two above on the GUI thread, cleared once this thread has stored them: until
+    /// then the service's news is of an earlier change, and must not take the place of this one.
+    std::atomic<bool> is_change_unstored = false;
 
 private:
     /// Under the UI lock.
@@ -95,6 +98,7 @@ void MainScene::show_level(bool is_visible) {
 void MainScene::on_mode(VarItem* item, void* scene) {
     auto* self = static_cast<MainScene*>(scene);
     self->mode = BrightnessMode(var_item_get_value(item));
+    self->is_change_unstored = true;
     self->show_level(self->mode == BrightnessModeManual);
     self->app.send(SceneEventModeChanged);
 }
@@ -102,6 +106,7 @@ void MainScene::on_mode(VarItem* item, void* scene) {
 void MainScene::on_level(VarItem* item, void* scene) {
     auto* self = static_cast<MainScene*>(scene);
     self->brightness = uint8_t(var_item_get_value(item));
+    self->is_change_unstored = true;
     self->app.send(SceneEventBrightnessChanged);
 }
 
@@ -116,22 +121,30 @@ void MainScene::on_state(BrightnessMode mode, uint8_t level, void* scene) {
 bool MainScene::on_event(uint32_t event) {
     switch (event) {
     case SceneEventModeChanged:
+        is_change_unstored = false;
         if (mode == BrightnessModeAuto) {
             brightness_model_set_auto_mode(app.model);
         } else {
             brightness_model_set(app.model, brightness);
         }
         return true;
-    case SceneEventBrightnessChanged: brightness_model_set(app.model, brightness); return true;
+    case SceneEventBrightnessChanged:
+        is_change_unstored = false;
+        brightness_model_set(app.model, brightness);
+        return true;
     case SceneEventDataChangedExternally: refresh(); return true;
     default: return false;
     }
 }
 
 void MainScene::refresh() {
-    mode = brightness_model_get_mode(app.model);
-    brightness = brightness_model_get(app.model);
+    const BrightnessMode now_mode = brightness_model_get_mode(app.model);
+    const uint8_t now_brightness = brightness_model_get(app.model);
+    // Under the lock that the changes are made under, so that none comes in between.
     const auto lock = app.lock();
+    if (is_change_unstored) return;
+    mode = now_mode;
+    brightness = now_brightness;
     for (const Lists& one : lists) {
         var_item_set_value(one.mode, mode);
         if (mode == BrightnessModeAuto) {

@@ -37,8 +37,10 @@ struct CheckScene {
         UpdaterCheckState present;
         subscription = daxo_state_get_subscribe(updater_get_check_state(app.updater), &present,
                                                 daxo::thunk<&CheckScene::on_state>, this);
-        is_retry_window_open = true;
-        app.run_later(kRetryWindow, daxo::bind<&CheckScene::close_retry_window>(this));
+        // Failures are retried until the window closes. A server that accepts and then says
+        // nothing would keep one check going for as long as the download's own limits allow, so
+        // the window's end is a failure too.
+        app.run_later(kRetryWindow, daxo::bind<&CheckScene::show_failure>(this));
         updater_check_for_update(app.updater);
     }
 
@@ -48,7 +50,15 @@ struct CheckScene {
         if (state->event == UpdaterCheckEventStop) app.send(state->result);
     }
 
-    void close_retry_window() { is_retry_window_open = false; }
+    void show_failure() {
+        CheckResultPreset& preset = app.check_result_preset;
+        preset.front_image = settings::kErrorFront;
+        preset.front_text = "Unable to check";
+        preset.back_image = settings::kErrorBack;
+        preset.back_primary_text = "Unable to check\nfor update";
+        daxo_string_reset(preset.back_detail_text);
+        app.replace(FirmwareSettingsSceneIdxCheckResult);
+    }
 
     bool on_event(uint32_t event) {
         CheckResultPreset& preset = app.check_result_preset;
@@ -66,16 +76,8 @@ struct CheckScene {
             app.replace(FirmwareSettingsSceneIdxCheckResult);
             return true;
         case FirmwareSettingsCheckSceneEventFailure:
-            if (is_retry_window_open) {
-                updater_check_for_update(app.updater);
-                return true;
-            }
-            preset.front_image = settings::kErrorFront;
-            preset.front_text = "Unable to check";
-            preset.back_image = settings::kErrorBack;
-            preset.back_primary_text = "Unable to check\nfor update";
-            daxo_string_reset(preset.back_detail_text);
-            app.replace(FirmwareSettingsSceneIdxCheckResult);
+            // The window's end leaves this scene, so it is still open here.
+            updater_check_for_update(app.updater);
             return true;
         default: return false;
         }
@@ -88,7 +90,6 @@ struct CheckScene {
 
     FirmwareSettings& app;
     DaxoStateSub* subscription = nullptr;
-    bool is_retry_window_open = false;
 };
 
 struct CheckResultScene {

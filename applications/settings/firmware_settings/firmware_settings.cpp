@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #include "applications/services/gui/modules/var_item_list.h"
+#include "lib/daxo/channel.h"
 #include "lib/daxo/lock.h"
 #include "lib/settings_helpers/settings_views.h"
 #include "lib/version/version.h"
@@ -81,17 +83,25 @@ struct MainScene {
 };
 
 constexpr uint32_t FirmwareSettingsSceneSettingsEventSettingChange = 0;
+constexpr uint32_t FirmwareSettingsSceneSettingsEventChangedElsewhere = 1;
 
+uint32_t channel_of(const UpdaterSettings& settings) {
+    for (uint32_t i = 0; i < std::size(kChannels); ++i) {
+        if (strncmp(settings.check_channel_id, kChannels[i].id, kUpdaterChannelIdSize) == 0) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+/// Keeps only what the owner changed here, and stores that over the settings as they stand when
+/// it is stored: the API may have changed the rest meanwhile, and its change is shown at once.
 struct SettingsScene {
     void on_enter() {
-        updater_get_settings(app.updater, &copy);
+        UpdaterSettings present;
+        subscription = daxo_state_get_subscribe(updater_get_settings_state(app.updater), &present,
+                                                daxo::thunk<&SettingsScene::on_state>, this);
         const bool has_channels = daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagDebug);
-        uint32_t channel = 0;
-        for (uint32_t i = 0; i < std::size(kChannels); ++i) {
-            if (strncmp(copy.check_channel_id, kChannels[i].id, kUpdaterChannelIdSize) == 0) {
-                channel = i;
-            }
-        }
         const char* labels[std::size(kChannels)];
         for (uint32_t i = 0; i < std::size(kChannels); ++i) labels[i] = kChannels[i].label;
 
@@ -99,25 +109,35 @@ struct SettingsScene {
         for (const GuiDisplayId display : kGuiDisplays) {
             const bool is_front = display == GuiDisplayIdFront;
             VarItemList* list = var_item_list_alloc(app.window(display));
-            VarItem* autoupdate = var_item_list_add_switch(
+            autoupdate[display] = var_item_list_add_switch(
                 list, "Auto-update", is_front ? on_autoupdate : nullptr, this);
-            var_item_set_value(autoupdate, copy.autoupdate_enabled);
             if (has_channels) {
-                VarItem* selector =
+                channel[display] =
                     var_item_list_add_selector(list, "Channel", nullptr, labels, std::size(labels),
                                                is_front ? on_channel : nullptr, this);
-                var_item_set_value(selector, channel);
             }
             widget_set_scrollbar_enabled(var_item_list_get_base(list), true);
         }
+        show(present);
     }
+
+    /// Under the UI lock.
+    void show(const UpdaterSettings& settings) {
+        for (const GuiDisplayId display : kGuiDisplays) {
+            var_item_set_value(autoupdate[display], settings.autoupdate_enabled);
+            if (channel[display]) var_item_set_value(channel[display], channel_of(settings));
+        }
+    }
+
+    /// On the updater's thread.
+    void on_state(const void*) { app.send(FirmwareSettingsSceneSettingsEventChangedElsewhere); }
 
     /// On the GUI thread.
     static void on_autoupdate(VarItem* item, void* scene) {
         auto* self = static_cast<SettingsScene*>(scene);
         {
             const daxo::Lock hold{self->lock};
-            self->copy.autoupdate_enabled = var_item_get_value(item) != 0;
+            self->changed_autoupdate = var_item_get_value(item) != 0;
         }
         self->app.send(FirmwareSettingsSceneSettingsEventSettingChange);
     }
@@ -126,19 +146,32 @@ struct SettingsScene {
         auto* self = static_cast<SettingsScene*>(scene);
         {
             const daxo::Lock hold{self->lock};
-            const char* id = kChannels[var_item_get_value(item)].id;
-            strncpy(self->copy.check_channel_id, id, kUpdaterChannelIdSize - 1);
-            self->copy.check_channel_id[kUpdaterChannelIdSize - 1] = '\0';
+            self->changed_channel = var_item_get_value(item);
         }
         self->app.send(FirmwareSettingsSceneSettingsEventSettingChange);
     }
 
     bool on_event(uint32_t event) {
+        if (event == FirmwareSettingsSceneSettingsEventChangedElsewhere) {
+            UpdaterSettings present;
+            updater_get_settings(app.updater, &present);
+            const auto ui = app.lock();
+            show(present);
+            return true;
+        }
         if (event != FirmwareSettingsSceneSettingsEventSettingChange) return false;
         UpdaterSettings settings;
+        updater_get_settings(app.updater, &settings);
         {
             const daxo::Lock hold{lock};
-            settings = copy;
+            if (changed_autoupdate) settings.autoupdate_enabled = *changed_autoupdate;
+            if (changed_channel) {
+                const char* id = kChannels[*changed_channel].id;
+                strncpy(settings.check_channel_id, id, kUpdaterChannelIdSize - 1);
+                settings.check_channel_id[kUpdaterChannelIdSize - 1] = '\0';
+            }
+            changed_autoupdate.reset();
+            changed_channel.reset();
         }
         updater_set_settings(app.updater, &settings);
         return true;
@@ -149,11 +182,18 @@ struct SettingsScene {
         return false;
     }
 
-    void on_exit() { app.clear(); }
+    void on_exit() {
+        if (subscription) daxo_state_unsubscribe(std::exchange(subscription, nullptr));
+        app.clear();
+    }
 
     FirmwareSettings& app;
+    DaxoStateSub* subscription = nullptr;
+    VarItem* autoupdate[GuiDisplayIdMax] = {};
+    VarItem* channel[GuiDisplayIdMax] = {};
     daxo::Mutex lock{DaxoMutexTypeNormal};
-    UpdaterSettings copy{};
+    std::optional<bool> changed_autoupdate;
+    std::optional<uint32_t> changed_channel;
 };
 
 struct VersionInfoScene {

@@ -17,6 +17,8 @@ constexpr char kStatusAckRecord[] = "matter_settings_status_ack";
 /// A result counts as seen a little before it was acknowledged, so that one reported while the
 /// owner was leaving is not shown again.
 constexpr time_t kAcknowledgeLeadMs = 500;
+/// The text of the spinners, while the service or the pairing is awaited.
+constexpr char kWaiting[] = "Connecting...";
 
 enum SceneId : uint32_t {
     SceneIdMain,
@@ -137,6 +139,21 @@ struct MatterSettings : settings::Shell {
         return true;
     }
 
+    /// Makes a call that waits for the radio in front of the waiting screen: one that has fallen
+    /// silent would otherwise leave both displays empty until the service gives up on it.
+    template <typename Call>
+    MatterStatus while_waiting(Call call) {
+        {
+            const auto lock = this->lock();
+            settings::show_status(*this, {settings::kSpinnerFront, kWaiting},
+                                  {settings::kSpinnerBack, kWaiting});
+        }
+        const MatterStatus status = call();
+        const auto lock = this->lock();
+        clear_windows();
+        return status;
+    }
+
     /// Brings up the Wrecked screen in place of the scene that failed.
     void wreck() { replace(SceneIdWrecked); }
 
@@ -219,7 +236,10 @@ void MainScene::on_exit() {
 void PairingScene::on_enter() {
     if (!app.check_wifi_connectivity()) return;
     MatterCommissioningInfo info;
-    if (matter_enable_commissioning(app.matter, &info) != MatterStatusOk) return app.wreck();
+    if (app.while_waiting([&] { return matter_enable_commissioning(app.matter, &info); }) !=
+        MatterStatusOk) {
+        return app.wreck();
+    }
     {
         const auto lock = app.lock();
         settings::show_status(
@@ -256,8 +276,8 @@ struct StatusText {
 constexpr StatusText status_text(SceneId id) {
     switch (id) {
     case SceneIdCommissionStart:
-        return {{settings::kSpinnerFront, "Connecting..."},
-                {settings::kSpinnerBack, "Connecting...", "Might take a few minutes"}};
+        return {{settings::kSpinnerFront, kWaiting},
+                {settings::kSpinnerBack, kWaiting, "Might take a few minutes"}};
     case SceneIdCommissionDone:
         return {{settings::kCheckmarkFront, "Connected"}, {settings::kCheckmarkBack, "Connected"}};
     case SceneIdCommissionFail:

@@ -48,6 +48,9 @@ struct MainScene {
     SoundSettings& app;
     SliderView* sliders[GuiDisplayIdMax] = {};
     std::atomic<uint8_t> volume = 0;  ///< The sliders' last value; written on the GUI thread.
+    /// Set with `volume` by a step, cleared once this thread has stored it: until then the audio
+    /// service's news is of an earlier step, and must not take the place of this one.
+    std::atomic<bool> is_step_unstored = false;
 
 private:
     static void on_slider(int32_t value, void* scene);
@@ -96,6 +99,7 @@ void MainScene::on_enter() {
 void MainScene::on_slider(int32_t value, void* scene) {
     auto* self = static_cast<MainScene*>(scene);
     self->volume = uint8_t(value);
+    self->is_step_unstored = true;
     self->app.send(SceneEventVolumeChanged);
 }
 
@@ -106,15 +110,18 @@ void MainScene::on_volume_update(void* scene) {
 bool MainScene::on_event(uint32_t event) {
     switch (event) {
     case SceneEventVolumeChanged:
+        // The newest step, which may have come after this event was sent.
+        is_step_unstored = false;
         volume_model_set(app.model, volume);
         audio_play_file(app.audio, kFeedbackSound);
         return true;
     case SceneEventBackPressed: app.back(); return true;
     case SceneEventVolumeChangedExternally: {
         const uint8_t now = volume_model_get(app.model);
-        if (now == volume) return true;  // The echo of a step made here.
-        volume = now;
+        // Under the lock that the steps are taken under, so that none comes in between.
         const auto lock = app.lock();
+        if (is_step_unstored || now == volume) return true;  // Of a step made here.
+        volume = now;
         for (SliderView* slider : sliders) slider_view_set_value(slider, now);
         return true;
     }

@@ -88,12 +88,16 @@ struct PowerInfoScene {
             labels[display] = label_alloc(app.window(display));
             Widget* base = label_get_base(labels[display]);
             widget_set_width(base, lv_pct(100));
-            widget_set_padding(base, 2, 2, 0, 0);
             label_set_inline_text_color_formatting(labels[display], true);
             if (display == GuiDisplayIdFront) {
+                // A line such as "Battery curr: -0.19A" takes all but the column of the
+                // scrollbar; any more padding would break it in two.
+                widget_set_padding(base, 1, 1, 0, 0);
                 label_set_font(labels[display],
                                "/ext/apps_assets/shared/fonts/vesk_regular_5.font");
                 label_set_line_spacing(labels[display], -2);
+            } else {
+                widget_set_padding(base, 2, 2, 0, 0);
             }
             widget_set_scrollbar_enabled(app.window(display), true);
         }

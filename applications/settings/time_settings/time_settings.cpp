@@ -6,6 +6,7 @@
 #include "applications/services/gui/modules/submenu.h"
 #include "applications/services/gui/modules/var_item_list.h"
 #include "applications/services/time/time.h"
+#include "lib/daxo/channel.h"
 #include "lib/settings_helpers/settings_shell.h"
 #include "lib/toolbox/tzutil.h"
 #include "targets/k21/daxo_hal/daxo_hal_rtc.h"
@@ -21,6 +22,9 @@ constexpr const char* time_settings_format_names[] = {"24h", "12h"};
 enum SceneId : uint32_t { SceneIdMenu, SceneIdTimezone, SceneIdFormat };
 enum MenuItem : uint32_t { IdxTimeZone, IdxTimeFormat };
 constexpr uint32_t kEventFormatChanged = 1;
+/// The time service's settings changed, here or through the API: the page shows them as they are.
+/// Far above the zones' numbers, which are the zone list's events.
+constexpr uint32_t kEventSettingsChanged = UINT32_MAX;
 
 struct TimeSettingsApp;
 
@@ -29,6 +33,10 @@ struct MenuScene {
     bool on_event(uint32_t event);
     bool on_back();
     void on_exit();
+
+    /// Under the UI lock.
+    void build();
+    void free_menus();
 
     TimeSettingsApp& app;
     Submenu* submenus[GuiDisplayIdMax] = {};
@@ -51,6 +59,7 @@ struct FormatScene {
 
     TimeSettingsApp& app;
     VarItemList* lists[GuiDisplayIdMax] = {};
+    VarItem* selectors[GuiDisplayIdMax] = {};
     std::atomic<uint8_t> format = 0;  ///< Written on the GUI thread.
 };
 
@@ -74,6 +83,12 @@ struct TimeSettingsApp : settings::Shell {
     settings::Shell* shell() { return this; }
 
     daxo::Record<Time> time{RECORD_TIME};
+
+private:
+    void on_settings(const TimeSettings&) { send_app(kEventSettingsChanged); }
+
+    daxo::Subscription<TimeSettings> settings_subscription_{
+        time_get_settings_state(time), daxo::bind<&TimeSettingsApp::on_settings>(this)};
 };
 
 DateTime now() {
@@ -83,6 +98,11 @@ DateTime now() {
 // The menu
 
 void MenuScene::on_enter() {
+    const auto lock = app.lock();
+    build();
+}
+
+void MenuScene::build() {
     const TimeSettings settings = app.settings();
     const DateTime moment = now();
     utz_offset_t offset;
@@ -99,7 +119,6 @@ void MenuScene::on_enter() {
     snprintf(format_extra, sizeof(format_extra), "%s%s>", time_settings_format_names[format],
              kHairSpace);
 
-    const auto lock = app.lock();
     for (const GuiDisplayId display : kGuiDisplays) {
         Submenu* submenu = submenus[display] = submenu_alloc(app.window(display));
         const auto callback = display == GuiDisplayIdFront ? settings::Shell::send_index : nullptr;
@@ -111,6 +130,14 @@ void MenuScene::on_enter() {
 }
 
 bool MenuScene::on_event(uint32_t event) {
+    if (event == kEventSettingsChanged) {
+        const auto lock = app.lock();
+        const uint32_t selected = submenu_get_selected_item_index(submenus[GuiDisplayIdFront]);
+        free_menus();
+        build();
+        for (Submenu* submenu : submenus) submenu_set_selected_item_index(submenu, selected);
+        return true;
+    }
     if (event == IdxTimeZone) app.open(SceneIdTimezone);
     if (event == IdxTimeFormat) app.open(SceneIdFormat);
     return event == IdxTimeZone || event == IdxTimeFormat;
@@ -123,6 +150,10 @@ bool MenuScene::on_back() {
 
 void MenuScene::on_exit() {
     const auto lock = app.lock();
+    free_menus();
+}
+
+void MenuScene::free_menus() {
     for (Submenu*& submenu : submenus) submenu_free(std::exchange(submenu, nullptr));
 }
 
@@ -155,7 +186,7 @@ void TimezoneScene::on_enter() {
 }
 
 bool TimezoneScene::on_event(uint32_t event) {
-    if (event >= list.count) return false;
+    if (event >= list.count) return event == kEventSettingsChanged;
     const char* name = list.entries[event].name;
     DAXO_LOG_D(kTag, "Selected: %s", name);
     TimeSettings settings = app.settings();
@@ -191,7 +222,7 @@ void FormatScene::on_enter() {
     const auto lock = app.lock();
     for (const GuiDisplayId display : kGuiDisplays) {
         VarItemList* list = lists[display] = var_item_list_alloc(app.window(display));
-        VarItem* selector =
+        VarItem* selector = selectors[display] =
             var_item_list_add_selector(list, "Time format", nullptr, time_settings_format_names,
                                        std::size(time_settings_format_names),
                                        display == GuiDisplayIdFront ? on_format : nullptr, this);
@@ -201,6 +232,12 @@ void FormatScene::on_enter() {
 }
 
 bool FormatScene::on_event(uint32_t event) {
+    if (event == kEventSettingsChanged) {
+        const TimeSettings settings = app.settings();
+        const auto lock = app.lock();
+        for (VarItem* selector : selectors) var_item_set_value(selector, settings.time_format);
+        return true;
+    }
     if (event != kEventFormatChanged) return false;
     TimeSettings settings = app.settings();
     settings.time_format = TimeSettingTimeFormat(uint8_t(format));

@@ -98,6 +98,8 @@ void countdown_begin(Countdown* countdown, time_t time, CountdownDirection direc
     countdown->show_hours = hours;
     // Before the refresh, whose callback may stop the countdown.
     lv_timer_resume(countdown->timer);
+    // A new end shows at once, also within the second of the last refresh.
+    countdown->last_update_time = -1;
     countdown->refresh();
 }
 

@@ -14,8 +14,10 @@ void MenuBase::on_event(lv_event_t* event) {
             lv_anim_set_duration(scrolling, 0);
         return;
     case LV_EVENT_LAYOUT_CHANGED:
-        // The first row was placed before the list had its final size.
-        if (snaps() && focused_row()) lv_obj_scroll_to_view(focused_row(), LV_ANIM_OFF);
+    case LV_EVENT_SIZE_CHANGED:
+        // The row was chosen before the list had its final size: a bar shown above it afterwards
+        // would hide the last rows.
+        if (focused_row()) lv_obj_scroll_to_view(focused_row(), LV_ANIM_OFF);
         return;
     default: return;
     }

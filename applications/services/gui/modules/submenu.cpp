@@ -86,6 +86,11 @@ void submenu_add_item(Submenu* submenu, const char* primary_text, const char* au
     submenu->add_row(item);
 }
 
+uint32_t submenu_get_selected_item_index(Submenu* submenu) {
+    const auto* item = required(submenu)->focused_row<SubmenuItem>();
+    return item ? item->index : UINT32_MAX;
+}
+
 void submenu_set_selected_item_index(Submenu* submenu, uint32_t index) {
     for (uint32_t position = 0; position < required(submenu)->row_count(); ++position) {
         auto* item = submenu->row_at<SubmenuItem>(position);

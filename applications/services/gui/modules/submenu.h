@@ -22,3 +22,5 @@ void submenu_add_item(Submenu* submenu, const char* primary_text, const char* au
 
 /// Selects the first row that was added with this index, if there is one.
 void submenu_set_selected_item_index(Submenu* submenu, uint32_t index);
+/// The index that the selected row was added with; `UINT32_MAX` without rows.
+uint32_t submenu_get_selected_item_index(Submenu* submenu);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <lwip/netif.h>
 
+#include <functional>
 #include <random>
 
 #include "applications/services/device_name/device_name.h"
@@ -156,12 +157,43 @@ TEST_F(WifiService, FollowsAnAccessPointThatComesAndGoes) {
     EXPECT_STREQ(info().ssid, "");
 }
 
-TEST_F(WifiService, ACallWaitsForItsAnswerUntilTheLinkFails) {
+TEST_F(WifiService, AnUnansweredRequestFailsInItsTimeAndTheNextIsServed) {
+    struct Case {
+        const char* name;
+        bool is_connected_first;
+        std::function<WifiStatus()> call;
+        daxo::Milliseconds limit;
+    };
+    const Case cases[] = {
+        {"scan", false, [&] { return scan(); }, 15s},
+        {"connect", false, [&] { return connect(); }, 30s},
+        {"disconnect", true, [&] { return wifi_disconnect(wifi_); }, 5s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.is_connected_first) {
+            ASSERT_EQ(connect(), WifiStatusOk);
+        }
+        radio_.wifi.fault.silent = true;
+        const uint64_t start_ms = daxo_get_uptime_ms();
+        EXPECT_EQ(c.call(), WifiStatusTimeout);
+        const uint64_t elapsed_ms = daxo_get_uptime_ms() - start_ms;
+        EXPECT_GE(elapsed_ms, uint64_t(c.limit.count()));
+        EXPECT_LT(elapsed_ms, uint64_t(c.limit.count()) + 100);
+        // Whatever the radio did, the device is off the network, and says so.
+        EXPECT_EQ(info().state, WifiStateDisconnected);
+        EXPECT_FALSE(interface_is_up());
+
+        radio_.wifi.fault.silent = false;
+        EXPECT_EQ(scan(), WifiStatusOk);
+    }
+}
+
+TEST_F(WifiService, AFailingLinkEndsTheWaitForAnAnswer) {
     radio_.wifi.fault.silent = true;
     std::optional<WifiStatus> result;
     test::Thread caller([&] { result = connect(); });
-    daxo_delay_ms(10'000);
-    EXPECT_EQ(scan(), WifiStatusTimeout);
+    daxo_delay_ms(3'000);
     EXPECT_FALSE(result);
 
     radio_.link.bad_checks = 1;
