@@ -82,6 +82,15 @@ TEST(Scripts, Figures) {
     bench::report("Scripts: js -k ends an endless loop in", daxo_get_tick() - asked, "ms",
                   bench::at_most(100));
 
+    test::write_file("/ext/bench/awaits.js", "(async () => { for (;;) await null; })();");
+    JsRunnerExecutionHandle* awaiting = run(made.handle, "/ext/bench/awaits.js");
+    daxo_delay_ms(100);
+    const uint32_t asked_awaits = daxo_get_tick();
+    js_runner_abort_all(instance);
+    js_runner_join(awaiting, DaxoWaitForever);
+    bench::report("Scripts: js -k ends an endless chain of awaits in",
+                  daxo_get_tick() - asked_awaits, "ms", bench::at_most(100));
+
     test::write_file("/ext/bench/fetches.js",
                      "console.log('');"
                      "for (let i = 0; i < 50; i++)"

@@ -41,19 +41,41 @@ def test_the_prompt_keeps_its_globals_and_shows_errors_in_colour(device):
         assert "SyntaxError" in answer("kept(")
         assert b"\x1b[1;31mSyntaxError" in telnet.screen[before:]
         assert answer("kept") == "42"
+        # An empty line is read again under the same prompt: the next one follows the answer.
+        telnet.type("\r")
+        assert answer("kept") == "42"
         telnet.type("exit\r")
         telnet.wait_for(PROMPT)
 
 
-def test_js_k_ends_an_endless_loop_and_one_script_runs_at_a_time(device, shell):
-    shell.write_file("/ext/spin.js", b"while (true) {}")
+@pytest.mark.parametrize("loop", [b"while (true) {}", b"(async () => { for (;;) await null; })();"])
+def test_js_k_ends_an_endless_loop_and_one_script_runs_at_a_time(device, shell, loop):
+    shell.write_file("/ext/spin.js", loop)
     shell.start("js /ext/spin.js")
     with Shell(device) as other:
         wait_for(lambda: "Running script: /ext/spin.js" in device.console, "the script to run")
         assert other.run("js") == "Error allocating JS context: Out of resources\n"
         assert other.run("js -k") == ""
-    assert shell.text_until() == ""
-    assert shell.run("js -k -i x").startswith("Usage: js [-i app_id] [filename]\n")
+        assert shell.text_until() == ""
+        assert other.run("js -k -i x").startswith("Usage: js [-i app_id] [filename]\n")
+
+
+@pytest.mark.parametrize(
+    "source, printed",
+    [
+        (b"console.log('done')", "done\n"),
+        (b"for (let i = 0; i < 100; i++) await null; console.log('done')", "done\n"),
+        (b"throw new TypeError('no app')", "TypeError: no app\n"),
+        (b"for (let i = 0; i < 100; i++) await null; throw new TypeError('late')", "TypeError: late\n"),
+        (b"await Promise.reject(new RangeError('refused'))", "RangeError: refused\n"),
+        (b"const kept = []; for (;;) kept.push('x'.repeat(1024))", "Error running script: Out of memory\n"),
+        (b"const kept = []; for (;;) { kept.push('x'.repeat(1024)); await null }",
+         "Error running script: Out of memory\n"),
+    ],
+)
+def test_a_file_tells_how_it_ended(shell, source, printed):
+    shell.write_file("/ext/end.js", source)
+    assert shell.run("js /ext/end.js") == printed
 
 
 def test_a_file_imports_from_its_folder_and_beyond(shell):

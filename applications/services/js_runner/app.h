@@ -81,7 +81,8 @@ struct JsRunnerApp {
     DaxoEventFlag* is_idle = nullptr;  ///< Bit 0: idle. Any thread waits for it.
     bool script_evaluation_done = false;
     bool finished_notified = true;  ///< ScriptFinished went out for the current run.
-    int callbacks_running = 0;      ///< Script callbacks on the stack: the end is decided after.
+    bool crashed = false;       ///< An error that the script did not catch ended the current run.
+    int callbacks_running = 0;  ///< Script callbacks on the stack: the end is decided after.
     JSValue evaluation = JS_UNDEFINED;  ///< A module's promise while top-level awaits are pending.
 
     std::atomic_flag is_execution_handle_taken = ATOMIC_FLAG_INIT;  ///< Owner's thread.
