@@ -388,10 +388,36 @@ def test_a_failing_script_ends_on_its_screen(apps, app, shown):
     assert apps.usb.get("/api/apps/list").status == 200
 
 
-def test_an_endless_loop_and_a_broken_schema_leave_the_device_working(apps):
-    install(apps, pack(APPS / "spin"))
-    start_from_list(apps, "spin")
-    apps.expect_log("Running script: /ext/user_assets/spin/scripts/main.js")
+def test_an_uncaught_error_shows_that_the_app_crashed(apps):
+    # Running out of memory is the crash that the status screen was made for: the others match it.
+    screens = {}
+    for app, logged in [
+        ("bomb", "Error running JS app: Out of memory"),
+        ("throws", "[throws] TypeError: nothing to show"),
+        ("rejects", "[rejects] RangeError: refused"),
+    ]:
+        install(apps, pack(APPS / app))
+        start_from_list(apps, app)
+        apps.expect_log(logged)
+        screens[app] = settled(apps, front_picture)
+    assert screens["throws"] == screens["bomb"] and screens["rejects"] == screens["bomb"]
+
+
+@pytest.mark.parametrize("app", ["spin", "awaits"])
+def test_quit_ends_an_endless_loop(apps, app):
+    install(apps, pack(APPS / app))
+    start_from_list(apps, app)
+    apps.expect_log(f"Running script: /ext/user_assets/{app}/scripts/main.js")
+    apps.advance(500)
+    assert apps.usb.post("/api/apps/quit").json() == {"result": "OK"}
+    apps.expect_log("Application stopped")
+
+
+@pytest.mark.parametrize("app", ["spin", "awaits"])
+def test_an_endless_loop_and_a_broken_schema_leave_the_device_working(apps, app):
+    install(apps, pack(APPS / app))
+    start_from_list(apps, app)
+    apps.expect_log(f"Running script: /ext/user_assets/{app}/scripts/main.js")
     apps.advance(500)
     apps.press("back", ms=700)
     apps.advance(500)
