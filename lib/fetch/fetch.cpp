@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <atomic>
+#include <string_view>
+#include <utility>
 
 #include "applications/services/network/network.h"
 #include "lib/daxo/daxo.h"
@@ -50,8 +52,9 @@ struct Fetch : daxo::Pinned {
 
 private:
     static void dispatch(mg_connection* conn, int event, void* data);
+    static void read_head(mg_connection* conn, int event, void* data);
     void on_connected(mg_connection* conn);
-    void on_head(mg_connection* conn, mg_http_message& head);
+    void on_head(mg_connection* conn, mg_str head, int status, const mg_str* length);
     void on_raw_data(mg_connection* conn);
     void on_closed();
     void raise(const char* message);
@@ -70,6 +73,7 @@ private:
     CoarseTimer activity_timer{};
     bool is_head_received_ = false;
     bool is_error_occurred = false;
+    mg_event_handler_t http_handler_ = nullptr;  ///< The library's parser of the response.
     std::atomic<bool> is_stop_requested = false;
 };
 
@@ -87,6 +91,7 @@ FetchStatus Fetch::run(const FetchRequest& request) {
     mongoose_dns_init(&manager_);
     request_ = &request;
     mg_connection* conn = mg_http_connect(&manager_, request.url, dispatch, this);
+    if (conn) http_handler_ = std::exchange(conn->pfn, read_head);
     if (!conn) {
         raise("Failed to connect to server");
     } else {
@@ -131,7 +136,11 @@ void Fetch::dispatch(mg_connection* conn, int event, void* data) {
     // Mongoose repeats this for every read until the message is complete; only the first counts,
     // as the parser is detached there.
     case MG_EV_HTTP_HDRS:
-        if (!self.is_head_received_) self.on_head(conn, *static_cast<mg_http_message*>(data));
+        if (!self.is_head_received_) {
+            auto& head = *static_cast<mg_http_message*>(data);
+            self.on_head(conn, head.head, mg_http_status(&head),
+                         mg_http_get_header(&head, "Content-Length"));
+        }
         return;
     case MG_EV_READ:
         if (self.is_head_received_) self.on_raw_data(conn);
@@ -169,22 +178,43 @@ bool Fetch::has_no_body(int status) const {
     return is_head || status == kStatusNoContent || status == kStatusNotModified;
 }
 
-void Fetch::on_head(mg_connection* conn, mg_http_message& head) {
+/// The library drops a response whose head its parser refuses, and the connection with it, without
+/// a word: the caller would see a connection that closed before any answer. A caller that reads
+/// heads gets such a head as it came, to judge it, and the body follows raw; for one that does not,
+/// the transfer still fails.
+void Fetch::read_head(mg_connection* conn, int event, void* data) {
+    auto& self = *static_cast<Fetch*>(conn->fn_data);
+    if (event == MG_EV_READ && self.request_ && self.header_callback && !self.is_head_received_) {
+        constexpr std::string_view kHeadEnd = "\r\n\r\n";
+        const std::string_view received{reinterpret_cast<const char*>(conn->recv.buf),
+                                        conn->recv.len};
+        if (const size_t end = received.find(kHeadEnd); end != std::string_view::npos) {
+            const mg_str head = mg_str_n(received.data(), end + kHeadEnd.size());
+            mg_http_message parsed;
+            if (mg_http_parse(head.buf, head.len, &parsed) < 0) {
+                return self.on_head(conn, head, 0, nullptr);
+            }
+        }
+    }
+    self.http_handler_(conn, event, data);
+}
+
+void Fetch::on_head(mg_connection* conn, mg_str head, int status, const mg_str* length) {
     is_head_received_ = true;
-    if (header_callback) header_callback(head.head.buf, head.head.len, callback_context);
+    if (header_callback) header_callback(head.buf, head.len, callback_context);
     started_raw_ticks = started_download_ticks = daxo_get_tick();
     activity_timer = coarse_timer_create(kInactivityTimeoutMs);
-    if (has_no_body(mg_http_status(&head))) {
+    if (has_no_body(status)) {
         // Whatever length such a head states is that of a body that is not sent.
         progress.has_total_download_size = true;
         progress.total_download_size = 0;
-    } else if (const mg_str* length = mg_http_get_header(&head, "Content-Length")) {
+    } else if (length) {
         size_t total = 0;
         progress.has_total_download_size = mg_str_to_num(*length, 10, &total, sizeof total);
         progress.total_download_size = total;
     }
     // Changing the buffer detaches Mongoose's parser: all that follows arrives raw.
-    mg_iobuf_del(&conn->recv, 0, head.head.len);
+    mg_iobuf_del(&conn->recv, 0, head.len);
     conn->pfn = nullptr;
     if (progress.has_total_download_size && progress.total_download_size == 0) {
         conn->is_closing = 1;

@@ -162,6 +162,17 @@ def test_date_follows_the_device_clock_and_the_zone_of_the_api(device, shell):
     assert (year, offset, hours) == ("2030", "-540", "12")
 
 
+# A server's answers whose head is not HTTP's, each after a valid status line.
+MALFORMED_HEADS = [
+    b"HTTP/1.0 200 OK\r\nNoColon\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA B: 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\n: 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA : 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA: 1\r\n folded\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA: 1\nB: 2\r\n\r\n",
+]
+
+
 class Peer:
     """Python's HTTP server on this machine, which the device reaches at 10.0.2.2."""
 
@@ -174,6 +185,10 @@ class Peer:
             def do_GET(self):
                 peer.heads.append(self.headers.items())
                 if self.path == "/closes":
+                    return
+                if self.path.startswith("/raw/"):
+                    self.wfile.write(MALFORMED_HEADS[int(self.path[5:])] + b"body")
+                    self.close_connection = True
                     return
                 self.send_response(200)
                 if self.path == "/short":
@@ -262,3 +277,15 @@ def test_fetch_sends_the_scripts_headers_and_streams_the_body(online, shell, pee
         assert [value for name, value in head if name.lower() == "x-zelpora-fetch"] == ["js"]
     assert [name for name, _ in plain if name.startswith("X-Script-")] == names[:11]
     assert ("A", "1") in forced
+
+
+def test_a_malformed_head_rejects_the_fetch_with_what_was_wrong(online, shell, peer):
+    shell.write_file(
+        "/ext/heads.js",
+        f"""
+        for (let i = 0; i < {len(MALFORMED_HEADS)}; i++)
+            await fetch('{peer.url}/raw/' + i).then((r) => console.log('answered', r.status),
+                                                   (e) => console.log(e.name, e.message));
+        """.encode(),
+    )
+    assert shell.run("js /ext/heads.js") == "Error Error parsing headers\n" * len(MALFORMED_HEADS)

@@ -226,3 +226,29 @@ TEST_F(JsFetch, AnAbortEndsTheRunOnceItsTransfersHaveEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JsFetch, AMalformedHeadIsReportedAsSuch) {
+    struct Case {
+        const char* name;
+        const char* head;
+    };
+    const Case cases[] = {
+        {"no colon", "HTTP/1.0 200 OK\r\nNoColon\r\n\r\nbody"},
+        {"a space in the key", "HTTP/1.0 200 OK\r\nA B: 1\r\n\r\nbody"},
+        {"an empty key", "HTTP/1.0 200 OK\r\n: 1\r\n\r\nbody"},
+        {"a space before the colon", "HTTP/1.0 200 OK\r\nA : 1\r\n\r\nbody"},
+        {"a folded line", "HTTP/1.0 200 OK\r\nA: 1\r\n  2\r\n\r\nbody"},
+        {"a bare LF in a value", "HTTP/1.0 200 OK\r\nA: 1\n2\r\n\r\nbody"},
+        {"a bare CR in a value", "HTTP/1.0 200 OK\r\nA: 1\r2\r\n\r\nbody"},
+    };
+    for (const Case& each : cases) {
+        const test::CannedServer server{each.head};
+        EXPECT_EQ(run(server, "await fetch(url).catch((e) => console.log(e.name, e.message));"),
+                  "Error Error parsing headers\n")
+            << each.name;
+    }
+}
+
+}  // namespace
