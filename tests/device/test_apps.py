@@ -1,6 +1,7 @@
 """Script apps: packages through /api/apps, the apps menu, the launcher and its settings editor."""
 
 import json
+import re
 import shutil
 import socket
 import subprocess
@@ -355,6 +356,20 @@ def test_setup_edits_on_the_device_and_over_http(apps):
     assert apps.usb.put("/api/apps/settings", params={"app_id": "sample"}, data=b"[]").status == 400
     assert apps.usb.get("/api/apps/settings", params={"app_id": "nope"}).status == 404
     assert root
+
+
+def test_the_documented_settings_change_works_and_a_partial_one_is_refused(apps):
+    api = f"http://127.0.0.1:{apps.ports['usb_http']}/api"
+    usage = (Path(__file__).parents[2] / "docs" / "apps.md").read_text()
+    get, change = re.search(r'\ncurl "\$API/apps/settings\?app_id=sample" \|(.*)\|\n(.*)#', usage).groups()
+    pipeline = f'curl -s "$API/apps/settings?app_id=sample" |{get}| {change.strip()}'
+    result = subprocess.run(["sh", "-c", pipeline], env={"API": api, "PATH": "/usr/bin:/bin"},
+                            capture_output=True, text=True, check=True)
+    assert json.loads(result.stdout) == {"result": "OK"}, result.stdout
+    assert settings_of(apps)["step"] == 5 and settings_of(apps)["greeting"] == "Hi"
+    partial = {"version": 1, "values": {"step": 6}}
+    assert apps.usb.put("/api/apps/settings", params={"app_id": "sample"}, json=partial).status == 400
+    assert settings_of(apps)["step"] == 5
 
 
 def test_a_higher_schema_version_resets_the_values(apps, tmp_path):
