@@ -235,6 +235,8 @@ void Fetch::on_raw_data(mg_connection* conn) {
         delta_received_bytes = 0;
     }
     if (rx_data_callback) rx_data_callback(conn->recv.buf, size, callback_context);
+    // A receiver that held the data for a while has not seen the peer idle.
+    activity_timer = coarse_timer_create(kInactivityTimeoutMs);
     mg_iobuf_del(&conn->recv, 0, size);
     if (progress.has_total_download_size &&
         progress.received_download_size >= progress.total_download_size) {
