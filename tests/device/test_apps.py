@@ -603,3 +603,60 @@ def test_the_loading_screen_shows_its_spinners(paused):
     paused.press("back", ms=700)
     paused.advance(500)
     assert paused.front().tobytes() == dialog
+
+
+def lit_pixels(picture, box) -> set[tuple[int, int]]:
+    """The lit pixels of `box`, relative to its corner."""
+    left, top, right, bottom = box
+    grey = picture.convert("L")
+    return {(x - left, y - top) for x in range(left, right) for y in range(top, bottom)
+            if grey.getpixel((x, y)) > 60}
+
+
+def ends_with_dots(pixels: set[tuple[int, int]]) -> bool:
+    """Whether the text in `pixels` ends with dots, low on its line, and not inside a letter."""
+    end, bottom = max(x for x, _ in pixels), max(y for _, y in pixels)
+    return all(y >= bottom - 1 for x, y in pixels if x > end - 6)
+
+
+def test_long_names_and_deep_groups_show_whole(apps):
+    """The launcher's and the editor's screens with names too long for them and groups four deep."""
+    for app in ("deep", "forecaster"):
+        install(apps, pack(APPS / app))
+    open_apps_menu(apps)
+    apps.press("ok")
+
+    def go(*steps):
+        for step in steps:
+            apps.turn(step) if isinstance(step, int) else apps.press(step)
+            apps.advance(600)
+
+    # The list: a name too long for its row ends with dots, not with half a letter at the edge.
+    go(2)
+    assert ends_with_dots(lit_pixels(apps.front(), (9, 4, 70, 14)))
+    # Start: a word too long for a line is not broken, it ends the text with dots.
+    go("ok")
+    two_lines = lit_pixels(apps.front(), (9, 0, 46, 16))
+    assert max(y for _, y in two_lines) - min(y for _, y in two_lines) > 8
+    go("back", -5, 1, "ok")
+    one_word = lit_pixels(apps.front(), (9, 0, 46, 16))
+    assert max(y for _, y in one_word) - min(y for _, y in one_word) <= 8
+    assert ends_with_dots(one_word)
+
+    # A scrolled list: the row above the first whole one shows its text whole, as the next row does.
+    go(1, "ok", 3)
+    part_row = lit_pixels(apps.back(), (100, 14, 146, 32))
+    next_row = lit_pixels(apps.back(), (100, 31, 146, 49))
+    top = min(y for _, y in part_row)
+    assert {(x, y - top) for x, y in part_row} == {(x, y - min(y for _, y in next_row)) for x, y in next_row}
+
+    # Four groups deep, the bar's trail gives way: the current group shows whole, clear of the
+    # fade at the bar's end.
+    go(1, "ok", "ok", "ok", "ok")
+    assert max(x for x, _ in lit_pixels(apps.back(), (0, 0, 148, 14))) < 148 - 10
+
+    # Set up via: beside the back arrow the address is as bright as elsewhere.
+    go("ok")
+    grey = apps.front().convert("L")
+    address = [grey.getpixel((10 + x, 9 + y)) for x, y in lit_pixels(apps.front(), (10, 9, 64, 14))]
+    assert min(address) > 150
