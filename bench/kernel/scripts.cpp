@@ -77,23 +77,18 @@ TEST(Scripts, Figures) {
                   static_cast<double>(piece_ticks[1] - piece_ticks[0]) - 10, "ms",
                   bench::at_most(1));
 
-    test::write_file("/ext/bench/spin.js", "while (true) {}");
-    JsRunnerExecutionHandle* spinning = run(made.handle, "/ext/bench/spin.js");
-    daxo_delay_ms(100);
-    const uint32_t asked = daxo_get_tick();
-    js_runner_abort_all(instance);
-    js_runner_join(spinning, DaxoWaitForever);
-    bench::report("Scripts: js -k ends an endless loop in", daxo_get_tick() - asked, "ms",
-                  bench::at_most(100));
-
-    test::write_file("/ext/bench/awaits.js", "(async () => { for (;;) await null; })();");
-    JsRunnerExecutionHandle* awaiting = run(made.handle, "/ext/bench/awaits.js");
-    daxo_delay_ms(100);
-    const uint32_t asked_awaits = daxo_get_tick();
-    js_runner_abort_all(instance);
-    js_runner_join(awaiting, DaxoWaitForever);
-    bench::report("Scripts: js -k ends an endless chain of awaits in",
-                  daxo_get_tick() - asked_awaits, "ms", bench::at_most(100));
+    for (const auto& [what, source] :
+         {std::pair{"an endless loop", "while (true) {}"},
+          {"an endless chain of awaits", "(async () => { for (;;) await null; })();"}}) {
+        test::write_file("/ext/bench/endless.js", source);
+        JsRunnerExecutionHandle* endless = run(made.handle, "/ext/bench/endless.js");
+        daxo_delay_ms(100);
+        const uint32_t asked = daxo_get_tick();
+        js_runner_abort_all(instance);
+        js_runner_join(endless, DaxoWaitForever);
+        bench::report(std::string("Scripts: js -k ends ") + what + " in", daxo_get_tick() - asked,
+                      "ms", bench::at_most(100));
+    }
 
     test::write_file("/ext/bench/fetches.js",
                      "console.log('');"

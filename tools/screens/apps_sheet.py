@@ -12,14 +12,13 @@ import sys
 import tempfile
 from pathlib import Path
 
-from PIL import Image
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "device"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.device import DeviceFactory  # noqa: E402
-from settings_sheet import COLUMNS, GAP, PAPER, move, tile  # noqa: E402
+from settings_sheet import move, save_sheet, tile  # noqa: E402
 
 APPS = ROOT / "tests" / "apps"
 
@@ -65,14 +64,7 @@ def main() -> None:
                 for step in steps:
                     move(device, step)
                 tiles.append(tile(device, name))
-    width, height = tiles[0].size
-    rows = -(-len(tiles) // COLUMNS)
-    sheet = Image.new("RGB", (COLUMNS * (width + GAP) + GAP, rows * (height + GAP) + GAP), PAPER)
-    for index, picture in enumerate(tiles):
-        x, y = index % COLUMNS, index // COLUMNS
-        sheet.paste(picture, (GAP + x * (width + GAP), GAP + y * (height + GAP)))
-    sheet.save(output, optimize=True)
-    print(output)
+    save_sheet(tiles, output)
 
 
 if __name__ == "__main__":
