@@ -64,6 +64,7 @@ def test_js_k_ends_an_endless_loop_and_one_script_runs_at_a_time(device, shell, 
     "source, printed",
     [
         (b"console.log('done')", "done\n"),
+        (b"console.log('before', Symbol('s'), 'after')", "before Symbol(s) after\n"),
         (b"for (let i = 0; i < 100; i++) await null; console.log('done')", "done\n"),
         (b"throw new TypeError('no app')", "TypeError: no app\n"),
         (b"for (let i = 0; i < 100; i++) await null; throw new TypeError('late')", "TypeError: late\n"),
@@ -162,6 +163,8 @@ def test_date_follows_the_device_clock_and_the_zone_of_the_api(device, shell):
     assert (year, offset, hours) == ("2030", "-540", "12")
 
 
+BIG_BODY = 4 << 20
+
 # A server's answers whose head is not HTTP's, each after a valid status line.
 MALFORMED_HEADS = [
     b"HTTP/1.0 200 OK\r\nNoColon\r\n\r\n",
@@ -198,6 +201,9 @@ class Peer:
                     self.wfile.write(b"\xff\xfe")
                 elif self.path == "/short":
                     self.wfile.write(b"abc")
+                elif self.path == "/big":
+                    for _ in range(BIG_BODY // 65536):
+                        self.wfile.write(bytes(65536))
                 elif self.path == "/slow":
                     self.wfile.write(b"first")
                     self.wfile.flush()
@@ -289,3 +295,17 @@ def test_a_malformed_head_rejects_the_fetch_with_what_was_wrong(online, shell, p
         """.encode(),
     )
     assert shell.run("js /ext/heads.js") == "Error Error parsing headers\n" * len(MALFORMED_HEADS)
+
+
+def test_a_body_waits_in_the_server_until_the_script_reads_it(online, shell, peer):
+    shell.write_file(
+        "/ext/late.js",
+        f"""
+        const r = await fetch('{peer.url}/big');
+        await new Promise((go) => setTimeout(go, 3000));
+        let length = 0;
+        for await (const chunk of r.body) length += chunk.length;
+        console.log(length);
+        """.encode(),
+    )
+    assert shell.run("js /ext/late.js") == f"{BIG_BODY}\n"
