@@ -143,6 +143,13 @@ bool js_engine_create(JsRunnerApp* app) {
     JS_SetMaxStackSize(runtime, kCpuStackScale(kEngineStackLimit));
     JS_SetStripInfo(runtime, JS_STRIP_SOURCE);
     JS_SetInterruptHandler(runtime, halt_handler, app);
+    JS_SetHostPromiseRejectionTracker(
+        runtime,
+        [](JSContext* context, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
+           void* opaque) {
+            js_runner_track_rejection(context, promise, reason, is_handled, opaque);
+        },
+        app);
     JS_SetModuleLoaderFunc(runtime, normalize_module_name, load_module, nullptr);
     JSContext* context = JS_NewContext(runtime);
     if (!context) {
@@ -156,6 +163,7 @@ bool js_engine_create(JsRunnerApp* app) {
 }
 
 void js_engine_destroy(JsRunnerApp* app) {
+    js_runner_app_forget_unhandled(app);
     for (auto& [name, constructor] : app->originals) JS_FreeValue(app->context, constructor);
     app->originals.clear();
     JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));

@@ -26,6 +26,7 @@ void finish(JsRunnerApp* app, JsRunnerError error) {
     JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));
     // What an ended run had queued must not go on in the next one.
     if (app->should_terminate) JS_DropPendingJobs(app->runtime);
+    js_runner_app_forget_unhandled(app);
     // The realm stays for the next run, the modules of this one go: else every run on one app
     // thread would leave its byte code in the engine's heap.
     JS_FreeUnusedModules(app->context);
@@ -43,6 +44,9 @@ void accept(JsRunnerApp* app, const JsRunnerAppCommand& command) {
 
 /// An error that no script code caught ends the app, which then reports it: in the log, on the
 /// console as the prompt shows it, and in ScriptFinished. The end of an aborted run is no crash.
+/// A record of an unhandled rejection, on the system heap.
+constexpr size_t kUnhandledCharge = 32;
+
 /// Out of memory is reported as such, with the run's end.
 void crash(JsRunnerApp* app, JSValueConst error) {
     if (!app->out_of_memory) {
@@ -69,6 +73,18 @@ void check_evaluation(JsRunnerApp* app) {
     }
     default: JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));
     }
+}
+
+/// A rejection that no handler took once the jobs are done is an uncaught error, as a throw is. The
+/// module's own promise is the evaluation's, which reports itself.
+void check_unhandled(JsRunnerApp* app) {
+    if (app->unhandled.empty() || JS_IsJobPending(app->runtime)) return;
+    if (!app->should_terminate) {
+        const auto& [promise, reason] = app->unhandled.front();
+        js_log_exception(app->context, kTag, "Unhandled rejection", reason);
+        crash(app, reason);
+    }
+    js_runner_app_forget_unhandled(app);
 }
 
 /// The end of a piece of script: what the arena refused ends the app, then it may be done.
@@ -249,6 +265,34 @@ void js_run_jobs() {
         }
     }
     check_evaluation(app);
+    check_unhandled(app);
+}
+
+void js_runner_app_forget_unhandled(JsRunnerApp* app) {
+    for (auto& [promise, reason] : app->unhandled) {
+        JS_FreeValue(app->context, promise);
+        JS_FreeValue(app->context, reason);
+        app->budget.refund(kUnhandledCharge);
+    }
+    app->unhandled.clear();
+}
+
+void js_runner_track_rejection(JSContext* context, JSValueConst promise, JSValueConst reason,
+                               bool is_handled, void* opaque) {
+    auto* app = static_cast<JsRunnerApp*>(opaque);
+    if (is_handled) {
+        std::erase_if(app->unhandled, [&](std::pair<JSValue, JSValue>& entry) {
+            if (JS_VALUE_GET_PTR(entry.first) != JS_VALUE_GET_PTR(promise)) return false;
+            JS_FreeValue(context, entry.first);
+            JS_FreeValue(context, entry.second);
+            app->budget.refund(kUnhandledCharge);
+            return true;
+        });
+        return;
+    }
+    // A refused charge marks the app, which then ends as out of memory.
+    if (!app->budget.charge(kUnhandledCharge)) return;
+    app->unhandled.emplace_back(JS_DupValue(context, promise), JS_DupValue(context, reason));
 }
 
 const char* js_runner_app_get_id(JsRunnerApp* app) {
