@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "applications/services/gui/gui.h"
 #include "applications/services/js_runner/app.h"
 #include "applications/services/js_runner/engine.h"
@@ -5,7 +7,9 @@
 #include "bench/kernel/figures.h"
 #include "lib/daxo/core/thread_list.h"
 #include "ports/cpu.h"
+#include "tests/unit/harness/canned_server.h"
 #include "tests/unit/harness/volumes.h"
+#include "tests/unit/harness/wifi.h"
 
 namespace {
 
@@ -73,14 +77,18 @@ TEST(Scripts, Figures) {
                   static_cast<double>(piece_ticks[1] - piece_ticks[0]) - 10, "ms",
                   bench::at_most(1));
 
-    test::write_file("/ext/bench/spin.js", "while (true) {}");
-    JsRunnerExecutionHandle* spinning = run(made.handle, "/ext/bench/spin.js");
-    daxo_delay_ms(100);
-    const uint32_t asked = daxo_get_tick();
-    js_runner_abort_all(instance);
-    js_runner_join(spinning, DaxoWaitForever);
-    bench::report("Scripts: js -k ends an endless loop in", daxo_get_tick() - asked, "ms",
-                  bench::at_most(100));
+    for (const auto& [what, source] :
+         {std::pair{"an endless loop", "while (true) {}"},
+          {"an endless chain of awaits", "(async () => { for (;;) await null; })();"}}) {
+        test::write_file("/ext/bench/endless.js", source);
+        JsRunnerExecutionHandle* endless = run(made.handle, "/ext/bench/endless.js");
+        daxo_delay_ms(100);
+        const uint32_t asked = daxo_get_tick();
+        js_runner_abort_all(instance);
+        js_runner_join(endless, DaxoWaitForever);
+        bench::report(std::string("Scripts: js -k ends ") + what + " in", daxo_get_tick() - asked,
+                      "ms", bench::at_most(100));
+    }
 
     test::write_file("/ext/bench/fetches.js",
                      "console.log('');"
@@ -115,6 +123,11 @@ TEST(Scripts, Figures) {
         js_runner_context_free(context.handle);
     };
     run_and_abort();  // makes what stays: the store's file, the first use of the GUI's layer
+    // The power service takes its share once it has talked to the USB source.
+    ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
+    for (size_t free = 0; free != memmgr_get_free_heap(); daxo_delay_ms(300)) {
+        free = memmgr_get_free_heap();
+    }
     const size_t free_before = memmgr_get_free_heap();
     const size_t threads_before = thread_count();
     for (int i = 0; i < 100; ++i) run_and_abort();
@@ -124,6 +137,32 @@ TEST(Scripts, Figures) {
     bench::report("Scripts: threads lost by them",
                   static_cast<double>(thread_count()) - static_cast<double>(threads_before),
                   "threads", bench::at_most(0));
+}
+
+size_t budget_used;
+
+void note_budget(JsRunnerConsoleSeverity, const char*, size_t, JsRunnerConsoleSeparator, void*) {
+    budget_used = std::max(budget_used, js_runner_current_app()->budget.used());
+}
+
+TEST(ScriptsUnreadBody, Figures) {
+    test::start_system();
+    test::join_wifi();
+    test::follow_real_time();
+    const test::CannedServer server{"HTTP/1.0 200 OK\r\n\r\n" + std::string(10 << 20, 'x'), 30};
+    const JsRunnerContextInitResult made =
+        js_runner_context_alloc(runner(), "bench", kHeapSize, note_budget, nullptr);
+    ASSERT_EQ(made.error, JsRunnerErrorNone);
+    test::write_file("/ext/bench/unread.js", "console.log(''); const r = await fetch('" +
+                                                 server.url() +
+                                                 "'); setInterval(() => console.log(''), 50);");
+    JsRunnerExecutionHandle* unread = run(made.handle, "/ext/bench/unread.js");
+    EXPECT_EQ(js_runner_join(unread, 3000), JsRunnerErrorTimeout);
+    js_runner_abort(unread);
+    js_runner_join(unread, DaxoWaitForever);
+    js_runner_context_free(made.handle);
+    bench::report("Scripts: what a transfer and its unread 10 MB body hold", budget_used, "bytes",
+                  bench::at_most(64 * 1024));
 }
 
 }  // namespace

@@ -309,6 +309,8 @@ void Fetch::deliver(mg_connection* conn, size_t size) {
         delta_received_bytes = 0;
     }
     if (rx_data_callback) rx_data_callback(conn->recv.buf, size, callback_context);
+    // A receiver that held the data for a while has not seen the peer idle.
+    activity_timer = coarse_timer_create(kInactivityTimeoutMs);
     mg_iobuf_del(&conn->recv, 0, size);
 }
 

@@ -59,7 +59,10 @@ Fetch* fetch_alloc();
 /// Not while it runs.
 void fetch_free(Fetch* fetch);
 
-// The callbacks run on the thread of `fetch_run`.
+// The callbacks run on the thread of `fetch_run`. While the data callback has not returned, nothing
+// more is read from the connection, so a receiver that cannot keep up may hold the sender there;
+// the time it takes does not count as the peer's inactivity. `fetch_stop` does not end such a wait:
+// the receiver's own stop must.
 void fetch_set_callback_context(Fetch* fetch, void* context);
 void fetch_set_rx_data_callback(Fetch* fetch, FetchRxDataCallback callback);
 void fetch_set_header_callback(Fetch* fetch, FetchHeaderCallback callback);

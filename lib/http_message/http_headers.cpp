@@ -93,6 +93,9 @@ bool http_headers_parse(HttpHeaders* list, const char* data, size_t len) {
             }
             break;
         case ParseStateValue:
+            // A line ends with CR LF only: a value that held a bare LF would pass it on to
+            // whatever the script writes the value into.
+            if (c == '\n') return false;
             if (is_blank(c)) {
                 value_end = i;
                 state = ParseStateValueSpace;
@@ -102,6 +105,7 @@ bool http_headers_parse(HttpHeaders* list, const char* data, size_t len) {
             }
             break;
         case ParseStateValueSpace:
+            if (c == '\n') return false;
             if (c == '\r') {
                 state = ParseStateNewline;
             } else if (!is_blank(c)) {

@@ -1,6 +1,7 @@
 """Script apps: packages through /api/apps, the apps menu, the launcher and its settings editor."""
 
 import json
+import re
 import shutil
 import socket
 import subprocess
@@ -357,6 +358,20 @@ def test_setup_edits_on_the_device_and_over_http(apps):
     assert root
 
 
+def test_the_documented_settings_change_works_and_a_partial_one_is_refused(apps):
+    api = f"http://127.0.0.1:{apps.ports['usb_http']}/api"
+    usage = (Path(__file__).parents[2] / "docs" / "apps.md").read_text()
+    get, change = re.search(r'\ncurl "\$API/apps/settings\?app_id=sample" \|(.*)\|\n(.*)#', usage).groups()
+    pipeline = f'curl -s "$API/apps/settings?app_id=sample" |{get}| {change.strip()}'
+    result = subprocess.run(["sh", "-c", pipeline], env={"API": api, "PATH": "/usr/bin:/bin"},
+                            capture_output=True, text=True, check=True)
+    assert json.loads(result.stdout) == {"result": "OK"}, result.stdout
+    assert settings_of(apps)["step"] == 5 and settings_of(apps)["greeting"] == "Hi"
+    partial = {"version": 1, "values": {"step": 6}}
+    assert apps.usb.put("/api/apps/settings", params={"app_id": "sample"}, json=partial).status == 400
+    assert settings_of(apps)["step"] == 5
+
+
 def test_a_higher_schema_version_resets_the_values(apps, tmp_path):
     document = {"version": 1, "values": {**settings_of(apps), "greeting": "Hej"}}
     apps.usb.put("/api/apps/settings", params={"app_id": "sample"}, json=document)
@@ -388,10 +403,36 @@ def test_a_failing_script_ends_on_its_screen(apps, app, shown):
     assert apps.usb.get("/api/apps/list").status == 200
 
 
-def test_an_endless_loop_and_a_broken_schema_leave_the_device_working(apps):
-    install(apps, pack(APPS / "spin"))
-    start_from_list(apps, "spin")
-    apps.expect_log("Running script: /ext/user_assets/spin/scripts/main.js")
+def test_an_uncaught_error_shows_that_the_app_crashed(apps):
+    # Running out of memory is the crash that the status screen was made for: the others match it.
+    screens = {}
+    for app, logged in [
+        ("bomb", "Error running JS app: Out of memory"),
+        ("throws", "[throws] TypeError: nothing to show"),
+        ("rejects", "[rejects] RangeError: refused"),
+    ]:
+        install(apps, pack(APPS / app))
+        start_from_list(apps, app)
+        apps.expect_log(logged)
+        screens[app] = settled(apps, front_picture)
+    assert screens["throws"] == screens["bomb"] and screens["rejects"] == screens["bomb"]
+
+
+@pytest.mark.parametrize("app", ["spin", "awaits"])
+def test_quit_ends_an_endless_loop(apps, app):
+    install(apps, pack(APPS / app))
+    start_from_list(apps, app)
+    apps.expect_log(f"Running script: /ext/user_assets/{app}/scripts/main.js")
+    apps.advance(500)
+    assert apps.usb.post("/api/apps/quit").json() == {"result": "OK"}
+    apps.expect_log("Application stopped")
+
+
+@pytest.mark.parametrize("app", ["spin", "awaits"])
+def test_an_endless_loop_and_a_broken_schema_leave_the_device_working(apps, app):
+    install(apps, pack(APPS / app))
+    start_from_list(apps, app)
+    apps.expect_log(f"Running script: /ext/user_assets/{app}/scripts/main.js")
     apps.advance(500)
     apps.press("back", ms=700)
     apps.advance(500)
@@ -562,3 +603,60 @@ def test_the_loading_screen_shows_its_spinners(paused):
     paused.press("back", ms=700)
     paused.advance(500)
     assert paused.front().tobytes() == dialog
+
+
+def lit_pixels(picture, box) -> set[tuple[int, int]]:
+    """The lit pixels of `box`, relative to its corner."""
+    left, top, right, bottom = box
+    grey = picture.convert("L")
+    return {(x - left, y - top) for x in range(left, right) for y in range(top, bottom)
+            if grey.getpixel((x, y)) > 60}
+
+
+def ends_with_dots(pixels: set[tuple[int, int]]) -> bool:
+    """Whether the text in `pixels` ends with dots, low on its line, and not inside a letter."""
+    end, bottom = max(x for x, _ in pixels), max(y for _, y in pixels)
+    return all(y >= bottom - 1 for x, y in pixels if x > end - 6)
+
+
+def test_long_names_and_deep_groups_show_whole(apps):
+    """The launcher's and the editor's screens with names too long for them and groups four deep."""
+    for app in ("deep", "forecaster"):
+        install(apps, pack(APPS / app))
+    open_apps_menu(apps)
+    apps.press("ok")
+
+    def go(*steps):
+        for step in steps:
+            apps.turn(step) if isinstance(step, int) else apps.press(step)
+            apps.advance(600)
+
+    # The list: a name too long for its row ends with dots, not with half a letter at the edge.
+    go(2)
+    assert ends_with_dots(lit_pixels(apps.front(), (9, 4, 70, 14)))
+    # Start: a word too long for a line is not broken, it ends the text with dots.
+    go("ok")
+    two_lines = lit_pixels(apps.front(), (9, 0, 46, 16))
+    assert max(y for _, y in two_lines) - min(y for _, y in two_lines) > 8
+    go("back", -5, 1, "ok")
+    one_word = lit_pixels(apps.front(), (9, 0, 46, 16))
+    assert max(y for _, y in one_word) - min(y for _, y in one_word) <= 8
+    assert ends_with_dots(one_word)
+
+    # A scrolled list: the row above the first whole one shows its text whole, as the next row does.
+    go(1, "ok", 3)
+    part_row = lit_pixels(apps.back(), (100, 14, 146, 32))
+    next_row = lit_pixels(apps.back(), (100, 31, 146, 49))
+    top = min(y for _, y in part_row)
+    assert {(x, y - top) for x, y in part_row} == {(x, y - min(y for _, y in next_row)) for x, y in next_row}
+
+    # Four groups deep, the bar's trail gives way: the current group shows whole, clear of the
+    # fade at the bar's end.
+    go(1, "ok", "ok", "ok", "ok")
+    assert max(x for x, _ in lit_pixels(apps.back(), (0, 0, 148, 14))) < 148 - 10
+
+    # Set up via: beside the back arrow the address is as bright as elsewhere.
+    go("ok")
+    grey = apps.front().convert("L")
+    address = [grey.getpixel((10 + x, 9 + y)) for x, y in lit_pixels(apps.front(), (10, 9, 64, 14))]
+    assert min(address) > 150

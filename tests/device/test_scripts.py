@@ -41,19 +41,43 @@ def test_the_prompt_keeps_its_globals_and_shows_errors_in_colour(device):
         assert "SyntaxError" in answer("kept(")
         assert b"\x1b[1;31mSyntaxError" in telnet.screen[before:]
         assert answer("kept") == "42"
+        # An empty line is read again under the same prompt: the next one follows the answer.
+        telnet.type("\r")
+        assert answer("kept") == "42"
         telnet.type("exit\r")
         telnet.wait_for(PROMPT)
 
 
-def test_js_k_ends_an_endless_loop_and_one_script_runs_at_a_time(device, shell):
-    shell.write_file("/ext/spin.js", b"while (true) {}")
+@pytest.mark.parametrize("loop", [b"while (true) {}", b"(async () => { for (;;) await null; })();"])
+def test_js_k_ends_an_endless_loop_and_one_script_runs_at_a_time(device, shell, loop):
+    shell.write_file("/ext/spin.js", loop)
     shell.start("js /ext/spin.js")
     with Shell(device) as other:
         wait_for(lambda: "Running script: /ext/spin.js" in device.console, "the script to run")
         assert other.run("js") == "Error allocating JS context: Out of resources\n"
         assert other.run("js -k") == ""
-    assert shell.text_until() == ""
-    assert shell.run("js -k -i x").startswith("Usage: js [-i app_id] [filename]\n")
+        assert shell.text_until() == ""
+        assert other.run("js -k -i x").startswith("Usage: js [-i app_id] [filename]\n")
+
+
+@pytest.mark.parametrize(
+    "source, printed",
+    [
+        (b"console.log('done')", "done\n"),
+        (b"console.log('before', Symbol('s'), 'after')", "before Symbol(s) after\n"),
+        (b"for (let i = 0; i < 100; i++) await null; console.log('done')", "done\n"),
+        (b"throw new TypeError('no app')", "TypeError: no app\n"),
+        (b"for (let i = 0; i < 100; i++) await null; throw new TypeError('late')", "TypeError: late\n"),
+        (b"await Promise.reject(new RangeError('refused'))", "RangeError: refused\n"),
+        (b"(async () => { await null; throw new TypeError('unawaited') })()", "TypeError: unawaited\n"),
+        (b"const kept = []; for (;;) kept.push('x'.repeat(1024))", "Error running script: Out of memory\n"),
+        (b"const kept = []; for (;;) { kept.push('x'.repeat(1024)); await null }",
+         "Error running script: Out of memory\n"),
+    ],
+)
+def test_a_file_tells_how_it_ended(shell, source, printed):
+    shell.write_file("/ext/end.js", source)
+    assert shell.run("js /ext/end.js") == printed
 
 
 def test_a_file_imports_from_its_folder_and_beyond(shell):
@@ -140,6 +164,19 @@ def test_date_follows_the_device_clock_and_the_zone_of_the_api(device, shell):
     assert (year, offset, hours) == ("2030", "-540", "12")
 
 
+BIG_BODY = 4 << 20
+
+# A server's answers whose head is not HTTP's, each after a valid status line.
+MALFORMED_HEADS = [
+    b"HTTP/1.0 200 OK\r\nNoColon\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA B: 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\n: 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA : 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA: 1\r\n folded\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA: 1\nB: 2\r\n\r\n",
+]
+
+
 class Peer:
     """Python's HTTP server on this machine, which the device reaches at 10.0.2.2."""
 
@@ -153,6 +190,10 @@ class Peer:
                 peer.heads.append(self.headers.items())
                 if self.path == "/closes":
                     return
+                if self.path.startswith("/raw/"):
+                    self.wfile.write(MALFORMED_HEADS[int(self.path[5:])] + b"body")
+                    self.close_connection = True
+                    return
                 self.send_response(200)
                 if self.path == "/short":
                     self.send_header("Content-Length", "10")
@@ -161,6 +202,9 @@ class Peer:
                     self.wfile.write(b"\xff\xfe")
                 elif self.path == "/short":
                     self.wfile.write(b"abc")
+                elif self.path == "/big":
+                    for _ in range(BIG_BODY // 65536):
+                        self.wfile.write(bytes(65536))
                 elif self.path == "/slow":
                     self.wfile.write(b"first")
                     self.wfile.flush()
@@ -240,3 +284,29 @@ def test_fetch_sends_the_scripts_headers_and_streams_the_body(online, shell, pee
         assert [value for name, value in head if name.lower() == "x-zelpora-fetch"] == ["js"]
     assert [name for name, _ in plain if name.startswith("X-Script-")] == names[:11]
     assert ("A", "1") in forced
+
+
+def test_a_malformed_head_rejects_the_fetch_with_what_was_wrong(online, shell, peer):
+    shell.write_file(
+        "/ext/heads.js",
+        f"""
+        for (let i = 0; i < {len(MALFORMED_HEADS)}; i++)
+            await fetch('{peer.url}/raw/' + i).then((r) => console.log('answered', r.status),
+                                                   (e) => console.log(e.name, e.message));
+        """.encode(),
+    )
+    assert shell.run("js /ext/heads.js") == "Error Error parsing headers\n" * len(MALFORMED_HEADS)
+
+
+def test_a_body_waits_in_the_server_until_the_script_reads_it(online, shell, peer):
+    shell.write_file(
+        "/ext/late.js",
+        f"""
+        const r = await fetch('{peer.url}/big');
+        await new Promise((go) => setTimeout(go, 3000));
+        let length = 0;
+        for await (const chunk of r.body) length += chunk.length;
+        console.log(length);
+        """.encode(),
+    )
+    assert shell.run("js /ext/late.js") == f"{BIG_BODY}\n"

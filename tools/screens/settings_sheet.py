@@ -111,6 +111,17 @@ def tile(device, name: str) -> Image.Image:
     return picture
 
 
+def save_sheet(tiles: list[Image.Image], output: Path) -> None:
+    width, height = tiles[0].size
+    rows = -(-len(tiles) // COLUMNS)
+    sheet = Image.new("RGB", (COLUMNS * (width + GAP) + GAP, rows * (height + GAP) + GAP), PAPER)
+    for index, picture in enumerate(tiles):
+        x, y = index % COLUMNS, index // COLUMNS
+        sheet.paste(picture, (GAP + x * (width + GAP), GAP + y * (height + GAP)))
+    sheet.save(output, optimize=True)
+    print(output)
+
+
 def main() -> None:
     output = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "docs" / "settings-screens.png")
     tiles = []
@@ -125,14 +136,7 @@ def main() -> None:
                 for step in steps:
                     move(device, step)
                 tiles.append(tile(device, name))
-    width, height = tiles[0].size
-    rows = -(-len(tiles) // COLUMNS)
-    sheet = Image.new("RGB", (COLUMNS * (width + GAP) + GAP, rows * (height + GAP) + GAP), PAPER)
-    for index, picture in enumerate(tiles):
-        x, y = index % COLUMNS, index // COLUMNS
-        sheet.paste(picture, (GAP + x * (width + GAP), GAP + y * (height + GAP)))
-    sheet.save(output, optimize=True)
-    print(output)
+    save_sheet(tiles, output)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <list>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "applications/services/gui/gui.h"
 #include "applications/services/input/input.h"
@@ -81,8 +83,12 @@ struct JsRunnerApp {
     DaxoEventFlag* is_idle = nullptr;  ///< Bit 0: idle. Any thread waits for it.
     bool script_evaluation_done = false;
     bool finished_notified = true;  ///< ScriptFinished went out for the current run.
-    int callbacks_running = 0;      ///< Script callbacks on the stack: the end is decided after.
+    bool crashed = false;       ///< An error that the script did not catch ended the current run.
+    int callbacks_running = 0;  ///< Script callbacks on the stack: the end is decided after.
     JSValue evaluation = JS_UNDEFINED;  ///< A module's promise while top-level awaits are pending.
+    /// Rejected promises that no handler has taken yet, with their reasons: once the jobs are
+    /// done, one left ends the app as an uncaught error.
+    std::vector<std::pair<JSValue, JSValue>> unhandled;
 
     std::atomic_flag is_execution_handle_taken = ATOMIC_FLAG_INIT;  ///< Owner's thread.
     JsRunnerExecutionHandle* execution_handle = nullptr;
@@ -130,6 +136,12 @@ void js_runner_app_callback(JsRunnerApp* app, Body&& body);
 
 /// Runs the pending promise jobs, unless the app is being ended.
 void js_run_jobs();
+
+/// The engine's report of a rejection without a handler, and of a handler that came later.
+void js_runner_track_rejection(JSContext* context, JSValueConst promise, JSValueConst reason,
+                               bool is_handled, void* opaque);
+/// Lets go of the rejections noted so far.
+void js_runner_app_forget_unhandled(JsRunnerApp* app);
 
 /// Ends the running code, its timers, listener and fetches, from the app thread.
 void js_runner_app_terminate(JsRunnerApp* app);

@@ -7,14 +7,26 @@
 
 namespace {
 
+/// What a value whose own conversion throws is shown as.
+constexpr char kUnprintable[] = "[unprintable]";
+
+/// The console throws nothing into the script: a value whose conversion throws is shown as such.
+/// Only the end of the run (an abort, the memory) gets through.
+JsValue console_text(JSContext* context, JsRunnerApp* app, JSValueConst value) {
+    JsValue text{context, js_to_display_string(context, value)};
+    if (!text.is_exception() || app->should_terminate || app->out_of_memory) return text;
+    JS_FreeValue(context, JS_GetException(context));
+    return JsValue{context, JS_NewString(context, kUnprintable)};
+}
+
 JSValue console_write(JSContext* context, JSValueConst, int argc, JSValueConst* argv, int magic) {
     JsRunnerApp* app = js_runner_current_app();
     if (!app->console.callback) return JS_UNDEFINED;
-    // All are converted first: one that throws goes to the script, and nothing is half written.
+    // All are converted first, so that nothing is half written.
     std::vector<JsValue> texts;
     texts.reserve(argc);
     for (int i = 0; i < argc; ++i) {
-        texts.emplace_back(context, JS_ToString(context, argv[i]));
+        texts.push_back(console_text(context, app, argv[i]));
         if (texts.back().is_exception()) return JS_EXCEPTION;
     }
     for (int i = 0; i < argc; ++i) {

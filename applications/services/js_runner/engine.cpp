@@ -48,11 +48,7 @@ constexpr JSMallocFunctions kArenaFunctions{arena_malloc, arena_free, arena_real
                                             arena_usable_size};
 
 int halt_handler(JSRuntime*, void* opaque) {
-    // The simulator charges nothing for computation; this read lets device time pass, and with it
-    // the requests to halt.
-    (void)daxo_hal_cpu_get_cycle_count();
-    auto* app = static_cast<JsRunnerApp*>(opaque);
-    return app->should_terminate.load() || app->out_of_memory.load();
+    return js_engine_halt_requested(static_cast<JsRunnerApp*>(opaque));
 }
 
 /// Joins the importing module's folder and the specifier. Leading ".." steps stay, so that a
@@ -130,6 +126,13 @@ JSModuleDef* load_module(JSContext* context, const char* name, void*) {
 
 }  // namespace
 
+bool js_engine_halt_requested(JsRunnerApp* app) {
+    // A read of the clock is where the simulator lets device time pass and takes interrupts, so
+    // that the thread that asks for the end gets to run.
+    (void)daxo_hal_cpu_get_cycle_count();
+    return app->should_terminate.load() || app->out_of_memory.load();
+}
+
 size_t js_engine_arena_size(size_t heap_size) {
     return kCpuDataScale(heap_size + kJsContextAllowance);
 }
@@ -140,6 +143,13 @@ bool js_engine_create(JsRunnerApp* app) {
     JS_SetMaxStackSize(runtime, kCpuStackScale(kEngineStackLimit));
     JS_SetStripInfo(runtime, JS_STRIP_SOURCE);
     JS_SetInterruptHandler(runtime, halt_handler, app);
+    JS_SetHostPromiseRejectionTracker(
+        runtime,
+        [](JSContext* context, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
+           void* opaque) {
+            js_runner_track_rejection(context, promise, reason, is_handled, opaque);
+        },
+        app);
     JS_SetModuleLoaderFunc(runtime, normalize_module_name, load_module, nullptr);
     JSContext* context = JS_NewContext(runtime);
     if (!context) {
@@ -153,6 +163,7 @@ bool js_engine_create(JsRunnerApp* app) {
 }
 
 void js_engine_destroy(JsRunnerApp* app) {
+    js_runner_app_forget_unhandled(app);
     for (auto& [name, constructor] : app->originals) JS_FreeValue(app->context, constructor);
     app->originals.clear();
     JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));

@@ -20,5 +20,9 @@ bool js_engine_create(JsRunnerApp* app);
 /// Frees every engine value and then the engine. The arena stays for the caller.
 void js_engine_destroy(JsRunnerApp* app);
 
+/// The check that the engine makes between steps of a script, and the runner between its jobs:
+/// true once the run must end. It lets device time pass, and with it a request to end the run.
+bool js_engine_halt_requested(JsRunnerApp* app);
+
 /// Publishes the fatal byte and suspends the calling app thread for ever.
 [[noreturn]] void js_runner_handle_fatal_error(JsRunnerFatal fatal);

@@ -69,7 +69,9 @@ void write_console(JsRunnerConsoleSeverity severity, const char* text, size_t le
 }
 
 void on_file_event(const JsRunnerEvent* event, void* context) {
-    if (event->type != JsRunnerEventTypeScriptFinished || event->error == JsRunnerErrorNone) {
+    // An uncaught error (Unknown) is on the console already, as the prompt shows it.
+    if (event->type != JsRunnerEventTypeScriptFinished || event->error == JsRunnerErrorNone ||
+        event->error == JsRunnerErrorUnknown) {
         return;
     }
     auto* pipe = static_cast<PipeSide*>(context);
@@ -126,7 +128,9 @@ void run_prompt(JsRunner* runner, PipeSide* pipe, const char* app_id) {
         const daxo::String text{line.line};
         printf("\r\n");
         if (text.view() == "exit") break;
-        if (!text.view().empty()) run_line(handle, text.c_str());
+        // As after a line too long: the same prompt goes on.
+        if (text.view().empty()) continue;
+        run_line(handle, text.c_str());
         printf("%s", kPrompt);
         fflush(stdout);
     }

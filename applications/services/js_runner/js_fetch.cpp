@@ -21,6 +21,10 @@ constexpr uint32_t kEventQueueSize = 32;
 /// The thread's stack, the record, the client and the request's texts.
 constexpr size_t kFetchCharge = kFetchStack + 4096;
 constexpr char kConnectionClosed[] = "Connection closed unexpectedly";
+/// Body bytes that may wait for the script, beyond which the transfer stops reading: the peer is
+/// then held by TCP's window, and a script that never reads holds no more than this.
+constexpr size_t kBodyWindow = 32 * 1024;
+constexpr uint32_t kRoom = 1;
 /// What the client reports of a connection that closed before the head, among others.
 constexpr char kIncompleteBody[] = "Incomplete response body";
 
@@ -55,6 +59,11 @@ struct JsFetch {
     } response;
     int holders = 0;          ///< Body streams alive.
     bool body_ended = false;  ///< Done or an error came.
+    /// Body bytes that the Fetch thread has posted and the script has not taken nor given up. Any
+    /// thread.
+    std::atomic<size_t> waiting{0};
+    std::atomic<bool> stopping{false};  ///< Any thread: the transfer is being stopped.
+    daxo::Owned<DaxoEventFlag, daxo_event_flag_free> room{daxo_event_flag_alloc()};
 };
 
 namespace {
@@ -80,8 +89,13 @@ void on_header(const char* head, size_t size, void* context) {
 
 void on_rx_data(const uint8_t* data, size_t size, void* context) {
     if (size == 0) return;
-    post(static_cast<JsFetch*>(context),
-         {.type = JsFetchEventTypeRxData, .buffer = copy_bytes(data, size), .size = size});
+    auto* fetch = static_cast<JsFetch*>(context);
+    fetch->waiting += size;
+    post(fetch, {.type = JsFetchEventTypeRxData, .buffer = copy_bytes(data, size), .size = size});
+    // The client reads nothing more while this waits.
+    while (fetch->waiting.load() > kBodyWindow && !fetch->stopping.load()) {
+        daxo_event_flag_wait(fetch->room.get(), kRoom, DaxoFlagWaitAny, DaxoWaitForever);
+    }
 }
 
 void on_error(const char* message, void* context) {
@@ -119,14 +133,23 @@ int32_t fetch_thread(void* context) {
 
 // The app thread.
 
-void free_data_event(JsFetchDataEvent& event) {
-    if (event.type == JsFetchDataEventTypeData) js_fetch_free_chunk(event.buffer, event.size);
+/// Body bytes that left the queues: the Fetch thread may read on.
+void make_room(JsFetch* fetch, size_t size) {
+    fetch->waiting -= size;
+    daxo_event_flag_set(fetch->room.get(), kRoom);
+}
+
+void free_data_event(JsFetch* fetch, JsFetchDataEvent& event) {
+    if (event.type == JsFetchDataEventTypeData) {
+        js_fetch_free_chunk(event.buffer, event.size);
+        make_room(fetch, event.size);
+    }
     if (event.message) daxo_string_free(event.message);
     event = {};
 }
 
 void free_chunks(JsFetch* fetch) {
-    for (JsFetchDataEvent& event : fetch->chunk_queue) free_data_event(event);
+    for (JsFetchDataEvent& event : fetch->chunk_queue) free_data_event(fetch, event);
     fetch->chunk_queue.clear();
 }
 
@@ -149,10 +172,12 @@ void feed(JsFetch* fetch) {
     while (!fetch->chunk_queue.empty() && fetch->sink.status == ChildStatusRunning) {
         JsFetchDataEvent event = fetch->chunk_queue.front();
         fetch->chunk_queue.pop_front();
+        const size_t taken = event.type == JsFetchDataEventTypeData ? event.size : 0;
         if (!fetch->sink.on_event(fetch, &event, fetch->sink.context)) {
             fetch->chunk_queue.push_front(event);
             break;
         }
+        if (taken) make_room(fetch, taken);
     }
     fetch->sink.feeding = false;
 }
@@ -164,7 +189,10 @@ void sink_done(JsFetch* fetch) {
 }
 
 void stop_client(JsFetch* fetch) {
-    if (fetch->fetch.status == ChildStatusRunning) fetch_stop(fetch->fetch.client);
+    if (fetch->fetch.status != ChildStatusRunning) return;
+    fetch_stop(fetch->fetch.client);
+    fetch->stopping = true;
+    daxo_event_flag_set(fetch->room.get(), kRoom);
 }
 
 /// A consumer is attached, or may still come through the Response or its body stream. Else nobody
@@ -266,6 +294,7 @@ void on_rx_data_event(JsFetch* fetch, uint8_t* buffer, size_t size) {
     // What nobody can read goes at once. A refused charge marks the app, which then ends.
     if (!body_readable(fetch) || !fetch->app->budget.charge(size)) {
         ::operator delete(buffer);
+        make_room(fetch, size);
         return;
     }
     fetch->chunk_queue.push_back(

@@ -294,21 +294,21 @@ void finalize_consumer(JSRuntime*, JSValue object) {
     if (stream->readable_stream_status == ChildStatusDone) free_record(app, stream);
 }
 
-JSClassID new_class(JSRuntime* runtime, const char* name, JSClassFinalizer* finalizer) {
-    JSClassID id = 0;
+/// Class ids count for the whole program, and each runtime's class table grows to the highest: an
+/// id is taken on the first app thread and kept by every later one.
+void new_class(JSRuntime* runtime, JSClassID& id, const char* name, JSClassFinalizer* finalizer) {
     JS_NewClassID(&id);
     const JSClassDef definition{.class_name = name, .finalizer = finalizer};
     JS_NewClass(runtime, id, &definition);
-    return id;
 }
 
 }  // namespace
 
 void js_setup_readable_stream(JsRunnerApp* app) {
     JSContext* context = app->context;
-    stream_class = new_class(app->runtime, "ReadableStream", finalize_stream);
-    iterator_class = new_class(app->runtime, "ReadableStreamAsyncIterator", finalize_consumer);
-    reader_class = new_class(app->runtime, "ReadableStreamDefaultReader", finalize_consumer);
+    new_class(app->runtime, stream_class, "ReadableStream", finalize_stream);
+    new_class(app->runtime, iterator_class, "ReadableStreamAsyncIterator", finalize_consumer);
+    new_class(app->runtime, reader_class, "ReadableStreamDefaultReader", finalize_consumer);
 
     const JSValue stream = JS_NewObject(context);
     {

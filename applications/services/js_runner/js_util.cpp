@@ -63,8 +63,19 @@ bool js_value_to_integer(JSContext* context, JSValueConst value, int* out) {
     return true;
 }
 
+JSValue js_to_display_string(JSContext* context, JSValueConst value) {
+    if (!JS_IsSymbol(value)) return JS_ToString(context, value);
+    const JSAtom atom = JS_ValueToAtom(context, value);
+    const JsValue description{context, JS_AtomToString(context, atom)};
+    JS_FreeAtom(context, atom);
+    const JsCString text{context, description};
+    if (!text) return JS_EXCEPTION;
+    const daxo::String shown{daxo_string_alloc_printf("Symbol(%s)", text.c_str())};
+    return JS_NewStringLen(context, shown.c_str(), daxo_string_size(shown));
+}
+
 daxo::String js_get_exception_string(JSContext* context, JSValueConst exception) {
-    JsValue text{context, JS_ToString(context, exception)};
+    JsValue text{context, js_to_display_string(context, exception)};
     if (text.is_exception()) {
         JS_FreeValue(context, JS_GetException(context));
         return daxo::String{kUnprintable};

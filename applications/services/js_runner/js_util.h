@@ -84,6 +84,10 @@ JSValue js_utf8_string(JSContext* context, const DaxoString* text);
 /// True only for a finite number strictly between INT32_MIN and INT32_MAX, truncated.
 bool js_value_to_integer(JSContext* context, JSValueConst value, int* out);
 
+/// The value as a string, as the console and the prompt show it: a symbol reads "Symbol(s)", which
+/// an implicit conversion refuses. An exception when the conversion throws.
+JSValue js_to_display_string(JSContext* context, JSValueConst value);
+
 /// The pending exception's text, "Error: message" for errors; a fixed text for one that cannot be
 /// converted, which then stays unconverted.
 daxo::String js_get_exception_string(JSContext* context, JSValueConst exception);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "applications/services/js_runner/api.h"
+#include "applications/services/js_runner/engine.h"
 #include "applications/services/js_runner/js_util.h"
 #include "applications/services/storage/storage.h"
 #include "lib/toolbox/path.h"
@@ -23,6 +24,12 @@ bool has_background_tasks(const JsRunnerApp* app) {
 void finish(JsRunnerApp* app, JsRunnerError error) {
     app->finished_notified = true;
     JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));
+    // What an ended run had queued must not go on in the next one.
+    if (app->should_terminate) JS_DropPendingJobs(app->runtime);
+    js_runner_app_forget_unhandled(app);
+    // The realm stays for the next run, the modules of this one go: else every run on one app
+    // thread would leave its byte code in the engine's heap.
+    JS_FreeUnusedModules(app->context);
     js_runner_notify(app, JsRunnerEventTypeScriptFinished, error);
     daxo_event_flag_set(app->is_idle, kIdle);
 }
@@ -30,8 +37,25 @@ void finish(JsRunnerApp* app, JsRunnerError error) {
 /// Accepts the run: the caller stops waiting, and the next ScriptFinished is this run's.
 void accept(JsRunnerApp* app, const JsRunnerAppCommand& command) {
     app->finished_notified = false;
+    app->crashed = false;
     daxo_event_flag_clear(app->is_idle, kIdle);
     command.reply->send(JsRunnerErrorNone);
+}
+
+/// An error that no script code caught ends the app, which then reports it: in the log, on the
+/// console as the prompt shows it, and in ScriptFinished. The end of an aborted run is no crash.
+/// A record of an unhandled rejection, on the system heap.
+constexpr size_t kUnhandledCharge = 32;
+
+/// Out of memory is reported as such, with the run's end.
+void crash(JsRunnerApp* app, JSValueConst error) {
+    if (!app->out_of_memory) {
+        const daxo::String text = js_get_exception_string(app->context, error);
+        console_print(app, JsRunnerConsoleSeverityError, text.c_str(),
+                      JsRunnerConsoleSeparatorNewline);
+    }
+    if (!app->should_terminate) app->crashed = true;
+    js_runner_app_terminate(app);
 }
 
 /// A module whose top-level awaits are still pending ends the app when it rejects.
@@ -41,13 +65,26 @@ void check_evaluation(JsRunnerApp* app) {
     case JS_PROMISE_PENDING: return;
     case JS_PROMISE_REJECTED: {
         const JsValue reason{app->context, JS_PromiseResult(app->context, app->evaluation)};
-        js_log_exception(app->context, kTag, "Error running script", reason);
         JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));
-        js_runner_app_terminate(app);
+        if (app->should_terminate) return;
+        js_log_exception(app->context, kTag, "Error running script", reason);
+        crash(app, reason);
         return;
     }
     default: JS_FreeValue(app->context, std::exchange(app->evaluation, JS_UNDEFINED));
     }
+}
+
+/// A rejection that no handler took once the jobs are done is an uncaught error, as a throw is. The
+/// module's own promise is the evaluation's, which reports itself.
+void check_unhandled(JsRunnerApp* app) {
+    if (app->unhandled.empty() || JS_IsJobPending(app->runtime)) return;
+    if (!app->should_terminate) {
+        const auto& [promise, reason] = app->unhandled.front();
+        js_log_exception(app->context, kTag, "Unhandled rejection", reason);
+        crash(app, reason);
+    }
+    js_runner_app_forget_unhandled(app);
 }
 
 /// The end of a piece of script: what the arena refused ends the app, then it may be done.
@@ -177,10 +214,7 @@ void js_runner_handle_run_snippet(JsRunnerApp* app, const JsRunnerAppCommand& co
         const JsValue result{context, JS_EvalFunction(context, compiled)};
         if (result.is_exception()) {
             const JsValue exception{context, JS_GetException(context)};
-            const daxo::String text = js_get_exception_string(context, exception);
-            console_print(app, JsRunnerConsoleSeverityError, text.c_str(),
-                          JsRunnerConsoleSeparatorNewline);
-            js_runner_app_terminate(app);
+            crash(app, exception);
         } else if (print_result) {
             const daxo::String text = js_get_exception_string(context, result);
             console_print(app, JsRunnerConsoleSeverityLog, text.c_str(),
@@ -205,7 +239,9 @@ void js_runner_app_terminate(JsRunnerApp* app) {
 
 void js_runner_app_stop_if_done(JsRunnerApp* app) {
     if (app->callbacks_running > 0 || app->finished_notified || has_background_tasks(app)) return;
-    finish(app, app->out_of_memory ? JsRunnerErrorOutOfMemory : JsRunnerErrorNone);
+    finish(app, app->out_of_memory ? JsRunnerErrorOutOfMemory
+                : app->crashed     ? JsRunnerErrorUnknown
+                                   : JsRunnerErrorNone);
 }
 
 void js_runner_detail::callback_done(JsRunnerApp* app) {
@@ -215,7 +251,8 @@ void js_runner_detail::callback_done(JsRunnerApp* app) {
 void js_run_jobs() {
     JsRunnerApp* app = js_runner_current_app();
     JSContext* context = nullptr;
-    while (!app->should_terminate) {
+    // Each job is checked like a step of a loop: a chain of awaits ends as soon as a plain loop.
+    while (!js_engine_halt_requested(app)) {
         const int result = JS_ExecutePendingJob(app->runtime, &context);
         if (result == 0) break;
         if (result < 0) {
@@ -228,6 +265,34 @@ void js_run_jobs() {
         }
     }
     check_evaluation(app);
+    check_unhandled(app);
+}
+
+void js_runner_app_forget_unhandled(JsRunnerApp* app) {
+    for (auto& [promise, reason] : app->unhandled) {
+        JS_FreeValue(app->context, promise);
+        JS_FreeValue(app->context, reason);
+        app->budget.refund(kUnhandledCharge);
+    }
+    app->unhandled.clear();
+}
+
+void js_runner_track_rejection(JSContext* context, JSValueConst promise, JSValueConst reason,
+                               bool is_handled, void* opaque) {
+    auto* app = static_cast<JsRunnerApp*>(opaque);
+    if (is_handled) {
+        std::erase_if(app->unhandled, [&](std::pair<JSValue, JSValue>& entry) {
+            if (JS_VALUE_GET_PTR(entry.first) != JS_VALUE_GET_PTR(promise)) return false;
+            JS_FreeValue(context, entry.first);
+            JS_FreeValue(context, entry.second);
+            app->budget.refund(kUnhandledCharge);
+            return true;
+        });
+        return;
+    }
+    // A refused charge marks the app, which then ends as out of memory.
+    if (!app->budget.charge(kUnhandledCharge)) return;
+    app->unhandled.emplace_back(JS_DupValue(context, promise), JS_DupValue(context, reason));
 }
 
 const char* js_runner_app_get_id(JsRunnerApp* app) {

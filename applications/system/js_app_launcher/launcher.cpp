@@ -222,9 +222,10 @@ constexpr ShowStatusDesc kShowStatusDescs[ShowStatusMax] = {
     {ShowStatusTypeGeneralError, "App crashed,\nrestart app", "App crashed", "Restart app"},
 };
 
+// A run ends with Unknown when an error that the script did not catch ended it.
 constexpr ShowStatus kRunnerErrorStatus[JsRunnerErrorMax] = {
-    ShowStatusNone,        ShowStatusLoadFailed, ShowStatusLoadFailed, ShowStatusProgramCrashed,
-    ShowStatusSyntaxError, ShowStatusLoadFailed, ShowStatusLoadFailed, ShowStatusLoadFailed,
+    ShowStatusNone,        ShowStatusProgramCrashed, ShowStatusLoadFailed, ShowStatusProgramCrashed,
+    ShowStatusSyntaxError, ShowStatusLoadFailed,     ShowStatusLoadFailed, ShowStatusLoadFailed,
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/image.h"
-#include "applications/services/gui/modules/overlap_fader.h"
 #include "applications/services/gui/modules/status_view.h"
 #include "applications/system/js_app_launcher/launcher.h"
 
@@ -28,10 +27,9 @@ struct WebSetupScene {
         flex_layout_set_child_widget_grow(front_layout, status_view_get_base(status), 1);
         Image* arrow = image_alloc(front);
         image_set_source(arrow, "/ext/apps_assets/shared/images/back_arrow_front_7x7.image");
+        // The row keeps the text beside the arrow, never under it: a fade there would only dim
+        // the address's last digits.
         widget_set_size_content(image_get_base(arrow));
-        OverlapFader* fader = overlap_fader_alloc(front);
-        widget_set_width(overlap_fader_get_base(fader), 10);
-        overlap_fader_align_to(fader, image_get_base(arrow), OverlapFaderSideLeft);
 
         back_status = status_view_alloc(app.back_window());
         status_view_set_primary_text(back_status, kSetUpText);

@@ -1,5 +1,8 @@
 #include "applications/services/gui/modules/dialog.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "applications/services/gui/modules/parts.h"
 #include "applications/services/gui/widget_class.h"
 #include "applications/services/input/input.h"
@@ -100,8 +103,50 @@ constinit const lv_obj_class_t dialog_option_lvgl_class = widget_class<DialogOpt
     .height_def = LV_SIZE_CONTENT,
 });
 
+namespace {
+
+/// A word wider than the room would be broken inside, and go on on the next line: the text ends
+/// with the line that such a word begins, where the dots show that it goes on.
+void keep_words_whole(lv_obj_t* text) {
+    const int32_t room = lv_obj_get_content_width(lv_obj_get_parent(text));
+    const lv_font_t* font = lv_obj_get_style_text_font(text, LV_PART_MAIN);
+    const int32_t letter_space = lv_obj_get_style_text_letter_space(text, LV_PART_MAIN);
+    const auto width = [&](std::string_view part) {
+        return lv_text_get_width(part.data(), uint32_t(part.size()), font, letter_space);
+    };
+    const int32_t space = width(" ") + letter_space;
+    const std::string_view whole = lv_label_get_text(text);
+    uint32_t line = 0;
+    int32_t used = 0;  // of the line, by the words on it
+    for (size_t begin = 0; begin < whole.size();) {
+        const size_t end = std::min(whole.find_first_of(" \n", begin), whole.size());
+        const int32_t word = width(whole.substr(begin, end - begin));
+        if (used > 0 && used + space + word > room) {
+            ++line;
+            used = 0;
+        }
+        if (word > room) return lv_label_ext_set_max_lines(text, line + 1);
+        used += (used > 0 ? space : 0) + word;
+        if (end < whole.size() && whole[end] == '\n') {
+            ++line;
+            used = 0;
+        }
+        begin = end + 1;
+    }
+    lv_obj_set_style_max_height(text, LV_COORD_MAX, LV_PART_MAIN);
+}
+
+}  // namespace
+
 constinit const lv_obj_class_t dialog_text_lvgl_class = {
     .base_class = &lv_label_class,
+    .event_cb =
+        [](const lv_obj_class_t* class_p, lv_event_t* event) {
+            if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
+            if (lv_event_get_code(event) == LV_EVENT_SIZE_CHANGED) {
+                keep_words_whole(lv_event_get_current_target_obj(event));
+            }
+        },
     .name = "dialog-text",
 };
 
@@ -129,6 +174,8 @@ Widget* dialog_get_base(Dialog* dialog) {
 
 void dialog_set_text(Dialog* dialog, const char* text) {
     lv_label_set_text(required(dialog)->text_main, text);
+    lv_obj_update_layout(dialog->text_main);
+    keep_words_whole(dialog->text_main);
 }
 
 void dialog_set_text_sub(Dialog* dialog, const char* text) {

@@ -3,6 +3,7 @@
 #include "applications/services/gui/modules/anim_player_class.h"
 #include "applications/services/gui/modules/menu_base.h"
 #include "applications/services/gui/modules/parts.h"
+#include "lib/lvgl_addons/extensions.h"
 
 namespace {
 
@@ -10,7 +11,9 @@ struct MenuItem : Part<> {
     MenuItem() {
         make_flex_row(this);
         lv_obj_set_flex_grow(label, 1);
-        lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_CLIP);
+        // A name too long for its row ends with dots, not with half a letter.
+        lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_DOTS);
+        lv_label_ext_set_max_lines(label, 1);
         lv_label_set_long_mode(sub_label, LV_LABEL_LONG_MODE_CLIP);
     }
 

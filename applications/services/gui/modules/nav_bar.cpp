@@ -5,13 +5,12 @@
 
 #include "applications/services/gui/modules/parts.h"
 #include "applications/services/gui/widget_class.h"
+#include "lib/lvgl_addons/extensions.h"
 
 namespace {
 
 constexpr int32_t kGapPx = 3;
 constexpr int32_t kLetterSpacePx = 1;
-/// How far a trail may reach into the faded edge before it is shortened.
-constexpr int32_t kOverhangPx = 5;
 constexpr char kHairSpace[] = "\u200A";
 
 std::string in_capitals(const char* text) {
@@ -46,9 +45,13 @@ struct NavBar : Widget {
             return show_text(active_label, nullptr);
         }
 
-        int32_t room = lv_obj_get_content_width(this) - kGapPx;
+        // The current location shows whole, clear of the faded edge, and the trail before it gives
+        // way; a location too long for the bar alone ends with dots.
+        int32_t room = lv_obj_get_content_width(this) - kGapPx - kFadeWidthPx;
         if (lv_image_get_src(image)) room -= lv_image_get_src_width(image) + kGapPx;
-        room = std::max<int32_t>(room, 0) + kOverhangPx - width_of(locations.back());
+        room = std::max<int32_t>(room, 0);
+        lv_obj_set_style_max_width(active_label, room, LV_PART_MAIN);
+        room -= width_of(locations.back());
 
         std::string prefix;
         for (size_t skipped = 0; skipped < locations.size(); ++skipped) {
@@ -61,18 +64,19 @@ struct NavBar : Widget {
 
     lv_obj_t* image = lv_image_create(this);
     lv_obj_t* prefix_label = make_label(0x777777);
-    lv_obj_t* active_label = make_label(0xFFFFFF);
+    lv_obj_t* active_label = make_label(0xFFFFFF, LV_LABEL_LONG_MODE_DOTS);
     std::string header_text;
     std::vector<std::string> locations;
 
 private:
-    lv_obj_t* make_label(uint32_t color) {
+    lv_obj_t* make_label(uint32_t color, lv_label_long_mode_t mode = LV_LABEL_LONG_MODE_CLIP) {
         lv_obj_t* label = lv_label_create(this);
         lv_obj_set_style_text_color(label, lv_color_hex(color), LV_PART_MAIN);
         lv_obj_set_style_text_font(label, lv_theme_get_font_small(this), LV_PART_MAIN);
         lv_obj_set_style_text_letter_space(label, kLetterSpacePx, LV_PART_MAIN);
         lv_obj_set_style_pad_top(label, 1, LV_PART_MAIN);
-        lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_CLIP);
+        lv_label_set_long_mode(label, mode);
+        lv_label_ext_set_max_lines(label, 1);
         show_text(label, nullptr);
         return label;
     }

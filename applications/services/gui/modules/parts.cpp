@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint32_t kScrollPxPerMinute = 1000;
-constexpr int32_t kFadeWidthPx = 10;
 
 }  // namespace
 

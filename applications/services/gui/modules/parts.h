@@ -44,5 +44,8 @@ const lv_anim_t* text_scroll_waits() {
 /// Has a label's present text go round and round at reading speed, if it is too long.
 void scroll_text(lv_obj_t* label);
 
+/// The width of the fade that `draw_fade_before` draws.
+inline constexpr int32_t kFadeWidthPx = 10;
+
 /// Over the full height of `obj`, fades the last ten columns before `end_x` to black.
 void draw_fade_before(lv_layer_t* layer, const lv_obj_t* obj, int32_t end_x);

@@ -33,7 +33,6 @@ TEST(HttpHeaders, ParsesBlocksStrictly) {
     const std::vector<std::tuple<std::string, bool, Pairs>> cases{
         {"A:  x y  \r\nB:\r\n\r\nignored", true, {{"A", "x y"}, {"B", ""}}},
         {"A:\tv\t\r\n", true, {{"A", "v"}}},
-        {"A: one\ntwo\r\n", true, {{"A", "one\ntwo"}}},
         {"A: 1\r\nB: unfinished", true, {{"A", "1"}}},
         {"\r\nA: 1\r\n", true, {}},
         {"A: 1\r\n B: 2\r\n", false, {{"A", "1"}}},
@@ -41,6 +40,8 @@ TEST(HttpHeaders, ParsesBlocksStrictly) {
         {": empty key\r\n", false, {}},
         {"A B: 1\r\n", false, {}},
         {"A\n: 1\r\n", false, {}},
+        {"A: one\ntwo\r\n", false, {}},
+        {"A: 1 \nB: 2\r\n", false, {}},
         {"A: 1\rX", false, {}},
         {"A:\n", false, {}},
     };

@@ -14,7 +14,9 @@ struct SMenu : MenuBase {
     }
 
     void style_back() {
-        widget_set_padding(this, 2, 6, 2, 2);
+        // Rows come 17 pixels apart into 64: with the focus on the last row, the one above the
+        // first then shows its text whole, under a cut padding, rather than the text's lower part.
+        widget_set_padding(this, 2, 6, 2, 1);
         lv_obj_set_style_pad_row(this, 2, LV_PART_MAIN);
     }
 

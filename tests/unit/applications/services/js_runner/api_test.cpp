@@ -81,10 +81,8 @@ TEST(JsTimers, IdsCountFromZeroAndOnlyANumberClearsOne) {
 TEST(JsTimers, AThrowingCallbackIsReportedAndTheIntervalGoesOn) {
     test::Script script;
     EXPECT_EQ(script.run_source("let n = 0; const t = setInterval(() => {"
-                                "  if (++n == 3) clearInterval(t); throw Symbol(); }, 10);"),
-              "E:Uncaught: E:(exception without a text)\n"
-              "E:Uncaught: E:(exception without a text)\n"
-              "E:Uncaught: E:(exception without a text)\n");
+                                "  if (++n == 3) clearInterval(t); throw Symbol('t'); }, 10);"),
+              "E:Uncaught: E:Symbol(t)\nE:Uncaught: E:Symbol(t)\nE:Uncaught: E:Symbol(t)\n");
 }
 
 TEST(JsTimers, ACallbackThatClearsItselfAndStartsAnotherKeepsTheRun) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "applications/services/js_runner/app.h"
 #include "tests/unit/applications/services/js_runner/script.h"
 #include "tests/unit/harness/canned_server.h"
 #include "tests/unit/harness/wifi.h"
@@ -183,16 +184,8 @@ TEST_F(JsFetch, HostileRequestsAndBombsReachOnlyTheScript) {
     run(server, "while (true) fetch(url);");
     EXPECT_EQ(script->finished, JsRunnerErrorOutOfMemory);
     EXPECT_EQ(script->eval("'still here'"), "still here\n");
-    const test::CannedServer endless{"HTTP/1.0 200 OK\r\n\r\n" + std::string(2 * 1024 * 1024, 'x'),
-                                     30};
-    run(endless, "const r = await fetch(url); await new Promise(() => {});");
-    EXPECT_EQ(script->finished, JsRunnerErrorOutOfMemory);
-    EXPECT_EQ(script->eval("'still here'"), "still here\n");
-    // A body that arrived whole but that a body method cannot collect within the budget: the
-    // script never sees a part of it as the whole. (On a new app thread: the Response above keeps
-    // its chunks.)
-    script.reset();
-    script.emplace();
+    // A body that a body method cannot collect within the budget: the script never sees a part of
+    // it as the whole.
     const test::CannedServer large{"HTTP/1.0 200 OK\r\n\r\n" + std::string(150'000, 'x')};
     EXPECT_THAT(run(large, "const r = await fetch(url);"
                            "await new Promise((done) => setTimeout(done, 2000));"
@@ -223,6 +216,81 @@ TEST_F(JsFetch, AnAbortEndsTheRunOnceItsTransfersHaveEnded) {
         script.reset();
         script.emplace();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JsFetch, AMalformedHeadIsReportedAsSuch) {
+    struct Case {
+        const char* name;
+        const char* head;
+    };
+    const Case cases[] = {
+        {"no colon", "HTTP/1.0 200 OK\r\nNoColon\r\n\r\nbody"},
+        {"a space in the key", "HTTP/1.0 200 OK\r\nA B: 1\r\n\r\nbody"},
+        {"an empty key", "HTTP/1.0 200 OK\r\n: 1\r\n\r\nbody"},
+        {"a space before the colon", "HTTP/1.0 200 OK\r\nA : 1\r\n\r\nbody"},
+        {"a folded line", "HTTP/1.0 200 OK\r\nA: 1\r\n  2\r\n\r\nbody"},
+        {"a bare LF in a value", "HTTP/1.0 200 OK\r\nA: 1\n2\r\n\r\nbody"},
+        {"a bare CR in a value", "HTTP/1.0 200 OK\r\nA: 1\r2\r\n\r\nbody"},
+    };
+    for (const Case& each : cases) {
+        const test::CannedServer server{each.head};
+        EXPECT_EQ(run(server, "await fetch(url).catch((e) => console.log(e.name, e.message));"),
+                  "Error Error parsing headers\n")
+            << each.name;
+    }
+}
+
+size_t budget_used;
+
+TEST_F(JsFetch, AnUnreadBodyHoldsItsSenderAndASlowReaderGetsItAll) {
+    // Each console piece notes the most that the app's budget held.
+    script->on_piece = [](const std::string&) {
+        budget_used = std::max(budget_used, js_runner_current_app()->budget.used());
+    };
+    std::string body;
+    for (int i = 0; i < 1024 * 1024 / 16; ++i) body += "0123456789abcde\n";
+    const test::CannedServer server{"HTTP/1.0 200 OK\r\n\r\n" + body, 30};
+    const test::CannedServer measured{
+        "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+
+    // Never read, the body waits in the server: the script holds a bounded part of it, and ends
+    // when it is ended.
+    budget_used = 0;
+    test::write_file("/ext/test/unread.js", "console.log(''); const r = await fetch('" +
+                                                server.url() +
+                                                "'); const start = Date.now();"
+                                                "setInterval(() => console.log(''), 50);");
+    const JsRunnerRunResult unread =
+        js_runner_run(script->handle, "/ext/test/unread.js", nullptr, nullptr);
+    ASSERT_EQ(unread.error, JsRunnerErrorNone);
+    const JsRunnerError waited = js_runner_join(unread.handle, 3000);
+    EXPECT_EQ(waited, JsRunnerErrorTimeout) << "the run ended by itself";
+    if (waited == JsRunnerErrorTimeout) {
+        js_runner_abort(unread.handle);
+        EXPECT_EQ(js_runner_join(unread.handle, 5000), JsRunnerErrorNone);
+    }
+    EXPECT_GT(budget_used, 0u);
+    EXPECT_LE(budget_used, 64u * 1024) << "the transfer and what waits of its body";
+    script->console.clear();
+
+    // Read late and slowly, the body comes whole and in order: it waits for the reader.
+    EXPECT_EQ(
+        run(measured, "const reader = (await fetch(url)).body.getReader();"
+                      "await new Promise((go) => setTimeout(go, 3000));"
+                      "const line = '0123456789abcde\\n';"
+                      "let length = 0, wrong = 0, chunks = 0;"
+                      "for (;;) {"
+                      "  const {value, done} = await reader.read(); if (done) break;"
+                      "  for (const byte of value) wrong += byte != line.charCodeAt(length++ % 16);"
+                      "  if (++chunks % 4 == 0) await new Promise((go) => setTimeout(go, 50));"
+                      "}"
+                      "console.log(length, wrong);"),
+        "1048576 0\n");
+    EXPECT_EQ(script->finished, JsRunnerErrorNone);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
 TEST(JsHostile, DeepRecursionAndNestingOverflowTheEnginesStackOnly) {
     test::Script script;
     script.run_source("function f(n) { return f(n + 1) + 1; } f(0);");
-    EXPECT_EQ(script.finished, JsRunnerErrorNone);
+    EXPECT_EQ(script.finished, JsRunnerErrorUnknown) << "an uncaught error";
     EXPECT_TRUE(test::wait_for_console("Error running script: InternalError: stack overflow"));
 
     script.run_source("const x = " + std::string(300, '(') + "1" + std::string(300, ')') + ";");

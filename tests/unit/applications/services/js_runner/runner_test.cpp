@@ -4,6 +4,7 @@
 #include "applications/services/js_runner/engine.h"
 #include "applications/services/js_runner/js_runner.h"
 #include "applications/services/time/time.h"
+#include "lib/daxo/core/thread_list.h"
 #include "lib/js_app/app_id.h"
 #include "ports/cpu.h"
 #include "tests/unit/applications/services/js_runner/script.h"
@@ -59,6 +60,58 @@ TEST(JsRunner, TheEngineWithTheWholeApiFitsItsAllowance) {
     EXPECT_LE(arena_used, kCpuDataScale(kJsContextAllowance));
 }
 
+size_t thread_count() {
+    daxo::Owned<DaxoThreadList, daxo_thread_list_free> list{daxo_thread_list_alloc()};
+    daxo_thread_enumerate(list);
+    return daxo_thread_list_size(list);
+}
+
+TEST(JsRunner, TenThousandAppThreadsComeAndGoWithoutATrace) {
+    { test::Script first; }  // makes what stays: the first use of the GUI's layer
+    // The power service takes its share once it has talked to the USB source.
+    ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
+    for (size_t free = 0; free != memmgr_get_free_heap(); daxo_delay_ms(300)) {
+        free = memmgr_get_free_heap();
+    }
+    const size_t free_before = memmgr_get_free_heap();
+    const size_t threads_before = thread_count();
+    const daxo::Record<JsRunner> runner{RECORD_JS_RUNNER};
+    for (int launch = 0; launch < 10'000; ++launch) {
+        const JsRunnerContextInitResult made =
+            js_runner_context_alloc(runner, "launch", 98304, nullptr, nullptr);
+        ASSERT_EQ(made.error, JsRunnerErrorNone) << "launch " << launch;
+        js_runner_context_free(made.handle);
+    }
+    // The system's own threads take and give back a little now and then.
+    for (int wait = 0; wait < 50 && memmgr_get_free_heap() != free_before; ++wait) {
+        daxo_delay_ms(100);
+    }
+    EXPECT_EQ(memmgr_get_free_heap(), free_before);
+    EXPECT_EQ(thread_count(), threads_before);
+    test::Script last;
+    EXPECT_EQ(
+        last.run_source("console.log(typeof (await fetch('http://127.0.0.1/api/version')).body)"),
+        "object\n");
+}
+
+TEST(JsRunner, RunsOnOneAppThreadLeaveNoModulesBehind) {
+    test::Script script;
+    // Some 2 KB of script and a module it imports, each run on the one thread.
+    std::string big = "export const table = [";
+    for (int i = 0; i < 200; ++i) big += std::to_string(i) + ",";
+    test::write_file("/ext/test/table.js", big + "];");
+    std::string source = "import {table} from './table.js'; let sum = 0;";
+    for (int i = 0; i < 40; ++i) {
+        source += "function f" + std::to_string(i) + "(x) { return x + " + std::to_string(i) +
+                  "; } sum += f" + std::to_string(i) + "(table[" + std::to_string(i) + "]);";
+    }
+    source += "console.log(sum);";
+    for (int run = 0; run < 100; ++run) {
+        ASSERT_EQ(script.run_source(source), "1560\n") << "run " << run;
+        ASSERT_EQ(script.finished, JsRunnerErrorNone) << "run " << run;
+    }
+}
+
 TEST(JsRunner, ReadsOnlyFilesThatFit) {
     test::Script script;
     script.run_file("/ext/test/missing.js");
@@ -101,15 +154,76 @@ TEST(JsRunner, ImportsResolveFromTheScriptsFolderAndMayClimb) {
                 HasSubstr("refused"));
 }
 
-TEST(JsRunner, AnUncaughtErrorEndsTheRunAndItsTimers) {
-    test::Script script;
-    script.run_source("setInterval(() => console.log('tick'), 10); throw new Error('boom');");
-    EXPECT_EQ(script.finished, JsRunnerErrorNone);
-    EXPECT_TRUE(test::wait_for_console("Error running script: Error: boom"));
-    // So does a rejection after a top-level await.
-    script.run_source("setInterval(() => {}, 10); await null; throw 'late';");
-    EXPECT_EQ(script.finished, JsRunnerErrorNone);
-    EXPECT_TRUE(test::wait_for_console("Error running script: late"));
+struct Ending {
+    const char* name;
+    const char* source;
+    bool aborted;  ///< Ended from outside once it runs.
+    JsRunnerError finished;
+    const char* shown;  ///< What the console shows.
+};
+
+/// A chain of awaits counts as a loop: each way that a plain loop ends, a microtask loop ends too.
+const Ending kEndings[] = {
+    {"plain end", "let n = 0; while (n < 1000) n++; console.log(n)", false, JsRunnerErrorNone,
+     "1000\n"},
+    {"awaits end", "let n = 0; while (n < 1000) { await null; n++; } console.log(n)", false,
+     JsRunnerErrorNone, "1000\n"},
+    {"plain throw", "setInterval(() => {}, 10); throw new TypeError('bad')", false,
+     JsRunnerErrorUnknown, "E:TypeError: bad\n"},
+    {"throw after awaits", "for (let i = 0; i < 1000; i++) await null; throw 'late'", false,
+     JsRunnerErrorUnknown, "E:late\n"},
+    {"awaited rejection", "await Promise.reject(new RangeError('no'))", false, JsRunnerErrorUnknown,
+     "E:RangeError: no\n"},
+    {"rejection in awaits",
+     "await (async () => { for (let i = 0; i < 1000; i++) await null; throw new Error('x') })()",
+     false, JsRunnerErrorUnknown, "E:Error: x\n"},
+    {"unhandled rejection", "Promise.reject(new Error('nobody'))", false, JsRunnerErrorUnknown,
+     "E:Error: nobody\n"},
+    {"unhandled after awaits",
+     "(async () => { for (let i = 0; i < 1000; i++) await null; throw new Error('late') })()",
+     false, JsRunnerErrorUnknown, "E:Error: late\n"},
+    {"handled before the jobs end",
+     "const p = Promise.reject(1); await null; p.catch(() => console.log('caught'))", false,
+     JsRunnerErrorNone, "caught\n"},
+    {"plain abort", "setInterval(() => {}, 10); for (;;) {}", true, JsRunnerErrorNone, ""},
+    {"awaits abort", "(async () => { for (;;) await null; })();", true, JsRunnerErrorNone, ""},
+    {"awaited awaits abort", "for (;;) await null;", true, JsRunnerErrorNone, ""},
+    {"plain memory", "const a = []; for (;;) a.push(new Array(1000).fill(1));", false,
+     JsRunnerErrorOutOfMemory, ""},
+    {"awaits memory", "const a = []; for (;;) { a.push(new Array(1000).fill(1)); await null; }",
+     false, JsRunnerErrorOutOfMemory, ""},
+};
+
+TEST(JsRunner, EveryWayARunEndsIsReportedAndTheThreadGoesOn) {
+    for (const Ending& ending : kEndings) {
+        test::Script script;
+        test::write_file("/ext/test/end.js", ending.source);
+        script.finished = JsRunnerErrorMax;
+        const JsRunnerRunResult run = js_runner_run(
+            script.handle, "/ext/test/end.js",
+            [](const JsRunnerEvent* event, void* context) {
+                if (event->type != JsRunnerEventTypeScriptFinished) return;
+                static_cast<test::Script*>(context)->finished = event->error;
+            },
+            &script);
+        ASSERT_EQ(run.error, JsRunnerErrorNone) << ending.name;
+        if (ending.aborted) {
+            EXPECT_EQ(js_runner_join(run.handle, 200), JsRunnerErrorTimeout) << ending.name;
+            const uint32_t asked = daxo_get_tick();
+            js_runner_abort_all(script.runner);
+            EXPECT_EQ(js_runner_join(run.handle, 1000), JsRunnerErrorNone) << ending.name;
+            EXPECT_LE(daxo_get_tick() - asked, daxo_ms_to_ticks(100)) << ending.name;
+        } else {
+            EXPECT_EQ(js_runner_join(run.handle, 20'000), JsRunnerErrorNone) << ending.name;
+        }
+        EXPECT_EQ(script.finished, ending.finished) << ending.name;
+        EXPECT_EQ(script.console, ending.shown) << ending.name;
+        script.console.clear();
+        // Nothing of the ended run goes on in the next one, which is not ended by it either.
+        EXPECT_EQ(script.eval("let m = 0; for (let i = 0; i < 100000; i++) m++; m"), "100000\n")
+            << ending.name;
+        EXPECT_EQ(script.finished, JsRunnerErrorNone) << ending.name;
+    }
 }
 
 TEST(JsRunner, AbortEndsAnEndlessLoopAndAnInterval) {
@@ -185,11 +299,14 @@ TEST(JsRunner, ValuesThatCannotBeShownStopNothing) {
     test::Script script;
     const char* const bad = "({toString() { throw 1; }, valueOf() { throw 2; }})";
     EXPECT_EQ(script.eval(std::string("throw ") + bad), "E:(exception without a text)\n");
-    EXPECT_EQ(script.eval("throw Symbol()"), "E:(exception without a text)\n");
+    EXPECT_EQ(script.eval("throw Symbol('s')"), "E:Symbol(s)\n");
     EXPECT_EQ(script.eval(bad), "(exception without a text)\n");
-    // A console argument that does not convert throws to the script instead.
-    EXPECT_EQ(script.eval("try { console.log('a', Symbol()); } catch (e) { console.log(e.name) }"),
-              "TypeError\nundefined\n");
+    // The console throws nothing: a symbol shows as it would in String(), a value that refuses to
+    // convert as such.
+    EXPECT_EQ(script.eval("console.log('before', Symbol('s'), 'after', Symbol(), 1)"),
+              "before Symbol(s) after Symbol() 1\nundefined\n");
+    EXPECT_EQ(script.eval(std::string("console.log('a', ") + bad + ", 'b')"),
+              "a [unprintable] b\nundefined\n");
 }
 
 TEST(JsRunner, DateFollowsTheDeviceClockAndZone) {
