@@ -114,8 +114,9 @@ def test_a_fifth_client_gets_an_error_and_the_close_while_four_stream_on(device)
             await client.command(enable=True)
         async with StreamClient(device.usb) as fifth:
             refusal = await fifth.next()
-            with pytest.raises(websockets.ConnectionClosed):
+            with pytest.raises(websockets.ConnectionClosed) as closed:
                 await fifth.ws.recv()
+            assert closed.value.rcvd.code == 1013  # Try again later
         for client in clients:
             await client.until(is_heartbeat)
             await client.__aexit__()
@@ -168,9 +169,10 @@ def test_a_client_that_stops_answering_pings_is_closed_10_to_20_s_later(device):
         async with StreamClient(device.usb, create_protocol=SilentProtocol,
                                 ping_interval=None) as client:
             started = time.monotonic()
-            with pytest.raises(websockets.ConnectionClosed):
+            with pytest.raises(websockets.ConnectionClosed) as closed:
                 while True:
                     await client.ws.recv()
+            assert closed.value.rcvd.code == 1011
             return time.monotonic() - started
 
     assert 10 <= run(device, scenario) <= 21

@@ -11,6 +11,7 @@
 #include "applications/services/web_server/connection_context.h"
 #include "applications/services/web_server/http_api/modules.h"
 #include "applications/services/web_server/web_server.h"
+#include "applications/services/web_server/websocket.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
@@ -205,7 +206,9 @@ void Client::on_wakeup(mg_connection* conn) {
         state_ = ClientStateWaitingPong;
         mg_ws_send(conn, "", 0, WEBSOCKET_OP_PING);
         break;
-    case ClientStateInvalid: conn->is_draining = 1; break;
+    case ClientStateInvalid:
+        websocket_close(conn, WebSocketCloseInternalError, "ping timeout");
+        break;
     case ClientStateHandshake:
     case ClientStateWaitingPong: break;
     }
@@ -234,7 +237,7 @@ void RejectedClient::on_open(mg_connection* conn) {
         mg_ws_send(conn, message.ptr, message.size, WEBSOCKET_OP_BINARY);
     }
     byte_array_clear(&message);
-    conn->is_draining = 1;
+    websocket_close(conn, WebSocketCloseTryAgainLater, "no room for another client");
 }
 
 bool open_state_publisher() {
