@@ -157,6 +157,30 @@ def test_wifi_clients_need_a_token_and_follow_the_battery(online):
     assert power.usb_voltage_mv < 1000
 
 
+@pytest.mark.parametrize("ip_config, method, addresses", [
+    ({"ip_method": "dhcp"}, 0, ("0.0.0.0", "0.0.0.0", "0.0.0.0")),  # none yet
+    ({"ip_method": "static", "address": "10.0.2.16", "mask": "255.255.255.0",
+      "gateway": "10.0.2.2"}, 1, ("10.0.2.16", "10.0.2.2", "255.255.255.0")),
+])
+def test_joining_reports_the_method_that_the_network_is_joined_with(device, ip_config, method,
+                                                                   addresses):
+    body = {"ssid": "Workshop", "password": "workshop-wifi", "security": "WPA2",
+            "ip_config": ip_config}
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            reply = await asyncio.to_thread(device.usb.post, "/api/wifi/connect", json=body)
+            assert reply.status == 200
+            return await client.updates_until(
+                "wifi", lambda wifi: wifi.HasField("active") and wifi.active.status == 1)
+
+    joining = run(device, scenario)  # CONNECTING
+    (address,) = joining.ip_addresses
+    assert address.method == method
+    assert (address.address, address.gateway, address.netmask) == addresses
+
+
 class SilentProtocol(websockets.WebSocketClientProtocol):
     """Never answers a ping."""
 
