@@ -1,12 +1,15 @@
 """The status WebSocket as the protocol has it: frames it forbids end the connection with the right
-code."""
+code, and no client's commands hold the server or the other clients."""
 
 import asyncio
+import json
+import re
 
 import pytest
+from harness.prober import Prober
 from harness.raw_websocket import (OP_BINARY, OP_CLOSE, OP_CONTINUE, OP_PING, OP_PONG, OP_TEXT,
                                    RawWebSocket, frame)
-from harness.state_stream import publisher_ready
+from harness.state_stream import StreamClient, kinds, publisher_ready
 
 ENABLE = b'{"enable":true}'
 
@@ -50,3 +53,53 @@ def test_sound_frames_are_still_served(device):
         assert opcode == OP_BINARY  # The stream has begun.
         ws.send(frame(OP_CLOSE, b"\x03\xe8"))
         assert ws.close_code()[0] == 1000
+
+
+COMMANDS = [
+    pytest.param([{"send": "all"}], id="send all"),
+    pytest.param([{"enable": False}, {"enable": True}], id="enable and disable"),
+    pytest.param([{"enable": True, "send": "all"}], id="enable and send all"),
+    pytest.param([{"send": "nothing"}], id="a bad request"),
+]
+
+
+async def read_for(client, seconds: float) -> list:
+    loop = asyncio.get_running_loop()
+    end, received = loop.time() + seconds, []
+    while (left := end - loop.time()) > 0:
+        if (state := await client.next(min(left, 0.2))) is not None:
+            received.append(state)
+    return received
+
+
+@pytest.mark.parametrize("commands", COMMANDS)
+def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(device, commands):
+    count = 500
+
+    async def scenario():
+        await publisher_ready(device.usb)
+        async with StreamClient(device.usb) as other, StreamClient(device.usb) as burst:
+            await other.command(enable=True)
+            await burst.command(enable=True)
+            await other.until(lambda state: True)
+            with Prober(device.usb) as prober:
+                for index in range(count):
+                    await burst.ws.send(json.dumps(commands[index % len(commands)]))
+                beside = await read_for(other, 2.5)
+            await burst.command(enable=True)
+            after = await read_for(burst, 2.5)
+            return prober, beside, after
+
+    prober, beside, after = asyncio.run(scenario())
+    snapshots = sum(len(state.updates) >= 11 for state in after)
+    print(f"worst GET /api/version during the burst: {prober.worst_ms:.0f} ms wall time over "
+          f"{len(prober.waits_ms)} probes; snapshots: {snapshots}")
+    assert prober.failures == []
+    assert len(beside) >= 2  # The other client streams on: heartbeats at least.
+    assert len(after) >= 2  # So does the one that sent the burst.
+    if any("send" in command and command["send"] == "all" for command in commands):
+        # One for each request that found none owed: far fewer than were asked for.
+        assert 1 <= snapshots < count / 10
+    skipped = [int(n) for n in re.findall(r"Queue overflow, update skipped \((\d+)\)",
+                                          device.console)]
+    assert all(n <= count for n in skipped), skipped
