@@ -6,7 +6,7 @@ import socket
 import subprocess
 
 import pytest
-from harness.cloud import ACCOUNT, GATEWAY, STATE, configure
+from harness.cloud import ACCOUNT, GATEWAY, STATE, CloudClient, configure
 from harness.device import wait_for
 from harness.http import PATIENCE_S
 
@@ -165,3 +165,27 @@ def test_a_lost_broker_ends_the_state_stream(cloud):
     cloud.stop()
     await_log(cloud.device, "Connection lost")
     await_log(cloud.device, "[MqttStreaming] Stop")
+
+
+VERSION = b"GET /api/version HTTP/1.1\r\n\r\n"
+
+
+def correlations() -> list[bytes]:
+    """Every length from 1 to 64 and, across them, every byte value, zeros first, inside and last;
+    and those that went wrong: text with a zero in it, and ids that begin with one."""
+    cases = [bytes((length * 37 + at * 11) % 256 for at in range(length)) for length in range(1, 65)]
+    return cases + [b"ab\x00cd", b"\x00", b"\x00" * 16, b"\x00" + bytes(range(1, 16)), b"id\x00"]
+
+
+def test_correlation_data_comes_back_byte_for_byte(cloud):
+    cases = correlations()
+    assert set(b"".join(cases)) == set(range(256))
+    with CloudClient(cloud) as client:
+        for start in range(0, len(cases), 16):  # Batches that the proxy takes without refusing.
+            batch = cases[start:start + 16]
+            for correlation in batch:
+                client.request(VERSION, correlation)
+            client.await_answers(batch)
+    assert sorted(client.answers) == sorted(cases)
+    for correlation, payloads in client.answers.items():
+        assert len(payloads) == 1 and payloads[0].startswith(b"HTTP/1.1 200 OK\r\n"), correlation

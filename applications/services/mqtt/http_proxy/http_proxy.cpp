@@ -35,9 +35,9 @@ struct MqttHttpProxyRequest {
     /// it.
     bool needs_response() const { return !response_topic.empty() && !correlation_data.empty(); }
 
-    std::string response_topic;  ///< Below the session's "up/v1/".
-    std::string correlation_data;
-    std::string data;  ///< The raw HTTP request.
+    std::string response_topic;    ///< Below the session's "up/v1/".
+    std::string correlation_data;  ///< Bytes, zeros included.
+    std::string data;              ///< The raw HTTP request.
     uint64_t start_ms;
     MqttHttpProxySrv* proxy;
     bool is_answered = false;
@@ -123,7 +123,8 @@ private:
     void publish(const MqttHttpProxyRequest& request, std::string_view response) {
         if (!request.needs_response()) return;
         const MqttProperty correlation{MqttPropertyTypeCorrelationData,
-                                       {.string = request.correlation_data.c_str()}};
+                                       {.string = request.correlation_data.data()},
+                                       request.correlation_data.size()};
         mqtt_publish_ex(mqtt, MqttQosAtLeastOnce, request.response_topic.c_str(), response.data(),
                         response.size(), &correlation, 1);
     }
