@@ -84,7 +84,8 @@ bool frames_are_sound(mg_connection* conn) {
             return false;
         }
         if (!head->is_control()) is_fragmented = !head->is_final();
-        if (head->payload_size > conn->recv.len - at - head->header_size) return true;
+        const size_t left = conn->recv.len - at;
+        if (left < head->header_size || head->payload_size > left - head->header_size) return true;
         at += head->header_size + head->payload_size;
     }
     return true;
