@@ -394,6 +394,22 @@ def free_heap(shell) -> int:
     return int(re.search(r"Free heap size: (\d+)", shell.run("free"))[1])
 
 
+async def snapshot_when_there_is_room(device):
+    """A snapshot for a new client. Clients that have just vanished may still hold their slots
+    until the device has seen them go; it turns the newcomer away with 1013, and it tries again."""
+    while True:
+        try:
+            async with StreamClient(device.usb) as client:
+                await client.command(enable=True)
+                if (await client.next()).HasField("error"):
+                    continue
+                await client.command(send="all")
+                return await client.until(lambda state: len(state.updates) > 1)
+        except websockets.ConnectionClosed as closed:
+            if closed.rcvd is None or closed.rcvd.code != 1013:
+                raise
+
+
 def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
     """Random clients that ask for snapshots and drop their connections mid-stream, from a fixed
     seed, while the front display animates."""
@@ -403,23 +419,25 @@ def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
         clients = []
         for _ in range(200):
             action = choose.randrange(4)
-            if action == 0 and len(clients) < 4:
-                client = StreamClient(device.usb, close_timeout=0.1)
-                await client.__aenter__()
-                clients.append(client)
-                await client.command(enable=True)
-            elif action == 1 and clients:
-                await choose.choice(clients).command(send="all")
-            elif action == 2 and clients:
-                clients.pop(choose.randrange(len(clients))).ws.transport.abort()
-            else:
-                await asyncio.sleep(choose.random() * 0.05)
+            try:
+                if action == 0 and len(clients) < 4:
+                    client = StreamClient(device.usb, close_timeout=0.1)
+                    await client.__aenter__()
+                    clients.append(client)
+                    await client.command(enable=True)
+                elif action == 1 and clients:
+                    await choose.choice(clients).command(send="all")
+                elif action == 2 and clients:
+                    clients.pop(choose.randrange(len(clients))).ws.transport.abort()
+                else:
+                    await asyncio.sleep(choose.random() * 0.05)
+            except websockets.ConnectionClosed as closed:
+                # Turned away while a client that had just vanished still held its slot.
+                assert closed.rcvd is not None and closed.rcvd.code == 1013
+                clients = [client for client in clients if client.ws.open]
         for client in clients:
             client.ws.transport.abort()
-        async with StreamClient(device.usb) as client:
-            await client.command(enable=True)
-            await client.command(send="all")
-            return await client.until(lambda state: len(state.updates) > 1)
+        return await snapshot_when_there_is_room(device)
 
     with Shell(device) as shell:
         run(device, scenario)  # Once, for what the first streams leave to the next.
