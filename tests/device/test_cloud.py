@@ -195,20 +195,6 @@ def test_correlation_data_comes_back_byte_for_byte(cloud):
         assert len(payloads) == 1 and payloads[0].startswith(b"HTTP/1.1 200 OK\r\n"), correlation
 
 
-@pytest.fixture
-def streaming_everywhere(broker):
-    """The cloud's device, with the state stream going out over all three transports."""
-    device = broker.device
-    with device.stopped() as image:
-        image.write_settings("ble", enabled=True)
-    broker.connect()
-    device.advance_until(lambda: device.board["ble"] == "advertising")
-    device.control("POST", "/phone/connect")
-    broker.send("stream-request", "{}", "-D", "publish", "response-topic",
-                "sessions/session-1/up/v1/stream")
-    return broker
-
-
 @pytest.mark.parametrize("request_line, count", [
     (b"GET /api/status HTTP/1.1\r\n\r\n", 100),
     (VERSION, 100),

@@ -1,5 +1,6 @@
 """The status WebSocket as the protocol has it: frames it forbids end the connection with the right
-code, and no client's commands hold the server or the other clients."""
+code, and no client's commands hold the server or the other clients, while the stream also goes
+out over Bluetooth and MQTT."""
 
 import asyncio
 import json
@@ -73,8 +74,9 @@ async def read_for(client, seconds: float) -> list:
 
 
 @pytest.mark.parametrize("commands", COMMANDS)
-def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(device, commands):
-    count = 500
+def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(streaming_everywhere,
+                                                                        commands):
+    device, count = streaming_everywhere.device, 500
 
     async def scenario():
         await publisher_ready(device.usb)

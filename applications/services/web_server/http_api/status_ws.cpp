@@ -73,6 +73,8 @@ private:
     size_t slot_;
     std::atomic<ClientState> state_ = ClientStateHandshake;
     uint32_t skipped_ = 0;  ///< Messages that found the queue full since one last fitted.
+    /// Set under the publisher's lock, so a resume that sees it comes after the pause.
+    std::atomic<bool> is_paused_ = false;
     uint64_t bad_request_logged_ms_ = 0;
     uint32_t bad_requests_unlogged_ = 0;
     mg_timer* heartbeat_timer_ = nullptr;
@@ -188,6 +190,7 @@ void Client::set_enabled(bool enabled) {
     } else if (!enabled && registered) {
         state_publisher_del_transport(parent_.state_publisher, transport_handle_);
         transport_handle_ = kStatePublisherNoTransport;
+        is_paused_ = false;  // The next transport starts unpaused.
     }
 }
 
@@ -206,7 +209,7 @@ void Client::on_publish(const SharedByteArray_t* data) {
             DAXO_LOG_E(kTag, "Queue overflow, update skipped (%lu)", (unsigned long)skipped_);
             skipped_ = 0;
         }
-        if (daxo_message_queue_get_count(queue_) > kPauseAbove) {
+        if (daxo_message_queue_get_count(queue_) > kPauseAbove && !is_paused_.exchange(true)) {
             state_publisher_set_paused(parent_.state_publisher, transport_handle_, true);
         }
     }
@@ -250,7 +253,10 @@ void Client::send_frames(mg_connection* conn) {
     const uint32_t queued = daxo_message_queue_get_count(queue_);
     // The rest goes as the client reads.
     if (queued) set_timeout(kDrainPoll);
-    if (transport_handle_ != kStatePublisherNoTransport && queued <= kResumeAtMost) {
+    // Only a transport that was paused is resumed: the call takes the publisher's lock, which a
+    // transport's publish may hold for a while, and this thread serves every client.
+    if (transport_handle_ != kStatePublisherNoTransport && queued <= kResumeAtMost &&
+        is_paused_.exchange(false)) {
         state_publisher_set_paused(parent_.state_publisher, transport_handle_, false);
     }
 }
