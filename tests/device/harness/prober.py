@@ -46,10 +46,12 @@ class Prober:
         return max(self.waits_ms, default=0)
 
     def __enter__(self):
-        # The connection stands before the load begins: what is measured is the server's answer.
+        # The connection stands and has served once before the load begins: what is measured is
+        # the server's answer, not the setting up of a connection.
         self._connection = http.client.HTTPConnection("127.0.0.1", self.client.port,
                                                       timeout=PATIENCE_S)
-        self._connection.connect()
+        self._connection.request("GET", "/api/version")
+        self._connection.getresponse().read()
         self._thread.start()
         return self
 
