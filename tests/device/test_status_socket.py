@@ -97,7 +97,9 @@ def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(streamin
     print(f"worst GET /api/version during the burst: {prober.worst_ms:.0f} ms wall time over "
           f"{len(prober.waits_ms)} probes; snapshots: {snapshots}")
     assert prober.failures == []
-    assert len(beside) >= 2  # The other client streams on: heartbeats at least.
+    # The other client streams on, at least a heartbeat about every 991 ms of the device's time.
+    gaps = [later.timestamp - earlier.timestamp for earlier, later in zip(beside, beside[1:])]
+    assert len(beside) >= 2 and max(gaps) <= 1100, gaps
     assert len(after) >= 2  # So does the one that sent the burst.
     if any("send" in command and command["send"] == "all" for command in commands):
         # One for each request that found none owed: far fewer than were asked for.
