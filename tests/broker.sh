@@ -2,6 +2,7 @@
 # A real MQTT broker for one test, in the current folder, until standard input ends.
 #
 # usage: broker.sh ADDRESS    the address under which the device reaches it
+#        MAX_PACKET_SIZE in the environment sets the largest packet that it takes
 #
 # reads   clients.pem  the root that a client's certificate must lead to
 # writes  ca.pem       the root of the broker's own certificate
@@ -35,6 +36,7 @@ while port=$((20000 + RANDOM % 10000)); do
 user $(id -un)
 log_type all
 allow_anonymous true
+${MAX_PACKET_SIZE:+max_packet_size $MAX_PACKET_SIZE}
 listener 0 socket
 listener $port 127.0.0.1
 tls_version tlsv1.3

@@ -4,7 +4,7 @@ from pathlib import Path
 
 import pytest
 from harness.cloud import Cloud
-from harness.device import DeviceFactory
+from harness.device import DeviceFactory, wait_for
 from harness.shell import Shell
 from harness.namespace import Namespace, may_use_namespaces
 
@@ -78,4 +78,19 @@ def broker(device, tmp_path):
 def cloud(broker):
     """The same, with `device` on Wi-Fi, connected to it and linked to an account."""
     broker.connect()
+    return broker
+
+
+@pytest.fixture
+def streaming_everywhere(broker):
+    """The cloud's device, with the state stream going out over all three transports."""
+    device = broker.device
+    with device.stopped() as image:
+        image.write_settings("ble", enabled=True)
+    broker.connect()
+    device.advance_until(lambda: device.board["ble"] == "advertising")
+    device.control("POST", "/phone/connect")
+    broker.send("stream-request", "{}", "-D", "publish", "response-topic",
+                "sessions/session-1/up/v1/stream")
+    wait_for(lambda: broker.payloads("stream"), "the cloud's stream")
     return broker

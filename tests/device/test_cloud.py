@@ -1,14 +1,18 @@
 """The cloud link against mosquitto and, for what that will not do, a scripted broker."""
 
+import asyncio
 import json
+import random
 import re
 import socket
 import subprocess
 
 import pytest
-from harness.cloud import ACCOUNT, GATEWAY, STATE, configure
+from harness.cloud import ACCOUNT, GATEWAY, STATE, Cloud, CloudClient, configure
 from harness.device import wait_for
 from harness.http import PATIENCE_S
+from harness.prober import Prober
+from harness.state_stream import StreamClient, publisher_ready
 
 
 def saved_state(device) -> dict:
@@ -165,3 +169,96 @@ def test_a_lost_broker_ends_the_state_stream(cloud):
     cloud.stop()
     await_log(cloud.device, "Connection lost")
     await_log(cloud.device, "[MqttStreaming] Stop")
+
+
+VERSION = b"GET /api/version HTTP/1.1\r\n\r\n"
+
+
+def correlations() -> list[bytes]:
+    """Every length from 1 to 64 and, across them, every byte value, zeros first, inside and last;
+    and those that went wrong: text with a zero in it, and ids that begin with one."""
+    cases = [bytes((length * 37 + at * 11) % 256 for at in range(length)) for length in range(1, 65)]
+    return cases + [b"ab\x00cd", b"\x00", b"\x00" * 16, b"\x00" + bytes(range(1, 16)), b"id\x00"]
+
+
+def test_correlation_data_comes_back_byte_for_byte(cloud):
+    cases = correlations()
+    assert set(b"".join(cases)) == set(range(256))
+    with CloudClient(cloud) as client:
+        for start in range(0, len(cases), 16):  # Batches that the proxy takes without refusing.
+            batch = cases[start:start + 16]
+            for correlation in batch:
+                client.request(VERSION, correlation)
+            client.await_answers(batch)
+    assert sorted(client.answers) == sorted(cases)
+    for correlation, payloads in client.answers.items():
+        assert len(payloads) == 1 and payloads[0].startswith(b"HTTP/1.1 200 OK\r\n"), correlation
+
+
+@pytest.mark.parametrize("request_line, count", [
+    (b"GET /api/status HTTP/1.1\r\n\r\n", 100),
+    (VERSION, 100),
+    (VERSION, 400),  # More than wait for replay: the rest are refused, never left unanswered.
+])
+def test_a_burst_of_proxied_requests_is_answered_whole_and_turns_no_local_client_away(
+        streaming_everywhere, request_line, count):
+    cloud, device = streaming_everywhere, streaming_everywhere.device
+
+    async def scenario():
+        await publisher_ready(device.usb)
+        async with StreamClient(device.usb) as local:
+            await local.command(enable=True)
+            with Prober(device.usb) as prober, CloudClient(cloud) as client:
+                ids = [b"burst-%d" % index for index in range(count)]
+                for correlation in ids:
+                    await asyncio.to_thread(client.request, request_line, correlation)
+                answers = await asyncio.to_thread(client.await_answers, ids)
+            assert await local.until(lambda state: True)  # Still streaming.
+            return prober, answers, ids
+
+    prober, answers, ids = asyncio.run(scenario())
+    print(f"worst GET /api/version during the burst: {prober.worst_ms:.0f} ms wall time over "
+          f"{len(prober.waits_ms)} probes")
+    statuses = {correlation: answers[correlation][0].split(b"\r\n")[0] for correlation in ids}
+    replayed = list(statuses.values()).count(b"HTTP/1.1 200 OK")
+    print(f"{replayed} of {count} replayed")
+    # Each answered once: replayed, or refused at once in a form that the cloud can retry on.
+    assert all(len(answers[correlation]) == 1 for correlation in ids)
+    assert set(statuses.values()) <= {b"HTTP/1.1 200 OK", b"HTTP/1.1 508 Resource Limit Reached"}
+    assert replayed >= min(count, 128)
+    assert prober.failures == []
+    for sign in ["Overload: pool", "socket():", "Failed to process request", "dropped"]:
+        assert sign not in device.console
+
+
+def test_a_large_response_is_published_whole(cloud):
+    content = random.Random(5).randbytes(100_000)
+    assert cloud.device.usb.post("/api/storage/write?path=/ext/large.bin", data=content).status \
+        == 200
+    with CloudClient(cloud) as client:
+        client.request(b"GET /api/storage/read?path=/ext/large.bin HTTP/1.1\r\n\r\n", b"large")
+        (reply,) = client.await_answers([b"large"])[b"large"]
+    head, body = reply.split(b"\r\n\r\n", 1)
+    assert head.startswith(b"HTTP/1.1 200 OK\r\n")
+    assert body == content
+
+
+def test_a_response_that_the_broker_would_not_take_is_answered_with_an_error(device, tmp_path):
+    cloud = Cloud(device, tmp_path / "broker", max_packet_size=20_000)
+    try:
+        cloud.connect()
+        content = bytes(30_000)
+        assert device.usb.post("/api/storage/write?path=/ext/large.bin", data=content).status == 200
+        with CloudClient(cloud) as client:
+            client.request(b"GET /api/storage/read?path=/ext/large.bin HTTP/1.1\r\n\r\n", b"big")
+            client.request(VERSION, b"small")
+            answers = client.await_answers([b"big", b"small"])
+        assert answers[b"big"] == [b"HTTP/1.1 502 Bad Gateway\r\n\r\n"]
+        assert answers[b"small"][0].startswith(b"HTTP/1.1 200 OK\r\n")
+        assert mqtt_connected(device)
+    finally:
+        cloud.stop()
+
+
+def mqtt_connected(device) -> bool:
+    return "MQTT Connected" in device.console and device.console.count("MQTT Connected") == 1

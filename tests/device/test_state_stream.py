@@ -114,8 +114,9 @@ def test_a_fifth_client_gets_an_error_and_the_close_while_four_stream_on(device)
             await client.command(enable=True)
         async with StreamClient(device.usb) as fifth:
             refusal = await fifth.next()
-            with pytest.raises(websockets.ConnectionClosed):
+            with pytest.raises(websockets.ConnectionClosed) as closed:
                 await fifth.ws.recv()
+            assert closed.value.rcvd.code == 1013  # Try again later
         for client in clients:
             await client.until(is_heartbeat)
             await client.__aexit__()
@@ -156,6 +157,30 @@ def test_wifi_clients_need_a_token_and_follow_the_battery(online):
     assert power.usb_voltage_mv < 1000
 
 
+@pytest.mark.parametrize("ip_config, method, addresses", [
+    ({"ip_method": "dhcp"}, 0, ("0.0.0.0", "0.0.0.0", "0.0.0.0")),  # none yet
+    ({"ip_method": "static", "address": "10.0.2.16", "mask": "255.255.255.0",
+      "gateway": "10.0.2.2"}, 1, ("10.0.2.16", "10.0.2.2", "255.255.255.0")),
+])
+def test_joining_reports_the_method_that_the_network_is_joined_with(device, ip_config, method,
+                                                                   addresses):
+    body = {"ssid": "Workshop", "password": "workshop-wifi", "security": "WPA2",
+            "ip_config": ip_config}
+
+    async def scenario():
+        async with StreamClient(device.usb) as client:
+            await client.command(enable=True)
+            reply = await asyncio.to_thread(device.usb.post, "/api/wifi/connect", json=body)
+            assert reply.status == 200
+            return await client.updates_until(
+                "wifi", lambda wifi: wifi.HasField("active") and wifi.active.status == 1)
+
+    joining = run(device, scenario)  # CONNECTING
+    (address,) = joining.ip_addresses
+    assert address.method == method
+    assert (address.address, address.gateway, address.netmask) == addresses
+
+
 class SilentProtocol(websockets.WebSocketClientProtocol):
     """Never answers a ping."""
 
@@ -168,9 +193,10 @@ def test_a_client_that_stops_answering_pings_is_closed_10_to_20_s_later(device):
         async with StreamClient(device.usb, create_protocol=SilentProtocol,
                                 ping_interval=None) as client:
             started = time.monotonic()
-            with pytest.raises(websockets.ConnectionClosed):
+            with pytest.raises(websockets.ConnectionClosed) as closed:
                 while True:
                     await client.ws.recv()
+            assert closed.value.rcvd.code == 1011
             return time.monotonic() - started
 
     assert 10 <= run(device, scenario) <= 21
@@ -368,6 +394,22 @@ def free_heap(shell) -> int:
     return int(re.search(r"Free heap size: (\d+)", shell.run("free"))[1])
 
 
+async def snapshot_when_there_is_room(device):
+    """A snapshot for a new client. Clients that have just vanished may still hold their slots
+    until the device has seen them go; it turns the newcomer away with 1013, and it tries again."""
+    while True:
+        try:
+            async with StreamClient(device.usb) as client:
+                await client.command(enable=True)
+                if (await client.next()).HasField("error"):
+                    continue
+                await client.command(send="all")
+                return await client.until(lambda state: len(state.updates) > 1)
+        except websockets.ConnectionClosed as closed:
+            if closed.rcvd is None or closed.rcvd.code != 1013:
+                raise
+
+
 def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
     """Random clients that ask for snapshots and drop their connections mid-stream, from a fixed
     seed, while the front display animates."""
@@ -377,23 +419,25 @@ def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
         clients = []
         for _ in range(200):
             action = choose.randrange(4)
-            if action == 0 and len(clients) < 4:
-                client = StreamClient(device.usb, close_timeout=0.1)
-                await client.__aenter__()
-                clients.append(client)
-                await client.command(enable=True)
-            elif action == 1 and clients:
-                await choose.choice(clients).command(send="all")
-            elif action == 2 and clients:
-                clients.pop(choose.randrange(len(clients))).ws.transport.abort()
-            else:
-                await asyncio.sleep(choose.random() * 0.05)
+            try:
+                if action == 0 and len(clients) < 4:
+                    client = StreamClient(device.usb, close_timeout=0.1)
+                    await client.__aenter__()
+                    clients.append(client)
+                    await client.command(enable=True)
+                elif action == 1 and clients:
+                    await choose.choice(clients).command(send="all")
+                elif action == 2 and clients:
+                    clients.pop(choose.randrange(len(clients))).ws.transport.abort()
+                else:
+                    await asyncio.sleep(choose.random() * 0.05)
+            except websockets.ConnectionClosed as closed:
+                # Turned away while a client that had just vanished still held its slot.
+                assert closed.rcvd is not None and closed.rcvd.code == 1013
+                clients = [client for client in clients if client.ws.open]
         for client in clients:
             client.ws.transport.abort()
-        async with StreamClient(device.usb) as client:
-            await client.command(enable=True)
-            await client.command(send="all")
-            return await client.until(lambda state: len(state.updates) > 1)
+        return await snapshot_when_there_is_room(device)
 
     with Shell(device) as shell:
         run(device, scenario)  # Once, for what the first streams leave to the next.

@@ -20,6 +20,11 @@ constexpr daxo::Milliseconds kLongestReconnectDelay = 60s;
 constexpr std::chrono::seconds kKeepAlive = 600s;
 constexpr size_t kMaxPendingBytes = 51200;
 
+/// A PUBLISH beside its topic, payload and properties: fixed header, lengths, packet id.
+constexpr size_t kPublishOverhead = 5 + 2 + 2 + 4;
+/// A property beside its value: its id, and a length or the width of an integer.
+constexpr size_t kPropertyOverhead = 5;
+
 constexpr uint8_t kProtocolVersion = 5;
 constexpr uint8_t kReasonNotAuthorized = 0x87;
 
@@ -90,6 +95,20 @@ bool MqttConnection::publish(MqttScope scope, MqttQos qos, const char* name,
     std::vector<mg_mqtt_prop> encoded(properties.size());
     std::ranges::transform(properties, encoded.begin(), mqtt_encode_property);
     const daxo::String topic = topic_path(scope, "up", name);
+    // A broker closes the connection on a packet above its limit, so such a message is refused.
+    size_t packet_size = kPublishOverhead + daxo_string_size(topic) + payload.size();
+    for (const mg_mqtt_prop& property : encoded)
+        packet_size += kPropertyOverhead + property.val.len;
+    if (packet_size > max_packet_size_) {
+        DAXO_LOG_W(kTag, "Dropping %zu bytes from topic '%s': the broker takes %zu", payload.size(),
+                   name, max_packet_size_);
+        return false;
+    }
+    // Without room for it the connection itself would be dropped.
+    if (!memmgr_can_allocate(conn_->send.len + packet_size)) {
+        DAXO_LOG_W(kTag, "Dropping %zu bytes from topic '%s': no room", payload.size(), name);
+        return false;
+    }
     const mg_mqtt_opts options = {
         .topic = mg_str(topic.c_str()),
         .message = mg_str_n(payload.data(), payload.size()),
@@ -214,6 +233,17 @@ void MqttConnection::on_tcp_connected() {
     set_status(MqttStatusError);
 }
 
+void MqttConnection::take_packet_limit(const mg_mqtt_message& packet) {
+    max_packet_size_ = kMqttMaxPacketSize;
+    mg_mqtt_prop property;
+    auto& message = const_cast<mg_mqtt_message&>(packet);
+    for (size_t at = 0; (at = mg_mqtt_next_prop(&message, &property, at)) > 0;) {
+        if (property.id == MQTT_PROP_MAXIMUM_PACKET_SIZE && property.iv > 0) {
+            max_packet_size_ = property.iv;
+        }
+    }
+}
+
 void MqttConnection::on_connect_answered(uint8_t code) {
     if (code != 0) return DAXO_LOG_E(kTag, "MQTT Connect error, code 0x%02X", code);
     DAXO_LOG_I(kTag, "MQTT Connected");
@@ -226,6 +256,7 @@ void MqttConnection::on_connect_answered(uint8_t code) {
 
 void MqttConnection::on_packet(const mg_mqtt_message& packet) {
     switch (packet.cmd) {
+    case MQTT_CMD_CONNACK: return take_packet_limit(packet);
     case MQTT_CMD_SUBACK: return on_subscribe_answered(packet.dgram.buf[packet.dgram.len - 1]);
     case MQTT_CMD_PINGRESP: return DAXO_LOG_D(kTag, "<- PONG");
     case MQTT_CMD_PINGREQ: DAXO_LOG_D(kTag, "PING request received"); return mg_mqtt_pong(conn_);

@@ -21,6 +21,9 @@ struct MqttSubscription {
 };
 
 /// For the service's thread only, `wake` aside.
+/// The largest packet that the protocol can express.
+inline constexpr size_t kMqttMaxPacketSize = 268435455 + 5;
+
 class MqttConnection : daxo::Pinned {
 public:
     /// Each connect uses what `config` and `saved_state` then hold.
@@ -66,6 +69,7 @@ private:
     void on_tcp_connected();
     void on_connect_answered(uint8_t code);
     void on_packet(const mg_mqtt_message& packet);
+    void take_packet_limit(const mg_mqtt_message& packet);
     void on_subscribe_answered(uint8_t code);
     void on_message(const MqttMessage& message);
     void on_closed();
@@ -86,4 +90,7 @@ private:
     daxo::Milliseconds reconnect_delay_ = kFirstReconnectDelay;
     bool is_wifi_up_ = false;
     bool should_reconnect_now_ = false;
+    /// The largest packet that the broker takes, as its CONNACK said; the protocol's own limit when
+    /// it said nothing.
+    size_t max_packet_size_ = kMqttMaxPacketSize;
 };

@@ -48,7 +48,11 @@ std::string_view MqttMessage::name() const {
 
 mg_mqtt_prop mqtt_encode_property(const MqttProperty& property) {
     const PropertyRow& row = row_of(property.type);
-    if (row.is_text) return {.id = row.id, .val = mg_str(property.value.string)};
+    if (row.is_text) {
+        const char* text = property.value.string;
+        return {.id = row.id,
+                .val = property.string_size ? mg_str_n(text, property.string_size) : mg_str(text)};
+    }
     return {.id = row.id, .iv = property.value.integer};
 }
 
@@ -74,7 +78,10 @@ bool mqtt_message_get_string_property(const MqttMessage* message, MqttPropertyTy
             DAXO_LOG_E(kMqttTag, "Malformed response topic");
         }
     }
-    daxo_string_set_strn(value, text.len > 0 ? text.buf : "", text.len);
+    // Byte by byte: correlation data is binary, and a copy as text would end at its first zero.
+    daxo_string_reset(value);
+    daxo_string_reserve(value, text.len);
+    for (size_t at = 0; at < text.len; ++at) daxo_string_push_back(value, text.buf[at]);
     return true;
 }
 

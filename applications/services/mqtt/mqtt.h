@@ -67,6 +67,9 @@ struct MqttProperty {
         uint32_t integer;
         const char* string;
     } value;
+    /// Bytes of the text. Correlation data is binary and may hold zeros, so it needs its size; 0
+    /// takes the text up to its terminator.
+    size_t string_size = 0;
 };
 
 /// The strings are the caller's; those that are null are left out.
@@ -119,7 +122,8 @@ void mqtt_unsubscribe(Mqtt* instance, MqttSubscription* subscription);
 const void* mqtt_message_get_data(const MqttMessage* message, size_t* size);
 
 /// False when the property is absent or empty. A response topic is shortened to what `mqtt_publish`
-/// takes. Asking for a property of the other kind stops the system.
+/// takes; correlation data comes byte for byte, zeros included (the string's size counts them).
+/// Asking for a property of the other kind stops the system.
 bool mqtt_message_get_string_property(const MqttMessage* message, MqttPropertyType type,
                                       DaxoString* value);
 bool mqtt_message_get_integer_property(const MqttMessage* message, MqttPropertyType type,

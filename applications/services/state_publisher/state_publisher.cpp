@@ -1,6 +1,7 @@
 #include "applications/services/state_publisher/state_publisher.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,6 @@ constexpr size_t kSequentialUpdatesMax = 128;
 constexpr uint32_t kControlQueueSize = 64;
 constexpr uint32_t kPublishQueueSize = 16;
 constexpr daxo::Milliseconds kHeartbeatPeriod = 991ms;
-constexpr daxo::Milliseconds kControlPostTimeout = 3000ms;
 /// The deepest fetch, of the updater's settings, takes some 1.7 KiB on the chip (the stack report);
 /// the rest is room for a log line's sink and for what a source may add.
 constexpr uint32_t kFetchStack = 4096;
@@ -34,6 +34,7 @@ constexpr pb_size_t kKindsKeptBySnapshot[] = {KVZ_State_StateUpdate_update_state
 
 enum MessageType : uint8_t {
     MessageTypeTransportResumed,
+    MessageTypeSnapshotOwed,
     MessageTypesCount,
 };
 
@@ -49,6 +50,10 @@ struct PublishMessage {
 
 struct Transport {
     bool valid = false;
+    /// Asked for and not yet handed over: asking again adds nothing.
+    bool snapshot_owed = false;
+    /// Tells a slot's transports apart, for a snapshot gathered while one left and another came.
+    uint32_t generation = 0;
     uint8_t flags = 0;
     uint32_t frame_interval_ms = 0;
     RateLimiter limiter{};
@@ -58,6 +63,7 @@ struct Transport {
     void* cb_context = nullptr;
 
     void forget_pending() {
+        snapshot_owed = false;
         seq_updates = {};  // with its capacity: the slot outlives the transport
         for (SharedStateUpdate& update : state_updates) update.reset();
     }
@@ -91,6 +97,7 @@ private:
     void on_control(const ControlMessage& message);
     void on_publish(const PublishMessage& first);
     void on_heartbeat();
+    void send_owed_snapshots();
     void on_rate_limiter_timer();
     void restart_rate_limiter_timer(uint32_t wait_ms);
     uint32_t send_out(uint8_t flags, bool heartbeat);
@@ -112,6 +119,7 @@ private:
     daxo::Owned<ScreenStreamer, screen_streamer_free> screen_streamer_front_;
     daxo::Mutex transports_mutex_{DaxoMutexTypeRecursive};
     std::array<Transport, kTransportSlots> transports_;
+    std::atomic<bool> resume_posted_ = false;
     daxo::Owned<DaxoEventFlag, daxo_event_flag_free> fetch_flags_{daxo_event_flag_alloc()};
     std::unique_ptr<daxo::Thread> fetch_thread_;
     StateSources* sources_ = nullptr;
@@ -145,6 +153,7 @@ StatePublisherTransportHandle StatePublisher::add_transport(
 
     Transport& transport = transports_[slot];
     transport.valid = true;
+    ++transport.generation;
     transport.flags = 1 << transport_class;
     transport.frame_interval_ms = frame_interval_ms;
     transport.limiter = rate_limiter_init(limit);
@@ -179,38 +188,72 @@ void StatePublisher::set_paused(StatePublisherTransportHandle handle, bool pause
     const ControlMessage resumed{MessageTypeTransportResumed};
     if (daxo_thread_get_current_id() == main_thread_id_) {
         on_control(resumed);
-    } else if (!control_queue_.put(resumed, kControlPostTimeout)) {
+        return;
+    }
+    // One message sends out to every transport, so one is enough however many resume meanwhile;
+    // and the caller, a transport's own thread, is never held for it.
+    if (resume_posted_.exchange(true)) return;
+    if (!control_queue_.put(resumed, 0ms)) {
+        resume_posted_ = false;
         DAXO_LOG_E(kTag, "Failed to put an item into message queue.");
     }
 }
 
 void StatePublisher::send_complete_snapshot(StatePublisherTransportHandle handle) {
     {
-        // Emptied before gathering, so that an update filed meanwhile is sent after the snapshot.
         daxo::Lock lock{transports_mutex_};
-        std::array<SharedStateUpdate, std::size(kKindsKeptBySnapshot)> kept;
-        auto& pending = transport(handle).state_updates;
-        for (size_t i = 0; i < kept.size(); ++i)
-            kept[i] = std::move(pending[kKindsKeptBySnapshot[i]]);
-        for (SharedStateUpdate& update : pending) update.reset();
-        for (size_t i = 0; i < kept.size(); ++i)
-            pending[kKindsKeptBySnapshot[i]] = std::move(kept[i]);
+        if (std::exchange(transport(handle).snapshot_owed, true)) return;
     }
+    // Gathered on this service's thread, never the caller's: a client that asks again and again
+    // must not hold the thread that serves it and others. Should the message find no room, the
+    // next heartbeat hands the snapshot over.
+    if (!control_queue_.put({MessageTypeSnapshotOwed}, 0ms)) {
+        DAXO_LOG_W(kTag, "Control queue full, snapshot delayed");
+    }
+}
 
+void StatePublisher::send_owed_snapshots() {
+    struct Owed {
+        size_t slot;
+        uint32_t generation;
+    };
+    std::vector<Owed> owed;
+    {
+        // A paused transport's snapshot waits for its resume, as everything else does. Its pending
+        // updates are emptied before gathering, so that one filed meanwhile is sent after it.
+        daxo::Lock lock{transports_mutex_};
+        for (size_t slot = 0; slot < kTransportSlots; ++slot) {
+            Transport& each = transports_[slot];
+            if (!each.valid || !each.snapshot_owed || each.limiter.paused) continue;
+            owed.push_back({slot, each.generation});
+            std::array<SharedStateUpdate, std::size(kKindsKeptBySnapshot)> kept;
+            auto& pending = each.state_updates;
+            for (size_t i = 0; i < kept.size(); ++i)
+                kept[i] = std::move(pending[kKindsKeptBySnapshot[i]]);
+            for (SharedStateUpdate& update : pending) update.reset();
+            for (size_t i = 0; i < kept.size(); ++i)
+                pending[kKindsKeptBySnapshot[i]] = std::move(kept[i]);
+        }
+    }
+    if (owed.empty()) return;
+
+    // One gathering serves every transport that waits for one.
     const std::vector<SharedStateUpdate> snapshot = state_publisher_collect_all(sources_);
     std::vector<const KVZ_State_StateUpdate*> updates;
     updates.reserve(snapshot.size());
     for (const SharedStateUpdate& update : snapshot) updates.push_back(update.get());
     ByteArray_t encoded{};
-    if (!state_encode(time_get_timestamp_ms(), updates, nullptr, &encoded)) return;
+    const bool is_encoded = state_encode(time_get_timestamp_ms(), updates, nullptr, &encoded);
+    SharedByteArray_t* message = is_encoded ? shared_byte_array_alloc(&encoded) : nullptr;
 
-    SharedByteArray_t* message = shared_byte_array_alloc(&encoded);
-    {
-        daxo::Lock lock{transports_mutex_};
-        const Transport& slot = transport(handle);
-        slot.cb(message, slot.cb_context);
+    daxo::Lock lock{transports_mutex_};
+    for (const Owed& each : owed) {
+        Transport& slot = transports_[each.slot];
+        if (!slot.valid || slot.generation != each.generation) continue;
+        slot.snapshot_owed = false;
+        if (message) slot.cb(message, slot.cb_context);
     }
-    shared_byte_array_release(message);
+    if (message) shared_byte_array_release(message);
 }
 
 void StatePublisher::schedule(KVZ_State_StateUpdate* update, uint8_t flags) {
@@ -238,8 +281,12 @@ void StatePublisher::store(KVZ_State_StateUpdate* update, uint8_t flags) {
 }
 
 void StatePublisher::on_control(const ControlMessage& message) {
-    daxo_check(message.type == MessageTypeTransportResumed);
-    restart_rate_limiter_timer(send_out(StreamFlagAll, false));
+    daxo_check(message.type < MessageTypesCount);
+    send_owed_snapshots();
+    if (message.type == MessageTypeTransportResumed) {
+        resume_posted_ = false;
+        restart_rate_limiter_timer(send_out(StreamFlagAll, false));
+    }
 }
 
 void StatePublisher::on_publish(const PublishMessage& first) {
@@ -252,6 +299,7 @@ void StatePublisher::on_publish(const PublishMessage& first) {
         heartbeat |= message->heartbeat;
     } while ((message = publish_queue_.take(0ms)));
 
+    send_owed_snapshots();
     restart_rate_limiter_timer(heartbeat ? send_out(StreamFlagAll, true) : send_out(flags, false));
 }
 
@@ -288,7 +336,8 @@ uint32_t StatePublisher::send_out(uint8_t flags, bool heartbeat) {
     const int64_t now = monotonic_ms();
     uint32_t wait_ms = kRateLimiterNoWait;
     for (Transport& slot : transports_) {
-        if (!slot.valid || !(slot.flags & flags)) continue;
+        // One that waits for a snapshot gets it first, and what was filed since after it.
+        if (!slot.valid || !(slot.flags & flags) || slot.snapshot_owed) continue;
         Send send{this, &slot};
         wait_ms = std::min(wait_ms, rate_limiter_send_if_allowed(&slot.limiter, now, Send::call,
                                                                  &send, heartbeat));

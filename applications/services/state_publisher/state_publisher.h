@@ -51,8 +51,8 @@ struct RateLimiterLimit {
     uint32_t max_packet_count;
 };
 
-/// Gets one encoded `KVZ.State.State`, on the publisher's thread (on the caller's for a complete
-/// snapshot) with the transports lock held, so it returns soon. The message is not to be changed.
+/// Gets one encoded `KVZ.State.State`, on the publisher's thread with the transports lock held, so
+/// it returns soon. The message is not to be changed.
 /// To keep it past the call, take a reference with `shared_byte_array_retain` and release it once
 /// the message has gone out.
 using StatePublisherPublishCb = void (*)(const SharedByteArray_t* data, void* context);
@@ -76,8 +76,9 @@ void state_publisher_set_rate_limit(StatePublisher* instance, StatePublisherTran
 void state_publisher_set_paused(StatePublisher* instance, StatePublisherTransportHandle handle,
                                 bool paused);
 
-/// Gathers the whole state, with a picture of the front display, and hands it to the transport's
-/// callback at once, on this thread and outside its rate limit. Asks the services, so it may wait.
+/// Has the whole state, with a picture of the front display, gathered on the publisher's thread and
+/// handed to the transport's callback soon, outside its rate limit (after a pause, once resumed).
+/// Returns at once. Asking again before it has been handed over adds nothing.
 void state_publisher_send_complete_snapshot(StatePublisher* instance,
                                             StatePublisherTransportHandle handle);
 

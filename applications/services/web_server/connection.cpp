@@ -10,6 +10,7 @@
 #include "applications/services/web_server/access_log.h"
 #include "applications/services/web_server/admission.h"
 #include "applications/services/web_server/web_server.h"
+#include "applications/services/web_server/websocket.h"
 #include "lib/daxo/daxo.h"
 
 // Mongoose parses no further request while `pfn_data` is set, and clears it when a reply is queued
@@ -136,12 +137,15 @@ void HttpConnection::on_event(int event, void* data, std::span<const HttpHandler
         if (state_.stage == Stage::Body) on_request(static_cast<mg_http_message*>(data), routes);
         return;
     case MG_EV_WS_OPEN:
+        websocket_guard(conn_);
         if (context) context->on_open(conn_);
         return;
     case MG_EV_WS_MSG:
-    case MG_EV_WS_CTL:
-        if (context) context->on_message(conn_, static_cast<mg_ws_message*>(data));
+    case MG_EV_WS_CTL: {
+        auto* message = static_cast<mg_ws_message*>(data);
+        if (context && websocket_admits(conn_, message)) context->on_message(conn_, message);
         return;
+    }
     case MG_EV_READ:
         on_input();
         run_context(0);

@@ -93,7 +93,7 @@ void Wifi::process() {
     case WifiRequestTypeScan:
     case WifiRequestTypeBackendInfo: return send();
     case WifiRequestTypeConnect:
-        state_.move_to_connecting(current_->network.credentials);
+        state_.move_to_connecting(current_->network);
         DAXO_LOG_I(kTag, "Connecting to \"%s\"", current_->network.credentials.ssid);
         return send();
     case WifiRequestTypeDisconnect:

@@ -77,11 +77,14 @@ void WifiPublishedState::move_to(WifiState next) {
     info_.update([&](WifiInfo& info) { wifi_state_transition(info, next); });
 }
 
-void WifiPublishedState::move_to_connecting(const WifiCredentials& credentials) {
+void WifiPublishedState::move_to_connecting(const WifiSettingsV1& network) {
     info_.update([&](WifiInfo& info) {
         wifi_state_transition(info, WifiStateConnecting);
-        std::ranges::copy(credentials.ssid, info.ssid);
-        info.security_mode = credentials.security_mode;
+        std::ranges::copy(network.credentials.ssid, info.ssid);
+        info.security_mode = network.credentials.security_mode;
+        // Until the network's addresses are in effect, the ones it is being joined with: none yet
+        // for DHCP, those given for a static configuration.
+        info.ip_config = network.ip_config;
     });
 }
 

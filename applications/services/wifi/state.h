@@ -2,6 +2,7 @@
 #pragma once
 
 #include "applications/services/wifi/records.h"
+#include "applications/services/wifi/settings.h"
 #include "lib/daxo/channel.h"
 
 /// Ok, or what a request of that type is refused with in that state.
@@ -15,7 +16,8 @@ public:
     WifiState state() const { return info().state; }
 
     void move_to(WifiState next);
-    void move_to_connecting(const WifiCredentials& credentials);
+    /// Reports the addresses that the network is joined with until those in effect are known.
+    void move_to_connecting(const WifiSettingsV1& network);
     void move_to_connected(const WifiIpConfig& in_effect);
     void take_report(const WifiBackendInfo& report);
 

@@ -1,7 +1,10 @@
 """A real broker (tests/broker.sh) for one device, and the device's cloud settings."""
 
 import json
+import os
+import socket
 import subprocess
+import threading
 from collections import Counter
 from pathlib import Path
 
@@ -38,13 +41,15 @@ def configure(device: Device, url: str, *, linked: bool, roots: str = "", **conf
 class Cloud:
     """Speaks MQTT 5 over TLS 1.3 only, and only to a client with `device`'s certificate."""
 
-    def __init__(self, device: Device, folder: Path):
+    def __init__(self, device: Device, folder: Path, max_packet_size: int = 0):
         self.device = device
         self.folder = folder
         self._taken = Counter()
         folder.mkdir()
         (folder / "clients.pem").write_text(device.control("GET", "/radio/root.pem").text)
-        self._process = subprocess.Popen([SCRIPT, GATEWAY], cwd=folder, stdin=subprocess.PIPE)
+        limit = {"MAX_PACKET_SIZE": str(max_packet_size)} if max_packet_size else {}
+        self._process = subprocess.Popen([SCRIPT, GATEWAY], cwd=folder, stdin=subprocess.PIPE,
+                                         env={**os.environ, **limit})
         port = folder / "port"
         wait_for(lambda: port.exists() or self._process.poll() is not None, "the broker")
         self.url = f"mqtts://{GATEWAY}:{int(port.read_text())}"
@@ -94,3 +99,63 @@ class Cloud:
         command = ["mosquitto_pub", "--unix", "socket", "-V", "5", "-q", "2"]
         message = ["-t", f"{root}/down/v1/{name}", *(["-m", text] if text else ["-n"])]
         subprocess.run([*command, *message, *options], cwd=self.folder, check=True)
+
+
+class CloudClient:
+    """The cloud's side as an MQTT 5 client of the broker's local socket, for what the command-line
+    clients cannot send: requests with binary correlation data, many at once. `answers` maps each
+    correlation datum to the payloads that came back with it."""
+
+    def __init__(self, cloud: Cloud, reply_to: str = "reply"):
+        import paho.mqtt.client as mqtt  # Only the tests that use it need it.
+        from paho.mqtt.packettypes import PacketTypes
+
+        socket_path = str(cloud.folder / "socket")
+
+        class UnixClient(mqtt.Client):
+            def _create_socket_connection(self):
+                connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                connection.connect(socket_path)
+                return connection
+
+        self._properties = lambda: mqtt.Properties(PacketTypes.PUBLISH)
+        self.root = f"sessions/{ACCOUNT['session_id']}"
+        self.reply_to = f"{self.root}/up/v1/{reply_to}"
+        self.answers: dict[bytes, list[bytes]] = {}
+        self._lock = threading.Lock()
+        self._subscribed = threading.Event()
+        self._client = UnixClient(client_id="cloud", protocol=mqtt.MQTTv5)
+        self._client.on_message = self._on_message
+        self._client.on_subscribe = lambda *_: self._subscribed.set()
+        self._client.connect("localhost", 1)
+        self._client.loop_start()
+        self._client.subscribe(self.reply_to, qos=1)
+        assert self._subscribed.wait(PATIENCE_S)
+
+    def _on_message(self, _client, _data, message) -> None:
+        correlation = getattr(message.properties, "CorrelationData", None)
+        with self._lock:
+            self.answers.setdefault(correlation, []).append(message.payload)
+
+    def request(self, http: bytes, correlation: bytes) -> None:
+        properties = self._properties()
+        properties.ResponseTopic = self.reply_to
+        properties.CorrelationData = correlation
+        self._client.publish(f"{self.root}/down/v1/http-request", http, qos=2,
+                             properties=properties).wait_for_publish(PATIENCE_S)
+
+    def await_answers(self, correlations) -> dict[bytes, list[bytes]]:
+        """Waits until each has an answer, and returns them all."""
+        wait_for(lambda: all(c in self.answers for c in correlations), "the answers")
+        with self._lock:
+            return dict(self.answers)
+
+    def close(self) -> None:
+        self._client.loop_stop()
+        self._client.disconnect()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()

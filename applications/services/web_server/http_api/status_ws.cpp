@@ -11,6 +11,7 @@
 #include "applications/services/web_server/connection_context.h"
 #include "applications/services/web_server/http_api/modules.h"
 #include "applications/services/web_server/web_server.h"
+#include "applications/services/web_server/websocket.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
@@ -21,8 +22,8 @@ constexpr size_t kMaxClients = 4;
 constexpr uint32_t kQueueSize = 8;
 constexpr uint32_t kPauseAbove = 5;  ///< Queued frames above which the publisher holds back.
 constexpr uint32_t kResumeAtMost = 2;
-constexpr daxo::Milliseconds kPutTimeout = 10ms;
 constexpr uint64_t kHeartbeatMs = 10000;
+constexpr uint64_t kBadRequestLogPeriodMs = 1000;
 
 /// What may wait unsent in the connection before frames stay in the queue. A client that stops
 /// reading would otherwise grow the buffer until the heap is gone, and never be paused.
@@ -57,6 +58,7 @@ private:
     void on_timeout(mg_connection* conn) override { on_wakeup(conn); }
 
     void on_text(std::string_view text);
+    void note_bad_request();
     void set_enabled(bool enabled);
     void send_frames(mg_connection* conn);
     void on_heartbeat();
@@ -70,6 +72,11 @@ private:
     StatusStreaming& parent_;
     size_t slot_;
     std::atomic<ClientState> state_ = ClientStateHandshake;
+    uint32_t skipped_ = 0;  ///< Messages that found the queue full since one last fitted.
+    /// Set under the publisher's lock, so a resume that sees it comes after the pause.
+    std::atomic<bool> is_paused_ = false;
+    uint64_t bad_request_logged_ms_ = 0;
+    uint32_t bad_requests_unlogged_ = 0;
     mg_timer* heartbeat_timer_ = nullptr;
     StatePublisherTransportHandle transport_handle_ = kStatePublisherNoTransport;
     daxo::Queue<const SharedByteArray_t*> queue_{kQueueSize};
@@ -111,6 +118,7 @@ Client::~Client() {
         mg_free(heartbeat_timer_);
     }
     while (const auto data = queue_.take(0ms)) shared_byte_array_release(*data);
+    if (skipped_) DAXO_LOG_E(kTag, "Queue overflow, update skipped (%lu)", (unsigned long)skipped_);
     parent_.free_slot(slot_);
 }
 
@@ -156,7 +164,21 @@ void Client::on_text(std::string_view text) {
         state_publisher_send_complete_snapshot(parent_.state_publisher, transport_handle_);
         acted = true;
     }
-    if (!acted) DAXO_LOG_E(kTag, "bad request");
+    if (!acted) note_bad_request();
+}
+
+// A line for each of a burst of them would hold this thread, and every other client, for as long
+// as the log takes to write them: the rest of a second's are counted into the next line.
+void Client::note_bad_request() {
+    const uint64_t now = mg_millis();
+    if (now - bad_request_logged_ms_ < kBadRequestLogPeriodMs && bad_request_logged_ms_ != 0) {
+        ++bad_requests_unlogged_;
+        return;
+    }
+    bad_request_logged_ms_ = now;
+    if (bad_requests_unlogged_ == 0) return DAXO_LOG_E(kTag, "bad request");
+    DAXO_LOG_E(kTag, "bad request (and %lu more)",
+               (unsigned long)std::exchange(bad_requests_unlogged_, 0));
 }
 
 void Client::set_enabled(bool enabled) {
@@ -168,21 +190,28 @@ void Client::set_enabled(bool enabled) {
     } else if (!enabled && registered) {
         state_publisher_del_transport(parent_.state_publisher, transport_handle_);
         transport_handle_ = kStatePublisherNoTransport;
+        is_paused_ = false;  // The next transport starts unpaused.
     }
 }
 
 // On the publisher's thread, with its transports lock held: so the transport cannot be deleted
-// meanwhile, and this only queues.
+// meanwhile, and this only queues. It never waits for room, as that would hold every other
+// transport: a paused transport gets nothing, so a full queue means a client that does not read,
+// and what does not fit is dropped, counted once each.
 void Client::on_publish(const SharedByteArray_t* data) {
     daxo_check(state_ != ClientStateHandshake);
-    const DaxoStatus status = daxo_message_queue_put(queue_, &data, kPutTimeout.count());
-    if (status == DaxoStatusOk) {
-        shared_byte_array_retain(data);
-        if (daxo_message_queue_get_count(queue_) > kPauseAbove) {
+    shared_byte_array_retain(data);
+    if (!queue_.put(data, 0ms)) {
+        shared_byte_array_release(data);
+        ++skipped_;
+    } else {
+        if (skipped_) {
+            DAXO_LOG_E(kTag, "Queue overflow, update skipped (%lu)", (unsigned long)skipped_);
+            skipped_ = 0;
+        }
+        if (daxo_message_queue_get_count(queue_) > kPauseAbove && !is_paused_.exchange(true)) {
             state_publisher_set_paused(parent_.state_publisher, transport_handle_, true);
         }
-    } else {
-        DAXO_LOG_E(kTag, "Queue overflow, update skipped (%u)", static_cast<unsigned>(status));
     }
     wake();
 }
@@ -205,7 +234,9 @@ void Client::on_wakeup(mg_connection* conn) {
         state_ = ClientStateWaitingPong;
         mg_ws_send(conn, "", 0, WEBSOCKET_OP_PING);
         break;
-    case ClientStateInvalid: conn->is_draining = 1; break;
+    case ClientStateInvalid:
+        websocket_close(conn, WebSocketCloseInternalError, "ping timeout");
+        break;
     case ClientStateHandshake:
     case ClientStateWaitingPong: break;
     }
@@ -222,7 +253,10 @@ void Client::send_frames(mg_connection* conn) {
     const uint32_t queued = daxo_message_queue_get_count(queue_);
     // The rest goes as the client reads.
     if (queued) set_timeout(kDrainPoll);
-    if (transport_handle_ != kStatePublisherNoTransport && queued <= kResumeAtMost) {
+    // Only a transport that was paused is resumed: the call takes the publisher's lock, which a
+    // transport's publish may hold for a while, and this thread serves every client.
+    if (transport_handle_ != kStatePublisherNoTransport && queued <= kResumeAtMost &&
+        is_paused_.exchange(false)) {
         state_publisher_set_paused(parent_.state_publisher, transport_handle_, false);
     }
 }
@@ -234,7 +268,7 @@ void RejectedClient::on_open(mg_connection* conn) {
         mg_ws_send(conn, message.ptr, message.size, WEBSOCKET_OP_BINARY);
     }
     byte_array_clear(&message);
-    conn->is_draining = 1;
+    websocket_close(conn, WebSocketCloseTryAgainLater, "no room for another client");
 }
 
 bool open_state_publisher() {

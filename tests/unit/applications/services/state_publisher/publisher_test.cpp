@@ -100,12 +100,20 @@ TEST_F(StatePublisherTest, ASnapshotHoldsTheWholeStateAndLeavesUpdateProgressPen
     file_brightness(10);
 
     const size_t seen = sink.messages().size();
-    state_publisher_send_complete_snapshot(publisher_, sink.handle());
-    const Sink::Message snapshot = sink.next(seen, 0ms);
-    EXPECT_THAT(wire::kinds(snapshot), ElementsAre(3, 2, 4, 9, 14, 12, 15, 13, 1, 8, 5, 10));
-
+    // Asked for again and again while paused, it comes once, on the resume, before what waited.
+    for (int i = 0; i < 50; ++i) state_publisher_send_complete_snapshot(publisher_, sink.handle());
     state_publisher_set_paused(publisher_, sink.handle(), false);
+    const Sink::Message snapshot = sink.next(seen);
+    EXPECT_THAT(wire::kinds(snapshot), ElementsAre(3, 2, 4, 9, 14, 12, 15, 13, 1, 8, 5, 10));
     EXPECT_THAT(filed_kinds(sink.next(seen + 1)), ElementsAre(6));  // the brightness went
+
+    // The requests made one snapshot; the heartbeats that follow bring no other.
+    daxo_delay_ms(2500);
+    const auto messages = sink.messages();
+    EXPECT_EQ(std::ranges::count_if(
+                  messages,
+                  [](const Sink::Message& message) { return wire::kinds(message).size() >= 11; }),
+              1);
 }
 
 TEST_F(StatePublisherTest, AddingAndDeletingInABurstHangsNothing) {
