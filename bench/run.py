@@ -21,6 +21,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 sys.path[:0] = [str(ROOT / "tests" / "device"), str(ROOT / "tools")]
 
+import cortex.cycles as cycles
 from figure import Figure, number
 from harness.device import DeviceFactory
 
@@ -91,8 +92,11 @@ def chip_benches() -> Iterator[Figure]:
     # Each bench on a boot of its own finds the heap as every other does, whichever run before.
     names = re.findall(r"^bench\t(\S+)$", boot("list"), re.MULTILINE)
     with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
-        output = "".join(pool.map(lambda name: boot(f"={name}"), names))
-    yield from figure_lines(output)
+        outputs = dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
+        output = "".join(outputs.values())
+        yield from figure_lines(output)
+        yield from cycles.figures(pool, command, {name: list(figure_lines(text))
+                                                  for name, text in outputs.items()})
 
     sys.path.insert(0, str(ROOT / "tools" / "stacks"))
     from report import case_bound, load
