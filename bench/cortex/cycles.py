@@ -32,7 +32,7 @@ FLOAT_DIVIDE = 14
 _INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\t(\S+)\s*(.*)$")
 _FUNCTION = re.compile(r"^([0-9a-f]+) <([^>]+)>:$")
 _TRACE = re.compile(r"^Trace \d+: 0x[0-9a-f]+ \[[0-9a-f]+/([0-9a-f]+)/")
-_REGISTER = re.compile(r"\b(r\d+|sb|sl|fp|ip|lr|sp|[sd]\d+)\b")
+_REGISTER = re.compile(r"\b(r\d+|sb|sl|fp|ip|lr|sp|pc|[sd]\d+)\b")
 
 
 @dataclass
