@@ -18,7 +18,8 @@ COMPILE = ["arm-none-eabi-g++", "-mcpu=cortex-m33", "-mthumb", "-Os", "-fno-exce
            "-ffunction-sections",
            "-fstack-usage", "-fcallgraph-info=su"]
 
-SOURCE = """
+# A function whose frame holds an array of ARRAY_BYTES, which the fixtures reach.
+DEEP = """
 #include <cstdint>
 [[gnu::noinline]] void fill(volatile char* buffer, int size) {
     for (int i = 0; i < size; ++i) buffer[i] = char(i);
@@ -28,6 +29,9 @@ SOURCE = """
     fill(buffer, ARRAY_BYTES);
     return buffer[7];
 }
+"""
+
+SOURCE = DEEP + """
 int32_t big_srv(void*) { return deep(); }
 int32_t small_srv(void*) { return 0; }
 // As in the firmware, a table holds the entries.

@@ -14,23 +14,17 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from fixture_test import COMPILE as FIXTURE_COMPILE, DEEP  # noqa: E402
+
 REPORT = HERE / "report.py"
 ROOT = HERE.parents[1]
-COMPILE = ["arm-none-eabi-g++", "-mcpu=cortex-m33", "-mthumb", "-Os", "-fno-exceptions",
-           "-fno-rtti", "-ffunction-sections", "-fstack-usage", "-fcallgraph-info=su"]
+COMPILE = FIXTURE_COMPILE + ["-fno-rtti"]
 
 # The runtime's entry points as the table knows them, each reduced to what the graph sees.
-PRELUDE = """
-#include <cstdint>
+PRELUDE = DEEP + """
 #include <functional>
-[[gnu::noinline]] void fill(volatile char* buffer, int size) {
-    for (int i = 0; i < size; ++i) buffer[i] = char(i);
-}
-[[gnu::noinline]] int deep() {
-    volatile char buffer[ARRAY_BYTES];
-    fill(buffer, ARRAY_BYTES);
-    return buffer[7];
-}
 [[gnu::noinline]] int shallow() { return 1; }
 volatile int chosen;
 
