@@ -8,17 +8,20 @@ QEMU (bench/cortex/), "stacks" the stack report of the firmware (tools/stacks/).
 
 import importlib
 import json
+import os
 import re
 import subprocess
 import sys
 import tempfile
 from collections.abc import Iterator
+from concurrent.futures import ThreadPoolExecutor
 from functools import partial
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path[:0] = [str(ROOT / "tests" / "device"), str(ROOT / "tools")]
 
+import cortex.cycles as cycles
 from figure import Figure, number
 from harness.device import DeviceFactory
 
@@ -75,13 +78,25 @@ def chip_benches() -> Iterator[Figure]:
     """The hot paths as Cortex-M33 code under QEMU, counted in instructions, and what each bench's
     thread used of its stack there beside the static bound of its code."""
     command = json.loads((FIRMWARE / "bench-cortex.json").read_text())["command"]
-    # QEMU writes what the image prints through semihosting to its standard error.
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         errors="replace")
-    output = run.stdout
-    if run.returncode or "\nfailed\t" in "\n" + output:
-        sys.exit(f"the Cortex-M33 benches failed:\n{output}")
-    yield from figure_lines(output)
+
+    def boot(*words: str) -> str:
+        # QEMU writes what the image prints through semihosting to its standard error.
+        arguments = ",".join(f"arg={word}" for word in ("bench", *words))
+        run = subprocess.run(command + ["-semihosting-config", f"enable=on,{arguments}"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             errors="replace")
+        if run.returncode or "\nfailed\t" in "\n" + run.stdout:
+            sys.exit(f"the Cortex-M33 benches failed:\n{run.stdout}")
+        return run.stdout
+
+    # Each bench on a boot of its own finds the heap as every other does, whichever run before.
+    names = re.findall(r"^bench\t(\S+)$", boot("list"), re.MULTILINE)
+    with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
+        outputs = dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
+        output = "".join(outputs.values())
+        yield from figure_lines(output)
+        yield from cycles.figures(pool, command, {name: list(figure_lines(text))
+                                                  for name, text in outputs.items()})
 
     sys.path.insert(0, str(ROOT / "tools" / "stacks"))
     from report import case_bound, load

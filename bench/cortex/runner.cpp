@@ -71,11 +71,16 @@ std::string_view wanted() {
     return gap == words.npos ? std::string_view{} : words.substr(gap + 1);
 }
 
+/// Each word names the benches whose names hold it; "=NAME" names one bench exactly.
 bool is_wanted(std::string_view filter, std::string_view name) {
     if (filter.empty()) return true;
     for (size_t start = 0; start <= filter.size();) {
         const size_t end = std::min(filter.find(' ', start), filter.size());
-        if (end > start && name.find(filter.substr(start, end - start)) != name.npos) return true;
+        const std::string_view word = filter.substr(start, end - start);
+        if (word.starts_with('=') ? word.substr(1) == name
+                                  : !word.empty() && name.find(word) != name.npos) {
+            return true;
+        }
         start = end + 1;
     }
     return false;
@@ -89,6 +94,13 @@ int32_t run_all(void*) {
     calibrated = true;
 
     const std::string_view filter = wanted();
+    if (filter == "list") {
+        // The benches' names, for a runner that gives each a fresh boot and so the same heap.
+        for (const bench::Case* bench = __start_benches; bench != __stop_benches; ++bench) {
+            print_line("bench\t%s\n", bench->name);
+        }
+        board::exit(true);
+    }
     for (const bench::Case* bench = __start_benches; bench != __stop_benches; ++bench) {
         if (!is_wanted(filter, bench->name)) continue;
         DaxoThread* thread = daxo_thread_alloc_ex(bench->name, bench->stack_bytes, run_case,

@@ -2,6 +2,9 @@
 # Makes the TLS bench's chains as tests/broker.sh makes the broker's: a P-256 root and the
 # broker's certificate that it signs, and the same for the device, in DER with their keys.
 #
+# The bench holds the chain that it made once, in tls/chain/, so that its figures do not move with
+# new random keys; run it again only to replace them.
+#
 # usage: tls_chain.sh FOLDER
 set -euo pipefail
 mkdir -p "$1"

@@ -21,3 +21,5 @@ add_test(NAME Firmware.StacksWithinTheirSize
     COMMAND ${ZELPORA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/stacks/report.py ${CMAKE_BINARY_DIR} --check)
 add_test(NAME Firmware.StackReportNamesTheThreadThatOverruns
     COMMAND ${ZELPORA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/stacks/fixture_test.py)
+add_test(NAME Firmware.StackReportFollowsEveryWayIn
+    COMMAND ${ZELPORA_PYTHON} ${CMAKE_SOURCE_DIR}/tools/stacks/ways_test.py)

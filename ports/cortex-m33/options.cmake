@@ -4,3 +4,6 @@ set(ZELPORA_PORT_SOURCES cortex-m33/port.cpp cortex-m33/startup.cpp cortex-m33/s
 # Debian pairs GCC's <stdint.h> with newlib's <inttypes.h>, which then lacks PRIu64 and its kin.
 set(ZELPORA_FIRMWARE_OPTIONS -ffunction-sections -fdata-sections -D__int64_t_defined=1
     -fstack-usage -fcallgraph-info=su)
+
+# Our own code's frames are all bounded, so that the stack report can prove each thread's depth.
+set(ZELPORA_OWN_CODE_OPTIONS -Werror=vla -Werror=alloca)

@@ -152,3 +152,55 @@ def image_symbols(nm: str, image: Path, graph: Graph) -> set[str]:
         for symbol in symbols:
             graph.aliases[symbol] = symbols
     return {symbol for symbols in at.values() for symbol in symbols}
+
+
+# Relocations that call or branch; any other that names a function takes its address.
+_CALL_RELOCATIONS = {"R_ARM_THM_CALL", "R_ARM_THM_JUMP24", "R_ARM_THM_JUMP19", "R_ARM_THM_JUMP11",
+                     "R_ARM_THM_JUMP8", "R_ARM_CALL", "R_ARM_JUMP24", "R_ARM_NONE", "R_ARM_V4BX"}
+_SECTION = re.compile(r"^RELOCATION RECORDS FOR \[([^\]]+)\]:$")
+_RELOCATION = re.compile(r"^[0-9a-f]+ (R_ARM_\w+)\s+(\S+)$")
+
+
+def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
+    """Which functions each function's code takes the address of, and each unit's code or data,
+    from the relocations of the objects that the build compiled (`-ffunction-sections` gives each
+    function a section of its own). Returns ({caller: [taken]}, {unit: {taken}}, [taken])."""
+    from concurrent.futures import ThreadPoolExecutor
+    by_unit: dict[str, dict[str, Function]] = {}
+    for definitions in graph.functions.values():
+        for function in definitions:
+            by_unit.setdefault(function.unit, {})[function.symbol.rpartition(":")[2]] = function
+    objects = [(path.with_name(path.name.removesuffix(".ci") + ".obj"), unit)
+               for path, unit in units.items()]
+    objects = [(path, unit) for path, unit in objects if path.exists()]
+
+    def read(entry):
+        path, _ = entry
+        return subprocess.run([objdump, "-r", str(path)], capture_output=True, text=True).stdout
+
+    with ThreadPoolExecutor(8) as pool:
+        texts = list(pool.map(read, objects))
+    takes: dict[int, dict[int, Function]] = {}
+    unit_takes: dict[str, set[int]] = {}
+    taken: dict[int, Function] = {}
+    for (_, unit), text in zip(objects, texts):
+        own = by_unit.get(unit, {})
+        caller = None
+        for line in text.splitlines():
+            if section := _SECTION.match(line):
+                name = section[1]
+                caller = own.get(name.removeprefix(".text.")) if name.startswith(".text") else None
+                continue
+            relocation = _RELOCATION.match(line)
+            if not relocation or relocation[1] in _CALL_RELOCATIONS:
+                continue
+            symbol = re.sub(r"\+0x[0-9a-f]+$", "", relocation[2]).removeprefix(".text.")
+            target = own.get(symbol) or next(iter(graph.resolve(symbol)), None)
+            if target is None:
+                continue
+            taken[id(target)] = target
+            if caller is not None:
+                takes.setdefault(id(caller), {})[id(target)] = target
+                unit_takes.setdefault(unit, set()).add(id(target))
+    return ({key: list(found.values()) for key, found in takes.items()}, unit_takes,
+            list(taken.values()))

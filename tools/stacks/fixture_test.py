@@ -18,7 +18,8 @@ COMPILE = ["arm-none-eabi-g++", "-mcpu=cortex-m33", "-mthumb", "-Os", "-fno-exce
            "-ffunction-sections",
            "-fstack-usage", "-fcallgraph-info=su"]
 
-SOURCE = """
+# A function whose frame holds an array of ARRAY_BYTES, which the fixtures reach.
+DEEP = """
 #include <cstdint>
 [[gnu::noinline]] void fill(volatile char* buffer, int size) {
     for (int i = 0; i < size; ++i) buffer[i] = char(i);
@@ -28,6 +29,9 @@ SOURCE = """
     fill(buffer, ARRAY_BYTES);
     return buffer[7];
 }
+"""
+
+SOURCE = DEEP + """
 int32_t big_srv(void*) { return deep(); }
 int32_t small_srv(void*) { return 0; }
 // As in the firmware, a table holds the entries.
@@ -83,10 +87,16 @@ void start(const char* app_id, uint32_t stack_size, Row& row) {
     daxo::Thread member_{kName, 1024, daxo::bind<&Owner::loop>(this)};
     daxo_thread_alloc_ex(app_id, kAppStack, app_callback, nullptr);
     daxo_thread_alloc_ex(row.name, row.stack_size, row.app, nullptr);
-    daxo_thread_alloc_ex(app_id, stack_size, app_callback, nullptr);
+    daxo_thread_alloc_ex(name_of(row), stack_size, app_callback, nullptr);
     daxo::start_detached("Lambda", kStack,
                          [](void* self) { return static_cast<Owner*>(self)->work(); }, this);
     daxo_thread_alloc_ex("Opaque", stack_of(row), app_callback, nullptr);
+    daxo_thread_start(daxo_thread_alloc_service("Service", 768, serve, nullptr));
+    DaxoThread* thread = daxo_thread_alloc();
+    daxo_thread_set_name(thread, "BySetters");
+    daxo_thread_set_stack_size(thread, kStack);
+    daxo_thread_set_callback(thread, serve);
+    idle = provide_kernel_task("(-_-)", 512, control_block, stack, depth);
 }
 """
 
@@ -96,15 +106,21 @@ def found_threads() -> None:
         source = Path(name) / "threads.cpp"
         source.write_text(THREADS)
         threads = {t.name: t for t in named_threads(Path(name), [source])}
-    # A table's row and a stack that the caller gives are no thread of their own.
-    assert sorted(threads) == ["Detached", "Fetch", "Lambda", "Named", "Opaque",
-                               "threads: thread named by app_id"], sorted(threads)
+    # A table's row is no thread of its own, but a name or stack that the code computes is: a
+    # thread that the report cannot follow is named, never left out.
+    assert sorted(threads) == ["(-_-)", "BySetters", "Detached", "Fetch", "Lambda", "Named",
+                               "Opaque", "Service", "threads: thread named by app_id",
+                               "threads: thread named by name_of(row)",
+                               "threads: thread named by row.name"], sorted(threads)
     # A lambda is known by where it stands; a thread whose stack is no constant is named as such.
     assert threads["Lambda"].entry_file == "threads.cpp:16:", threads["Lambda"].entry_file
     assert threads["Opaque"].unreadable == "its stack size"
+    assert threads["threads: thread named by name_of(row)"].unreadable == "its stack size"
     assert not threads["Lambda"].unreadable
-    assert [threads[n].stack for n in ("Detached", "Fetch", "Named")] == [2048, 2560, 1024]
+    assert [threads[n].stack for n in ("Detached", "Fetch", "Named", "Service", "BySetters",
+                                       "(-_-)")] == [2048, 2560, 1024, 768, 2048, 512]
     assert threads["threads: thread named by app_id"].stack == 32768
+    assert threads["(-_-)"].entry == "^prvIdleTask$"
     # A class in an anonymous namespace: the trampoline names it so.
     assert re.search(threads["Detached"].entry,
                      "daxo::detail::Thunk<&(anonymous namespace)::Client::run>::call(void*)")

@@ -19,9 +19,10 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.setrecursionlimit(100_000)  # the walk follows the deepest call chains
 
 from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
-    read_callgraph_files, _demangle_all
+    read_address_taken, read_callgraph_files, _demangle_all
 from threads import Thread, named_threads, table_threads
 from threads import evaluate, read_constants
 
@@ -38,6 +39,9 @@ PREEMPTION_BYTES = 27 * 4 + 27 * 4
 GUARD_BYTES = 32 + 24
 # Callbacks that a thread hands to the runtime, as the compiler names them.
 CALLBACK = re.compile(r"::call<|::_FUN\(|\{lambda\(|::operator\(\)\(|::invoke<")
+# The types of what an event loop calls back (pended, timer, tick, object and custom callbacks): a
+# function of one of them whose address the thread's own code takes may be handed to its loop.
+LOOP_CALLBACK = re.compile(r"\((void\*|DaxoEventLoopObject\*, void\*|unsigned long, void\*)\)$")
 
 
 @dataclass
@@ -56,6 +60,7 @@ class Rule:
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
     never: bool = False  # `caller` is a thread's name, and it never reaches the targets
     limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
+    thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
 
 
@@ -82,8 +87,12 @@ def read_table(path: Path) -> list[Rule]:
             limit = recursion_limit(targets.strip())
             if limit is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
+        thread = None
+        if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
+            thread, caller = re.compile(scoped[1]), scoped[2]
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
-                          elsewhere=arrow == "=>", never=arrow == "!>", limit=limit))
+                          elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
+                          thread=thread))
     return rules
 
 
@@ -103,15 +112,29 @@ class Analysis:
         self.shared: dict[int, Result] = {}
         self.entries: set[int] = set()  # where threads begin
         self.captured: dict[tuple[str, str], list[Function]] = {}
+        self.captured_registered: dict[str, list[Function]] = {}
+        self.captured_taken: dict[str, list[Function]] = {}
+        self.takes: dict[int, list[Function]] = {}  # what each function takes the address of
+        self.unit_takes: dict[str, set[int]] = {}  # what each unit's code takes the address of
+        self.taken: list[Function] = []  # every function whose address the image takes
 
     def callbacks_of(self, folder: str) -> list[Function]:
         """What a thread's loop may call back: its folder's callbacks, less other threads' bodies."""
-        return [f for f in self.all if f.unit.startswith(folder) and CALLBACK.search(f.name)
+        taken = set().union(*(ids for unit, ids in self.unit_takes.items()
+                              if unit.startswith(folder)))
+        return [f for f in self.all if (f.unit.startswith(folder) and CALLBACK.search(f.name)
+                                        or id(f) in taken and LOOP_CALLBACK.search(f.name))
                 and id(f) not in self.entries]
 
-    def rule_for(self, caller: Function) -> Rule | None:
+    def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
         return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
+                     and (rule.thread is None or rule.thread.search(thread))
                      and rule.caller.search(caller.name)), None)
+
+    def scoped(self, caller: Function) -> bool:
+        """Whether where its calls through pointers go depends on the thread."""
+        return any(rule.thread is not None and rule.caller.search(caller.name)
+                   for rule in self.rules)
 
     def targets_of(self, rule: Rule, caller: Function, targets: str = "") -> list[Function]:
         """A rule's targets may name what its caller's pattern captured, as \\1."""
@@ -130,71 +153,190 @@ class Analysis:
         return any(rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
                    for rule in self.rules)
 
-    def bound(self, start: Function, folder: str, thread: str = "") -> Result:
+    def registered_by(self, registrar: str) -> list[Function]:
+        """What the functions that call a registrar directly take the address of: the callbacks
+        that they may hand to it."""
+        if registrar not in self.captured_registered:
+            pattern = re.compile(registrar)
+            registrars = {f.symbol for f in self.all if pattern.search(f.name)}
+            found = {id(t): t for f in self.all
+                     if any(callee in registrars for callee in f.calls)
+                     for t in self.takes.get(id(f), ())}
+            self.captured_registered[registrar] = list(found.values())
+        return self.captured_registered[registrar]
+
+    def taken_of_type(self, parameters: str) -> list[Function]:
+        """Every function whose address the image takes, of a type that the pattern finds in its
+        parameters: where a pointer of that type may go, whoever set it."""
+        if parameters not in self.captured_taken:
+            pattern = re.compile(parameters)
+            self.captured_taken[parameters] = [f for f in self.taken if pattern.search(f.name)]
+        return self.captured_taken[parameters]
+
+    def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
+        """Where the calls through a pointer in `function` go, whether that depends on the thread,
+        and a note when nothing says."""
+        rule = self.rule_for(function, thread)
+        if rule is None:
+            sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
+            return [], False, f"call through a pointer that the table does not cover: " \
+                              f"{function.name} ({sites})"
+        own = rule.targets.startswith("@own") or rule.thread is not None
+        if rule.targets.startswith("@own "):
+            targets = [f for f in own_callbacks
+                       if f in self.targets_of(rule, function, rule.targets[5:])]
+        elif rule.targets == "@own":
+            targets = own_callbacks
+        elif rule.targets.startswith("@registered "):
+            targets = self.registered_by(rule.targets.partition(" ")[2])
+        elif rule.targets.startswith("@taken "):
+            targets = self.taken_of_type(rule.targets.partition(" ")[2])
+        elif rule.targets.startswith("@"):
+            targets = []
+        else:
+            targets = self.targets_of(rule, function)
+        return targets, own, None
+
+    def bound(self, start: Function, folder: str, thread: str = "", limited: bool = False) -> Result:
+        """The deepest path from `start`. Functions that call each other are taken together: a path
+        through them holds each at most once, so their frames summed bound it, whatever the order
+        of the walk; the recursion itself is named. On a thread whose own code stops its recursion
+        within a depth (`limited`), that depth holds the cycles: each costs its largest frame once
+        more, beside what it calls beyond itself."""
         own_callbacks = self.callbacks_of(folder) if folder else []
         never = {id(f) for rule in self.rules if rule.never and rule.caller.search(thread)
                  for f in rule.matched}
-        if never:
-            self.shared_by_all, self.shared = self.shared, {}  # these bounds are the thread's own
-        local: dict[int, Result] = {}
-        active: set[int] = set()
+        # Bounds that do not depend on the thread are shared by all threads.
+        shared = self.shared if not (never or limited) else {}
+        done: dict[int, Result] = {}
+        index: dict[int, int] = {}
+        low: dict[int, int] = {}
+        stack: list[Function] = []
+        on_stack: set[int] = set()
+        edges: dict[int, list[Function]] = {}
+        owns: dict[int, bool] = {}
+        own_notes: dict[int, set[str]] = {}
 
-        def visit(function: Function) -> Result:
+        def finished(key: int) -> Result | None:
+            return shared.get(key) or done.get(key)
+
+        def successors(function: Function) -> None:
             key = id(function)
-            if key in self.shared:
-                return self.shared[key]
-            if key in local:
-                return local[key]
-            active.add(key)
-            best = Result(0, ())
+            targets: dict[int, Function] = {}
             own = False
             notes: set[str] = set()
             if function.dynamic:
                 notes.add(f"frame of unbounded size: {function.name}")
             for callee in dict.fromkeys(function.calls):
                 if callee == INDIRECT:
-                    rule = self.rule_for(function)
-                    if rule is None:
-                        notes.add(f"call through a pointer that the table does not cover: "
-                                  f"{function.name} ({', '.join(function.indirect_sites[:2])})")
-                        continue
-                    own |= rule.targets.startswith("@own")
-                    if rule.targets.startswith("@own "):
-                        targets = [f for f in own_callbacks
-                                   if f in self.targets_of(rule, function, rule.targets[5:])]
-                    elif rule.targets.startswith("@"):
-                        targets = own_callbacks if rule.targets == "@own" else []
-                    else:
-                        targets = self.targets_of(rule, function)
+                    found, depends, note = self.indirect_targets(function, own_callbacks, thread)
+                    own |= depends or self.scoped(function)
+                    if note:
+                        notes.add(note)
                 else:
-                    targets = self.graph.resolve(callee)
-                    if not targets:
+                    found = self.graph.resolve(callee)
+                    if not found:
                         notes.add(f"no stack figure for {callee}")
-                for target in targets:
+                for target in found:
                     if id(target) in never:
                         continue
                     if self.only_on_own_thread(function, target):
                         own = True  # whether it is taken depends on the thread
                         if not target.unit.startswith(folder):
                             continue
-                    if id(target) in active:
-                        notes.add(f"recursion, counted once: {function.name} -> {target.name}")
+                    targets[id(target)] = target
+            edges[key], owns[key], own_notes[key] = list(targets.values()), own, notes
+
+        def visit(function: Function) -> None:
+            key = id(function)
+            index[key] = low[key] = len(index)
+            stack.append(function)
+            on_stack.add(key)
+            successors(function)
+            for target in edges[key]:
+                other = id(target)
+                if finished(other):
+                    continue
+                if other not in index:
+                    visit(target)
+                    low[key] = min(low[key], low[other])
+                elif other in on_stack:
+                    low[key] = min(low[key], index[other])
+            if low[key] != index[key]:
+                return
+            members = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(id(member))
+                members.append(member)
+                if member is function:
+                    break
+            inside = {id(m) for m in members}
+            best, own, notes = Result(0, ()), False, set()
+            cyclic = len(members) > 1
+            for member in members:
+                own |= owns[id(member)]
+                notes |= own_notes[id(member)]
+                for target in edges[id(member)]:
+                    if id(target) in inside:
+                        cyclic = True
                         continue
-                    result = visit(target)
+                    result = finished(id(target))
                     own |= result.own
                     notes |= result.notes
                     if result.depth > best.depth:
                         best = result
-            active.discard(key)
-            result = Result(function.frame + best.depth, (function,) + best.path, own,
-                            frozenset(notes))
-            (local if own else self.shared)[key] = result
-            return result
+            if cyclic:
+                names = sorted(m.name for m in members)
+                notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
+                          + ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""))
+            members.reverse()
+            frames = max(m.frame for m in members) if cyclic and limited else \
+                sum(m.frame for m in members)
+            result = Result(frames + best.depth,
+                            tuple(members) + best.path, own, frozenset(notes))
+            for member in members:
+                done[id(member)] = result
+                if not own:
+                    shared[id(member)] = result
 
-        result = visit(start)
-        if never:
-            self.shared = self.shared_by_all
-        return result
+        if not finished(id(start)):
+            visit(start)
+        return finished(id(start))
+
+
+def _site(site: str) -> str:
+    """A call's file and line, from where the repository's files begin."""
+    path, _, line = site.partition(":")
+    path = Path(path)
+    if path.is_absolute() and path.is_relative_to(ROOT):
+        path = path.relative_to(ROOT)
+    return f"{path}:{line.partition(':')[0]}" if line else str(path)
+
+
+# Notes that leave a bound unproven: what follows them counts as nothing.
+UNSOUND = ("call through a pointer", "recursion through", "frame of unbounded size",
+           "no stack figure")
+LEDGER = Path(__file__).resolve().parent / "unproven.txt"
+
+
+LEDGER_HEADER = """\
+# The gaps that leave a thread's stack bound unproven today, as tools/stacks/report.py --ledger
+# writes them: calls through pointers that indirect_calls.txt does not resolve, recursion that it
+# gives no depth for, frames of unbounded size and functions without a figure. --check fails on any
+# gap that is not here, so that new code brings no new one; each row resolved in the table goes.
+"""
+
+
+def ledger_key(note: str) -> str:
+    """A note as the ledger holds it: without the call's file and line, which move with edits."""
+    return re.sub(r" \([^()]*:\d+[^()]*\)$|\ \(image[^()]*\)$", "", note)
+
+
+def read_ledger(path: Path = LEDGER) -> set[str]:
+    if not path.is_file():
+        return set()
+    return {line for line in path.read_text().splitlines() if line and not line.startswith("#")}
 
 
 @dataclass
@@ -203,14 +345,24 @@ class Bound:
     depth: int | None  # None when its entry is not in the image
     path: tuple[Function, ...] = ()
     notes: frozenset[str] = frozenset()
+    known: frozenset[str] = frozenset()  # unsound notes that the ledger holds
 
     @property
     def exceeds(self) -> bool:
         return self.depth is not None and self.depth > self.thread.stack
 
     @property
+    def unsound(self) -> list[str]:
+        return sorted(n for n in self.notes if n.startswith(UNSOUND))
+
+    @property
+    def unproven(self) -> list[str]:
+        """What leaves the bound unproven and is not yet in the ledger of known gaps."""
+        return [n for n in self.unsound if ledger_key(n) not in self.known]
+
+    @property
     def fails(self) -> bool:
-        return self.exceeds or bool(self.thread.unreadable)
+        return self.exceeds or bool(self.thread.unreadable) or bool(self.unproven)
 
 
 def find(analysis: Analysis, pattern: str, file: str) -> list[Function]:
@@ -230,8 +382,10 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     if not entries:
         return Bound(thread, None)
     folder = lambda f: str(Path(f.unit).parent) + "/"
-    result = max((analysis.bound(entry, folder(entry), thread.name) for entry in entries),
-                 key=lambda r: r.depth)
+    limits = recursion_limits(analysis, thread.name)
+    results = [analysis.bound(entry, folder(entry), thread.name, bool(limits)) for entry in entries]
+    result = max(results, key=lambda r: r.depth)
+    result = Result(result.depth, result.path, notes=frozenset().union(*(r.notes for r in results)))
     wrappers = [max(find(analysis, pattern, file), key=lambda f: f.frame, default=None)
                 for pattern, file in thread.wrappers]
     frames = sum(w.frame for w in wrappers if w)
@@ -239,8 +393,9 @@ def thread_bound(analysis: Analysis, thread: Thread) -> Bound:
     notes |= {f"wrapper not found: {pattern}"
               for (pattern, _), w in zip(thread.wrappers, wrappers) if not w}
     # Where the thread's own code stops its recursion at a depth, that depth comes on top of the
-    # graph's, which follows each cycle once.
-    limits = recursion_limits(analysis, thread.name)
+    # graph's.
+    if limits:
+        notes = {n for n in notes if not n.startswith("recursion through")}
     notes |= {f"recursion, stopped by {rule.targets} after {rule.limit:,} bytes" for rule in limits}
     depth = frames + result.depth + sum(r.limit for r in limits) + PREEMPTION_BYTES + GUARD_BYTES
     return Bound(thread, depth, tuple(w for w in wrappers if w) + result.path, frozenset(notes))
@@ -263,15 +418,35 @@ def main_stack_bytes() -> int:
     return int(re.search(r"__heap_end = __stack_top - (\d+);", text)[1])
 
 
+# Where the hardware layer's handlers hand an interrupt to the routine registered for its slot.
+DISPATCH = re.compile(r"^daxo_hal_interrupt_dispatch\(")
+
+
 def interrupt_bound(analysis: Analysis) -> Bound:
     """Handlers run on the main stack, nested at worst once for each level of interrupt, once for
-    the kernel's exceptions and once for a fault."""
+    the kernel's exceptions and once for a fault. An interrupt never preempts itself, so the levels
+    hold as many different routines: the deepest handlers, and the routines registered for the
+    slots each with the frames that dispatch it."""
     deepest: list[Result] = []
     notes: set[str] = set()
+    dispatch = [f for f in analysis.all if DISPATCH.search(f.name)]
     for kind, levels in ((INTERRUPT, INTERRUPT_LEVELS), (KERNEL_EXCEPTION, 1), (FAULT, 1)):
         handlers = {f.name: f for f in analysis.all if kind.search(f.name)}
         results = [analysis.bound(handler, "") for handler in handlers.values()]
-        deepest += [max(results, key=lambda r: r.depth)] * levels if results else []
+        if kind is INTERRUPT and dispatch:
+            # A dispatching handler reaches every registered routine; each is one interrupt.
+            through = [r for r in results if any(f in dispatch for f in r.path)]
+            results = [r for r in results if r not in through]
+            above = max((r.path[0].frame for r in through), default=0) + dispatch[0].frame
+            rule = analysis.rule_for(dispatch[0])
+            routines = analysis.indirect_targets(dispatch[0], [])[0] if rule else []
+            for routine in routines:
+                result = analysis.bound(routine, "")
+                results.append(Result(above + result.depth, (dispatch[0],) + result.path,
+                                      notes=result.notes))
+            notes = notes.union(*(r.notes for r in through))
+        results.sort(key=lambda r: -r.depth)
+        deepest += results[:levels]
         notes = notes.union(*(r.notes for r in results))
     depth = sum(r.depth + EXCEPTION_FRAME_BYTES for r in deepest)
     thread = Thread("Interrupts, on the main stack", main_stack_bytes(), "", "", (),
@@ -327,11 +502,12 @@ def sources_of(build: Path) -> list[Path]:
                   and not any(f.is_relative_to(folder) for folder in others))
 
 
-def load(build: Path, image: Path) -> Analysis:
+def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
                if re.match(r"^[A-Za-z_]", line)}
-    graph = read_callgraph_files(compiled_units(build, image), wrapped)
+    units = compiled_units(build, image)
+    graph = read_callgraph_files(units, wrapped)
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
@@ -342,7 +518,12 @@ def load(build: Path, image: Path) -> Analysis:
                 source = Path(os.path.normpath(build.resolve() / function.source))
                 if source.is_relative_to(ROOT):
                     function.source = str(source.relative_to(ROOT))
-    return Analysis(graph, read_table(TABLE), kept)
+    analysis = Analysis(graph, read_table(table), kept)
+    analysis.takes, analysis.unit_takes, analysis.taken = read_address_taken(
+        "arm-none-eabi-objdump", units, graph)
+    kept_ids = {id(f) for f in analysis.all}
+    analysis.taken = [f for f in analysis.taken if id(f) in kept_ids]
+    return analysis
 
 
 def thread_overhead(analysis: Analysis, wrappers: tuple[tuple[str, str], ...]) -> int:
@@ -369,36 +550,49 @@ def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> 
     if not (cases and start and run_case):
         return None
     rest = analysis.bound(run_case[0], "").depth
+    rules = recursion_limits(analysis, thread)
     # A case's callbacks are its own file's.
-    case = run_case[0].frame + max(analysis.bound(f, f.unit).depth for f in cases)
-    limits = sum(rule.limit for rule in recursion_limits(analysis, thread))
+    case = run_case[0].frame + max(analysis.bound(f, f.unit, thread, bool(rules)).depth
+                                   for f in cases)
+    limits = sum(rule.limit for rule in rules)
     return start[0].frame + max(rest, case + limits) + PREEMPTION_BYTES
 
 
-def analyse(build: Path) -> tuple[list[Bound], Analysis]:
-    analysis = load(build, build / "zelpora.elf")
+def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
+    analysis = load(build, build / "zelpora.elf", table)
     threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
     for thread in (t for t in unique.values() if not t.unreadable):
         analysis.entries |= {id(f) for f in find(analysis, thread.entry, thread.entry_file)}
-    bounds = [thread_bound(analysis, t) for t in unique.values()]
-    return bounds + [interrupt_bound(analysis)], analysis
+    bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
+    known = frozenset(read_ledger())
+    for bound in bounds:
+        bound.known = known
+    return bounds, analysis
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=Path)
-    parser.add_argument("--check", action="store_true", help="fail if a bound exceeds its stack")
+    parser.add_argument("--check", action="store_true",
+                        help="fail if a bound exceeds its stack or a new gap leaves it unproven")
+    parser.add_argument("--table", type=Path, default=TABLE, help="where calls through pointers go")
     parser.add_argument("--figures", action="store_true", help="lines for bench/run.py")
     parser.add_argument("--only", default="", help="threads whose name this regex finds")
     parser.add_argument("--path", action="store_true", help="print each deepest path")
+    parser.add_argument("--ledger", action="store_true",
+                        help="write every gap that leaves a bound unproven to " + LEDGER.name)
     parser.add_argument("--uncovered", action="store_true",
                         help="list the calls through pointers that the table misses")
     arguments = parser.parse_args()
 
-    bounds, _ = analyse(arguments.build)
+    bounds, _ = analyse(arguments.build, arguments.table)
     bounds = [b for b in bounds if re.search(arguments.only, b.thread.name)]
+    if arguments.ledger:
+        gaps = sorted({ledger_key(n) for b in bounds for n in b.unsound})
+        LEDGER.write_text(LEDGER_HEADER + "".join(f"{gap}\n" for gap in gaps))
+        return
     if arguments.uncovered:
         counts: dict[str, int] = {}
         for bound in bounds:
@@ -418,7 +612,7 @@ def main() -> None:
             continue
         depth = "not in the image" if bound.depth is None else f"{bound.depth:,}"
         depth = "not read" if bound.thread.unreadable else depth
-        flag = "  EXCEEDS" if bound.exceeds else ""
+        flag = "  EXCEEDS" if bound.exceeds else ("  unproven" if bound.unsound else "")
         print(f"{bound.thread.name:<40} {depth:>16} of {bound.thread.stack:>6,} bytes{flag}")
         for note in sorted(bound.notes):
             print(f"    {note}")
@@ -431,8 +625,12 @@ def main() -> None:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}): the report "
                       f"cannot read {bound.thread.unreadable}")
                 continue
-            print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
-                  f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
+            if bound.exceeds:
+                print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
+                      f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
+            for note in bound.unproven:
+                print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) is not "
+                      f"proven: {note}")
         sys.exit(1 if bounds else 0)
 
 

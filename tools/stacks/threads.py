@@ -76,12 +76,13 @@ def table_threads(generated: Path, root: Path) -> list[Thread]:
 # and the functions between the runtime's body and that entry.
 _CREATORS = {
     "daxo_thread_alloc_ex": (0, 1, 2, ()),
+    "daxo_thread_alloc_service": (0, 1, 2, ()),
     "start_detached": (0, 1, 2, ()),
     "daxo::Thread": (0, 1, 2, MEMBER_THREAD),
     "sys_thread_new": (0, 3, 1, ((r"run_thread\(", "targets/k21/lwip/sys_arch.cpp"),)),
     "lv_thread_init": (1, 4, 3, ((r"run_thread\(", "lib/lvgl_addons/os.cpp"),)),
 }
-_CREATION = re.compile(r"\b(daxo_thread_alloc_ex|start_detached|sys_thread_new|lv_thread_init)\s*\("
+_CREATION = re.compile(r"\b(daxo_thread_alloc_ex|daxo_thread_alloc_service|start_detached|sys_thread_new|lv_thread_init)\s*\("
                        r"|\bdaxo::Thread\s+\w+\s*[({]|\bmake_unique<daxo::Thread>\s*\(")
 
 
@@ -166,48 +167,88 @@ def _ours(root: Path, path: Path) -> bool:
     return path.is_relative_to(root) and path.relative_to(root).parts[0] != "build"
 
 
+# Where the code passes on what its own caller gave: the creators themselves, whose callers are
+# found as creations of their own.
+FORWARDERS = ("lib/daxo/thread.cpp", "lib/daxo/thread.h", "lib/daxo/core/thread.cpp",
+              "lib/daxo/core/thread.h", "lib/lvgl_addons/os.cpp", "lib/graphics/api/system.h",
+              "lib/graphics/core/single_thread.cpp", "targets/k21/lwip/sys_arch.cpp")
+# Where a generated table's rows are started: each row is a thread of the table's.
+TABLE_RUNNERS = ("targets/k21/src/service_runner.cpp", "applications/services/loader/loader.cpp",
+                 "lib/cli/shell.cpp")
+# The kernel's own tasks, whose stacks the runtime provides by name: their entries are the
+# kernel's.
+KERNEL_TASKS = {"(-_-)": r"^prvIdleTask$", "TimersSrv": r"^prvTimerTask$"}
+_KERNEL_TASK = re.compile(r"\bprovide_kernel_task\s*\(")
+_ALLOC = re.compile(r"\b(\w+)\s*=\s*daxo_thread_alloc\s*\(\s*\)")
+
+
+def _setter_arguments(text: str, variable: str) -> list[str]:
+    """The name, stack size and callback that the setters give a thread made by
+    `daxo_thread_alloc()`, each empty where no setter gives it."""
+    found = []
+    for setter in ("name", "stack_size", "callback"):
+        calls = (_arguments(text, call.end() - 1)
+                 for call in re.finditer(rf"\bdaxo_thread_set_{setter}\s*\(", text))
+        found.append(next((given[1] for given in calls if given[:1] == [variable]
+                           and len(given) > 1), ""))
+    return found
+
+
+def _creations(text: str):
+    """Each creation in `text`: where it stands, its kind, and its arguments."""
+    for match in _CREATION.finditer(text):
+        kind = match[1] or "daxo::Thread"
+        name_at, stack_at, entry_at, wrappers = _CREATORS[kind]
+        arguments = _arguments(text, match.end() - 1)
+        # A declaration of the creator itself names the types of its parameters.
+        declaration = re.match(r"(const\s+)?[A-Za-z_][\w:]*\s*[*&]", arguments[0]) if arguments else None
+        if len(arguments) > max(name_at, stack_at, entry_at) and not declaration:
+            yield (match.start(), match.end(), arguments[name_at], arguments[stack_at],
+                   arguments[entry_at], wrappers)
+    for match in _ALLOC.finditer(text):
+        name, stack, entry = _setter_arguments(text, match[1])
+        yield match.start(), match.end(), name, stack, entry, ()
+
+
 def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
-    """Threads that the code creates with a name of its own."""
+    """Threads that the code creates with a name of its own, or with a name that a variable holds."""
     texts = {path: path.read_text(errors="replace") for path in sources}
     # The libraries' own variables are no constants of ours (a library's stack_size = 0).
     everywhere = read_constants([text for path, text in texts.items() if _ours(root, path)])
     threads = []
     for path, text in texts.items():
         here = read_constants([text]) | {}
-        for match in _CREATION.finditer(text):
-            kind = match[1] or "daxo::Thread"
-            name_at, stack_at, entry_at, wrappers = _CREATORS[kind]
-            arguments = _arguments(text, match.end() - 1)
-            if len(arguments) <= max(name_at, stack_at, entry_at):
-                continue
-            name = arguments[name_at]
-            constants = everywhere | here
+        constants = everywhere | here
+        relative = str(path.relative_to(root)) if path.is_relative_to(root) else path.name
+        for match in _KERNEL_TASK.finditer(text):
+            name, stack = _arguments(text, match.end() - 1)[:2]
+            if name.strip('"') in KERNEL_TASKS:
+                line = text.count("\n", 0, match.start()) + 1
+                threads.append(Thread(name.strip('"'), evaluate(stack, constants) or 0,
+                                      KERNEL_TASKS[name.strip('"')], "", (), f"{relative}:{line}"))
+        if relative in FORWARDERS:
+            continue
+        for start, end, name, stack_argument, entry_argument, wrappers in _creations(text):
             if re.fullmatch(_CONSTANT, name) and name in constants:
                 name = constants[name].strip()
-            entry = _entry_pattern(arguments[entry_at])
-            stack = evaluate(arguments[stack_at], constants)
-            line = text.count("\n", 0, match.start()) + 1
-            relative = str(path.relative_to(root)) if path.is_relative_to(root) else path.name
+            line = text.count("\n", 0, start) + 1
+            if re.fullmatch(r"\w+\.\w+", stack_argument) and relative in TABLE_RUNNERS:
+                continue  # a row of a generated table, which has its own row in the report
+            if not re.fullmatch(r'"[^"]*"', name):
+                # A name that the caller gives is one row for all such threads.
+                name = f'"{path.stem}: thread named by {name or "no setter"}"'
+            entry = _entry_pattern(entry_argument)
+            stack = evaluate(stack_argument, constants) if stack_argument else None
             if entry is None or stack is None:
-                # A thread of its own name that the report cannot follow is named, never left out.
-                # A stack from a table's row (`hook.stack_size`) is that row's thread.
-                from_row = re.fullmatch(r"\w+\.\w+", arguments[stack_at])
-                if re.fullmatch(r'"[^"]*"', name) and not from_row:
-                    unread = "entry" if entry is None else "stack size"
-                    threads.append(Thread(name.strip('"'), stack or 0, "", relative, (),
-                                          f"{relative}:{line}", f"its {unread}"))
+                # A thread that the report cannot follow is named, never left out.
+                unread = "entry" if entry is None else "stack size"
+                threads.append(Thread(name.strip('"'), stack or 0, "", relative, (),
+                                      f"{relative}:{line}", f"its {unread}"))
                 continue
             entry_file = relative
-            if arguments[entry_at].startswith("["):
-                at = text.find(arguments[entry_at], match.end())
+            if entry_argument.startswith("["):
+                at = text.find(entry_argument, end)
                 entry_file = f"{relative}:{text.count(chr(10), 0, at) + 1}:"
-            if not re.fullmatch(r'"[^"]*"', name):
-                # A name from a table's row is that row's thread. A name that the caller gives,
-                # with a stack of the creator's own, is one row for all such threads.
-                if not re.fullmatch(r"[a-z_]\w*", name) or \
-                        not re.fullmatch(_CONSTANT, arguments[stack_at]):
-                    continue
-                name = f'"{path.stem}: thread named by {name}"'
             threads.append(Thread(name.strip('"'), stack, entry, entry_file, (BODY,) + wrappers,
                                   f"{relative}:{line}"))
     return threads

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char kTag[] = "BleStream";
-constexpr uint32_t kStackSize = 1024;
+constexpr uint32_t kStackSize = 1536;
 
 constexpr uint32_t kFrameIntervalMs = 1000;
 constexpr uint32_t kShortestPeriodMs = 1000;

@@ -1,0 +1,211 @@
+"""Cycles on the Cortex-M33, modelled over the exact trace of the bench image under QEMU.
+
+QEMU runs one instruction to a block and logs the address of each that it executes; the image's
+disassembly says what each is. The model charges the core's timings and the board's fetch path:
+
+- one cycle an instruction; a load two, and one more when the next instruction reads what it
+  loaded; a load or store of N registers N + 1; a division 11 (its worst case: the trace holds no
+  operands); a floating-point division or square root 14;
+- a taken branch two cycles more, as the three-stage pipeline refills; a branch through a register
+  or a load into the pc three;
+- the instruction cache in its direct-mapped mode: 8 KiB of 16-byte lines. A line that misses
+  waits for the flash, four wait states; the prefetch has the next line in hand while the core runs
+  the current one, so a miss on the next line costs only what the current line's execution did not
+  hide.
+
+It cannot see data: literal and table loads from flash share the cache and the wait states on the
+board, and DMA shares the bus; both only add cycles.
+"""
+
+import re
+import subprocess
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+LINE_BYTES = 16
+CACHE_LINES = 8 * 1024 // LINE_BYTES
+WAIT_STATES = 4
+DIVIDE = 11
+FLOAT_DIVIDE = 14
+
+_INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\t(\S+)\s*(.*)$")
+_FUNCTION = re.compile(r"^([0-9a-f]+) <([^>]+)>:$")
+_TRACE = re.compile(r"^Trace \d+: 0x[0-9a-f]+ \[[0-9a-f]+/([0-9a-f]+)/")
+_REGISTER = re.compile(r"\b(r\d+|sb|sl|fp|ip|lr|sp|pc|[sd]\d+)\b")
+
+
+@dataclass
+class Instruction:
+    cycles: int  # without the branch's refill or the load's stall
+    loads_into: frozenset[str]  # the registers that a load writes, for the next one's stall
+    reads: frozenset[str]
+    branches: bool  # may go elsewhere than the next instruction
+    indirect: bool
+
+
+def _registers(operands: str) -> list[str]:
+    expanded = re.sub(r"\b([rsd])(\d+)-[rsd](\d+)\b",
+                      lambda m: ", ".join(f"{m[1]}{i}" for i in range(int(m[2]), int(m[3]) + 1)),
+                      operands.split("@")[0].split(";")[0])
+    return _REGISTER.findall(expanded)
+
+
+def classify(mnemonic: str, operands: str) -> Instruction:
+    base = re.sub(r"(\.w|\.n)$", "", mnemonic)
+    registers = _registers(operands)
+    listed = len(_registers(operands[operands.find("{"):operands.find("}")])) \
+        if "{" in operands else 0
+    loads_into: set[str] = set()
+    reads = set(registers)
+    cycles = 1
+    branches = indirect = False
+    if re.fullmatch(r"(ldm\w*|pop|vpop|vldm\w*)", base):
+        cycles = listed + 1
+        loads_into = set(_registers(operands[operands.find("{"):]))
+        indirect = branches = "pc" in operands
+    elif re.fullmatch(r"(ldr\w*|vldr\w*)", base):
+        cycles = 3 if base.startswith("ldrd") else 2
+        loads_into = {registers[0]} if registers else set()
+        indirect = branches = operands.startswith("pc")
+        reads = set(registers[1:])
+    elif re.fullmatch(r"(stm\w*|push|vpush|vstm\w*)", base):
+        cycles = listed + 1
+    elif re.fullmatch(r"[su]div\w*", base):
+        cycles = DIVIDE
+    elif re.fullmatch(r"v(div|sqrt)\w*", base):
+        cycles = FLOAT_DIVIDE
+    elif re.fullmatch(r"(b|bl|b[a-z]{2}|cbn?z)", base):
+        branches = True
+    elif re.fullmatch(r"(bx|blx)\w*", base):
+        branches = indirect = True
+    elif re.fullmatch(r"(mov|add)\w*", base) and operands.startswith("pc"):
+        branches = indirect = True
+    elif base.startswith("tb"):  # a table branch loads its offset and then branches
+        cycles, branches, indirect = 2, True, True
+    return Instruction(cycles, frozenset(loads_into), frozenset(reads), branches, indirect)
+
+
+def read_image(objdump: str, image: Path):
+    """Each instruction's address with its class and size, and where each function begins."""
+    text = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(image)], check=True,
+                          capture_output=True, text=True).stdout
+    instructions: dict[int, Instruction] = {}
+    functions: dict[str, int] = {}
+    for line in text.splitlines():
+        if match := _INSTRUCTION.match(line):
+            instructions[int(match[1], 16)] = classify(match[2], match[3])
+        elif match := _FUNCTION.match(line):
+            functions[match[2]] = int(match[1], 16)
+    return instructions, functions
+
+
+class Core:
+    """The pipeline's and the fetch path's state along one trace."""
+
+    def __init__(self, instructions: dict[int, Instruction]):
+        self.instructions = instructions
+        self.tags = [-1] * CACHE_LINES
+        self.previous: int | None = None
+        self.previous_line = -1
+        self.line_cycles = 0  # spent on the current line since it was fetched
+
+    def step(self, address: int) -> int:
+        """The cycles that the instruction at `address` costs, after the one before it."""
+        instruction = self.instructions.get(address)
+        cycles = instruction.cycles if instruction else 1
+        if self.previous is not None:
+            before = self.instructions.get(self.previous)
+            if before and before.loads_into & (instruction.reads if instruction else frozenset()):
+                cycles += 1
+            if before and before.branches and address != self.previous + 4 and \
+                    address != self.previous + 2:
+                cycles += 3 if before.indirect else 2
+        line = address // LINE_BYTES
+        if line != self.previous_line:
+            slot = line % CACHE_LINES
+            if self.tags[slot] != line:
+                self.tags[slot] = line
+                hidden = self.line_cycles if line == self.previous_line + 1 else 0
+                cycles += max(0, WAIT_STATES + 1 - hidden)
+            self.previous_line, self.line_cycles = line, 0
+        self.line_cycles += cycles
+        self.previous = address
+        return cycles
+
+
+def model(command: list[str], bench: str,
+          objdump: str = "arm-none-eabi-objdump") -> list[list[tuple[int, int]]]:
+    """For each figure that the bench reports, in the order it reports them, the modelled cycles
+    and the instructions of each stretch between a meter's start and its stop since the figure
+    before."""
+    image = Path(command[command.index("-kernel") + 1])
+    instructions, functions = read_image(objdump, image)
+    start = functions["_ZN5bench5Meter5startEv"]
+    stop = functions["_ZN5bench5Meter4stopEv"]
+    report = functions["_ZN5bench6reportEPKcyd"]
+    start_end = min(a for a in functions.values() if a > start)
+    with tempfile.TemporaryDirectory() as folder:
+        trace = Path(folder) / "trace"
+        subprocess.run(command + ["-semihosting-config", f"enable=on,arg=bench,arg=={bench}",
+                                  "-singlestep", "-d", "exec,nochain", "-D", str(trace)],
+                       check=True, capture_output=True)
+        figures, windows, metering, inside_start = [], [], False, False
+        core = Core(instructions)
+        with trace.open() as lines:
+            for line in lines:
+                if not (match := _TRACE.match(line)):
+                    continue
+                address = int(match[1], 16) & ~1
+                cycles = core.step(address)
+                if start <= address < start_end:
+                    inside_start = True
+                    continue
+                if inside_start:
+                    inside_start, metering = False, True
+                    windows.append([0, 0])
+                if address == stop:
+                    metering = False
+                elif address == report:
+                    figures.append([tuple(window) for window in windows])
+                    windows = []
+                if metering:
+                    windows[-1][0] += cycles
+                    windows[-1][1] += 1
+    return figures
+
+
+# A bench's work is traced only up to this many instructions a figure: a trace takes a line of the
+# log for each.
+TRACED_INSTRUCTIONS = 5_000_000
+UNIT = "cycles on the Cortex-M33 (modelled)"
+BUDGETS = {
+    # A steady frame of the front display; the GUI's tick is 8 ms.
+    "graphics: focus timer counting, rendered and encoded": 150_000,
+    # A full redraw of the OLED, which the GUI does for a new screen: half a 16 ms frame.
+    "graphics: back menu of five rows, rendered and packed": 1_280_000,
+}
+
+
+def figures(pool, command: list[str], counted: dict[str, list]):
+    """The modelled cycles of each bench's figures in instructions, beside them."""
+    from figure import Figure
+
+    def instructions(bench: str) -> list:
+        return [f for f in counted[bench] if f.unit.startswith("instructions")]
+
+    traced = [bench for bench in counted if instructions(bench)
+              and all(f.value <= TRACED_INSTRUCTIONS for f in instructions(bench))]
+    for bench, modelled in zip(traced, pool.map(lambda bench: model(command, bench), traced)):
+        for figure, windows in zip(instructions(bench), modelled):
+            budget = {"at_most": BUDGETS[figure.name]} if figure.name in BUDGETS else {}
+            yield Figure(figure.name, cycles_of(figure.value, windows), UNIT, **budget)
+
+
+def cycles_of(reported: float, windows: list[tuple[int, int]]) -> int:
+    """A figure is its meter's stretches summed or, where the bench reports the dearest of several
+    meters, the dearest stretch; the meter's own instructions are within each stretch."""
+    executed = sum(instructions for _, instructions in windows)
+    if abs(executed - reported) <= 64 * len(windows) + reported // 100:
+        return sum(cycles for cycles, _ in windows)
+    return max(cycles for cycles, _ in windows)

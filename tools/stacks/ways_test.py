@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+"""Every way that code reaches a function from a thread, on small images of their own: a 16 KiB
+array reached that way fails the check naming the thread, whether the report follows the way (the
+bound exceeds the stack) or cannot (the bound is unproven). Where the report follows it, the same
+path with a small array passes. And a cycle gives the same bound whichever thread the walk meets it
+from first."""
+
+import json
+import re
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from fixture_test import COMPILE as FIXTURE_COMPILE, DEEP  # noqa: E402
+
+REPORT = HERE / "report.py"
+ROOT = HERE.parents[1]
+COMPILE = FIXTURE_COMPILE + ["-fno-rtti"]
+
+# The runtime's entry points as the table knows them, each reduced to what the graph sees.
+PRELUDE = DEEP + """
+#include <functional>
+[[gnu::noinline]] int shallow() { return 1; }
+volatile int chosen;
+
+struct DaxoEventLoop { void (*pended)(void*); void* context; };
+DaxoEventLoop loop;
+[[gnu::noinline]] void daxo_event_loop_pend_callback(DaxoEventLoop* loop, void (*callback)(void*),
+                                                     void* context) {
+    loop->pended = callback;
+    loop->context = context;
+}
+[[gnu::noinline]] void daxo_event_loop_run(DaxoEventLoop* loop) { loop->pended(loop->context); }
+namespace daxo::detail {
+template <auto method> struct Thunk;
+template <class Owner, void (Owner::*method)()> struct Thunk<method> {
+    static void call(void* self) { (static_cast<Owner*>(self)->*method)(); }
+};
+}
+
+enum DaxoHalInterruptId { DaxoHalInterruptIdSdMmc1 };
+void (*volatile routine)(void*);
+[[gnu::noinline]] void daxo_hal_interrupt_set_isr(DaxoHalInterruptId, void (*isr)(void*), void*) {
+    routine = isr;
+}
+[[gnu::noinline]] void daxo_hal_interrupt_dispatch(unsigned) { routine(nullptr); }
+extern "C" void EXTI0_IRQHandler() { daxo_hal_interrupt_dispatch(0); }
+
+struct tmrTimerControl { void (*callback)(tmrTimerControl*); void* id; };
+tmrTimerControl kernel_timer;
+extern "C" [[gnu::noinline]] void prvTimerTask(void*) { kernel_timer.callback(&kernel_timer); }
+struct DaxoTimer { void (*callback)(void*); void* context; };
+DaxoTimer daxo_timer;
+namespace {
+[[gnu::noinline]] void on_expiry(tmrTimerControl* handle) {
+    auto* timer = static_cast<DaxoTimer*>(handle->id);
+    timer->callback(timer->context);
+}
+}
+[[gnu::noinline]] DaxoTimer* daxo_timer_alloc(void (*callback)(void*), int, void* context) {
+    kernel_timer = {on_expiry, &daxo_timer};
+    daxo_timer = {callback, context};
+    return &daxo_timer;
+}
+void provide_kernel_task(const char*, uint32_t);
+void kernel_tasks() { provide_kernel_task("TimersSrv", 1024); }
+
+struct lv_event_t { int code; };
+namespace gfx {
+struct Listeners {
+    void (*listener)(lv_event_t*);
+    [[gnu::noinline]] void notify(lv_event_t& event);
+};
+void Listeners::notify(lv_event_t& event) { listener(&event); }
+}
+gfx::Listeners listeners;
+[[gnu::noinline]] void lv_obj_add_event_cb(void (*callback)(lv_event_t*)) {
+    listeners.listener = callback;
+}
+int32_t gui_srv(void*) {
+    lv_event_t event{1};
+    listeners.notify(event);
+    return 0;
+}
+"""
+
+TABLE = """
+constinit const PellarnInternalApplication PELLARN_SERVICES[] = {
+    {victim_srv, "Victim", "victim", 2048, PellarnInternalApplicationFlagDefault},
+    {gui_srv, "Gui", "gui", 8192, PellarnInternalApplicationFlagDefault},
+};
+"""
+
+# Each way: its code, the thread whose stack it reaches, and whether the report follows the way
+# (a small array then passes) or names it as what leaves the bound unproven.
+WAYS = {
+    "a virtual call with two overrides": ("""
+struct Work { virtual int run() = 0; };
+struct Light : Work { int run() override { return shallow(); } };
+struct Heavy : Work { int run() override { return deep(); } };
+Light light; Heavy heavy;
+Work* volatile work = &heavy;
+int32_t victim_srv(void*) { work = chosen ? static_cast<Work*>(&light) : &heavy; return work->run(); }
+""", "Victim", False),
+    "a std::function": ("""
+namespace std { void __throw_bad_function_call() { for (;;) {} } }
+int32_t victim_srv(void*) {
+    std::function<int()> work = chosen ? shallow : deep;
+    return work();
+}
+""", "Victim", False),
+    "a lambda through a pointer": ("""
+int (*volatile work)() = [] { return deep() + 1; };
+int32_t victim_srv(void*) { return work(); }
+""", "Victim", False),
+    "a function from a table": ("""
+int (*const volatile works[])() = {shallow, deep};
+int32_t victim_srv(void*) { return works[chosen](); }
+""", "Victim", False),
+    "a plain function pended on the thread's loop": ("""
+void on_pended(void*) { deep(); }
+int32_t victim_srv(void*) {
+    daxo_event_loop_pend_callback(&loop, on_pended, nullptr);
+    daxo_event_loop_run(&loop);
+    return 0;
+}
+""", "Victim", True),
+    "a member pended through daxo::thunk": ("""
+struct Worker { void work() { deep(); } };
+Worker worker;
+int32_t victim_srv(void*) {
+    daxo_event_loop_pend_callback(&loop, daxo::detail::Thunk<&Worker::work>::call, &worker);
+    daxo_event_loop_run(&loop);
+    return 0;
+}
+""", "Victim", True),
+    "a graphics event's listener on the Gui thread": ("""
+void on_click(lv_event_t*) { deep(); }
+int32_t victim_srv(void*) { lv_obj_add_event_cb(on_click); return 0; }
+""", "Gui", True),
+    "a timer's callback on TimersSrv": ("""
+void on_tick(void*) { deep(); }
+int32_t victim_srv(void*) { daxo_timer_alloc(on_tick, 0, nullptr); return 0; }
+""", "TimersSrv", True),
+    "a registered interrupt routine": ("""
+void on_interrupt(void*) { deep(); }
+int32_t victim_srv(void*) {
+    daxo_hal_interrupt_set_isr(DaxoHalInterruptIdSdMmc1, on_interrupt, nullptr);
+    return 0;
+}
+""", "Interrupts, on the main stack", True),
+    "recursion": ("""
+[[gnu::noinline]] int descend(int depth) { return depth > 0 ? descend(depth - 1) + deep() : 0; }
+int32_t victim_srv(void*) { return descend(chosen); }
+""", "Victim", False),
+    "a variable-length array": ("""
+[[gnu::noinline]] int spill(int size) { volatile char buffer[size]; buffer[0] = 1; return buffer[0]; }
+int32_t victim_srv(void*) { return spill(chosen) + shallow(); }
+""", "Victim", False),
+    "alloca": ("""
+[[gnu::noinline]] int spill(int size) {
+    auto* buffer = static_cast<volatile char*>(__builtin_alloca(size));
+    buffer[0] = 1;
+    return buffer[0];
+}
+int32_t victim_srv(void*) { return spill(chosen) + shallow(); }
+""", "Victim", False),
+}
+
+DIRECT = """
+int32_t victim_srv(void*) { return shallow(); }
+"""
+
+ENTRY = """
+extern "C" [[noreturn]] void entry() {
+    victim_srv(nullptr);
+    gui_srv(nullptr);
+    prvTimerTask(nullptr);
+    EXTI0_IRQHandler();
+    kernel_tasks();
+    for (;;) {}
+}
+void provide_kernel_task(const char*, uint32_t) {}
+"""
+
+
+def report(code: str, array_bytes: int, arguments: tuple[str, ...] = (), table: str = TABLE,
+           options: tuple[str, ...] = ()) -> subprocess.CompletedProcess:
+    """The stack report's check on an image of the prelude, `code` and the table's threads."""
+    with tempfile.TemporaryDirectory() as name:
+        folder = Path(name)
+        (folder / "fixture.cpp").write_text(PRELUDE + code + ENTRY)
+        command = COMPILE + list(options) + [f"-DARRAY_BYTES={array_bytes}", "-o",
+                                             "fixture.cpp.obj", "-c", "fixture.cpp"]
+        subprocess.run(command, cwd=folder, check=True)
+        subprocess.run(COMPILE[:3] + ["-nostdlib", "-Wl,--gc-sections,-e,entry",
+                                      "fixture.cpp.obj", "-lgcc", "-o", "zelpora.elf"],
+                       cwd=folder, check=True)
+        (folder / "compile_commands.json").write_text(json.dumps([{
+            "directory": str(folder), "command": " ".join(command),
+            "file": str(folder / "fixture.cpp")}]))
+        (folder / "generated").mkdir()
+        (folder / "generated" / "applications.cpp").write_text(table)
+        return subprocess.run([sys.executable, REPORT, folder, *arguments], capture_output=True,
+                              text=True)
+
+
+def image_refuses(code: str) -> str:
+    """What the compiler says of `code` with the flags that the image's own code gets."""
+    options = re.search(r"set\(ZELPORA_OWN_CODE_OPTIONS([^)]*)\)",
+                        (ROOT / "ports/cortex-m33/options.cmake").read_text())[1].split()
+    with tempfile.TemporaryDirectory() as name:
+        (Path(name) / "way.cpp").write_text(PRELUDE + code)
+        result = subprocess.run(COMPILE + options + ["-DARRAY_BYTES=64", "-c", "way.cpp"],
+                                cwd=name, capture_output=True, text=True)
+    assert result.returncode != 0, "the image's flags let it through"
+    return result.stderr
+
+
+def check_way(way: str) -> None:
+    code, thread, followed = WAYS[way]
+    big = report(code, 16384, ("--check",))
+    assert big.returncode == 1 and f"stack of {thread} " in big.stdout, \
+        f"{way}: {big.stdout}{big.stderr}"
+    if followed:
+        assert "may need" in big.stdout, f"{way}: {big.stdout}"
+        small = report(code, 64, ("--check",))
+        assert small.returncode == 0, f"{way}, a small array: {small.stdout}{small.stderr}"
+    else:
+        assert "is not proven" in big.stdout, f"{way}: {big.stdout}"
+    if way in ("alloca", "a variable-length array"):
+        assert re.search(r"alloca|variable length array|-Wvla", image_refuses(code)), way
+
+
+CYCLE = """
+[[gnu::noinline]] int upper(int n);
+[[gnu::noinline]] int lower(int n) { return n > 0 ? upper(n - 1) : 0; }
+[[gnu::noinline]] int upper(int n) { return n > 0 ? lower(n - 1) : deep(); }
+int32_t first_srv(void*) { return upper(chosen); }
+int32_t second_srv(void*) { return lower(chosen); }
+int32_t victim_srv(void*) { return first_srv(nullptr) + second_srv(nullptr); }
+"""
+
+
+def cycle_bounds(order: list[str]) -> dict[str, str]:
+    """The bounds of two threads that meet a cycle at its two ends, the table in `order`."""
+    row = '    {{{0}_srv, "{1}", "{0}", 8192, PellarnInternalApplicationFlagDefault}},'
+    table = TABLE.replace("};", "\n".join(row.format(o, o.title()) for o in order) + "\n};")
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+        # The cycle's depth is the code's own to stop; the fixture says where.
+        source = tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False)
+        source.write("constexpr int kCycleLimit = 100;\n")
+        source.close()
+        rules.write((HERE / "indirect_calls.txt").read_text() +
+                    f"\n^(First|Second)$ += kCycleLimit in {source.name}  # the fixture's\n")
+        rules.flush()
+        result = report(CYCLE, 4400, ("--table", rules.name, "--only", "^(First|Second)$"),
+                        table)
+        Path(source.name).unlink()
+    return dict(re.findall(r"^(First|Second)\s+([\d,]+) of", result.stdout, re.MULTILINE))
+
+
+def main() -> None:
+    direct = report(DIRECT, 16384, ("--check",))
+    assert direct.returncode == 0, direct.stdout + direct.stderr
+    with ThreadPoolExecutor(3) as pool:
+        list(pool.map(check_way, WAYS))
+        forward, backward = pool.map(cycle_bounds, (["first", "second"], ["second", "first"]))
+    assert forward == backward and len(forward) == 2, (forward, backward)
+    assert all(int(depth.replace(",", "")) > 4400 for depth in forward.values()), forward
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
