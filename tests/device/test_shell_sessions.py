@@ -61,3 +61,18 @@ def test_sessions_end_with_their_connection_mid_command(device, shell, reset):
         return threads_now <= threads and free_now >= free - 256
 
     device.advance_until(is_back, limit_ms=10_000, step_ms=500)
+
+
+def test_a_script_that_never_ends_ends_with_its_session(device, shell):
+    threads, _ = threads_and_free_heap(shell)
+    with Shell(device) as client:
+        client.start("js")
+        client.read_until(b"JS>: ")
+        client.send("while (true) {}\r")
+        client.read_until(b"\r\n")
+    device.advance_until(lambda: threads_and_free_heap(shell)[0] <= threads, limit_ms=5000)
+    with Shell(device) as again:
+        again.start("js")
+        again.read_until(b"JS>: ")
+        again.send("1 + 1\r")
+        assert again.text_until(b"JS>: ").split() == ["1", "+", "1", "2"]
