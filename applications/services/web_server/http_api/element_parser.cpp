@@ -90,20 +90,14 @@ std::string size_text(GuiDisplayId id) {
     return std::to_string(display->width) + "x" + std::to_string(display->height);
 }
 
-/// Every field that some type of element reads. Null stands for absent, as for the choices.
+/// The fields that some type of element may leave out, which a value of another type would have
+/// left out unnoticed. The others are refused as missing or as no valid choice. Null stands for
+/// absent, as it does for the choices.
 constexpr JsonMember kFields[] = {
-    {"id", JsonType::String, true},
-    {"z_index", JsonType::Number, true},
     {"timeout", JsonType::Number, true},
     {"display_until", JsonType::String, true},
     {"x", JsonType::Number, true},
     {"y", JsonType::Number, true},
-    {"align", JsonType::String, true},
-    {"display", JsonType::String, true},
-    {"type", JsonType::String, true},
-    {"text", JsonType::String, true},
-    {"font", JsonType::String, true},
-    {"color", JsonType::String, true},
     {"width", JsonType::Number, true},
     {"height", JsonType::Number, true},
     {"scroll_rate", JsonType::Number, true},
@@ -115,15 +109,9 @@ constexpr JsonMember kFields[] = {
     {"section", JsonType::String, true},
     {"loop", JsonType::Bool, true},
     {"await_previous_end", JsonType::Bool, true},
-    {"fill", JsonType::String, true},
     {"fill_colors", JsonType::Array, true},
     {"border_width", JsonType::Number, true},
     {"radius", JsonType::Number, true},
-    {"border_color", JsonType::String, true},
-    {"timestamp", JsonType::String, true},
-    {"direction", JsonType::String, true},
-    {"show_hours", JsonType::String, true},
-    {"data", JsonType::String, true},
 };
 
 /// By `JsonType`.
