@@ -80,8 +80,10 @@ bool is_torn_by(const Text& found, std::string_view text) {
 /// leaves that unknown, and the failure stands.
 WholeFileStatus outcome_of_failed_write(Storage* storage, const char* path, std::string_view text,
                                         bool has_copy, WholeFileStatus failure) {
-    // One byte more than `text` tells an old content that is longer from a torn one.
-    const Text found = read_text(storage, path, text.size() + 1, FSAM_READ, FSOM_OPEN_EXISTING);
+    // One byte more than `text` tells an old content that is longer from a torn one. A file that
+    // another holds was never opened for the write, and is not waited for.
+    const Text found =
+        read_text(storage, path, text.size() + 1, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_NONBLOCKING);
     if (found.status == WholeFileStatus::Ok && found.text == text) {
         DAXO_LOG_W(kTag, "Writing \"%s\" failed, but it holds what was written", path);
         return WholeFileStatus::Ok;
