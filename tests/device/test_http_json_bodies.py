@@ -1,8 +1,10 @@
 """Every JSON body of the HTTP API is one value of the declared form, or is refused whole."""
 
+import asyncio
 import json
 
 import pytest
+from harness.state_stream import StreamClient, publisher_ready
 
 BAD = (400, "Bad Request")
 SMART_HOME_UNAVAILABLE = (503, "Smart home unavailable")
@@ -132,3 +134,18 @@ def test_the_declared_forms_still_pass(device):
     assert device.usb.post("/api/name", data=b' {"name":"Front desk"}\r\n').status == 200
     assert device.usb.post("/api/display/draw", json=DRAW | {"priority": None}).status == 200
     assert device.usb.request("DELETE", "/api/display/draw", data=b"").status == 200
+
+
+def test_a_status_stream_message_of_another_form_does_nothing(device):
+    device.go_dark()
+
+    async def scenario():
+        await publisher_ready(device.usb)
+        async with StreamClient(device.usb) as client:
+            for message in ['{"enable":"true"}', '{"enable":true}x', '{"enable":true,"send":1}']:
+                await client.ws.send(message)
+                assert await client.next(1.0) is None, message
+            await client.ws.send('{"enable":true} ')
+            assert await client.next() is not None
+
+    asyncio.run(scenario())
