@@ -138,9 +138,13 @@ size_t pipe_send(PipeSide* side, const void* data, size_t length) {
     DaxoStreamBuffer* buffer = checked(side).sending;
     size_t done = 0;
     while (done < length) {
-        const size_t sent = daxo_stream_buffer_send(
-            buffer, static_cast<const uint8_t*>(data) + done, length - done, kStateCheckPeriodMs);
-        if (sent == 0 && pipe_state(side) == PipeStateBroken) break;
+        // Nobody may ever read a broken pipe again: a writer that waited for room there each time
+        // would take minutes to say what it has to say to no one.
+        const bool broken = pipe_state(side) == PipeStateBroken;
+        const size_t sent =
+            daxo_stream_buffer_send(buffer, static_cast<const uint8_t*>(data) + done, length - done,
+                                    broken ? 0 : kStateCheckPeriodMs);
+        if (sent == 0 && broken) break;
         done += sent;
     }
     return done;

@@ -42,7 +42,7 @@ void pipe_close(PipeSide* side);
 PipeState pipe_state(PipeSide* side);
 
 /// Both wait until all `length` bytes have moved. They return fewer only when the pipe is broken,
-/// which they notice within 100 ms.
+/// which they notice within 100 ms. Once it is broken, a send no longer waits for room.
 size_t pipe_send(PipeSide* side, const void* data, size_t length);
 size_t pipe_receive(PipeSide* side, void* data, size_t length);
 

@@ -68,21 +68,60 @@ WholeFileStatus write_text(Storage* storage, const char* path, std::string_view 
     return is_written ? WholeFileStatus::Ok : WholeFileStatus::TransferFailed;
 }
 
+/// Whether a read that finds the file thus takes the copy instead: a file emptied, or cut short in
+/// the middle of `text`, fails every check. Any other content is the old one, which still stands.
+bool is_torn_by(const Text& found, std::string_view text) {
+    return found.status == WholeFileStatus::Empty ||
+           (found.status == WholeFileStatus::Ok && text.starts_with(found.text));
+}
+
+/// After the file's write failed, with `failure`: Ok when a read will find `text` all the same,
+/// through the file or the copy that was closed with it. A card that fails to read the file back
+/// leaves that unknown, and the failure stands.
+WholeFileStatus outcome_of_failed_write(Storage* storage, const char* path, std::string_view text,
+                                        bool has_copy, WholeFileStatus failure) {
+    // One byte more than `text` tells an old content that is longer from a torn one. A file that
+    // another holds was never opened for the write, and is not waited for.
+    const Text found =
+        read_text(storage, path, text.size() + 1, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_NONBLOCKING);
+    if (found.status == WholeFileStatus::Ok && found.text == text) {
+        DAXO_LOG_W(kTag, "Writing \"%s\" failed, but it holds what was written", path);
+        return WholeFileStatus::Ok;
+    }
+    const bool was_read = found.status == WholeFileStatus::Ok ||
+                          found.status == WholeFileStatus::Empty ||
+                          found.status == WholeFileStatus::TooLarge;
+    if (!was_read) return failure;
+    // Without a copy, a torn file reads as none, as there was none before.
+    if (!has_copy || !is_torn_by(found, text)) return failure;
+
+    DAXO_LOG_W(kTag, "\"%s\" is torn, and its copy holds what was written", path);
+    write_text(storage, path, text, Over::Nothing, kWholeFileHolderPatienceMs);
+    return WholeFileStatus::Ok;
+}
+
 }  // namespace
 
 WholeFileStatus whole_file_write(Storage* storage, const char* path, std::string_view text,
                                  uint32_t holder_patience_ms) {
     daxo_check(storage && path && !text.empty());
     // Without a file there is no old content to keep: a torn first write reads as none.
-    if (storage_file_exists(storage, path)) {
+    const bool has_copy = storage_file_exists(storage, path);
+    if (has_copy) {
         // The copy is read only while the file is torn, which can be only after the copy was
-        // closed; so a mix in the copy does no harm, and the copy stays for the next write.
+        // closed; so a mix in the copy does no harm, and the copy stays for the next write. Until
+        // then the file is untouched, so a failure here leaves the old content standing.
         const std::string copy = copy_of(path);
         const WholeFileStatus status =
             write_text(storage, copy.c_str(), text, Over::OldContent, holder_patience_ms);
         if (status != WholeFileStatus::Ok) return status;
     }
-    return write_text(storage, path, text, Over::Nothing, holder_patience_ms);
+    const WholeFileStatus status =
+        write_text(storage, path, text, Over::Nothing, holder_patience_ms);
+    // Even an open that failed may have emptied the file. A failure may leave the new content to
+    // be read, and then the caller must not be told that the old one stands.
+    if (status == WholeFileStatus::Ok) return status;
+    return outcome_of_failed_write(storage, path, text, has_copy, status);
 }
 
 WholeFileStatus whole_file_read(Storage* storage, const char* path, size_t size_limit,

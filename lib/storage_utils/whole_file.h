@@ -30,8 +30,9 @@ enum class WholeFileStatus {
 /// How long a write, or a read with write access, waits for another holder of the file.
 inline constexpr uint32_t kWholeFileHolderPatienceMs = 2000;
 
-/// Replaces the file by `text`, which is not empty. Not Ok leaves the old or the new content to be
-/// read.
+/// Replaces the file by `text`, which is not empty. Ok whenever a read will find `text`, also when
+/// the card failed on the way. Any other status leaves the old content to be read, except
+/// TransferFailed from a card that failed so that a read may find neither.
 WholeFileStatus whole_file_write(Storage* storage, const char* path, std::string_view text,
                                  uint32_t holder_patience_ms = kWholeFileHolderPatienceMs);
 

@@ -1,5 +1,7 @@
 #include "lib/toolbox/json.h"
 
+#include <algorithm>
+
 namespace {
 
 /// No fewer than the parser would allocate: every value but the first follows one of three marks.
@@ -24,4 +26,33 @@ size_t count_values(std::string_view text) {
 JsonDocument json_parse(std::string_view text, size_t max_text_size) {
     if (text.size() > max_text_size || count_values(text) > kJsonMaxValues) return {};
     return JsonDocument{cJSON_ParseWithLength(text.data(), text.size())};
+}
+
+JsonDocument json_parse_whole(std::string_view text, size_t max_text_size) {
+    if (text.size() > max_text_size || count_values(text) > kJsonMaxValues) return {};
+    const char* end = nullptr;
+    // Asked to end at a NUL, the parser would read past a text that has none.
+    JsonDocument document{cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, false)};
+    if (!document) return {};
+    const std::string_view rest = text.substr(end - text.data());
+    if (rest.find_first_not_of(" \t\r\n") != rest.npos) return {};
+    return document;
+}
+
+const JsonMember* json_find_mistyped(const cJSON* object, std::span<const JsonMember> members) {
+    if (!cJSON_IsObject(object)) return nullptr;
+    const auto fits = [object](const JsonMember& member) {
+        const cJSON* value = cJSON_GetObjectItemCaseSensitive(object, member.name);
+        if (!value || (member.may_be_null && cJSON_IsNull(value))) return true;
+        switch (member.type) {
+        case JsonType::Bool: return cJSON_IsBool(value) != 0;
+        case JsonType::Number: return cJSON_IsNumber(value) != 0;
+        case JsonType::String: return cJSON_IsString(value) != 0;
+        case JsonType::Array: return cJSON_IsArray(value) != 0;
+        case JsonType::Object: return cJSON_IsObject(value) != 0;
+        }
+        return false;
+    };
+    const auto found = std::ranges::find_if_not(members, fits);
+    return found == members.end() ? nullptr : &*found;
 }

@@ -4,6 +4,8 @@
 #include <cJSON.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "lib/daxo/owned.h"
@@ -22,3 +24,20 @@ inline constexpr size_t kJsonMaxValues = 4096;
 /// above or nests deeper than `CJSON_NESTING_LIMIT`. A caller whose documents are known to be
 /// larger names its own size limit.
 JsonDocument json_parse(std::string_view text, size_t max_text_size = kJsonMaxTextSize);
+
+/// The same for a text that must be one document: anything but white space after its value makes
+/// it null too.
+JsonDocument json_parse_whole(std::string_view text, size_t max_text_size = kJsonMaxTextSize);
+
+enum class JsonType : uint8_t { Bool, Number, String, Array, Object };
+
+/// A member that an object may have, and the type that it must then have.
+struct JsonMember {
+    const char* name;
+    JsonType type;
+    bool may_be_null = false;  ///< Null then stands for absent.
+};
+
+/// The first of `members` that `object` has with another type, null when each that it has fits.
+/// Members that are not listed do not count. Anything but an object has no members.
+const JsonMember* json_find_mistyped(const cJSON* object, std::span<const JsonMember> members);

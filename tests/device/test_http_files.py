@@ -128,7 +128,7 @@ def test_a_file_in_upload_hangs_nothing_and_a_stalled_upload_ends(start_device):
     folder = "/ext/apps_data/device_name"
     with start_upload(device, f"{folder}/settings.json", 10, b"half"):
         wait_until_begun(folder)
-        assert answer("POST", "/api/name", b'{"name":"New"}').status == 400
+        assert answer("POST", "/api/name", b'{"name":"New"}').status == 508
 
 
 def test_no_path_leaves_its_folder(device):

@@ -10,6 +10,12 @@ constexpr char kTag[] = "CliSocketClient";
 /// In the stack's half seconds.
 constexpr uint8_t kRetryInterval = 1;
 
+// A peer whose reset was lost, as one is when the stack is short of buffers, says nothing more:
+// only a probe, which it answers with a reset, ends the connection and with it the session.
+constexpr uint32_t kProbeAfterSilenceMs = 4000;
+constexpr uint32_t kProbeIntervalMs = 1000;
+constexpr uint32_t kUnansweredProbes = 3;
+
 CliConnection& connection_of(void* argument) {
     return *static_cast<CliConnection*>(argument);
 }
@@ -20,6 +26,10 @@ CliConnection::CliConnection(tcp_pcb* socket, PipeSide* pipe)
     : socket_(socket), pipe_(pipe), room_when_read_(pipe_spaces_available(pipe)) {
     snprintf(peer_, sizeof(peer_), "%s:%d", ipaddr_ntoa(&socket->remote_ip), socket->remote_port);
     tcp_nagle_disable(socket);
+    ip_set_option(socket, SOF_KEEPALIVE);
+    socket->keep_idle = kProbeAfterSilenceMs;
+    socket->keep_intvl = kProbeIntervalMs;
+    socket->keep_cnt = kUnansweredProbes;
     tcp_arg(socket, this);
     tcp_err(socket, [](void* self, err_t) { connection_of(self).on_reset(); });
     tcp_recv(socket, [](void* self, tcp_pcb*, pbuf* input, err_t) -> err_t {

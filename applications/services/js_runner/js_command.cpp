@@ -14,6 +14,7 @@ constexpr char kDefaultAppId[] = "app.vesk.cli";
 constexpr size_t kHeapSize = 98304;
 constexpr size_t kMaxLineLength = 200;
 constexpr char kPrompt[] = "JS>: ";
+constexpr uint32_t kHangUpPollMs = 100;
 
 struct JsCliParams {
     daxo::String script_path{static_cast<DaxoString*>(nullptr)};
@@ -80,6 +81,14 @@ void on_file_event(const JsRunnerEvent* event, void* context) {
     pipe_send(pipe, text.c_str(), daxo_string_size(text));
 }
 
+/// Waits for the run to end. A client that has hung up sees none of it: the run ends at once, so
+/// that a script that never returns does not keep a session, and the runner, for good.
+void await_run(JsRunnerExecutionHandle* run, PipeSide* pipe) {
+    while (js_runner_join(run, kHangUpPollMs) == JsRunnerErrorTimeout) {
+        if (pipe_state(pipe) == PipeStateBroken) js_runner_abort(run);
+    }
+}
+
 JsRunnerContextHandle* open_context(JsRunner* runner, PipeSide* pipe, const char* app_id) {
     const JsRunnerContextInitResult result =
         js_runner_context_alloc(runner, app_id, kHeapSize, write_console, pipe);
@@ -96,19 +105,19 @@ void run_file(JsRunner* runner, PipeSide* pipe, const char* app_id, const char* 
     if (run.error != JsRunnerErrorNone) {
         printf("Error running script: %s\r\n", js_runner_get_error_message(run.error));
     } else {
-        daxo_check(js_runner_join(run.handle, DaxoWaitForever) == JsRunnerErrorNone);
+        await_run(run.handle, pipe);
     }
     js_runner_context_free(handle);
 }
 
 /// Runs one line of the prompt and waits for it.
-void run_line(JsRunnerContextHandle* handle, const char* text) {
+void run_line(JsRunnerContextHandle* handle, const char* text, PipeSide* pipe) {
     const JsRunnerRunResult run = js_runner_run_snippet(handle, text, true, nullptr, nullptr);
     if (run.error != JsRunnerErrorNone) {
         // A syntax error's text is on the console already, in red.
         printf("Error: %s\r\n", js_runner_get_error_message(run.error));
     } else {
-        daxo_check(js_runner_join(run.handle, DaxoWaitForever) == JsRunnerErrorNone);
+        await_run(run.handle, pipe);
     }
 }
 
@@ -130,7 +139,7 @@ void run_prompt(JsRunner* runner, PipeSide* pipe, const char* app_id) {
         if (text.view() == "exit") break;
         // As after a line too long: the same prompt goes on.
         if (text.view().empty()) continue;
-        run_line(handle, text.c_str());
+        run_line(handle, text.c_str(), pipe);
         printf("%s", kPrompt);
         fflush(stdout);
     }

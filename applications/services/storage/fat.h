@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "applications/services/storage/resolved_path.h"
 #include "applications/services/storage/storage.h"
 
 enum StorageStatus : uint8_t {
@@ -55,6 +56,7 @@ public:
 
     /// The path as FatFs wants it, valid until the next call on the volume.
     const char* with_drive(std::string_view path);
+    void forget_long_path() { storage::forget_long_path(path_); }
 
 private:
     struct Sectors {

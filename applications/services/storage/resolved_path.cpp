@@ -10,7 +10,6 @@
 namespace storage {
 namespace {
 
-constexpr size_t kUsualPathSize = 256;
 constexpr size_t kVolumeNameSize = 4;
 constexpr std::string_view kVolumeNames[ST_MAX] = {"/bkp", "/ext"};
 constexpr std::string_view kDataAlias = "/data";

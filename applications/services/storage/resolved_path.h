@@ -17,6 +17,17 @@ struct ClientPath {
     const char* appid;
 };
 
+/// What most paths fit in: buffers grown past it are given back after each request.
+inline constexpr size_t kUsualPathSize = 256;
+
+/// Empties `text`, and gives back what a path longer than most made it take.
+template <typename Text>
+void forget_long_path(Text& text) {
+    if (text.capacity() <= kUsualPathSize) return;
+    Text().swap(text);
+    text.reserve(kUsualPathSize);
+}
+
 /// A client's path with its alias replaced. Its buffers are kept from one path to the next.
 class ResolvedPath {
 public:
@@ -44,6 +55,12 @@ public:
 
     /// Whether `other`, on the same volume, lies inside this path.
     bool contains(const ResolvedPath& other) const;
+
+    /// Between requests: one long path must not hold its buffers for good.
+    void forget_long_path() {
+        storage::forget_long_path(text_);
+        storage::forget_long_path(key_);
+    }
 
 private:
     void replace_alias(ClientPath path);

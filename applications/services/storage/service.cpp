@@ -4,7 +4,10 @@ using storage::ClientPath;
 using storage::Volumes;
 
 void Storage::run() {
-    while (serving_) requests_.serve();
+    while (serving_) {
+        requests_.serve();
+        volumes_.forget_long_paths();
+    }
     // Later requests stay unanswered, so nothing is half written when the power goes.
     for (;;) daxo_delay_tick(DaxoWaitForever);
 }

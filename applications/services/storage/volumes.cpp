@@ -210,6 +210,11 @@ FS_Error Volumes::make_partitions(ClientPath path) {
     return error;
 }
 
+void Volumes::forget_long_paths() {
+    path_.forget_long_path();
+    for (Volume& volume : volumes_) volume.fat.forget_long_path();
+}
+
 void Volumes::sync_all() {
     for (Volume& volume : volumes_) {
         for (Holding& holding : volume.holdings) {

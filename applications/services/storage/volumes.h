@@ -76,6 +76,9 @@ public:
     /// Writes out every file that is open for writing.
     void sync_all();
 
+    /// After each request.
+    void forget_long_paths();
+
 private:
     bool mount_backup();
 

@@ -65,9 +65,10 @@ struct HttpRequest {
     /// Whether the variable is there at all, readable or not.
     bool has_query(const char* name) const;
 
-    /// Not for `on_headers`. The document is null if `json_parse` refuses the body.
+    /// Not for `on_headers`. The document is null unless the body is one JSON value, with nothing
+    /// after it but white space; `json_find_mistyped` then checks its members.
     std::string_view body() const;
-    JsonDocument json() const { return json_parse(body()); }
+    JsonDocument json() const { return json_parse_whole(body()); }
 };
 
 // Routing

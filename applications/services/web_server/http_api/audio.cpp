@@ -29,7 +29,19 @@ Sound checked(std::string path, const char* error) {
     return {std::move(path), is_sane ? nullptr : error};
 }
 
+constexpr JsonMember kSoundMembers[] = {
+    {"application_name", JsonType::String},
+    {"path", JsonType::String},
+    {"stock_path", JsonType::String},
+};
+/// By `kSoundMembers`: a value of another type names no file, as a wrong text would not.
+constexpr const char* kMistypedErrors[] = {"Missing application_name", "Invalid path",
+                                           "Wrong file name"};
+
 Sound find_sound(const cJSON* body) {
+    if (const JsonMember* mistyped = json_find_mistyped(body, kSoundMembers)) {
+        return {{}, kMistypedErrors[mistyped - kSoundMembers]};
+    }
     const auto text = [&](const char* key) {
         return cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(body, key));
     };

@@ -77,6 +77,16 @@ mg_str token_at(const HttpRequest& request, const char* path) {
     return mg_json_get_tok(request.msg->body, path);
 }
 
+/// Whether the body is one JSON value with nothing after it but white space.
+bool is_one_value(const HttpRequest& request) {
+    const std::string_view body = request.body();
+    int length = 0;
+    const int start = mg_json_get(request.msg->body, "$", &length);
+    if (start < 0) return false;
+    const std::string_view rest = body.substr(static_cast<size_t>(start + length));
+    return rest.find_first_not_of(" \t\r\n") == rest.npos;
+}
+
 JsonDocument parse_token(mg_str token) {
     return token.len > 0 ? json_parse({token.buf, token.len}) : JsonDocument{};
 }
@@ -105,12 +115,17 @@ bool read_elements(const HttpRequest& request, const char* application,
 
 void draw(const HttpRequest& request) {
     const auto refuse = [&](const char* text) { http_reply_error(request.conn, 400, text); };
+    if (!is_one_value(request)) return refuse("body contains malformed JSON");
 
     const JsonDocument name = parse_token(token_at(request, "$.application_name"));
     const char* application = cJSON_GetStringValue(name);
     if (!application) return refuse("Missing application_name");
 
     const JsonDocument given = parse_token(token_at(request, "$.priority"));
+    // Null is as good as absent; another type would have been drawn at the default priority.
+    if (given && !cJSON_IsNumber(given) && !cJSON_IsNull(given)) {
+        return refuse("priority must be a number");
+    }
     const double priority = cJSON_IsNumber(given) ? given->valuedouble : kDefaultPriority;
     if (priority < 1) return refuse("Priority must be >= 1");
     if (priority >= kMaxPriority + 1) return refuse("Priority must be <= 100");

@@ -90,10 +90,42 @@ std::string size_text(GuiDisplayId id) {
     return std::to_string(display->width) + "x" + std::to_string(display->height);
 }
 
+/// The fields that some type of element may leave out, which a value of another type would have
+/// left out unnoticed. The others are refused as missing or as no valid choice. Null stands for
+/// absent, as it does for the choices.
+constexpr JsonMember kFields[] = {
+    {"timeout", JsonType::Number, true},
+    {"display_until", JsonType::String, true},
+    {"x", JsonType::Number, true},
+    {"y", JsonType::Number, true},
+    {"width", JsonType::Number, true},
+    {"height", JsonType::Number, true},
+    {"scroll_rate", JsonType::Number, true},
+    {"scroll_start_delay", JsonType::Number, true},
+    {"scroll_repeat_delay", JsonType::Number, true},
+    {"path", JsonType::String, true},
+    {"stock_path", JsonType::String, true},
+    {"opacity", JsonType::Number, true},
+    {"section", JsonType::String, true},
+    {"loop", JsonType::Bool, true},
+    {"await_previous_end", JsonType::Bool, true},
+    {"fill_colors", JsonType::Array, true},
+    {"border_width", JsonType::Number, true},
+    {"radius", JsonType::Number, true},
+};
+
+/// By `JsonType`.
+constexpr std::string_view kTypeNames[] = {"be true or false", "be a number", "be a string",
+                                           "be an array", "be an object"};
+
 }  // namespace
 
 bool ElementParser::parse(const cJSON* json, CanvasElement& element) {
     json_ = json;
+    // A value of another type would otherwise count as absent, and its default be drawn.
+    if (const JsonMember* mistyped = json_find_mistyped(json, kFields)) {
+        return fail_invalid(mistyped->name, kTypeNames[static_cast<size_t>(mistyped->type)]);
+    }
     const char* id = text("id");
     if (!id) return fail_missing("id");
     element.id = id;

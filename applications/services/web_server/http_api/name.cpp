@@ -4,14 +4,17 @@
 
 namespace {
 
-/// By `DeviceNameError`.
-constexpr const char* device_name_error_message[] = {
-    "Ok",
-    "Name is empty",
-    "Name is too long",
-    "Name contains disallowed character",
-    "Name consists of only spaces",
-    "",
+/// By `DeviceNameError`. A save that failed is no fault of the client's.
+constexpr struct {
+    int status;
+    const char* message;
+} device_name_error_message[] = {
+    {200, "Ok"},
+    {400, "Name is empty"},
+    {400, "Name is too long"},
+    {400, "Name contains disallowed character"},
+    {400, "Name consists of only spaces"},
+    {508, "Failed to save name"},
 };
 
 void get_name(const HttpRequest& request, DeviceName* service) {
@@ -28,7 +31,8 @@ void set_name(const HttpRequest& request, DeviceName* service) {
     const DeviceNameError error = device_name_set(service, name);
     if (error == DeviceNameErrorNone) return http_reply_ok(request.conn);
     daxo_check(error < std::size(device_name_error_message));
-    http_reply_error(request.conn, 400, device_name_error_message[error]);
+    const auto& reply = device_name_error_message[error];
+    http_reply_error(request.conn, reply.status, reply.message);
 }
 
 }  // namespace

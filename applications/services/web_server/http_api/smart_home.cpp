@@ -24,21 +24,25 @@ bool get_switch(const HttpRequest& request, Matter* matter) {
     return true;
 }
 
+// The whole body is checked before any of it is acted on, so that a refusal changes nothing.
 bool set_switch(const HttpRequest& request, Matter* matter) {
     const JsonDocument body = request.json();
     const cJSON* state = cJSON_GetObjectItemCaseSensitive(body, "state");
-    const char* startup = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(body, "startup"));
-    if (!cJSON_IsBool(state) && !startup) {
+    const cJSON* startup = cJSON_GetObjectItemCaseSensitive(body, "startup");
+    if (!cJSON_IsObject(body) || (!state && !startup) || (state && !cJSON_IsBool(state))) {
         http_reply_bad_request(request.conn);
         return true;
     }
-    if (cJSON_IsBool(state)) {
+    // A startup mode of another type is no more one of the four than an unknown name is.
+    const char* startup_name = cJSON_GetStringValue(startup);
+    const auto found = std::ranges::find(switch_startup_modes, startup_name ? startup_name : "");
+    if (startup && found == std::end(switch_startup_modes)) return false;
+
+    if (state) {
         const auto wanted = cJSON_IsTrue(state) ? MatterSwitchStateOn : MatterSwitchStateOff;
         if (matter_set_switch_state(matter, wanted) != MatterStatusOk) return false;
     }
     if (startup) {
-        const auto found = std::ranges::find(switch_startup_modes, startup);
-        if (found == std::end(switch_startup_modes)) return false;
         const auto mode = static_cast<MatterSwitchStartupMode>(found - switch_startup_modes);
         if (matter_set_switch_startup_mode(matter, mode) != MatterStatusOk) return false;
     }

@@ -151,7 +151,14 @@ void Client::on_message(mg_connection* conn, mg_ws_message* message) {
 }
 
 void Client::on_text(std::string_view text) {
-    const JsonDocument document = json_parse(text);
+    static constexpr JsonMember kMembers[] = {{"enable", JsonType::Bool},
+                                              {"send", JsonType::String}};
+    const JsonDocument document = json_parse_whole(text);
+    // Half of a message is not what its sender asked for.
+    if (!cJSON_IsObject(document) || json_find_mistyped(document, kMembers)) {
+        DAXO_LOG_E(kTag, "bad request");
+        return;
+    }
     const cJSON* enable = cJSON_GetObjectItemCaseSensitive(document, "enable");
     const cJSON* send = cJSON_GetObjectItemCaseSensitive(document, "send");
     bool acted = false;

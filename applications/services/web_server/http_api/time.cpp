@@ -61,9 +61,11 @@ void get_zone(const HttpRequest& request, const TimeSettings& settings) {
 
 void set_zone(const HttpRequest& request, Time* service, TimeSettings& settings) {
     const auto name = request.query("timezone", kMaxZoneNameLength);
-    if (!name || !utz_get_zone_by_name(name->c_str(), &settings.timezone) ||
-        !time_set_settings(service, &settings)) {
+    if (!name || !utz_get_zone_by_name(name->c_str(), &settings.timezone)) {
         return http_reply_bad_request(request.conn);
+    }
+    if (!time_set_settings(service, &settings)) {
+        return http_reply_error(request.conn, 508, "Failed to save time zone");
     }
     DAXO_LOG_D(kTag, "Set timezone %s", name->c_str());
     http_reply_ok(request.conn);

@@ -97,10 +97,19 @@ private:
         return {};
     }
 
+    /// A value of another type is refused as a text would be that names nothing: by its JSON.
+    std::optional<std::string> named(const cJSON* object, const char* key) {
+        const cJSON* value = cJSON_GetObjectItemCaseSensitive(object, key);
+        if (cJSON_IsString(value)) return value->valuestring;
+        if (value) return JsonText{cJSON_PrintUnformatted(value)}.get();
+        refuse("Key ", key, " is missing");
+        return {};
+    }
+
     template <typename Enum>
     bool choice(const cJSON* object, const char* key, std::span<const char* const> names,
                 const char* complaint, Enum& value) {
-        const auto name = text(object, key);
+        const auto name = named(object, key);
         if (!name) return false;
         const auto found = std::find(names.begin(), names.end(), *name);
         if (found == names.end()) return refuse(*name, complaint);
@@ -109,10 +118,11 @@ private:
     }
 
     bool address(const cJSON* object, const char* key, WifiIpv4& value) {
-        const auto given = text(object, key);
+        const auto given = named(object, key);
         if (!given) return false;
         mg_addr parsed{};
-        if (!mg_aton(mg_str_n(given->data(), given->size()), &parsed)) {
+        const bool is_text = cJSON_IsString(cJSON_GetObjectItemCaseSensitive(object, key));
+        if (!is_text || !mg_aton(mg_str_n(given->data(), given->size()), &parsed)) {
             return refuse("Unable to parse ", *given, " as a valid ip");
         }
         if (parsed.is_ip6) return refuse("Address ", *given, " is not IPv4");

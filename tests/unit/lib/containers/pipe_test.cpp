@@ -42,6 +42,11 @@ TEST(Pipe, BrokenPipeGivesShortCounts) {
     EXPECT_NEAR(daxo_get_tick() - start, 100, 1);
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(pipe_send(alice, "123456", 6), 4u);
+
+    // No one is left to make room: a writer that waited each time would take minutes to end.
+    const uint32_t full = daxo_get_tick();
+    for (int line = 0; line < 100; ++line) EXPECT_EQ(pipe_send(alice, "more", 4), 0u);
+    EXPECT_EQ(daxo_get_tick(), full);
 }
 
 TEST(Pipe, ServesAsAThreadsStandardInputAndOutput) {

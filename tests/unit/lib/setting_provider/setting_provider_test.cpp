@@ -267,7 +267,7 @@ TEST_F(Settings, DocumentsTravelWithoutAFile) {
     EXPECT_FALSE(read_file(kPath));
 }
 
-TEST_F(Settings, ASaveThatFailsOnlyAtTheCloseIsReported) {
+TEST_F(Settings, ASaveThatFailsOnlyAtTheCloseCountsByWhatTheFileHolds) {
     constexpr uint64_t kPlenty = 1000;
     saved(kChanged);
     // The first save beside a file makes its copy; those after it write the same blocks.
@@ -277,10 +277,11 @@ TEST_F(Settings, ASaveThatFailsOnlyAtTheCloseIsReported) {
     card.blocks_before_fault = kPlenty;
     ASSERT_TRUE(setting_provider_save(provider, &kFull, &kChanged));
 
-    // The last block of a save is the directory entry, which the close writes.
+    // The last block of a save is the directory entry, which the close writes: the content is there
+    // already, and the same as before.
     card.blocks_before_fault = kPlenty - card.blocks_before_fault - 1;
-    EXPECT_FALSE(setting_provider_save(provider, &kFull, &kChanged));
-    EXPECT_TRUE(test::wait_for_console("Failed to write file"));
+    EXPECT_TRUE(setting_provider_save(provider, &kFull, &kChanged));
+    EXPECT_TRUE(test::wait_for_console("holds what was written"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "lib/storage_utils/whole_file.h"
 
+#include "sim/device.h"
 #include "tests/unit/harness/kernel.h"
 #include "tests/unit/harness/volumes.h"
 
@@ -53,5 +54,29 @@ TEST_F(WholeFile, AWriteLeavesTheFileAndItsCopyWhole) {
     EXPECT_EQ(test::read_file(kPath), kNew);
     EXPECT_EQ(test::read_file(kCopyPath), kNew);
 }
+
+/// The blocks that a write gets through before the card fails, from none to past its end.
+struct WholeFileOnAFailingCard : WholeFile, testing::WithParamInterface<uint64_t> {};
+
+TEST_P(WholeFileOnAFailingCard, IsOkExactlyWhenTheCardHoldsTheNewText) {
+    // On the card itself, past every cache: the file if it is whole, else its copy if that is.
+    const auto on_card = [] {
+        for (const char* path : {kPath, kCopyPath}) {
+            const std::string text = test::get_from_image(path);
+            if (text.ends_with('}')) return text;
+        }
+        return std::string{};
+    };
+    ASSERT_EQ(whole_file_write(storage, kPath, R"({"value": 100000})"), WholeFileStatus::Ok);
+    ASSERT_EQ(whole_file_write(storage, kPath, kOld), WholeFileStatus::Ok);
+    sim::Card& card = test::device().board.card;
+    card.fault = sim::Card::Fault::WriteCrc;
+    card.blocks_before_fault = GetParam();
+    const WholeFileStatus status = whole_file_write(storage, kPath, kNew);
+    card.fault = sim::Card::Fault::None;
+    EXPECT_EQ(on_card(), status == WholeFileStatus::Ok ? kNew : kOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, WholeFileOnAFailingCard, testing::Range<uint64_t>(0, 10));
 
 }  // namespace
