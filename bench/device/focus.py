@@ -43,6 +43,7 @@ def measure(start_device):
     device.advance(ADVANCE_S * 1000)
     speed = ADVANCE_S / (cpu_seconds(device) - before)
     yield Figure("Counting timer under /advance, by CPU time", speed, "x real time", at_least=25)
+    yield Figure("A minute of the timer counting, on one core", 60 / speed, "s", at_most=10)
 
     device.set_board(switch="custom")
     device.advance(3000)

@@ -334,9 +334,11 @@ def test_bluetooth_pairs_a_phone_and_forgets_it(paused):
     idle = icon(paused)
     open_row(paused, "Ble settings")
     assert paused.board["ble"] == "advertising"
-    red, green, blue = paused.board["status_lights"]
-    paused.advance(1000)
-    lights = {tuple(paused.board["status_lights"])} | {(red, green, blue)}
+    # Blue pulses: look through two seconds, whatever the phase that the screen's start left.
+    lights = set()
+    for _ in range(20):
+        lights.add(tuple(paused.board["status_lights"]))
+        paused.advance(100)
     assert all(r == g == 0 for r, g, _ in lights) and max(b for _, _, b in lights) > 200
 
     paused.control("POST", "/phone/connect")
