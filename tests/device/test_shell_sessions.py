@@ -55,6 +55,10 @@ def test_sessions_end_with_their_connection_mid_command(device, shell, reset):
             client.read_until(under_way)
         client.send(then)
         hang_up(client, reset)
+        # Each ends in its time, and a session still ending would hold one of the link's shells.
+        device.advance_until(
+            lambda: threads_and_free_heap(shell)[0] <= threads, limit_ms=10_000, step_ms=500
+        )
 
     def is_back():
         threads_now, free_now = threads_and_free_heap(shell)
