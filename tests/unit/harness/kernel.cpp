@@ -132,6 +132,14 @@ bool wait_until(const std::function<bool()>& condition, daxo::Milliseconds limit
     return true;
 }
 
+testing::AssertionResult span_given_back(daxo::Milliseconds limit) {
+    memmgr_heap_span_end();
+    if (wait_until([] { return memmgr_heap_span_held() == 0; }, limit)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << memmgr_heap_span_held() << " bytes are still held";
+}
+
 bool wait_for_console(std::string_view text, daxo::Milliseconds limit) {
     return wait_until([text] { return console_text.find(text) != std::string::npos; }, limit);
 }

@@ -122,9 +122,7 @@ TEST(UpdaterRobustness, ChecksAndFailedInstallsGiveBackTheirHeap) {
         // Let the screens of a failure close.
         ASSERT_FALSE(test::wait_until([] { return false; }, 5s));
     }
-    // Other services may be half-way through some work of their own, with blocks of the span.
-    EXPECT_TRUE(test::wait_until([] { return memmgr_heap_span_held() == 0; }, 1min))
-        << memmgr_heap_span_held() << " bytes are still held";
+    EXPECT_TRUE(test::span_given_back());
 }
 
 }  // namespace
