@@ -132,12 +132,11 @@ bool wait_until(const std::function<bool()>& condition, daxo::Milliseconds limit
     return true;
 }
 
-testing::AssertionResult span_given_back(daxo::Milliseconds limit) {
+bool span_given_back(daxo::Milliseconds limit) {
     memmgr_heap_span_end();
-    if (wait_until([] { return memmgr_heap_span_held() == 0; }, limit)) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << memmgr_heap_span_held() << " bytes are still held";
+    if (wait_until([] { return memmgr_heap_span_held() == 0; }, limit)) return true;
+    printf("%zu bytes of the span are still held\n", memmgr_heap_span_held());
+    return false;
 }
 
 bool wait_for_console(std::string_view text, daxo::Milliseconds limit) {
