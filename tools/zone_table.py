@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the firmware's time zone table from the host's tzdata (TZif files, RFC 8536).
+"""Generates the firmware's time zone table from tzdata's TZif files (RFC 8536).
 
 A zone becomes its standing yearly rule plus the changes, from the year 2000 on, that came before
 that rule took hold. The table is thus exact for every date that the RTC can hold.
@@ -166,7 +166,7 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("zones", type=Path, help="the list of zones to include")
     parser.add_argument("output", type=Path)
-    parser.add_argument("--tzdata", type=Path, default=Path("/usr/share/zoneinfo"))
+    parser.add_argument("--tzdata", type=Path, required=True, help="a zoneinfo folder")
     options = parser.parse_args()
 
     zones = {}

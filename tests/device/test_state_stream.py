@@ -443,8 +443,8 @@ def test_clients_that_vanish_mid_message_leave_nothing_behind(device):
         run(device, scenario)  # Once, for what the first streams leave to the next.
         before = free_heap(shell)
         snapshot = run(device, scenario)
-        device.advance(3000)
-        assert abs(free_heap(shell) - before) < 1024
+        # Another service may be half-way through some work of its own at any one instant.
+        device.advance_until(lambda: free_heap(shell) > before - 1024)
     assert kinds(snapshot) == SNAPSHOT_KINDS
 
 
@@ -553,8 +553,7 @@ def test_clients_of_all_three_transports_vanishing_mid_message_leave_nothing_beh
         device.advance(3000)
         before = free_heap(shell)
         asyncio.run(churn(20261229, 10_000))
-        device.advance(3000)
-        assert abs(free_heap(shell) - before) < 1024
+        device.advance_until(lambda: free_heap(shell) > before - 1024)
 
     # Each transport still streams.
     async def snapshot():

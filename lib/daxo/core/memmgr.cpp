@@ -20,6 +20,22 @@ using daxo::SchedulerLock;
 constexpr size_t kReserveBytes = 128 * 1024;
 constexpr uint32_t kUntraced = 0;
 
+// A block's tag holds the trace of the thread that made it and the span it was made in.
+constexpr uint32_t kSpanBits = 4;
+constexpr uint32_t kTraceBits = 29 - kSpanBits;
+static_assert(Heap::kMaxTag == (1u << (kTraceBits + kSpanBits)) - 1);
+constexpr uint32_t kMaxTraceTag = (1u << kTraceBits) - 1;
+constexpr uint32_t kNoSpan = 0;
+constexpr uint32_t kMaxSpan = (1u << kSpanBits) - 1;
+
+constexpr uint32_t trace_of(uint32_t tag) {
+    return tag & kMaxTraceTag;
+}
+
+constexpr uint32_t span_of(uint32_t tag) {
+    return tag >> kTraceBits;
+}
+
 /// A traced thread's blocks carry its tag, so whoever frees one can settle the balance.
 struct Trace {
     DaxoThreadId thread;
@@ -31,6 +47,11 @@ struct Trace {
 constinit Heap heap;
 constinit daxo::IntrusiveList<Trace, &Trace::link> traces;
 uint32_t last_tag;
+
+/// The span that new blocks join, and the last one begun, whose blocks are counted.
+uint32_t open_span = kNoSpan;
+uint32_t counted_span = kNoSpan;
+size_t span_held = 0;
 
 Trace* find_trace(DaxoThreadId thread) {
     return traces.find([=](const Trace& trace) { return trace.thread == thread; });
@@ -49,8 +70,10 @@ void* allocate(size_t size) {
     }
 
     Trace* trace = traces.empty() ? nullptr : find_trace(daxo::Task::current());
-    void* pointer = heap.allocate(size, trace ? trace->tag : kUntraced);
-    if (trace && pointer) trace->balance += Heap::charge_for(size);
+    const uint32_t tag = open_span << kTraceBits | (trace ? trace->tag : kUntraced);
+    void* pointer = heap.allocate(size, tag);
+    if (pointer && trace) trace->balance += Heap::charge_for(size);
+    if (pointer && open_span != kNoSpan) span_held += Heap::charge_for(size);
     return pointer;
 }
 
@@ -72,9 +95,11 @@ void vPortFree(void* pointer) {
     memset(pointer, 0, block.capacity);
 
     SchedulerLock lock;
-    if (Trace* trace = traces.find([&](const Trace& t) { return t.tag == block.tag; })) {
+    const uint32_t traced = trace_of(block.tag);
+    if (Trace* trace = traces.find([&](const Trace& t) { return t.tag == traced; })) {
         trace->balance -= block.charge;
     }
+    if (span_of(block.tag) == counted_span && counted_span != kNoSpan) span_held -= block.charge;
     heap.release(pointer);
 }
 
@@ -155,7 +180,7 @@ void memmgr_heap_enable_thread_trace(DaxoThreadId thread_id) {
     // Not `new`: the record must not be charged to a caller who is traced itself.
     void* memory = heap.allocate(sizeof(Trace), kUntraced);
     daxo_check(memory, "out of memory");
-    last_tag = last_tag % Heap::kMaxTag + 1;
+    last_tag = last_tag % kMaxTraceTag + 1;
     traces.push_front(*new (memory) Trace{.thread = thread_id, .tag = last_tag});
 }
 
@@ -171,4 +196,21 @@ size_t memmgr_heap_get_thread_memory(DaxoThreadId thread_id) {
     SchedulerLock lock;
     const Trace* trace = find_trace(thread_id);
     return trace ? trace->balance : SIZE_MAX;
+}
+
+void memmgr_heap_span_begin() {
+    SchedulerLock lock;
+    // Spans are numbered round from 1 to 15, so a block would be counted again only if it outlived
+    // fifteen newer spans.
+    counted_span = open_span = counted_span % kMaxSpan + 1;
+    span_held = 0;
+}
+
+void memmgr_heap_span_end() {
+    SchedulerLock lock;
+    open_span = kNoSpan;
+}
+
+size_t memmgr_heap_span_held() {
+    return span_held;
 }

@@ -34,6 +34,16 @@ void memmgr_heap_disable_thread_trace(DaxoThreadId thread_id);
 /// The bytes that a traced thread allocated and nobody has freed; SIZE_MAX if it is not traced.
 size_t memmgr_heap_get_thread_memory(DaxoThreadId thread_id);
 
+/// Counts what the blocks made from `memmgr_heap_span_begin` to `memmgr_heap_span_end` still hold,
+/// whichever thread made them and whoever frees them. Work that keeps nothing leaves the count at 0
+/// once it is done, however the rest of the system's allocations come and go meanwhile, so a leak
+/// check need not catch every other thread at rest. Beginning a span forgets the last one.
+void memmgr_heap_span_begin();
+void memmgr_heap_span_end();
+
+/// The bytes, headers included, that the blocks of the last span still hold.
+size_t memmgr_heap_span_held();
+
 /// The same heap under the kernel's names.
 extern "C" {
 void* pvPortMalloc(size_t size);

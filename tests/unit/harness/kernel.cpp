@@ -132,6 +132,13 @@ bool wait_until(const std::function<bool()>& condition, daxo::Milliseconds limit
     return true;
 }
 
+bool span_given_back(daxo::Milliseconds limit) {
+    memmgr_heap_span_end();
+    if (wait_until([] { return memmgr_heap_span_held() == 0; }, limit)) return true;
+    printf("%zu bytes of the span are still held\n", memmgr_heap_span_held());
+    return false;
+}
+
 bool wait_for_console(std::string_view text, daxo::Milliseconds limit) {
     return wait_until([text] { return console_text.find(text) != std::string::npos; }, limit);
 }

@@ -39,6 +39,11 @@ const std::string& console();
                               daxo::Milliseconds limit = 10s);
 [[nodiscard]] bool wait_for_console(std::string_view text, daxo::Milliseconds limit = 10s);
 
+/// Ends the heap's span (`memmgr_heap_span_begin`) and waits until its blocks are all freed: what
+/// other services are doing meanwhile comes and goes, but a leak stays. False, after printing
+/// what is still held, if they are not freed within `limit`.
+[[nodiscard]] bool span_given_back(daxo::Milliseconds limit = 1min);
+
 /// A case that is not over after ten minutes of device time counts as hung, unless it asks for
 /// more.
 void allow_device_time(std::chrono::seconds limit);

@@ -83,15 +83,16 @@ TEST(BleAbuse, APhoneThatComesAndGoesMidMessageCostsNothing) {
     ASSERT_TRUE(ble_start(ble));
 
     Abuser abuser{ble};
-    // The first round may leave what the system keeps once it has needed it; the others nothing.
-    std::vector<size_t> free;
-    for (size_t steps : {1000, 4500, 4500}) {
+    // The first round may leave what the system keeps once it has needed it, the second nothing
+    // that the third does not replace.
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) memmgr_heap_span_begin();
+        if (round == 2) memmgr_heap_span_end();
         ASSERT_TRUE(ble_start(ble));
-        abuser.run(steps);
+        abuser.run(round == 0 ? 1000 : 4500);
         abuser.settle();
-        free.push_back(memmgr_get_free_heap());
     }
-    EXPECT_THAT(free, testing::Each(free[0]));
+    EXPECT_TRUE(test::span_given_back());
     ASSERT_TRUE(ble_start(ble));
 
     // Both streams still work.

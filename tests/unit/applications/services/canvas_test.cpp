@@ -251,9 +251,9 @@ TEST_F(CanvasTest, RefusesWhatTheHeapCannotHoldAndGivesItAllBack) {
     };
     const CanvasRawImage image{std::vector<uint8_t>(25'600), 160, 80, ImageColorFormatLA88};
     fill_with(image);
-    const size_t free_before = memmgr_get_free_heap();
+    memmgr_heap_span_begin();
     fill_with(image);
-    EXPECT_NEAR(memmgr_get_free_heap(), free_before, 256);
+    EXPECT_TRUE(test::span_given_back());
 
     EXPECT_EQ(draw(CanvasElementsArray_t(100, {.id = "a", .content = image})),
               CanvasResultTooManyElements);

@@ -141,19 +141,21 @@ TEST_F(DesktopTest, UncoversAnAppThatCannotBeStopped) {
 TEST_F(DesktopTest, TheHeapIsSteadyOverManySwitches) {
     boot_and_settle();
     daxo_log_set_level(DaxoLogLevelError);
-    const auto free_after = [&](int switches) {
+    const auto switch_apps = [&](int switches) {
         for (int i = 0; i < switches; i += 2) {
             desktop_replace_current_app(desktop, "message", "Hello");
             EXPECT_TRUE(comes("Message"));
             desktop_replace_current_app(desktop, "soft_off", nullptr);
             EXPECT_TRUE(comes(kSoftOff));
         }
-        daxo_delay_ms(3000);
-        return memmgr_get_free_heap();
     };
-    const size_t warm = free_after(10);
-    // A leak of the smallest block in every other switch would be 1600 bytes.
-    EXPECT_NEAR(free_after(200), warm, 512);
+    switch_apps(10);
+    memmgr_heap_span_begin();
+    switch_apps(200);
+    memmgr_heap_span_end();
+    // The app that runs at the end was made in the span; its successor is not.
+    switch_apps(2);
+    EXPECT_TRUE(test::span_given_back());
 }
 
 TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {

@@ -92,9 +92,12 @@ time_t read_moment(const std::string& text, const char* layout) {
 
 TEST(TimeZones, AgreeWithZdumpAtEveryChangeThatTheClockCanReach) {
     const std::string zones = std::filesystem::absolute("lib/datetime/zones.txt");
+    // The tzdata that the table was made from, not the host's, which may be older or newer.
+    const std::string tzdata = std::filesystem::absolute("build/deps/tzdata");
     const test::HostFolder host;
     // One line per zone for its state in 2000, then one per change, in the new local time.
-    std::istringstream lines{host.run("zdump -i -c 2000,2100 $(grep -v '^#' '" + zones + "')")};
+    std::istringstream lines{
+        host.run("TZDIR='" + tzdata + "' zdump -i -c 2000,2100 $(grep -v '^#' '" + zones + "')")};
 
     std::set<std::string> keys;
     std::string key, last_abbr;

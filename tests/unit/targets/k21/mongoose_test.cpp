@@ -127,9 +127,11 @@ TEST(MongooseTls, ProvesTheDeviceKeyOnlyWithTheSchemeOfTheKey) {
     for (const auto& [schemes, is_proven] : cases) {
         // It ends after one client. An input that ended would end it at once. Its limit and the
         // client's only end a hang: under the sanitizers on a busy machine, a handshake that
-        // signs through the key store can take many seconds.
+        // signs through the key store can take many seconds. The last case's output goes first:
+        // its ACCEPT line, with a port that nobody listens on any more, would be read if the new
+        // server had not yet begun its own.
         folder.run(
-            "rm -f in; mkfifo in; timeout 120 openssl s_server -accept 127.0.0.1:0 -naccept 1 "
+            "rm -f in out; mkfifo in; timeout 120 openssl s_server -accept 127.0.0.1:0 -naccept 1 "
             "-tls1_3 -cert crt -key key -Verify 1 -CAfile clients.pem -client_sigalgs " +
             schemes + " <>in >out 2>&1 & echo $! >pid; until grep -q ACCEPT out; do :; done");
         TlsClient client{"mqtts://10.0.2.2:" + folder.run("sed -n 's/^ACCEPT .*://p' out")};

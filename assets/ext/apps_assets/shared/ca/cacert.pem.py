@@ -1,8 +1,9 @@
-"""The roots of Debian's ca-certificates, without any that the build machine has added."""
+"""The roots of Debian's ca-certificates at the version that the lock file names, whatever the
+build machine has installed or added."""
 
 from pathlib import Path
 
-ROOTS = Path("/usr/share/ca-certificates/mozilla")
+ROOTS = Path(__file__).resolve().parents[5] / "build" / "deps" / "ca-roots"
 
 
 def build() -> str:

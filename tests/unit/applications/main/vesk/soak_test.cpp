@@ -66,8 +66,11 @@ TEST_F(FocusAppSoak, TwentyThousandRandomActsLeaveTheHeapSteady) {
         for (int i = 0; i < 5000; ++i) act();
         free_heap.push_back(free_heap_at_rest());
     }
-    // The first round fills the caches of fonts and images.
-    EXPECT_GE(free_heap.back() + 1024, free_heap.front()) << testing::PrintToString(free_heap);
+    // The first round fills the caches of fonts and images. Another service may be half-way
+    // through some work of its own at any one instant, so the heap is given the time to come back.
+    EXPECT_TRUE(test::wait_until([&] {
+        return memmgr_get_free_heap() + 1024 >= free_heap.front();
+    })) << testing::PrintToString(free_heap);
 
     for (const char* seen : {"Work -> Rest", "Rest -> Work", "Finalized", "Interval override"}) {
         EXPECT_NE(console().find(seen), std::string::npos) << seen;

@@ -36,9 +36,9 @@ TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
     };
     // The first round leaves what the storage keeps of the folder, the file and its copy.
     explode_all();
-    const size_t free_before = memmgr_get_free_heap();
+    memmgr_heap_span_begin();
     explode_all();
-    EXPECT_EQ(memmgr_get_free_heap(), free_before) << "the timers and pairs went with their runs";
+    EXPECT_TRUE(test::span_given_back()) << "the timers and pairs went with their runs";
 }
 
 TEST(JsHostile, DeepRecursionAndNestingOverflowTheEnginesStackOnly) {

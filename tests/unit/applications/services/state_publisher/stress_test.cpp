@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kOperations = 10'000;
 constexpr size_t kMostTransports = 12;
-constexpr double kOtherServicesNoise = 512;
+constexpr size_t kOtherServicesNoise = 512;
 
 /// Keeps up to a few messages, as a transport with a queue does, and lets go of them later.
 class HoldingTransport {
@@ -127,9 +127,11 @@ TEST(StateStream, SurvivesRandomUseAndLeavesTheHeapAsItWas) {
 
     run_operations(kOperations, 20261229);
     // The other services' buffers come and go with what they were asked, by some hundred bytes
-    // either way; a message or an update that stayed would cost more.
-    daxo_delay_ms(3000);
-    EXPECT_NEAR(double(memmgr_get_free_heap()), double(free_before), kOtherServicesNoise);
+    // either way; a message or an update that stayed would cost more. Some other work may still be
+    // under way at any one instant, so the heap is given the time to come back.
+    EXPECT_TRUE(test::wait_until(
+        [&] { return memmgr_get_free_heap() + kOtherServicesNoise >= free_before; }, 1min))
+        << memmgr_get_free_heap() << " bytes are free, " << free_before << " were";
 }
 
 }  // namespace

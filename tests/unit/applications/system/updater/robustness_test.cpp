@@ -82,7 +82,8 @@ TEST(UpdaterRobustness, MalformedFilesOfEveryFormatAreRefusedQuietly) {
 }
 
 /// 50 checks and 50 failed installs, after ten rounds that load what lives for ever, such as the
-/// fonts of the screens.
+/// fonts of the screens. What the measured rounds made must all come back; one more round replaces
+/// what the last of them keeps until the next, such as the result of a check.
 TEST(UpdaterRobustness, ChecksAndFailedInstallsGiveBackTheirHeap) {
     test::allow_device_time(30min);
     test::start_system();
@@ -95,8 +96,10 @@ TEST(UpdaterRobustness, ChecksAndFailedInstallsGiveBackTheirHeap) {
     ASSERT_TRUE(updater_set_settings(updater, &settings));
 
     constexpr unsigned kWarmUpRounds = 10;
-    size_t free_after_warm_up = 0;
-    for (unsigned round = 0; round < kWarmUpRounds + 50; ++round) {
+    constexpr unsigned kMeasuredRounds = 50;
+    for (unsigned round = 0; round < kWarmUpRounds + kMeasuredRounds + 1; ++round) {
+        if (round == kWarmUpRounds) memmgr_heap_span_begin();
+        if (round == kWarmUpRounds + kMeasuredRounds) memmgr_heap_span_end();
         ASSERT_TRUE(
             test::wait_until([&] { return updater_check_for_update(updater) == UpdaterStatusOk; }));
         test::serve_on_device("bundle.tar", mutated(bundle.bytes, round + 1));
@@ -118,9 +121,8 @@ TEST(UpdaterRobustness, ChecksAndFailedInstallsGiveBackTheirHeap) {
         }));
         // Let the screens of a failure close.
         ASSERT_FALSE(test::wait_until([] { return false; }, 5s));
-        if (round + 1 == kWarmUpRounds) free_after_warm_up = memmgr_get_free_heap();
     }
-    EXPECT_EQ(memmgr_get_free_heap(), free_after_warm_up);
+    EXPECT_TRUE(test::span_given_back());
 }
 
 }  // namespace

@@ -130,6 +130,46 @@ TEST(Heap, TracesAThreadsBalance) {
     EXPECT_THAT(test::console(), HasSubstr("[I][DaxoThread] \033[0mLeaky allocation balance: 0"));
 }
 
+TEST(Heap, ASpanCountsWhatItsBlocksStillHold) {
+    using daxo::Heap;
+    void* before = pvPortMalloc(40);
+    void* made_there = nullptr;
+    memmgr_heap_span_begin();
+    {
+        // A traced thread's blocks join the span too, while its balance stays its own.
+        static void* made_elsewhere;
+        const daxo::Owned<DaxoThread, daxo_thread_free> thread{daxo_thread_alloc_ex(
+            "Maker", 1024,
+            [](void*) {
+                made_elsewhere = pvPortMalloc(100);
+                return int32_t(memmgr_heap_get_thread_memory(daxo_thread_get_current_id()));
+            },
+            nullptr)};
+        daxo_thread_enable_heap_trace(thread);
+        daxo_thread_start(thread);
+        daxo_thread_join(thread);
+        EXPECT_EQ(daxo_thread_get_return_code(thread), int32_t(Heap::charge_for(100)));
+        made_there = made_elsewhere;
+    }
+    void* grown = memmgr_realloc(pvPortMalloc(10), 20);
+    vPortFree(before);
+    memmgr_heap_span_end();
+    vPortFree(pvPortMalloc(40));
+    EXPECT_EQ(memmgr_heap_span_held(), Heap::charge_for(100) + Heap::charge_for(20));
+
+    vPortFree(made_there);
+    EXPECT_EQ(memmgr_heap_span_held(), Heap::charge_for(20));
+
+    // A new span forgets what the last one made.
+    memmgr_heap_span_begin();
+    vPortFree(grown);
+    void* kept = pvPortMalloc(30);
+    EXPECT_EQ(memmgr_heap_span_held(), Heap::charge_for(30));
+    vPortFree(kept);
+    EXPECT_EQ(memmgr_heap_span_held(), 0u);
+    memmgr_heap_span_end();
+}
+
 #ifdef __SANITIZE_ADDRESS__
 TEST(Heap, SanitizerSeesOverrunAndUseAfterFree) {
     auto* block = static_cast<volatile char*>(pvPortMalloc(13));
