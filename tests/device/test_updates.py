@@ -187,7 +187,12 @@ def test_an_update_found_over_https_is_installed_through_the_stage(updating, ser
             updating.back().save(tmp_path / "prepare_back.png")
             updating.front().save(tmp_path / "prepare_front.png")
     assert received and sorted(received) == received, "the percentage rises"
-    assert actions[:2] == ["download", "sha_verification"]
+    # Polled over a clock that follows the host, a step as short as the digest's check may pass
+    # between two answers: the steps seen come in the pipeline's order, beginning with the download.
+    pipeline = ["download", "sha_verification", "unpack", "prepare", "apply"]
+    steps_seen = [action for action in actions if action != "none"]
+    assert steps_seen[0] == "download", actions
+    assert steps_seen == sorted(steps_seen, key=pipeline.index), actions
     assert "State change: Idle -> Work" not in updating.console
 
     # The stream sends at most 11 messages a second, each with the newest state of a kind, so
