@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "lib/graphics/api/system.h"
-
-struct lv_anim_t;
-struct lv_layer_t;
-struct lv_obj_class_t;
-struct lv_obj_t;
+#include "lib/graphics/api/types.h"
 
 /// The comments name each event's parameter. The values are those of LVGL; the library sends
 /// only these.
@@ -34,7 +30,6 @@ enum lv_event_code_t {
     LV_EVENT_REFR_READY = 58,      ///< To a display: a changed frame was flushed.
 };
 
-struct lv_event_t;
 using lv_event_cb_t = void (*)(lv_event_t* event);
 
 lv_event_code_t lv_event_get_code(lv_event_t* event);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/graphics/api/types.h"
+
 enum lv_result_t { LV_RESULT_INVALID, LV_RESULT_OK };
 
 /// Creates the lock and starts the render thread. Later calls do nothing.

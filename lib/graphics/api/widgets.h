@@ -7,6 +7,7 @@
 #include "lib/graphics/api/anim.h"
 #include "lib/graphics/api/draw.h"
 #include "lib/graphics/api/object.h"
+#include "lib/graphics/api/types.h"
 
 namespace gfx {
 class Label;

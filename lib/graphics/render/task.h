@@ -8,8 +8,8 @@
 #include "lib/graphics/api/draw.h"
 #include "lib/graphics/render/surface.h"
 
-struct lv_draw_task_t {
-    virtual ~lv_draw_task_t() = default;
+struct _lv_draw_task_t {
+    virtual ~_lv_draw_task_t() = default;
 
     /// Runs on the render thread. Touches only the pixels in `clip`, and gives each of them the
     /// same colour whatever `clip` is.

@@ -20,14 +20,14 @@ lv_result_t result_of(const lv_event_t& event) {
 
 }  // namespace
 
-lv_event_t::lv_event_t(void* target, lv_event_code_t code, void* param)
+_lv_event_t::_lv_event_t(void* target, lv_event_code_t code, void* param)
     : target(target),
       current_target(target),
       code(code),
       param(param),
       outer(std::exchange(innermost, this)) {}
 
-lv_event_t::~lv_event_t() {
+_lv_event_t::~_lv_event_t() {
     innermost = outer;
 }
 

@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/var_item_list.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 #include <vector>
