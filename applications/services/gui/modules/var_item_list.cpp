@@ -71,7 +71,7 @@ private:
     void write_value() {
         if ((value == range.min && (flags & VarItemFlagMinIsInf)) ||
             (value == range.max && (flags & VarItemFlagMaxIsInf))) {
-            return lv_label_set_text_static(text, "∞");
+            return lv_label_set_text(text, "∞");  // a copy: dots are written into it
         }
         switch (kind) {
         case Kind::Number:
