@@ -39,7 +39,8 @@ lv_obj_t* lv_label_create(lv_obj_t* parent);
 /// Copies `text`. Null shows the present text anew.
 void lv_label_set_text(lv_obj_t* obj, const char* text);
 [[gnu::format(printf, 2, 3)]] void lv_label_set_text_fmt(lv_obj_t* obj, const char* format, ...);
-/// Keeps `text` and never writes to it. Call it again after the text has changed or moved.
+/// Keeps `text`. In dots mode the label writes its dots into it, so it must be writable memory.
+/// Call it again after the text has changed or moved.
 void lv_label_set_text_static(lv_obj_t* obj, const char* text);
 /// The whole text, also when dots shorten it.
 const char* lv_label_get_text(const lv_obj_t* obj);

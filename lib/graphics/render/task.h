@@ -76,7 +76,4 @@ private:
     std::unique_ptr<lv_draw_task_t> restore_;
 };
 
-/// lv_draw_label(), but the last line that fits `area` ends in dots if more text follows.
-void draw_label_with_dots(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc, const lv_area_t& area);
-
 }  // namespace gfx
