@@ -41,7 +41,7 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     lv_obj_t* parent = lv_obj_create(screen.root);
     static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { note("theme", obj); }};
     lv_display_set_theme(screen.display, &theme);
-    // No one hears of the creation itself, and only the parent of the new child.
+    // No one hears of the creation itself; the parent and each ancestor hear of the new child.
     lv_display_add_event_cb(screen.display, note_event<LV_EVENT_CREATE>, LV_EVENT_ALL,
                             tag("display"));
     lv_obj_add_event_cb(parent, note_event<LV_EVENT_CHILD_CHANGED>, LV_EVENT_ALL, tag("parent"));
@@ -55,9 +55,35 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     EXPECT_EQ(lv_obj_get_style_width(obj, LV_PART_MAIN), 7);
     lv_obj_add_event_cb(obj, note_event<LV_EVENT_DELETE>, LV_EVENT_DELETE, tag("delete"));
     lv_obj_delete(parent);
-    EXPECT_THAT(calls,
-                ElementsAre("theme base", "theme derived", "construct base", "construct derived",
-                            "parent", "parent", "delete", "destruct derived", "destruct base"));
+    EXPECT_THAT(calls, ElementsAre("theme base", "theme derived", "construct base",
+                                   "construct derived", "parent", "parent", "grandparent", "delete",
+                                   "destruct derived", "destruct base"));
+}
+
+TEST_F(GraphicsObject, NewsOfAChildBubblesToEveryAncestor) {
+    lv_obj_t* parent = lv_obj_create(screen.root);
+    lv_obj_t* child = lv_obj_create(parent);
+    static std::vector<std::pair<lv_obj_t*, lv_obj_t*>> heard;  // current target, target
+    const auto listen = [](lv_event_t* event) {
+        heard.emplace_back(lv_event_get_current_target_obj(event), lv_event_get_target_obj(event));
+    };
+    for (lv_obj_t* obj : {screen.root, parent, child}) {
+        for (const auto code : {LV_EVENT_CHILD_CREATED, LV_EVENT_CHILD_DELETED}) {
+            lv_obj_add_event_cb(obj, listen, code, nullptr);
+        }
+    }
+    // Other events stay with their target.
+    lv_obj_add_event_cb(screen.root, listen, LV_EVENT_FOCUSED, nullptr);
+    lv_obj_send_event(child, LV_EVENT_FOCUSED, nullptr);
+    EXPECT_TRUE(heard.empty());
+
+    lv_obj_t* grandchild = lv_obj_create(child);
+    const std::vector<std::pair<lv_obj_t*, lv_obj_t*>> up = {
+        {child, child}, {parent, child}, {screen.root, child}};
+    EXPECT_EQ(heard, up);
+    heard.clear();
+    lv_obj_delete(grandchild);
+    EXPECT_EQ(heard, up);
 }
 
 TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
