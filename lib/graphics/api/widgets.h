@@ -81,8 +81,9 @@ struct lv_image_t {
 extern const lv_obj_class_t lv_image_class;
 
 lv_obj_t* lv_image_create(lv_obj_t* parent);
-/// A path is copied and its file decoded into the cache; a descriptor is kept. Null empties the
-/// image. A source that cannot be loaded changes nothing: the image keeps its old source and size.
+/// A path is copied and only its file's header read, unchecked: the file is decoded when the image
+/// is drawn, and one that is damaged then draws nothing. A descriptor is kept. Null empties the
+/// image and keeps its size. A file that cannot be opened changes nothing.
 void lv_image_set_src(lv_obj_t* obj, const void* source);
 const void* lv_image_get_src(lv_obj_t* obj);
 int32_t lv_image_get_src_width(lv_obj_t* obj);

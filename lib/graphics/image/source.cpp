@@ -93,6 +93,7 @@ std::optional<lv_image_header_t> header_of(const void* source) {
         return picture ? std::optional(picture->image.header) : std::nullopt;
     }
     const auto* path = static_cast<const char*>(source);
+    if (const Picture* decoded = caches().pictures.find(path)) return decoded->image.header;
     if (const lv_image_header_t* cached = caches().headers.find(path)) return *cached;
     const std::optional<lv_image_header_t> header = read_file_header(path);
     if (header) caches().headers.insert(path, *header, 1);
