@@ -73,7 +73,11 @@ std::optional<Picture> open_file(const char* path) {
     if (!picture && refused_allocations() != refusals && pictures.drop(nullptr)) {
         picture = decode_file(path);
     }
-    if (picture) pictures.insert(path, *picture, picture->image.data_size + kEntryOverhead);
+    if (picture) {
+        pictures.insert(path, *picture, picture->image.data_size + kEntryOverhead);
+        // The picture holds the header now; a second entry would only cost memory.
+        caches().headers.drop(path);
+    }
     return picture;
 }
 

@@ -187,8 +187,8 @@ TEST_F(GraphicsImage, TheCacheKeepsWhatWasUsedLast) {
     EXPECT_THAT(
         (std::array{opens("/a.image"), opens("/b.image"), opens("/c.image"), opens("/a.image"),
                     opens("/d.image"), opens("/a.image"), opens("/b.image")}),
-        // The header is read once for each path, the pixels whenever they left the cache.
-        ElementsAre(2, 2, 2, 0, 2, 0, 1));
+        // A file that is not in the cache is opened for its header, and again when it is drawn.
+        ElementsAre(2, 2, 2, 0, 2, 0, 2));
 
     lv_image_header_t header;
     ASSERT_EQ(lv_image_decoder_get_info("/a.image", &header), LV_RESULT_OK);
