@@ -208,6 +208,29 @@ TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
     EXPECT_EQ(runs, 231);
 }
 
+TEST_F(GraphicsObject, EachPhaseOfAnAnimationStartsAtTheStepAfterTheLastEnded) {
+    static uint32_t ended_at = 0;
+    const uint32_t start = lv_tick_get();
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t) {});
+    lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { ended_at = lv_tick_get(); });
+    lv_anim_set_values(&anim, 0, 100);
+    lv_anim_set_duration(&anim, 100);
+    lv_anim_set_reverse_duration(&anim, 200);
+    lv_anim_start(&anim);
+    while (lv_anim_count_running() > 0) pass(1);
+    // Steps every 16 ms: forward ends at the step of 112 ms, and back 200 ms after that step.
+    EXPECT_EQ(ended_at - start, 320U);
+
+    static int32_t value = -1;
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t now) { value = now; });
+    lv_anim_set_duration(&anim, 0);
+    lv_anim_set_reverse_duration(&anim, 0);
+    lv_anim_start(&anim);
+    EXPECT_EQ(value, 100);
+}
+
 TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {
     static int32_t value = -1;
     lv_anim_t anim;
