@@ -1,5 +1,7 @@
 #include "lib/lvgl_addons/extensions.h"
 
+#include <algorithm>
+
 #include "lib/daxo/core/check.h"
 
 namespace {

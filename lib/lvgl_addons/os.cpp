@@ -60,6 +60,18 @@ lv_result_t lv_mutex_unlock(lv_mutex_t* mutex) {
     return result_of(daxo_mutex_release(handle_of(mutex)) == DaxoStatusOk);
 }
 
+lv_result_t lv_mutex_lock_isr(lv_mutex_t* mutex) {
+    // The runtime's mutexes refuse interrupts, which then get LV_RESULT_INVALID, as a held mutex
+    // does; a thread takes a free one at once.
+    return result_of(daxo_mutex_acquire(handle_of(mutex), 0) == DaxoStatusOk);
+}
+
+lv_result_t lv_mutex_delete(lv_mutex_t* mutex) {
+    daxo_mutex_free(handle_of(mutex));
+    mutex->handle = nullptr;
+    return LV_RESULT_OK;
+}
+
 lv_result_t lv_thread_sync_init(lv_thread_sync_t* sync) {
     daxo_check(sync);
     *sync = {};

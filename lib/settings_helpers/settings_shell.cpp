@@ -1,5 +1,7 @@
 #include "lib/settings_helpers/settings_shell.h"
 
+#include <algorithm>
+
 #include "applications/services/gui/widget_class.h"
 
 namespace settings {

@@ -4,6 +4,7 @@ import base64
 import io
 import json
 import socket
+import struct
 import subprocess
 
 import PIL.Image
@@ -129,6 +130,36 @@ def test_an_uploaded_image_is_checked_anew_and_never_waited_for(display):
         failure = {"error": f"elements[0]: failed to decode image {path}"}
         wait_for(lambda: draw(display, element).json() == failure, "the upload to begin")
         assert draw(display, {**element, "type": "animation", "id": "b"}).json() == OK
+
+
+def image_file(width: int, height: int, magic: int = 0x19, pixels: bytes | None = None) -> bytes:
+    """A ".image" in L8, its rows without gaps."""
+    header = struct.pack("<BBHHHHH", magic, 0x06, 0, width, height, width, 0)
+    return header + (bytes([0xFF]) * width * height if pixels is None else pixels)
+
+
+@pytest.mark.parametrize(
+    "damaged",
+    [
+        pytest.param(image_file(6, 4)[:-5], id="truncated"),
+        pytest.param(image_file(6, 4, magic=0x18), id="wrong-magic"),
+        pytest.param(image_file(65535, 65535, pixels=b"\xFF" * 24), id="absurd-header"),
+        pytest.param(image_file(6, 4) + b"\0", id="trailing-bytes"),
+    ],
+)
+def test_a_damaged_image_is_refused_and_the_drawing_stays(display, damaged):
+    upload = "/api/assets/upload?application_name=app&file="
+    element = {"id": "a", "type": "image", "path": "good.image"}
+    assert display.usb.post(upload + "good.image", data=image_file(6, 4)).json() == OK
+    shown = show(display, element)
+    assert shown.getbbox() == (0, 0, 6, 4)
+
+    assert display.usb.post(upload + "bad.image", data=damaged).json() == OK
+    reply = draw(display, {**element, "path": "bad.image"})
+    failure = {"error": "elements[0]: failed to decode image /ext/user_assets/app/bad.image"}
+    assert (reply.status, reply.json()) == (400, failure)
+    display.advance(500)
+    assert display.front().tobytes() == shown.tobytes()
 
 
 def test_a_refused_drawing_neither_shows_nor_blinks(display):

@@ -1,5 +1,6 @@
 #include "applications/main/vesk/app.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "applications/main/vesk/scenes/scenes.h"

@@ -10,7 +10,7 @@
 
 struct InputEvent;
 struct Widget;
-struct lv_obj_class_t;
+typedef struct _lv_obj_class_t lv_obj_class_t;
 
 extern const lv_obj_class_t widget_lvgl_class;
 

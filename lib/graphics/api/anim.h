@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "lib/graphics/api/types.h"
+
 /// Milliseconds between two refreshes of a display, and between two steps of an animation.
 inline constexpr uint32_t LV_DEF_REFR_PERIOD = 16;
 inline constexpr uint32_t LV_NO_TIMER_READY = 0xFFFFFFFF;
 
-struct lv_timer_t;
 using lv_timer_cb_t = void (*)(lv_timer_t* timer);
 
 /// Takes the lock, runs the timers that are due and returns the time until the next one is.
@@ -39,7 +40,6 @@ inline constexpr uint32_t LV_ANIM_REPEAT_INFINITE = 0xFFFFFFFF;
 inline constexpr int32_t LV_BEZIER_VAL_SHIFT = 10;
 inline constexpr int32_t LV_BEZIER_VAL_MAX = 1 << LV_BEZIER_VAL_SHIFT;
 
-struct lv_anim_t;
 using lv_anim_exec_xcb_t = void (*)(void* var, int32_t value);
 using lv_anim_custom_exec_cb_t = void (*)(lv_anim_t* anim, int32_t value);
 using lv_anim_path_cb_t = int32_t (*)(const lv_anim_t* anim);
@@ -52,7 +52,7 @@ struct lv_anim_bezier3_para_t {
 
 /// Filled in by the caller, through lv_anim_init() and the setters, and copied by
 /// lv_anim_start(). An animation that did not pass through lv_anim_init() is all zeros.
-struct lv_anim_t {
+struct _lv_anim_t {
     void* var;                   ///< Deleting an object deletes the animations whose `var` it is.
     lv_anim_exec_xcb_t exec_cb;  ///< Called whenever the value changes.
     lv_anim_custom_exec_cb_t custom_exec_cb;

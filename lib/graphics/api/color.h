@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "lib/graphics/api/types.h"
+
 using lv_opa_t = uint8_t;
 inline constexpr lv_opa_t LV_OPA_TRANSP = 0;
 inline constexpr lv_opa_t LV_OPA_20 = 51;

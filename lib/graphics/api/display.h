@@ -6,9 +6,7 @@
 
 #include "lib/graphics/api/event.h"
 #include "lib/graphics/api/image.h"
-
-struct lv_display_t;
-struct lv_theme_t;
+#include "lib/graphics/api/types.h"
 
 enum lv_display_render_mode_t : uint8_t { LV_DISPLAY_RENDER_MODE_DIRECT = 1 };
 

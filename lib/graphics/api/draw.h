@@ -8,10 +8,9 @@
 #include "lib/graphics/api/font.h"
 #include "lib/graphics/api/geometry.h"
 #include "lib/graphics/api/image.h"
+#include "lib/graphics/api/types.h"
 
-struct lv_draw_task_t;
-
-struct lv_layer_t {
+struct _lv_layer_t {
     lv_draw_buf_t* draw_buf;
     lv_area_t buf_area;  ///< Where the buffer lies on the screen.
     lv_color_format_t color_format;

@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "lib/graphics/api/system.h"
-
-struct lv_anim_t;
-struct lv_layer_t;
-struct lv_obj_class_t;
-struct lv_obj_t;
+#include "lib/graphics/api/types.h"
 
 /// The comments name each event's parameter. The values are those of LVGL; the library sends
 /// only these.
@@ -25,8 +21,8 @@ enum lv_event_code_t {
     LV_EVENT_CREATE = 40,     ///< Never sent: an object is styled by its theme and constructors.
     LV_EVENT_DELETE = 41,     ///< Sent while the children still exist.
     LV_EVENT_CHILD_CHANGED = 42,   ///< The child that came, moved or changed size; null if it went.
-    LV_EVENT_CHILD_CREATED = 43,   ///< To the parent: the new object.
-    LV_EVENT_CHILD_DELETED = 44,   ///< To the parent.
+    LV_EVENT_CHILD_CREATED = 43,   ///< To the parent and each ancestor: the new object.
+    LV_EVENT_CHILD_DELETED = 44,   ///< To the parent and each ancestor.
     LV_EVENT_SIZE_CHANGED = 49,    ///< The lv_area_t that the object had before.
     LV_EVENT_STYLE_CHANGED = 50,   ///< Only for changes that can alter sizes.
     LV_EVENT_LAYOUT_CHANGED = 51,  ///< The object's flex layout has placed its children.
@@ -34,7 +30,6 @@ enum lv_event_code_t {
     LV_EVENT_REFR_READY = 58,      ///< To a display: a changed frame was flushed.
 };
 
-struct lv_event_t;
 using lv_event_cb_t = void (*)(lv_event_t* event);
 
 lv_event_code_t lv_event_get_code(lv_event_t* event);

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "lib/graphics/api/geometry.h"
+#include "lib/graphics/api/types.h"
 
 /// A view of a binary font, whose glyphs are read in place.
-struct lv_font_t {
+struct _lv_font_t {
     int32_t line_height;
     int32_t base_line;  ///< Counted from the bottom of the line.
     const uint8_t* data;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lib/graphics/api/types.h"
+
 enum lv_fs_res_t {
     LV_FS_RES_OK = 0,
     LV_FS_RES_HW_ERR = 1,

@@ -1,8 +1,9 @@
 /// Points, areas and coordinates.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+
+#include "lib/graphics/api/types.h"
 
 struct lv_point_t {
     int32_t x, y;
@@ -24,7 +25,9 @@ inline constexpr int32_t LV_PCT_POS_MAX = (LV_COORD_MAX - 1) / 2;
 
 /// For constants: LV_PCT() is a constant expression, lv_pct() is not.
 constexpr int32_t LV_PCT(int32_t percent) {
-    percent = std::clamp(percent, -LV_PCT_POS_MAX, LV_PCT_POS_MAX);
+    percent = percent < -LV_PCT_POS_MAX  ? -LV_PCT_POS_MAX
+              : percent > LV_PCT_POS_MAX ? LV_PCT_POS_MAX
+                                         : percent;
     return LV_COORD_TYPE_SPEC | (percent < 0 ? LV_PCT_POS_MAX - percent : percent);
 }
 

@@ -9,6 +9,7 @@
 #include "lib/graphics/api/color.h"
 #include "lib/graphics/api/geometry.h"
 #include "lib/graphics/api/system.h"
+#include "lib/graphics/api/types.h"
 
 inline constexpr uint8_t LV_IMAGE_HEADER_MAGIC = 0x19;
 inline constexpr uint32_t LV_STRIDE_AUTO = 0;
@@ -35,7 +36,7 @@ struct lv_image_dsc_t {
 #define LV_IMAGE_DECLARE(name) extern const lv_image_dsc_t name
 
 /// An image that can be written to.
-struct lv_draw_buf_t {
+struct _lv_draw_buf_t {
     lv_image_header_t header;
     uint32_t data_size;
     uint8_t* data;

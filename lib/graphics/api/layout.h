@@ -8,8 +8,7 @@
 
 #include "lib/graphics/api/anim.h"
 #include "lib/graphics/api/geometry.h"
-
-struct lv_obj_t;
+#include "lib/graphics/api/types.h"
 
 /// Pixels, lv_pct() of the parent's content area less the object's margins, or LV_SIZE_CONTENT.
 /// A percentage of a parent that fits its content counts as nothing.

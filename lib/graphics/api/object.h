@@ -5,9 +5,7 @@
 
 #include "lib/graphics/api/event.h"
 #include "lib/graphics/api/geometry.h"
-
-struct lv_display_t;
-struct lv_group_t;
+#include "lib/graphics/api/types.h"
 
 namespace gfx {
 struct Node;
@@ -41,7 +39,7 @@ inline constexpr lv_part_t LV_PART_INDICATOR = 0x020000;
 inline constexpr lv_part_t LV_PART_ANY = 0x0F0000;
 
 /// The start of every instance. Read it freely; change it through the functions.
-struct lv_obj_t {
+struct _lv_obj_t {
     const lv_obj_class_t* class_p;
     lv_obj_t* parent;
     gfx::Node* node;
@@ -58,7 +56,7 @@ inline constexpr bool LV_OBJ_CLASS_THEME_INHERITABLE_TRUE = true;
 
 /// Constructors run from the base class down and destructors from the object's own class up, each
 /// with `obj->class_p` set to its own class. The children are gone when a destructor runs.
-struct lv_obj_class_t {
+struct _lv_obj_class_t {
     const lv_obj_class_t* base_class = nullptr;
     void (*constructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj) = nullptr;
     void (*destructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj) = nullptr;

@@ -12,6 +12,7 @@
 #include "lib/graphics/api/draw.h"
 #include "lib/graphics/api/layout.h"
 #include "lib/graphics/api/object.h"
+#include "lib/graphics/api/types.h"
 
 /// Every property: its name, its id in LVGL, the name of its functions, its type and default, and
 /// what a change of it affects. Each row yields
@@ -203,11 +204,10 @@ void lv_obj_init_draw_image_dsc(lv_obj_t* obj, lv_part_t part, lv_draw_image_dsc
 
 // ---- Themes ----
 
-struct lv_theme_t;
 /// Adds styles to a new object, before its constructors run.
 using lv_theme_apply_cb_t = void (*)(lv_theme_t* theme, lv_obj_t* obj);
 
-struct lv_theme_t {
+struct _lv_theme_t {
     lv_theme_apply_cb_t apply_cb;
     lv_theme_t* parent;  ///< Applied first.
     void* user_data;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/graphics/api/types.h"
+
 enum lv_result_t { LV_RESULT_INVALID, LV_RESULT_OK };
 
 /// Creates the lock and starts the render thread. Later calls do nothing.
@@ -47,6 +49,11 @@ lv_result_t lv_thread_delete(lv_thread_t* thread);
 lv_result_t lv_mutex_init(lv_mutex_t* mutex);
 lv_result_t lv_mutex_lock(lv_mutex_t* mutex);
 lv_result_t lv_mutex_unlock(lv_mutex_t* mutex);
+/// Never waits, so that an interrupt may call it: takes the mutex if it is free, else answers
+/// LV_RESULT_INVALID.
+lv_result_t lv_mutex_lock_isr(lv_mutex_t* mutex);
+/// Frees what lv_mutex_init() took; the mutex is not held.
+lv_result_t lv_mutex_delete(lv_mutex_t* mutex);
 
 /// A binary signal with one waiter; a signal that nobody waits for is kept for the next wait.
 lv_result_t lv_thread_sync_init(lv_thread_sync_t* sync);

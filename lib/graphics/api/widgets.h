@@ -7,6 +7,7 @@
 #include "lib/graphics/api/anim.h"
 #include "lib/graphics/api/draw.h"
 #include "lib/graphics/api/object.h"
+#include "lib/graphics/api/types.h"
 
 namespace gfx {
 class Label;
@@ -38,7 +39,8 @@ lv_obj_t* lv_label_create(lv_obj_t* parent);
 /// Copies `text`. Null shows the present text anew.
 void lv_label_set_text(lv_obj_t* obj, const char* text);
 [[gnu::format(printf, 2, 3)]] void lv_label_set_text_fmt(lv_obj_t* obj, const char* format, ...);
-/// Keeps `text` and never writes to it. Call it again after the text has changed or moved.
+/// Keeps `text`. In dots mode the label writes its dots into it, so it must be writable memory.
+/// Call it again after the text has changed or moved.
 void lv_label_set_text_static(lv_obj_t* obj, const char* text);
 /// The whole text, also when dots shorten it.
 const char* lv_label_get_text(const lv_obj_t* obj);
@@ -79,8 +81,9 @@ struct lv_image_t {
 extern const lv_obj_class_t lv_image_class;
 
 lv_obj_t* lv_image_create(lv_obj_t* parent);
-/// A path is copied and its file decoded into the cache; a descriptor is kept. Null empties the
-/// image. A source that cannot be loaded changes nothing: the image keeps its old source and size.
+/// A path is copied and only its file's header read, unchecked: the file is decoded when the image
+/// is drawn, and one that is damaged then draws nothing. A descriptor is kept. Null empties the
+/// image and keeps its size. A file that cannot be opened changes nothing.
 void lv_image_set_src(lv_obj_t* obj, const void* source);
 const void* lv_image_get_src(lv_obj_t* obj);
 int32_t lv_image_get_src_width(lv_obj_t* obj);

@@ -61,7 +61,7 @@ void apply(Running& entry, int32_t value) {
     if (anim.custom_exec_cb && !entry.deleted) anim.custom_exec_cb(&anim, value);
 }
 
-void finish_run(Running& entry, int32_t overtime) {
+void finish_run(Running& entry) {
     lv_anim_t& anim = entry.anim;
     const bool plays_back = anim.reverse_duration > 0 || anim.reverse_play_in_progress;
     const bool turns_back = plays_back && !anim.reverse_play_in_progress;
@@ -78,9 +78,9 @@ void finish_run(Running& entry, int32_t overtime) {
         std::swap(anim.start_value, anim.end_value);
         anim.duration = int32_t(std::exchange(anim.reverse_duration, uint32_t(anim.duration)));
     }
+    // The next phase counts from this step: the time past this phase's end is not carried over.
     const uint32_t delay = turns_back ? anim.reverse_delay : anim.repeat_delay;
-    anim.act_time =
-        std::min(overtime, anim.duration) - int32_t(std::min<uint32_t>(delay, INT32_MAX));
+    anim.act_time = -int32_t(std::min<uint32_t>(delay, INT32_MAX));
 }
 
 void step(Running& entry, uint32_t now) {
@@ -95,9 +95,7 @@ void step(Running& entry, uint32_t now) {
         if (entry.deleted) return;
     }
     apply(entry, anim.path_cb(&anim));
-    if (!entry.deleted && time >= anim.duration) {
-        finish_run(entry, int32_t(std::min<int64_t>(time - anim.duration, INT32_MAX)));
-    }
+    if (!entry.deleted && time >= anim.duration) finish_run(entry);
 }
 
 }  // namespace
@@ -134,10 +132,12 @@ lv_anim_t* lv_anim_start(const lv_anim_t* anim) {
     entry->anim.duration = std::max<int32_t>(entry->anim.duration, 0);
     lv_timer_resume(timer);
 
-    if (entry->anim.early_apply) {
+    // An animation of no duration has its end value at once; it completes at the next step.
+    const bool at_once = entry->anim.duration == 0;
+    if (entry->anim.early_apply || at_once) {
         delete_rivals(*entry);
         ++busy;
-        apply(*entry, entry->anim.start_value);
+        apply(*entry, at_once ? entry->anim.end_value : entry->anim.start_value);
         --busy;
     }
     return &entry->anim;

@@ -38,3 +38,11 @@
 [[gnu::weak]] lv_result_t lv_thread_sync_delete(lv_thread_sync_t*) {
     return LV_RESULT_INVALID;
 }
+
+[[gnu::weak]] lv_result_t lv_mutex_lock_isr(lv_mutex_t*) {
+    return LV_RESULT_OK;
+}
+
+[[gnu::weak]] lv_result_t lv_mutex_delete(lv_mutex_t*) {
+    return LV_RESULT_OK;
+}

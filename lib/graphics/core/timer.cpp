@@ -4,7 +4,7 @@
 #include "lib/graphics/api/anim.h"
 #include "lib/graphics/api/system.h"
 
-struct lv_timer_t {
+struct _lv_timer_t {
     lv_timer_cb_t callback;
     void* user_data;
     uint32_t period;

@@ -24,6 +24,15 @@ public:
         return header;
     }
 
+    /// What the file says of itself, unchecked, as the real library reads it when an image is
+    /// given a file: the damage of a file with a readable header shows only when it is drawn.
+    std::optional<lv_image_header_t> stated_header() {
+        if (is_png_) return read_png_header();
+        lv_image_header_t header;
+        if (!file_.read_at(0, &header, sizeof(header))) return std::nullopt;
+        return header;
+    }
+
     std::optional<Picture> decode() {
         const std::optional<lv_image_header_t> found = header();
         if (!found) return std::nullopt;
@@ -62,7 +71,7 @@ private:
 }  // namespace
 
 std::optional<lv_image_header_t> read_file_header(const char* path) {
-    return ImageFile(path).header();
+    return ImageFile(path).stated_header();
 }
 
 std::optional<Picture> decode_file(const char* path) {

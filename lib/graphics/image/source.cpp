@@ -73,7 +73,11 @@ std::optional<Picture> open_file(const char* path) {
     if (!picture && refused_allocations() != refusals && pictures.drop(nullptr)) {
         picture = decode_file(path);
     }
-    if (picture) pictures.insert(path, *picture, picture->image.data_size + kEntryOverhead);
+    if (picture) {
+        pictures.insert(path, *picture, picture->image.data_size + kEntryOverhead);
+        // The picture holds the header now; a second entry would only cost memory.
+        caches().headers.drop(path);
+    }
     return picture;
 }
 
@@ -93,6 +97,7 @@ std::optional<lv_image_header_t> header_of(const void* source) {
         return picture ? std::optional(picture->image.header) : std::nullopt;
     }
     const auto* path = static_cast<const char*>(source);
+    if (const Picture* decoded = caches().pictures.find(path)) return decoded->image.header;
     if (const lv_image_header_t* cached = caches().headers.find(path)) return *cached;
     const std::optional<lv_image_header_t> header = read_file_header(path);
     if (header) caches().headers.insert(path, *header, 1);

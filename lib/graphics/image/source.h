@@ -27,7 +27,7 @@ std::optional<Picture> open_picture(const void* source);
 /// makes no sense.
 std::optional<uint32_t> complete_header(lv_image_header_t& header);
 
-/// These two read the file itself. The first also checks what it can without decoding.
+/// These two read the file itself. The first reads only the header, and checks nothing in it.
 std::optional<lv_image_header_t> read_file_header(const char* path);
 std::optional<Picture> decode_file(const char* path);
 

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "lib/graphics/image/source.h"
 #include "lib/graphics/render/task.h"
@@ -19,10 +21,18 @@ lv_color32_t blur(lv_color32_t a, lv_color32_t b, uint8_t weight) {
 
 class ImageTask : public lv_draw_task_t {
 public:
-    ImageTask(Picture picture, const lv_draw_image_dsc_t& dsc, const lv_area_t& area)
-        : picture_(std::move(picture)), dsc_(dsc), area_(area) {}
+    ImageTask(const void* source, const lv_draw_image_dsc_t& dsc, const lv_area_t& area)
+        : path_(is_path(source) ? static_cast<const char*>(source) : ""),
+          memory_(is_path(source) ? nullptr : source),
+          dsc_(dsc),
+          area_(area) {}
 
     void render(const Surface& surface) const override {
+        // A file is opened and decoded here, in the render thread, when it is first drawn; one
+        // that turns out damaged draws nothing.
+        if (!std::exchange(opened_, true))
+            picture_ = open_picture(memory_ ? memory_ : path_.c_str());
+        if (!picture_) return;
         if (is_plain_copy(surface)) return copy(surface);
         if (is_opaque_to_grey(surface)) return to_grey(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
@@ -38,7 +48,7 @@ public:
     }
 
 private:
-    const lv_image_header_t& header() const { return picture_.image.header; }
+    const lv_image_header_t& header() const { return picture_->image.header; }
 
     bool is_stretched() const { return width(area_) != header().w || height(area_) != header().h; }
 
@@ -61,7 +71,7 @@ private:
     void to_grey(const Surface& surface) const {
         constexpr int32_t kSourceSize = 3;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
-            const uint8_t* source = picture_.image.data + (y - area_.y1) * header().stride +
+            const uint8_t* source = picture_->image.data + (y - area_.y1) * header().stride +
                                     (clip.x1 - area_.x1) * kSourceSize;
             uint8_t* target = surface.at(clip.x1, y);
             for (int32_t i = 0; i < width(clip); ++i, source += kSourceSize) {
@@ -73,13 +83,13 @@ private:
     void copy(const Surface& surface) const {
         const int32_t size = surface.pixel_size();
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
-            const uint8_t* row = picture_.image.data + (y - area_.y1) * header().stride;
+            const uint8_t* row = picture_->image.data + (y - area_.y1) * header().stride;
             memmove(surface.at(clip.x1, y), row + (clip.x1 - area_.x1) * size, width(clip) * size);
         }
     }
 
     void fetch(int32_t x, int32_t y, std::span<lv_color32_t> out) const {
-        if (!is_stretched()) return read_pixels(picture_.image, x, y, out);
+        if (!is_stretched()) return read_pixels(picture_->image, x, y, out);
         const int32_t v = source_position(y, height(area_), header().h);
         for (lv_color32_t& color : out) {
             const int32_t u = source_position(x++, width(area_), header().w);
@@ -96,7 +106,7 @@ private:
 
     lv_color32_t pixel(int32_t x, int32_t y) const {
         lv_color32_t color;
-        read_pixels(picture_.image, std::clamp<int32_t>(x, 0, header().w - 1),
+        read_pixels(picture_->image, std::clamp<int32_t>(x, 0, header().w - 1),
                     std::clamp<int32_t>(y, 0, header().h - 1), {&color, 1});
         return color;
     }
@@ -124,7 +134,10 @@ private:
         }
     }
 
-    Picture picture_;
+    std::string path_;
+    const void* memory_;
+    mutable std::optional<Picture> picture_;
+    mutable bool opened_ = false;
     lv_draw_image_dsc_t dsc_;
     lv_area_t area_;
 };
@@ -137,7 +150,5 @@ void lv_draw_image_dsc_init(lv_draw_image_dsc_t* dsc) {
 
 void lv_draw_image(lv_layer_t* layer, const lv_draw_image_dsc_t* dsc, const lv_area_t* area) {
     if (dsc->opa == LV_OPA_TRANSP || is_empty(visible_part(layer, *area))) return;
-    if (std::optional<Picture> picture = open_picture(dsc->src)) {
-        queue<ImageTask>(layer, *area, std::move(*picture), *dsc, *area);
-    }
+    if (dsc->src) queue<ImageTask>(layer, *area, dsc->src, *dsc, *area);
 }

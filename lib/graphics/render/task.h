@@ -8,8 +8,8 @@
 #include "lib/graphics/api/draw.h"
 #include "lib/graphics/render/surface.h"
 
-struct lv_draw_task_t {
-    virtual ~lv_draw_task_t() = default;
+struct _lv_draw_task_t {
+    virtual ~_lv_draw_task_t() = default;
 
     /// Runs on the render thread. Touches only the pixels in `clip`, and gives each of them the
     /// same colour whatever `clip` is.
@@ -75,8 +75,5 @@ private:
     lv_layer_t* layer_;
     std::unique_ptr<lv_draw_task_t> restore_;
 };
-
-/// lv_draw_label(), but the last line that fits `area` ends in dots if more text follows.
-void draw_label_with_dots(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc, const lv_area_t& area);
 
 }  // namespace gfx

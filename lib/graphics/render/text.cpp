@@ -7,12 +7,10 @@ using namespace gfx;
 
 namespace {
 
-constexpr int kDotCount = 3;
-
 class TextTask : public lv_draw_task_t {
 public:
-    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area, bool dots)
-        : dsc_(dsc), area_(area), font_(*dsc.font), dots_(dots) {
+    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area)
+        : dsc_(dsc), area_(area), font_(*dsc.font) {
         if (!dsc.text_local) return;
         copy_ = dsc.text;
         dsc_.text = copy_.c_str();
@@ -24,20 +22,11 @@ public:
         LineBreaker lines(dsc_.text, font_, dsc_.letter_space, width(area_), dsc_.flag);
         for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch) {
             Line line = lines.next();
-            const bool cut = dots_ && !lines.at_end() && y + pitch + line_height - 1 > area_.y2;
-            const int32_t dot = cut ? font_.advance('.', '.') + dsc_.letter_space : 0;
-            if (cut) line = lines.shorten(line, width(area_) - kDotCount * dot);
-
             // A glyph may reach beyond its line, but not by a whole line.
             if (y + 2 * line_height > clip.y1 && y - line_height <= clip.y2) {
-                const int32_t x = line_start(line.width + kDotCount * dot);
                 const int32_t base = y + line_height - dsc_.font->base_line;
-                const int32_t end = draw_line(surface, line, x, base);
-                for (int i = 0; cut && i < kDotCount; ++i) {
-                    draw_glyph(surface, font_.glyph('.', '.'), end + i * dot, base, dsc_.color);
-                }
+                draw_line(surface, line, line_start(line.width), base);
             }
-            if (cut) break;
         }
     }
 
@@ -80,14 +69,12 @@ private:
     lv_draw_label_dsc_t dsc_;
     lv_area_t area_;
     BinaryFont font_;
-    bool dots_;
     std::string copy_;
 };
 
-void queue_text(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc, const lv_area_t& area,
-                bool dots) {
+void queue_text(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc, const lv_area_t& area) {
     if (!dsc.text || !dsc.text[0] || dsc.opa == LV_OPA_TRANSP || is_empty(area)) return;
-    queue<TextTask>(layer, layer->_clip_area, dsc, area, dots);
+    queue<TextTask>(layer, layer->_clip_area, dsc, area);
 }
 
 }  // namespace
@@ -97,10 +84,5 @@ void lv_draw_label_dsc_init(lv_draw_label_dsc_t* dsc) {
 }
 
 void lv_draw_label(lv_layer_t* layer, const lv_draw_label_dsc_t* dsc, const lv_area_t* area) {
-    queue_text(layer, *dsc, *area, false);
-}
-
-void gfx::draw_label_with_dots(lv_layer_t* layer, const lv_draw_label_dsc_t& dsc,
-                               const lv_area_t& area) {
-    queue_text(layer, dsc, area, true);
+    queue_text(layer, *dsc, *area);
 }

@@ -19,6 +19,8 @@ public:
     uint32_t peek() const { return Letters(*this).next(); }
     /// The inline colour of the letter read last.
     std::optional<lv_color_t> color() const { return color_; }
+    /// The first byte not read yet.
+    const char* position() const { return rest_.data(); }
 
 private:
     bool take(char expected);

@@ -28,7 +28,7 @@ void on_refresh_timer(lv_timer_t* timer) {
 
 }  // namespace
 
-lv_display_t::lv_display_t(int32_t width, int32_t height)
+_lv_display_t::_lv_display_t(int32_t width, int32_t height)
     : area(area_at(0, 0, width, height)),
       timer_(lv_timer_create(on_refresh_timer, LV_DEF_REFR_PERIOD, this)) {
     for (lv_obj_t*& layer : layers) {
@@ -37,7 +37,7 @@ lv_display_t::lv_display_t(int32_t width, int32_t height)
     }
 }
 
-lv_display_t::~lv_display_t() {
+_lv_display_t::~_lv_display_t() {
     while (!screens.empty()) lv_obj_delete(screens.back());
     lv_timer_delete(timer_);
 }

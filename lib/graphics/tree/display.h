@@ -6,11 +6,11 @@
 
 #include "lib/graphics/tree/node.h"
 
-struct lv_display_t {
+struct _lv_display_t {
     enum Layer { kBottom, kScreen, kTop, kSystem, kLayerCount };
 
-    lv_display_t(int32_t width, int32_t height);
-    ~lv_display_t();
+    _lv_display_t(int32_t width, int32_t height);
+    ~_lv_display_t();
 
     void invalidate(const lv_area_t& changed);
     void request_refresh() { lv_timer_resume(timer_); }

@@ -20,14 +20,14 @@ lv_result_t result_of(const lv_event_t& event) {
 
 }  // namespace
 
-lv_event_t::lv_event_t(void* target, lv_event_code_t code, void* param)
+_lv_event_t::_lv_event_t(void* target, lv_event_code_t code, void* param)
     : target(target),
       current_target(target),
       code(code),
       param(param),
       outer(std::exchange(innermost, this)) {}
 
-lv_event_t::~lv_event_t() {
+_lv_event_t::~_lv_event_t() {
     innermost = outer;
 }
 
@@ -100,8 +100,13 @@ void Listeners::drop_removed() {
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
     if (!obj) return LV_RESULT_OK;
     lv_event_t event(obj, code, param);
-    call_class_handler(obj->class_p, &event);
-    if (!event.cancelled) obj->node->listeners.notify(event);
+    // News of a child goes up to every ancestor, each its current target in turn.
+    const bool bubbles = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
+    for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
+        event.current_target = at;
+        call_class_handler(at->class_p, &event);
+        if (!event.cancelled) at->node->listeners.notify(event);
+    }
     return result_of(event);
 }
 

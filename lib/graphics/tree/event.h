@@ -5,10 +5,10 @@
 #include "lib/graphics/api/event.h"
 
 /// Events in flight form a stack, through which they learn that their target was deleted.
-struct lv_event_t {
-    lv_event_t(void* target, lv_event_code_t code, void* param);
-    ~lv_event_t();
-    lv_event_t(const lv_event_t&) = delete;
+struct _lv_event_t {
+    _lv_event_t(void* target, lv_event_code_t code, void* param);
+    ~_lv_event_t();
+    _lv_event_t(const _lv_event_t&) = delete;
     lv_event_t& operator=(const lv_event_t&) = delete;
 
     void* const target;

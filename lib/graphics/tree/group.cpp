@@ -3,7 +3,7 @@
 
 #include "lib/graphics/tree/node.h"
 
-struct lv_group_t {
+struct _lv_group_t {
     std::vector<lv_obj_t*> members;
     lv_obj_t* focused = nullptr;
     bool wraps = true;

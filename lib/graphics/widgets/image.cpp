@@ -64,8 +64,9 @@ lv_obj_t* lv_image_create(lv_obj_t* parent) {
 }
 
 void lv_image_set_src(lv_obj_t* obj, const void* source) {
-    const std::optional<Picture> picture = open_picture(source);
-    if (source && !picture) return;
+    // Only the header is read here; the pixels are decoded when the image is drawn.
+    lv_image_header_t header;
+    if (source && lv_image_decoder_get_info(source, &header) != LV_RESULT_OK) return;
     const bool owns = is_path(source);
     // Copied before the old one is freed, which it may be.
     if (owns) source = copy_path(source);
@@ -74,8 +75,11 @@ void lv_image_set_src(lv_obj_t* obj, const void* source) {
     release_source(image);
     image.src = source;
     image.owns_src = owns;
-    image.w = picture ? picture->image.header.w : 0;
-    image.h = picture ? picture->image.header.h : 0;
+    // Without a source, the image keeps the size of the last one.
+    if (source) {
+        image.w = header.w;
+        image.h = header.h;
+    }
     lv_obj_invalidate(obj);
     lv_obj_refresh_self_size(obj);
 }

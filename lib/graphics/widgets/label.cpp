@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "lib/graphics/render/task.h"
+#include "lib/graphics/text/lines.h"
 #include "lib/graphics/tree/layout.h"
 
 namespace gfx {
@@ -11,13 +12,18 @@ namespace gfx {
 class Label {
 public:
     explicit Label(lv_obj_t* obj) : obj_(obj) {}
+    ~Label() { revert_dots(); }
 
     static Label& of(const void* obj) { return *static_cast<const lv_label_t*>(obj)->label; }
 
-    const char* text() const { return text_; }
+    const char* text() {
+        revert_dots();
+        return text_;
+    }
     lv_label_long_mode_t mode() const { return mode_; }
 
     void set_text(const char* text, std::unique_ptr<char[]> owner) {
+        revert_dots();
         // Setting the same text again is common, and should not cost a frame.
         const bool same = owned_ && owner && strcmp(text, text_) == 0;
         text_ = text;
@@ -36,6 +42,7 @@ public:
     }
 
     void refresh() {
+        revert_dots();
         measured_.reset();
         lv_obj_invalidate(obj_);
         // Accents and descenders may stand outside a label that was cut to its capitals' height.
@@ -75,7 +82,8 @@ private:
         return (recolor_ ? LV_TEXT_FLAG_RECOLOR : 0) | (wraps() ? 0 : LV_TEXT_FLAG_EXPAND);
     }
 
-    lv_point_t measure(int32_t max_width) const {
+    lv_point_t measure(int32_t max_width) {
+        revert_dots();
         lv_point_t size;
         lv_text_get_size(&size, text_, font(),
                          lv_obj_get_style_text_letter_space(obj_, LV_PART_MAIN),
@@ -186,14 +194,58 @@ private:
         lv_anim_start(&anim);
     }
 
-    void draw(lv_layer_t* layer) const {
+    // Dots go into the text itself, in place of the bytes where the shown part ends, and those
+    // bytes come back before anything else reads the text. A text that fits gets its terminator
+    // written anew, so a static text in dots mode must be writable memory whether it is cut or not.
+    void place_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room) {
+        revert_dots();
+        const BinaryFont font(*dsc.font);
+        const int32_t line_height = dsc.font->line_height;
+        const int32_t pitch = line_height + dsc.line_space;
+        const size_t length = strlen(text_);
+        size_t end = length;
+        LineBreaker lines(text_, font, dsc.letter_space, width(room), dsc.flag);
+        for (int32_t y = room.y1; !lines.at_end() && y <= room.y2; y += pitch) {
+            const Line line = lines.next();
+            if (lines.at_end() || y + pitch + line_height - 1 <= room.y2) continue;
+            const int32_t dot = font.advance('.', '.') + dsc.letter_space;
+            Line shown = lines.shorten(line, width(room) - kDotCount * dot);
+            for (uint32_t i = 0; i < shown.letter_count; ++i) shown.text.next();
+            // The dots and the terminator overwrite the text, so they must fit within it.
+            end = std::min<size_t>(shown.text.position() - text_,
+                                   length - std::min(length, kDotCount));
+            while (end > 0 && (text_[end] & 0xC0) == 0x80) --end;  // not inside a letter
+            break;
+        }
+        const size_t dots = std::min(kDotCount, length - end);
+        char* text =
+            const_cast<char*>(text_);  // the caller's memory, as the real library writes it
+        dots_at_ = end;
+        dots_saved_ = dots + 1;
+        memcpy(saved_, text + end, dots_saved_);
+        memset(text + end, '.', dots);
+        text[end + dots] = '\0';
+    }
+
+    void revert_dots() {
+        if (dots_saved_ == 0) return;
+        memcpy(const_cast<char*>(text_) + dots_at_, saved_, std::exchange(dots_saved_, 0));
+    }
+
+    void draw(lv_layer_t* layer) {
         lv_draw_label_dsc_t dsc;
         lv_draw_label_dsc_init(&dsc);
         lv_obj_init_draw_label_dsc(obj_, LV_PART_MAIN, &dsc);
         dsc.text = text_;
         dsc.flag = flags();
         const lv_area_t room = content_area(obj_);
-        if (mode_ == LV_LABEL_LONG_MODE_DOTS) return draw_label_with_dots(layer, dsc, room);
+        if (mode_ == LV_LABEL_LONG_MODE_DOTS) {
+            place_dots(dsc, room);
+            // The task keeps what it shows: anything that measures the label before the frame is
+            // rendered puts the cut bytes back.
+            dsc.text_local = true;
+            return lv_draw_label(layer, &dsc, &room);
+        }
         if (mode_ == LV_LABEL_LONG_MODE_WRAP) {
             dsc.ofs_y = -obj_->node->scroll.y;
             return lv_draw_label(layer, &dsc, &room);
@@ -211,9 +263,14 @@ private:
         }
     }
 
+    static constexpr size_t kDotCount = 3;
+
     lv_obj_t* obj_;
     const char* text_ = "";
     std::unique_ptr<char[]> owned_;
+    size_t dots_at_ = 0;
+    char saved_[kDotCount + 1] = {};
+    uint8_t dots_saved_ = 0;  ///< Bytes in `saved_`; none while the text is whole.
     std::optional<Measured> measured_;
     int32_t distance_ = 0;  ///< Of one scroll.
     int32_t offset_ = 0;

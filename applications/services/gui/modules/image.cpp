@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "applications/services/gui/widget_class.h"

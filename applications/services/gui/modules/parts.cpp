@@ -30,12 +30,9 @@ lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow, const lv_obj_class_t* 
 }
 
 void show_text(lv_obj_t* label, const char* text) {
-    // An empty text needs no copy: a list shows many of them, and each copy is a heap block.
-    if (text && *text) {
-        lv_label_set_text(label, text);
-    } else {
-        lv_label_set_text_static(label, "");
-    }
+    // Always a copy, also of "": a label that shows dots writes them into its text, and a literal
+    // lies in flash.
+    lv_label_set_text(label, text ? text : "");
     lv_obj_set_flag(label, LV_OBJ_FLAG_HIDDEN, !text);
 }
 

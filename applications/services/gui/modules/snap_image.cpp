@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/snap_image.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/var_item_list.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ private:
     void write_value() {
         if ((value == range.min && (flags & VarItemFlagMinIsInf)) ||
             (value == range.max && (flags & VarItemFlagMaxIsInf))) {
-            return lv_label_set_text_static(text, "∞");
+            return lv_label_set_text(text, "∞");  // a copy: dots are written into it
         }
         switch (kind) {
         case Kind::Number:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "applications/services/web_server/http_api/image_check.h"
 #include "lib/daxo/daxo.h"
 #include "lib/graphics/lvgl.h"
 #include "lib/toolbox/json.h"
@@ -68,16 +69,6 @@ int64_t to_time(const char* text) {
 
 bool is_sane(const std::string& path) {
     return mg_path_is_sane(mg_str(path.c_str()));
-}
-
-std::optional<lv_image_header_t> read_image_header(const char* path) {
-    const daxo::Record<Gui> gui{RECORD_GUI};
-    const GuiLock lock{gui};
-    // The file may have been uploaded anew since it was last drawn.
-    lv_image_cache_drop(path);
-    lv_image_header_t header;
-    if (lv_image_decoder_get_info(path, &header) != LV_RESULT_OK) return std::nullopt;
-    return header;
 }
 
 bool fits(GuiDisplayId id, size_t width, size_t height) {
@@ -193,9 +184,10 @@ bool ElementParser::parse_image(CanvasElement& element) {
     auto& image = element.content.emplace<CanvasImage>();
     if (!read_opacity(image.opacity) || !parse_path(kStockImages, image.file_path)) return false;
 
-    const auto header = read_image_header(image.file_path.c_str());
-    if (!header) return fail(": failed to decode image " + image.file_path);
-    if (fits(element.display, header->w, header->h)) return true;
+    const GuiDisplayParameters* display = gui_display_get_parameters(element.display);
+    const auto size = image_check_file(image.file_path.c_str(), {display->width, display->height});
+    if (!size) return fail(": failed to decode image " + image.file_path);
+    if (fits(element.display, size->width, size->height)) return true;
     return fail(": image " + image.file_path + " exceeds display dimensions " +
                 size_text(element.display) + ".");
 }

@@ -109,20 +109,34 @@ TEST_F(GraphicsImage, ASourceThatFailsKeepsTheOldOne) {
         screen.draw();
         EXPECT_THAT(pixels(), ElementsAre(0x101010, 0xF0F0F0));
     }
+    // Emptied, it keeps its size.
     lv_image_set_src(image, nullptr);
     EXPECT_EQ(lv_image_get_src(image), nullptr);
-    EXPECT_EQ(lv_image_get_src_width(image), 0);
+    EXPECT_EQ(lv_image_get_src_width(image), 2);
+    EXPECT_EQ(lv_obj_get_width(image), 2);
 }
 
-TEST_F(GraphicsImage, DamagedAndHugeFilesFailToLoad) {
+TEST_F(GraphicsImage, DamagedAndHugeFilesDrawNothing) {
+    const std::vector<uint8_t> blank = screen.draw();
+    // Only a header that cannot be read refuses the file; the rest shows when it is drawn.
+    const auto draws = [&](const char* path, const std::string& content) {
+        const bool accepted = show(path, content);
+        return std::pair{accepted, screen.frame != blank};
+    };
+    using Outcome = std::pair<bool, bool>;
+    const Outcome refused{false, false}, blank_but_accepted{true, false};
+
     const std::string plain = image_file(LV_COLOR_FORMAT_I1, 9, 2, std::vector<uint8_t>(12));
     const std::string png = small_png("RGBA");
+    lv_image_set_src(image, "/a.png");  // the path that the image keeps at the end
     const size_t free_heap = memmgr_get_free_heap();
     for (size_t size = 0; size < plain.size(); ++size) {
-        EXPECT_FALSE(show("/a.image", plain.substr(0, size))) << size;
+        EXPECT_EQ(draws("/a.image", plain.substr(0, size)),
+                  size < sizeof(lv_image_header_t) ? refused : blank_but_accepted)
+            << size;
     }
     for (size_t size = 0; size < png.size(); ++size) {
-        EXPECT_FALSE(show("/a.png", png.substr(0, size))) << size;
+        EXPECT_FALSE(draws("/a.png", png.substr(0, size)).second) << size;
     }
     const std::vector<uint8_t> plenty(2'000'000);
     for (const std::string& bad : {
@@ -135,17 +149,22 @@ TEST_F(GraphicsImage, DamagedAndHugeFilesFailToLoad) {
              std::string(plain).replace(0, 1, "?"),
              std::string(plain).replace(2, 1, "\x08"),
          }) {
-        EXPECT_FALSE(show("/a.image", bad));
+        EXPECT_EQ(draws("/a.image", bad), blank_but_accepted);
     }
-    EXPECT_FALSE(show("/a.png", forged_png(0x7FFFFFFF, 0x7FFFFFFF, 5)));
-    EXPECT_FALSE(show("/a.png", forged_png(4000, 4000, 5)));
-    EXPECT_FALSE(show("/a.png", forged_png(1, 1, 20'000'000)));
+    // An absurd header gives the object its size.
+    draws("/a.image", image_file(LV_COLOR_FORMAT_ARGB8888, 65535, 65535, {1, 2, 3, 4}));
+    EXPECT_EQ(lv_image_get_src_width(image), 65535);
+    EXPECT_EQ(draws("/a.png", forged_png(0x7FFFFFFF, 0x7FFFFFFF, 5)), refused);
+    EXPECT_EQ(draws("/a.png", forged_png(4000, 4000, 5)), blank_but_accepted);
+    EXPECT_EQ(draws("/a.png", forged_png(1, 1, 20'000'000)), blank_but_accepted);
+    lv_image_cache_drop(nullptr);
     EXPECT_NEAR(memmgr_get_free_heap(), free_heap, 100);
 
     const std::string large = forged_png(300, 300, 300 * 1201);
-    EXPECT_TRUE(show("/a.png", large));
+    EXPECT_EQ(draws("/a.png", large), blank_but_accepted);  // transparent, but decoded
+    EXPECT_EQ(lv_image_get_src_width(image), 300);
     largest_allocation = 100'000;
-    EXPECT_FALSE(show("/a.png", large));
+    EXPECT_EQ(draws("/a.png", large), blank_but_accepted);
 
     std::mt19937 random(1);
     for (int round = 0; round < 2000; ++round) {
@@ -168,7 +187,8 @@ TEST_F(GraphicsImage, TheCacheKeepsWhatWasUsedLast) {
     EXPECT_THAT(
         (std::array{opens("/a.image"), opens("/b.image"), opens("/c.image"), opens("/a.image"),
                     opens("/d.image"), opens("/a.image"), opens("/b.image")}),
-        ElementsAre(1, 1, 1, 0, 1, 0, 1));
+        // A file that is not in the cache is opened for its header, and again when it is drawn.
+        ElementsAre(2, 2, 2, 0, 2, 0, 2));
 
     lv_image_header_t header;
     ASSERT_EQ(lv_image_decoder_get_info("/a.image", &header), LV_RESULT_OK);

@@ -41,7 +41,7 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     lv_obj_t* parent = lv_obj_create(screen.root);
     static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { note("theme", obj); }};
     lv_display_set_theme(screen.display, &theme);
-    // No one hears of the creation itself, and only the parent of the new child.
+    // No one hears of the creation itself; the parent and each ancestor hear of the new child.
     lv_display_add_event_cb(screen.display, note_event<LV_EVENT_CREATE>, LV_EVENT_ALL,
                             tag("display"));
     lv_obj_add_event_cb(parent, note_event<LV_EVENT_CHILD_CHANGED>, LV_EVENT_ALL, tag("parent"));
@@ -55,9 +55,35 @@ TEST_F(GraphicsObject, LivesThroughThemeConstructorsEventsAndDestructorsInOrder)
     EXPECT_EQ(lv_obj_get_style_width(obj, LV_PART_MAIN), 7);
     lv_obj_add_event_cb(obj, note_event<LV_EVENT_DELETE>, LV_EVENT_DELETE, tag("delete"));
     lv_obj_delete(parent);
-    EXPECT_THAT(calls,
-                ElementsAre("theme base", "theme derived", "construct base", "construct derived",
-                            "parent", "parent", "delete", "destruct derived", "destruct base"));
+    EXPECT_THAT(calls, ElementsAre("theme base", "theme derived", "construct base",
+                                   "construct derived", "parent", "parent", "grandparent", "delete",
+                                   "destruct derived", "destruct base"));
+}
+
+TEST_F(GraphicsObject, NewsOfAChildBubblesToEveryAncestor) {
+    lv_obj_t* parent = lv_obj_create(screen.root);
+    lv_obj_t* child = lv_obj_create(parent);
+    static std::vector<std::pair<lv_obj_t*, lv_obj_t*>> heard;  // current target, target
+    const auto listen = [](lv_event_t* event) {
+        heard.emplace_back(lv_event_get_current_target_obj(event), lv_event_get_target_obj(event));
+    };
+    for (lv_obj_t* obj : {screen.root, parent, child}) {
+        for (const auto code : {LV_EVENT_CHILD_CREATED, LV_EVENT_CHILD_DELETED}) {
+            lv_obj_add_event_cb(obj, listen, code, nullptr);
+        }
+    }
+    // Other events stay with their target.
+    lv_obj_add_event_cb(screen.root, listen, LV_EVENT_FOCUSED, nullptr);
+    lv_obj_send_event(child, LV_EVENT_FOCUSED, nullptr);
+    EXPECT_TRUE(heard.empty());
+
+    lv_obj_t* grandchild = lv_obj_create(child);
+    const std::vector<std::pair<lv_obj_t*, lv_obj_t*>> up = {
+        {child, child}, {parent, child}, {screen.root, child}};
+    EXPECT_EQ(heard, up);
+    heard.clear();
+    lv_obj_delete(grandchild);
+    EXPECT_EQ(heard, up);
 }
 
 TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
@@ -180,6 +206,29 @@ TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
     lv_timer_set_repeat_count(lv_timer_create([](lv_timer_t*) { runs += 100; }, 10, nullptr), 2);
     pass(1000);
     EXPECT_EQ(runs, 231);
+}
+
+TEST_F(GraphicsObject, EachPhaseOfAnAnimationStartsAtTheStepAfterTheLastEnded) {
+    static uint32_t ended_at = 0;
+    const uint32_t start = lv_tick_get();
+    lv_anim_t anim;
+    lv_anim_init(&anim);
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t) {});
+    lv_anim_set_completed_cb(&anim, [](lv_anim_t*) { ended_at = lv_tick_get(); });
+    lv_anim_set_values(&anim, 0, 100);
+    lv_anim_set_duration(&anim, 100);
+    lv_anim_set_reverse_duration(&anim, 200);
+    lv_anim_start(&anim);
+    while (lv_anim_count_running() > 0) pass(1);
+    // Steps every 16 ms: forward ends at the step of 112 ms, and back 200 ms after that step.
+    EXPECT_EQ(ended_at - start, 320U);
+
+    static int32_t value = -1;
+    lv_anim_set_exec_cb(&anim, [](void*, int32_t now) { value = now; });
+    lv_anim_set_duration(&anim, 0);
+    lv_anim_set_reverse_duration(&anim, 0);
+    lv_anim_start(&anim);
+    EXPECT_EQ(value, 100);
 }
 
 TEST_F(GraphicsObject, AnimationsWaitPlayBackRepeatAndComplete) {

@@ -123,6 +123,29 @@ TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
     EXPECT_EQ(screen.sketch(), look_of("mm mm"));
 }
 
+TEST_F(GraphicsText, DotsAreWrittenIntoAStaticText) {
+    char words[] = "mm mmmmmmmm mm";
+    lv_obj_t* text = label(screen.root, "");
+    lv_label_set_text_static(text, words);
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
+    lv_obj_set_style_max_width(text, width_of("mm mm..."), 0);
+    lv_obj_set_style_max_height(text, line_height, 0);
+    EXPECT_EQ(screen.sketch(), look_of("mm mm..."));
+    EXPECT_STREQ(words, "mm mm...");
+    EXPECT_STREQ(lv_label_get_text(text), "mm mmmmmmmm mm");
+    EXPECT_STREQ(words, "mm mmmmmmmm mm");
+    lv_obj_delete(text);
+}
+
+TEST_F(GraphicsText, StaticTextInFlashFaultsInDotsMode) {
+    lv_obj_t* text = label(screen.root, "");
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
+    for (const char* literal : {"", "mm mmmmmmmm mm"}) {
+        lv_label_set_text_static(text, literal);
+        EXPECT_DEATH(screen.draw(), "");
+    }
+}
+
 TEST_F(GraphicsText, ScrollsAsItsTemplateAndDurationSay) {
     const std::string words = "A text that is wider than the matrix";
     static lv_anim_t model;

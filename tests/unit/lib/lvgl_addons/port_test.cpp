@@ -63,6 +63,18 @@ TEST(GraphicsPort, ReportsACardError) {
     }
 }
 
+TEST(GraphicsPort, MutexForInterruptsNeverWaits) {
+    test::Screen screen;
+    lv_mutex_t mutex;
+    ASSERT_EQ(lv_mutex_init(&mutex), LV_RESULT_OK);
+    EXPECT_EQ(lv_mutex_lock_isr(&mutex), LV_RESULT_OK);
+    EXPECT_EQ(lv_mutex_lock_isr(&mutex), LV_RESULT_INVALID);
+    EXPECT_EQ(lv_mutex_unlock(&mutex), LV_RESULT_OK);
+    EXPECT_EQ(lv_mutex_lock(&mutex), LV_RESULT_OK);
+    EXPECT_EQ(lv_mutex_unlock(&mutex), LV_RESULT_OK);
+    EXPECT_EQ(lv_mutex_delete(&mutex), LV_RESULT_OK);
+}
+
 TEST(GraphicsPort, FindsAnObjectsPlaceInAGroup) {
     test::Screen screen;
     const daxo::Owned<lv_group_t, lv_group_delete> group{lv_group_create()};

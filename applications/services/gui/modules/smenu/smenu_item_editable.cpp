@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/smenu/smenu_item_editable.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 #include <vector>

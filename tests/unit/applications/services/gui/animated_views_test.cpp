@@ -180,7 +180,8 @@ TEST_F(AnimatedViews, OverlayHoldsTheOldScreenUntilItIsCovered) {
     screen.run(130ms);
     screen.look(kFront);
     EXPECT_EQ(lv_obj_get_y(scene), 2);
-    screen.run(70ms);
+    // The second phase counts from the animation step at which the first ended, 208 ms in.
+    screen.run(78ms);
     const uint32_t half_way = screen.look(kFront).at(0, 8);
     EXPECT_NEAR(half_way, 0x008000, 0x001000);
 

@@ -174,6 +174,7 @@ TEST(BasicViews, ImageShowsFilesRawPixelsOrTheErrorMark) {
 
     test::write_file("/ext/dot.image", grey_pixel_file(0x40));
     EXPECT_TRUE(image_set_source(image, "/ext/dot.image"));
+    EXPECT_EQ(screen.look(kFront).at(0, 0), 0x404040);
     test::write_file("/ext/dot.image", grey_pixel_file(0x70));
     EXPECT_EQ(screen.look(kFront).at(0, 0), 0x404040);
     EXPECT_TRUE(image_set_source_no_cache(image, "/ext/dot.image"));
