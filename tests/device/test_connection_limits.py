@@ -10,15 +10,26 @@ from harness.slow_clients import slow_bodies, slow_heads, worst_answer_ms
 WORST_ANSWER_MS = 100
 
 
+def settled(device, shell) -> tuple[int, int]:
+    """The fewest threads and the most free heap over 15 s. Right after start-up the first time
+    request, and every few seconds the cloud's retries, hold a thread or some heap for a while;
+    a baseline taken then would hide as much leaked."""
+    readings = []
+    for _ in range(15):
+        readings.append(threads_and_free_heap(shell))
+        device.advance(1000)
+    return min(threads for threads, _ in readings), max(free for _, free in readings)
+
+
 @contextmanager
 def comes_back(device, shell):
     """Asserts that threads and heap are where they were once the block's clients have gone."""
-    threads, free = threads_and_free_heap(shell)
+    threads, free = settled(device, shell)
     yield
 
     def is_back():
         threads_now, free_now = threads_and_free_heap(shell)
-        return threads_now <= threads and free_now >= free - 1024
+        return threads_now == threads and free_now >= free - 1024
 
     device.advance_until(is_back, limit_ms=60_000, step_ms=1000)
 
