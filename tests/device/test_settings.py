@@ -646,6 +646,24 @@ def test_dev_mode_adds_the_shells_board_commands_also_after_a_power_cut(device, 
         assert "Pins: en_back_disp, en_front_disp, en_audio" in again.run("gpio")
 
 
+def test_dev_mode_shows_the_flag_switched_from_the_shell_and_stores_the_owners_choice(device, shell):
+    open_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 1, "ok")  # Debug: Dev mode, Off
+
+    def page():
+        device.advance(1000)
+        return device.front().tobytes(), left_of_the_status_bar(device)
+
+    off = page()
+    assert shell.run("sysctl debug 1") == "Debug enabled."
+    on = page()
+    assert on[0] != off[0] and on[1] != off[1]
+    operate(device, "ok", -1, "ok")  # On to Off, on the device
+    assert page() == off
+    assert "could not find command `gpio`" in shell.run("gpio")
+
+
 def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):
     open_menu(paused)
     open_row(paused, "System Settings")
