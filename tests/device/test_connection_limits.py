@@ -99,6 +99,28 @@ def test_a_request_that_trickles_in_is_cut_off_at_its_deadline(paused, first, th
     assert deadline_ms <= waited_ms <= deadline_ms + 1000
 
 
+@pytest.mark.parametrize("idle_ms, then_ms, status", [
+    (9_500, 1_000, 200),  # a head that begins late in the connection's wait has its own 10 s
+    (5_000, 9_500, 200),
+    (5_000, 10_500, 408),  # and no more
+])
+def test_a_head_has_its_time_from_its_first_byte(paused, idle_ms, then_ms, status):
+    device = paused
+    with RawConnection(device.usb, b"GET /api/version HTTP/1.1\r\n\r\n") as client:
+        device.advance_until(client.has_input, limit_ms=1000)
+        assert client.reply().status == 200
+        device.advance(idle_ms)
+        client.send(b"GET /api/version HTTP/1.1\r\n")
+        device.advance(then_ms)
+        if status == 200:
+            client.send(b"\r\n")
+            device.advance_until(client.has_input, limit_ms=1000)
+            assert client.reply().status == 200
+        else:
+            device.advance_until(client.has_input, limit_ms=1000)
+            assert client.last_reply().status == 408
+
+
 def test_shells_over_wifi_leave_the_usb_link_its_shells(online):
     with Shell(online) as shell:
         shell.run("sysctl cli_wifi_enabled 1")
