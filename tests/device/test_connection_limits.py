@@ -27,11 +27,14 @@ def comes_back(device, shell):
     threads, free = settled(device, shell)
     yield
 
-    def is_back():
-        threads_now, free_now = threads_and_free_heap(shell)
-        return threads_now == threads and free_now >= free - 1024
-
-    device.advance_until(is_back, limit_ms=60_000, step_ms=1000)
+    # Connections that the far side still hands over after the storm idle out in 10 s each.
+    seen = []
+    for _ in range(180):
+        seen.append(threads_and_free_heap(shell))
+        if seen[-1][0] == threads and seen[-1][1] >= free - 1024:
+            return
+        device.advance(1000)
+    raise AssertionError(f"{threads} threads and {free} bytes free before, then {seen}")
 
 
 @pytest.fixture
