@@ -237,6 +237,37 @@ def test_brightness_keeps_every_step_of_a_quick_turn_right_after_opening(device,
     assert device.usb.get("/api/display/brightness").json() == {"value": str(30 + 5 * steps)}
 
 
+@pytest.mark.parametrize("row, steps", [
+    (None, 3),  # the menu's own list, just out of its title card
+    ("System Settings", 2),
+    ("Time settings", 2),
+    ("Firmware Settings", 2),
+    ("Brightness settings", 1),
+])
+def test_a_quick_turn_right_after_a_list_opens_lands_where_single_steps_do(paused, row, steps):
+    shown = []
+    for quick in (True, False):
+        if quick:
+            paused.skip_greeting()
+            paused.set_board(switch="settings")
+            paused.expect_log("Starting Settings menu")
+            paused.advance(1500)
+            paused.press("ok")  # out of the title card, and on at once
+        else:
+            reopen_menu(paused)
+        if row:
+            operate(paused, ROWS.index(row), "ok")
+            paused.expect_log(f"Starting {row}")
+        if quick:
+            quick_turns(paused, steps, 1)
+        else:
+            paused.advance(500)
+            operate(paused, *[1] * steps)
+        paused.advance(3000)
+        shown.append((paused.front().tobytes(), left_of_the_status_bar(paused)))
+    assert shown[0] == shown[1]
+
+
 def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
     open_menu(device)
     open_row(device, "Brightness settings")
