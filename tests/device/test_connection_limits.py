@@ -10,17 +10,31 @@ from harness.slow_clients import slow_bodies, slow_heads, worst_answer_ms
 WORST_ANSWER_MS = 100
 
 
+def settled(device, shell) -> tuple[int, int]:
+    """The fewest threads and the most free heap over 15 s. Right after start-up the first time
+    request, and every few seconds the cloud's retries, hold a thread or some heap for a while;
+    a baseline taken then would hide as much leaked."""
+    readings = []
+    for _ in range(15):
+        readings.append(threads_and_free_heap(shell))
+        device.advance(1000)
+    return min(threads for threads, _ in readings), max(free for _, free in readings)
+
+
 @contextmanager
 def comes_back(device, shell):
     """Asserts that threads and heap are where they were once the block's clients have gone."""
-    threads, free = threads_and_free_heap(shell)
+    threads, free = settled(device, shell)
     yield
 
-    def is_back():
-        threads_now, free_now = threads_and_free_heap(shell)
-        return threads_now <= threads and free_now >= free - 1024
-
-    device.advance_until(is_back, limit_ms=60_000, step_ms=1000)
+    # Connections that the far side still hands over after the storm idle out in 10 s each.
+    seen = []
+    for _ in range(180):
+        seen.append(threads_and_free_heap(shell))
+        if seen[-1][0] == threads and seen[-1][1] >= free - 1024:
+            return
+        device.advance(1000)
+    raise AssertionError(f"{threads} threads and {free} bytes free before, then {seen}")
 
 
 @pytest.fixture
@@ -86,6 +100,28 @@ def test_a_request_that_trickles_in_is_cut_off_at_its_deadline(paused, first, th
             waited_ms += 500
         assert client.last_reply().status == 408
     assert deadline_ms <= waited_ms <= deadline_ms + 1000
+
+
+@pytest.mark.parametrize("idle_ms, then_ms, status", [
+    (9_500, 1_000, 200),  # a head that begins late in the connection's wait has its own 10 s
+    (5_000, 9_500, 200),
+    (5_000, 10_500, 408),  # and no more
+])
+def test_a_head_has_its_time_from_its_first_byte(paused, idle_ms, then_ms, status):
+    device = paused
+    with RawConnection(device.usb, b"GET /api/version HTTP/1.1\r\n\r\n") as client:
+        device.advance_until(client.has_input, limit_ms=1000)
+        assert client.reply().status == 200
+        device.advance(idle_ms)
+        client.send(b"GET /api/version HTTP/1.1\r\n")
+        device.advance(then_ms)
+        if status == 200:
+            client.send(b"\r\n")
+            device.advance_until(client.has_input, limit_ms=1000)
+            assert client.reply().status == 200
+        else:
+            device.advance_until(client.has_input, limit_ms=1000)
+            assert client.last_reply().status == 408
 
 
 def test_shells_over_wifi_leave_the_usb_link_its_shells(online):

@@ -237,6 +237,37 @@ def test_brightness_keeps_every_step_of_a_quick_turn_right_after_opening(device,
     assert device.usb.get("/api/display/brightness").json() == {"value": str(30 + 5 * steps)}
 
 
+@pytest.mark.parametrize("row, steps", [
+    (None, 3),  # the menu's own list, just out of its title card
+    ("System Settings", 2),
+    ("Time settings", 2),
+    ("Firmware Settings", 2),
+    ("Brightness settings", 1),
+])
+def test_a_quick_turn_right_after_a_list_opens_lands_where_single_steps_do(paused, row, steps):
+    shown = []
+    for quick in (True, False):
+        if quick:
+            paused.skip_greeting()
+            paused.set_board(switch="settings")
+            paused.expect_log("Starting Settings menu")
+            paused.advance(1500)
+            paused.press("ok")  # out of the title card, and on at once
+        else:
+            reopen_menu(paused)
+        if row:
+            operate(paused, ROWS.index(row), "ok")
+            paused.expect_log(f"Starting {row}")
+        if quick:
+            quick_turns(paused, steps, 1)
+        else:
+            paused.advance(500)
+            operate(paused, *[1] * steps)
+        paused.advance(3000)
+        shown.append((paused.front().tobytes(), left_of_the_status_bar(paused)))
+    assert shown[0] == shown[1]
+
+
 def test_brightness_level_steps_and_the_lights_show_white_while_open(device, shell):
     open_menu(device)
     open_row(device, "Brightness settings")
@@ -646,6 +677,24 @@ def test_dev_mode_adds_the_shells_board_commands_also_after_a_power_cut(device, 
     device.expect_log("Startup complete")
     with Shell(device) as again:
         assert "Pins: en_back_disp, en_front_disp, en_audio" in again.run("gpio")
+
+
+def test_dev_mode_shows_the_flag_switched_from_the_shell_and_stores_the_owners_choice(device, shell):
+    open_menu(device)
+    open_row(device, "System Settings")
+    operate(device, 1, "ok")  # Debug: Dev mode, Off
+
+    def page():
+        device.advance(1000)
+        return device.front().tobytes(), left_of_the_status_bar(device)
+
+    off = page()
+    assert shell.run("sysctl debug 1") == "Debug enabled."
+    on = page()
+    assert on[0] != off[0] and on[1] != off[1]
+    operate(device, "ok", -1, "ok")  # On to Off, on the device
+    assert page() == off
+    assert "could not find command `gpio`" in shell.run("gpio")
 
 
 def test_dev_mode_adds_the_debug_apps_also_after_a_power_cut(paused):

@@ -25,8 +25,9 @@ static_assert(kMaxRequestSize <= MG_MAX_RECV_SIZE);
 /// Fewer and larger writes to the card.
 constexpr size_t kStreamingBufferSize = 16 * 1024;
 
-/// A request's head must have come whole this long after the connection's turn to send one began,
-/// however it trickles in: an idle-time limit alone keeps a client that sends a byte now and then.
+/// A request's head must have come whole this long after its first byte, however it trickles in:
+/// an idle-time limit alone keeps a client that sends a byte now and then. A connection that is
+/// sent nothing for as long after its turn to send a head began is idle.
 constexpr daxo::Milliseconds kHeadTime = 10s;
 /// A body has as long again after its head, and a second more for each so many bytes: the slowest
 /// rate that a client on either network can be meant to send at.
@@ -204,6 +205,11 @@ void HttpConnection::on_request(mg_http_message* msg, std::span<const HttpHandle
 }
 
 void HttpConnection::on_input() {
+    if (state_.stage == Stage::Head && conn_->recv.len && !state_.is_head_begun) {
+        // The wait before it was the client's to take, and is not the head's time.
+        state_.is_head_begun = true;
+        state_.deadline_ms = mg_millis() + kHeadTime.count();
+    }
     if (state_.stage == Stage::Head || state_.stage == Stage::Body) {
         limit_unfinished_request();
     } else if (state_.stage == Stage::Streaming) {
@@ -226,6 +232,7 @@ void HttpConnection::limit_unfinished_request() {
 }
 
 void HttpConnection::wait_for_head(uint64_t now_ms) {
+    state_.is_head_begun = false;
     state_.waiting_since_ms = now_ms;
     state_.deadline_ms = now_ms + kHeadTime.count();
 }

@@ -47,9 +47,11 @@ private:
     struct State {
         ConnectionContext* context;
         Stage stage;
-        bool is_js;
-        bool client_wants_close;
-        bool has_unparsed_input;
+        // Bits, for room in the connection's data area beside the file server's count.
+        bool is_js : 1;
+        bool client_wants_close : 1;
+        bool has_unparsed_input : 1;
+        bool is_head_begun : 1;  ///< A byte of the head has come since the turn began.
         uint64_t waiting_since_ms;
         uint64_t deadline_ms;  ///< For the head or the body, whatever trickles in.
     };

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kBusyRetryMs = 5000;
 constexpr uint32_t kResetDelayMs = 2500;
+constexpr daxo::Milliseconds kFlagCheck{500};
 constexpr uint32_t SceneEventDebugAppsChanged = kSceneEventFirst;
 
 enum DebugApps : uint8_t { DebugAppsOff, DebugAppsOn };
@@ -24,24 +25,45 @@ struct DebugScene {
         const auto lock = app.lock();
         for (const GuiDisplayId display : kGuiDisplays) {
             VarItemList* list = var_item_list_alloc(app.window(display));
-            VarItem* item = var_item_list_add_selector(
+            items[display] = var_item_list_add_selector(
                 list, "Dev mode", nullptr, kValues, std::size(kValues),
                 display == GuiDisplayIdFront ? on_change : nullptr, this);
-            var_item_set_value(item, debug_apps);
+            var_item_set_value(items[display], debug_apps);
             widget_set_scrollbar_enabled(var_item_list_get_base(list), true);
         }
+        app.run_later(kFlagCheck, daxo::bind<&DebugScene::follow_flag>(this));
     }
 
+    /// On the GUI thread, under the UI lock.
     static void on_change(VarItem* item, void* scene) {
         auto* self = static_cast<DebugScene*>(scene);
         self->debug_apps = DebugApps(var_item_get_value(item));
+        self->is_change_unstored = true;
         self->app.send(SceneEventDebugAppsChanged);
     }
 
     bool on_event(uint32_t event) {
-        if (event == SceneEventDebugAppsChanged)
+        if (event == SceneEventDebugAppsChanged) {
+            // The newest choice, which may have come after this event was sent.
+            is_change_unstored = false;
             sysctl_set_debug_enabled(debug_apps == DebugAppsOn);
+        }
         return true;
+    }
+
+    /// The shell can switch the flag too; the page shows what it is now.
+    void follow_flag() {
+        const DebugApps now =
+            daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagDebug) ? DebugAppsOn : DebugAppsOff;
+        {
+            // Under the lock that choices are made under, so that none comes in between.
+            const auto lock = app.lock();
+            if (!is_change_unstored && now != debug_apps) {
+                debug_apps = now;
+                for (VarItem* item : items) var_item_set_value(item, now);
+            }
+        }
+        app.run_later(kFlagCheck, daxo::bind<&DebugScene::follow_flag>(this));
     }
 
     bool on_back() {
@@ -52,7 +74,11 @@ struct DebugScene {
     void on_exit() { app.clear(); }
 
     SystemSettings& app;
+    VarItem* items[GuiDisplayIdMax] = {};
     std::atomic<DebugApps> debug_apps = DebugAppsOff;
+    /// Set with `debug_apps` by a choice, cleared once this thread has stored it: until then the
+    /// flag is older than the page.
+    std::atomic<bool> is_change_unstored = false;
 };
 
 struct FactoryResetConfirmScene {
