@@ -94,19 +94,21 @@ def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(streamin
             await other.command(enable=True)
             await burst.command(enable=True)
             await other.until(lambda state: True)
-            with Prober(device.usb) as prober:
+            # One asks on a standing connection, the other on a new one each time.
+            with Prober(device.usb) as prober, Prober(device.usb, fresh=True) as new:
                 for index in range(count):
                     await burst.ws.send(json.dumps(commands[index % len(commands)]))
                 beside = await read_for(other, 2.5)
             await burst.command(enable=True)
             after = await read_for(burst, 2.5)
-            return prober, beside, after
+            return prober, new, beside, after
 
-    prober, beside, after = asyncio.run(scenario())
+    prober, new, beside, after = asyncio.run(scenario())
     snapshots = sum(len(state.updates) >= 11 for state in after)
-    print(f"worst GET /api/version during the burst: {prober.worst_ms:.0f} ms wall time over "
-          f"{len(prober.waits_ms)} probes; snapshots: {snapshots}")
-    assert prober.failures == []
+    print(f"worst GET /api/version during the burst, wall time: {prober.worst_ms:.0f} ms over "
+          f"{len(prober.waits_ms)} probes, {new.worst_ms:.0f} ms over {len(new.waits_ms)} on new "
+          f"connections; snapshots: {snapshots}")
+    assert prober.failures == [] and new.failures == []
     # The other client streams on, at least a heartbeat about every 991 ms of the device's time.
     gaps = [later.timestamp - earlier.timestamp for earlier, later in zip(beside, beside[1:])]
     assert len(beside) >= 2 and max(gaps) <= 1100, gaps
