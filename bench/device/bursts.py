@@ -4,6 +4,7 @@ cloud sends 100 requests to be replayed while the stream goes out over the WebSo
 the snapshots a second prober opens a new connection for each request."""
 
 import asyncio
+import functools
 import tempfile
 from pathlib import Path
 
@@ -25,7 +26,7 @@ async def snapshot_burst(device) -> tuple[float, float]:
         await other.command(enable=True)
         await burst.command(enable=True)
         await other.until(lambda state: True)
-        clock = lambda: device_ms(device)  # noqa: E731
+        clock = functools.partial(device_ms, device)
         with Prober(device.usb, clock) as standing, Prober(device.usb, clock, fresh=True) as new:
             for _ in range(500):
                 await burst.command(send="all")
