@@ -1,8 +1,10 @@
 """What a burst from one client costs the others: the worst answer to GET /api/version on another
 USB connection, in device time, while a WebSocket client asks for 500 snapshots at once or the
-cloud sends 100 requests to be replayed while the stream goes out over the WebSocket and MQTT."""
+cloud sends 100 requests to be replayed while the stream goes out over the WebSocket and MQTT. Beside
+the snapshots a second prober opens a new connection for each request."""
 
 import asyncio
+import functools
 import tempfile
 from pathlib import Path
 
@@ -18,18 +20,19 @@ def device_ms(device) -> int:
     return device.board["time_ms"]
 
 
-async def snapshot_burst(device) -> float:
+async def snapshot_burst(device) -> tuple[float, float]:
     await publisher_ready(device.usb)
     async with StreamClient(device.usb) as other, StreamClient(device.usb) as burst:
         await other.command(enable=True)
         await burst.command(enable=True)
         await other.until(lambda state: True)
-        with Prober(device.usb, lambda: device_ms(device)) as prober:
+        clock = functools.partial(device_ms, device)
+        with Prober(device.usb, clock) as standing, Prober(device.usb, clock, fresh=True) as new:
             for _ in range(500):
                 await burst.command(send="all")
             await other.until(lambda state: True)
             await other.until(lambda state: True)
-    return prober.worst_ms
+    return standing.worst_ms, new.worst_ms
 
 
 async def proxy_burst(cloud) -> float:
@@ -50,9 +53,10 @@ async def proxy_burst(cloud) -> float:
 
 def measure(start_device):
     device = start_device()
-    worst = asyncio.run(snapshot_burst(device))
-    yield Figure('state stream: worst GET /api/version beside 500 {"send":"all"}', worst, "ms",
+    standing, new = asyncio.run(snapshot_burst(device))
+    yield Figure('state stream: worst GET /api/version beside 500 {"send":"all"}', standing, "ms",
                  at_most=BUDGET_MS)
+    yield Figure('state stream: the same on a new connection each', new, "ms", at_most=BUDGET_MS)
 
     with tempfile.TemporaryDirectory() as folder:
         cloud = Cloud(start_device(), Path(folder) / "broker")

@@ -26,7 +26,8 @@ std::optional<bool> cli_read_yes_or_no(PipeSide* pipe) {
     fflush(stdout);
     while (const auto c = cli_read_char(pipe)) {
         if (tolower(*c) == 'y') return true;
-        if (tolower(*c) == 'n') return false;
+        // Ctrl+C is how a terminal says no; the question would otherwise hold the session.
+        if (tolower(*c) == 'n' || *c == CliKeyETX) return false;
     }
     return {};
 }

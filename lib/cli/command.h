@@ -26,7 +26,8 @@ bool cli_is_pipe_broken_or_is_etx_next_char(PipeSide* pipe);
 /// Waits for one byte; none when the pipe is broken.
 std::optional<char> cli_read_char(PipeSide* pipe);
 
-/// Waits for y or n, in either case, skipping anything else; none when the pipe is broken.
+/// Waits for y or n, in either case, skipping anything else; Ctrl+C answers no. None when the pipe
+/// is broken.
 std::optional<bool> cli_read_yes_or_no(PipeSide* pipe);
 
 /// A `PropertyValueCallback` that prints one aligned line.

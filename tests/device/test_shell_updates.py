@@ -103,6 +103,11 @@ def test_update_and_factory_reset_are_refused_on_a_low_battery_or_beside_a_sessi
         assert "Update not allowed: Operation already in progress\r\n" in said
         first.type("N\r")
         assert "\r\nCancelled" in first.wait_for(PROMPT)
+        # Ctrl+C at the question says no as well, rather than leave the terminal waiting.
+        first.type("factory_reset\r")
+        first.wait_for(b"Are you sure? y/n\r\n")
+        first.type(b"\x03")
+        assert "\r\nCancelled" in first.wait_for(PROMPT)
     assert not device.board["ship_mode"]
     assert device.board["update_stage"]["runs"] == 0
 

@@ -5,6 +5,7 @@ out over Bluetooth and MQTT."""
 import asyncio
 import json
 import re
+import struct
 
 import pytest
 from harness.prober import Prober
@@ -22,6 +23,14 @@ ENABLE = b'{"enable":true}'
     pytest.param([frame(OP_PING, b"ping", fin=False), frame(OP_CONTINUE, b"!")], 1002,
                  id="a fragmented ping"),
     pytest.param([frame(OP_CLOSE, b"\x03")], 1002, id="a close of one byte"),
+    *[pytest.param([frame(OP_CLOSE, struct.pack("!H", code))], 1002, id=f"a close with {code}")
+      for code in (0, 999, 1004, 1005, 1006, 1015, 1016, 2999, 5000)],
+    pytest.param([frame(OP_CLOSE, b"\x03\xe8\xff")], 1007, id="a close reason not UTF-8"),
+    # The head alone says enough, and no more of the message need be sent.
+    pytest.param([frame(OP_TEXT, bytes(128 * 1024 + 1))[:14]], 1009, id="a message above 128 KiB"),
+    pytest.param([frame(OP_TEXT, bytes(100 * 1024), fin=False),
+                  frame(OP_CONTINUE, bytes(30 * 1024))[:8]], 1009,
+                 id="fragments above 128 KiB together"),
     pytest.param([frame(3, ENABLE)], 1002, id="a reserved opcode"),
     pytest.param([frame(OP_TEXT, ENABLE, masked=False)], 1002, id="unmasked"),
     pytest.param([frame(OP_CONTINUE, ENABLE)], 1002, id="a continuation of nothing"),
@@ -52,8 +61,9 @@ def test_sound_frames_are_still_served(device):
         assert ws.next() == (OP_PONG, b"between")
         opcode, _ = ws.next()
         assert opcode == OP_BINARY  # The stream has begun.
-        ws.send(frame(OP_CLOSE, b"\x03\xe8"))
-        assert ws.close_code()[0] == 1000
+        # An application's code with a reason in UTF-8 is taken, and answered in kind.
+        ws.send(frame(OP_CLOSE, struct.pack("!H", 4000) + "fertig ✓".encode()))
+        assert ws.close_code()[0] == 4000
 
 
 COMMANDS = [
@@ -84,19 +94,21 @@ def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(streamin
             await other.command(enable=True)
             await burst.command(enable=True)
             await other.until(lambda state: True)
-            with Prober(device.usb) as prober:
+            # One asks on a standing connection, the other on a new one each time.
+            with Prober(device.usb) as prober, Prober(device.usb, fresh=True) as new:
                 for index in range(count):
                     await burst.ws.send(json.dumps(commands[index % len(commands)]))
                 beside = await read_for(other, 2.5)
             await burst.command(enable=True)
             after = await read_for(burst, 2.5)
-            return prober, beside, after
+            return prober, new, beside, after
 
-    prober, beside, after = asyncio.run(scenario())
+    prober, new, beside, after = asyncio.run(scenario())
     snapshots = sum(len(state.updates) >= 11 for state in after)
-    print(f"worst GET /api/version during the burst: {prober.worst_ms:.0f} ms wall time over "
-          f"{len(prober.waits_ms)} probes; snapshots: {snapshots}")
-    assert prober.failures == []
+    print(f"worst GET /api/version during the burst, wall time: {prober.worst_ms:.0f} ms over "
+          f"{len(prober.waits_ms)} probes, {new.worst_ms:.0f} ms over {len(new.waits_ms)} on new "
+          f"connections; snapshots: {snapshots}")
+    assert prober.failures == [] and new.failures == []
     # The other client streams on, at least a heartbeat about every 991 ms of the device's time.
     gaps = [later.timestamp - earlier.timestamp for earlier, later in zip(beside, beside[1:])]
     assert len(beside) >= 2 and max(gaps) <= 1100, gaps

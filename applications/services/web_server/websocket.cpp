@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "lib/daxo/daxo.h"
 #include "lib/toolbox/utf8.h"
@@ -22,6 +23,14 @@ constexpr uint8_t kLengthBits = 0x7F;
 constexpr uint8_t kControlOpcodes = 0x08;
 constexpr size_t kMaxControlPayload = 125;
 constexpr size_t kMaxReasonSize = 123;
+constexpr size_t kMaskSize = 4;
+constexpr size_t kCloseCodeSize = 2;
+
+/// The most of a message that the device holds while it gathers it. Mongoose would drop a
+/// connection whose input grew past its limit without a word; such a message is failed with 1009
+/// before that. Commands are small JSON objects, far below.
+constexpr size_t kMaxMessageSize = 128 * 1024;
+static_assert(kMaxMessageSize + 2 * MG_IO_SIZE < MG_MAX_RECV_SIZE);
 
 /// Mongoose's own handler of WebSocket frames, which the guard runs after its checks.
 mg_event_handler_t websocket_protocol;
@@ -70,6 +79,35 @@ const char* fault_of(const FrameHead& head, bool is_fragmented) {
     }
 }
 
+/// Whether a peer may send the close code: those the protocol defines for a Close frame, the
+/// registered ones and those of applications. 1005, 1006 and 1015 only ever stand in for a missing
+/// code.
+bool is_sendable_close_code(uint16_t code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
+           (code >= 3000 && code <= 4999);
+}
+
+/// What is wrong with a Close frame's code and reason, which Mongoose would echo as they came;
+/// null if nothing. `payload` is still masked.
+std::optional<std::pair<WebSocketCloseCode, const char*>> close_fault_of(
+    std::span<const uint8_t> mask, std::span<const uint8_t> payload) {
+    if (payload.size() < kCloseCodeSize) return {};
+    std::array<char, kMaxControlPayload> data{};
+    for (size_t at = 0; at < payload.size(); ++at)
+        data[at] = char(payload[at] ^ mask[at % kMaskSize]);
+    const uint16_t code = uint16_t(uint8_t(data[0]) << 8 | uint8_t(data[1]));
+    if (!is_sendable_close_code(code)) return {{WebSocketCloseProtocolError, "bad close code"}};
+    if (!utf8_is_valid({data.data() + kCloseCodeSize, payload.size() - kCloseCodeSize})) {
+        return {{WebSocketCloseInvalidData, "close reason is not UTF-8"}};
+    }
+    return {};
+}
+
+void fail(mg_connection* conn, WebSocketCloseCode code, const char* fault) {
+    DAXO_LOG_W(kTag, "Failing a connection: %s", fault);
+    websocket_close(conn, code, fault);
+}
+
 /// Checks each frame that has arrived whole enough to judge, before Mongoose acts on any of them.
 bool frames_are_sound(mg_connection* conn) {
     // Mongoose gathers a fragmented message at the start of the input; new frames follow it.
@@ -79,13 +117,27 @@ bool frames_are_sound(mg_connection* conn) {
         const auto head = read_head({conn->recv.buf + at, conn->recv.len - at});
         if (!head) return true;
         if (const char* fault = fault_of(*head, is_fragmented)) {
-            DAXO_LOG_W(kTag, "Failing a connection: %s", fault);
-            websocket_close(conn, WebSocketCloseProtocolError, fault);
+            fail(conn, WebSocketCloseProtocolError, fault);
+            return false;
+        }
+        // Fragments gather at the start of the input, so the frame's end is what the message
+        // holds by then.
+        if (!head->is_control() &&
+            head->payload_size > kMaxMessageSize - std::min(at, kMaxMessageSize)) {
+            fail(conn, WebSocketCloseMessageTooBig, "message too big");
             return false;
         }
         if (!head->is_control()) is_fragmented = !head->is_final();
         const size_t left = conn->recv.len - at;
         if (left < head->header_size || head->payload_size > left - head->header_size) return true;
+        if (head->opcode() == WEBSOCKET_OP_CLOSE) {
+            const uint8_t* payload = conn->recv.buf + at + head->header_size;
+            if (const auto fault = close_fault_of({payload - kMaskSize, kMaskSize},
+                                                  {payload, size_t(head->payload_size)})) {
+                fail(conn, fault->first, fault->second);
+                return false;
+            }
+        }
         at += head->header_size + head->payload_size;
     }
     return true;

@@ -10,11 +10,13 @@ from harness.http import PATIENCE_S, HttpClient
 
 class Prober:
     """Use with `with`: probes from entry to exit. `device_ms`, when given, reads the device's
-    clock, and the waits are then counted in device time."""
+    clock, and the waits are then counted in device time. With `fresh`, each request goes on a
+    connection of its own, and its wait counts the setting up of the connection."""
 
-    def __init__(self, client: HttpClient, device_ms=None):
+    def __init__(self, client: HttpClient, device_ms=None, fresh: bool = False):
         self.client = client
         self.device_ms = device_ms or (lambda: time.monotonic() * 1000)
+        self.fresh = fresh
         self.waits_ms: list[float] = []
         self.failures: list[str] = []
         self._stop = threading.Event()
@@ -38,6 +40,9 @@ class Prober:
                 connection.close()
                 connection = None
             self.waits_ms.append(self.device_ms() - start)
+            if self.fresh and connection:
+                connection.close()
+                connection = None
         if connection:
             connection.close()
 
@@ -46,12 +51,14 @@ class Prober:
         return max(self.waits_ms, default=0)
 
     def __enter__(self):
-        # The connection stands and has served once before the load begins: what is measured is
-        # the server's answer, not the setting up of a connection.
-        self._connection = http.client.HTTPConnection("127.0.0.1", self.client.port,
-                                                      timeout=PATIENCE_S)
-        self._connection.request("GET", "/api/version")
-        self._connection.getresponse().read()
+        self._connection = None
+        if not self.fresh:
+            # The connection stands and has served once before the load begins: what is measured
+            # is the server's answer, not the setting up of a connection.
+            self._connection = http.client.HTTPConnection("127.0.0.1", self.client.port,
+                                                          timeout=PATIENCE_S)
+            self._connection.request("GET", "/api/version")
+            self._connection.getresponse().read()
         self._thread.start()
         return self
 
