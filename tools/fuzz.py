@@ -34,8 +34,10 @@ def build(jobs: int) -> list[str]:
                         "-DCMAKE_C_COMPILER_LAUNCHER=ccache",
                         "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], check=True,
                        stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "--parallel", str(jobs)], check=True,
-                   stdout=subprocess.DEVNULL)
+    built = subprocess.run(["cmake", "--build", BUILD, "--parallel", str(jobs)], text=True,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if built.returncode != 0:
+        sys.exit(built.stdout)
     return (BUILD / "targets.txt").read_text().split()
 
 

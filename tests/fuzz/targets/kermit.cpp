@@ -1,9 +1,9 @@
 // What a co-processor's boot loader answers the Kermit sender, in chunks as the port delivers them.
 // The first byte sizes the image; the rest is the answer, cut into chunks at each 0xFF.
+#include "lib/toolbox/kermit.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "lib/toolbox/kermit.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Versions from manifests, update directories and the co-processor.
+#include "lib/toolbox/semver.h"
+
 #include <string>
 
 #include "lib/daxo/core/check.h"
 #include "lib/daxo/core/string.h"
-#include "lib/toolbox/semver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t half = size / 2;

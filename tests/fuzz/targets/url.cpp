@@ -1,8 +1,9 @@
 // URLs that scripts hand to fetch, and those of the links and settings.
+#include "lib/toolbox/url.h"
+
 #include <string>
 
 #include "lib/daxo/core/check.h"
-#include "lib/toolbox/url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
