@@ -69,6 +69,9 @@ bool http_headers_parse(HttpHeaders* list, const char* data, size_t len) {
     size_t value_end = 0;
     for (size_t i = 0; i < len; ++i) {
         const char c = data[i];
+        // Keys and values are handed on as C texts: a NUL would cut one short and let a line
+        // pass as another header, or as the empty key that is refused below.
+        if (c == '\0') return false;
         switch (state) {
         case ParseStateKey:
             if (c == '\r' && i == key_begin) return true;

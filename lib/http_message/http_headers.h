@@ -23,8 +23,8 @@ HttpHeaders* http_headers_alloc();
 void http_headers_free(HttpHeaders* list);
 
 /// Empties the list and reads a raw header block: "Key: value" lines ended by CR LF, up to an empty
-/// line or the end of the data. False at the first malformed byte; the headers before it stay. A
-/// line cut off by the end of the data is dropped.
+/// line or the end of the data. False at the first malformed byte, a NUL anywhere included; the
+/// headers before it stay. A line cut off by the end of the data is dropped.
 bool http_headers_parse(HttpHeaders* list, const char* data, size_t len);
 
 size_t http_headers_get_count(const HttpHeaders* list);

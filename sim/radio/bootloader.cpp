@@ -100,7 +100,7 @@ void Bootloader::on_bytes(std::span<const uint8_t> bytes) {
         case State::Speed: on_speed(byte); break;
         case State::NewLeader:
             if (byte != 'U') break;
-            if (++leaders_ < kLeadersToConfirm) {
+            if (++leaders_ < kLeadersToConfirm || settings.never_confirms) {
                 leader_timer_.start(kLeaderAnswer);
             } else {
                 state_ = State::Menu;

@@ -24,6 +24,7 @@ public:
         bool silent = false;               ///< Says nothing any more.
         bool fail_install = false;         ///< Answers "Upgradation Failed" to every image.
         bool truncate_acks = false;        ///< Leaves the check out of every ACK.
+        bool never_confirms = false;       ///< Answers every leader at a new speed, and no more.
         Time install_time = 2s;
         /// Random bytes in front of each thing it says.
         unsigned chatter = 0;

@@ -8,7 +8,7 @@ from typing import Callable
 
 import pytest
 from harness.shell import Shell
-from test_apps import APPS, install, pack
+from test_apps import APPS, STORE, install, open_apps_menu, pack
 
 CUSTOM = "/api/vesk/profiles/custom"
 STATE = "/ext/apps_data/vesk_timer/state.json"
@@ -217,4 +217,38 @@ def test_random_cuts_during_saves_never_bring_back_a_default(device):
             assert each.accepts(value, written), f"{each.name}: {value!r} after cut {cut}"
             if each.of(written) is None or value == each.of(written):
                 counts[each.name] = written
+    expect_clean_volumes(device)
+
+
+def test_a_cut_at_each_block_of_an_apps_start_keeps_the_count_in_its_store(device):
+    """The sample app counts its starts in its localStorage, a save at each boot. A cut during
+    that boot's writes leaves the count of the boot before or its own, never none."""
+    device.skip_greeting()
+    install(device, pack(APPS / "sample"))
+    open_apps_menu(device)
+    device.press("ok")
+    device.advance(500)
+    device.press("ok")
+    device.expect_log("Starting JsAppLauncher")
+    device.advance(500)
+    device.press("ok")
+    device.expect_log("[sample] start 1")
+
+    def starts() -> int:
+        with Shell(device) as shell:
+            return int(json.loads(shell.read_file(STORE))["data"]["starts"])
+
+    settle(device)
+    before = device.board["card_blocks_written"]
+    restart(device)
+    blocks = device.board["card_blocks_written"] - before
+    last = starts()
+    for block in range(1, blocks + 1):
+        device.set_board(card_blocks_before_power_cut=block)
+        restart(device)  # the cut, and the boot after it
+        device.set_board(card_blocks_before_power_cut=0)
+        # The boot that was cut saved once or not at all, and the one after it saved once.
+        now = starts()
+        assert now in (last + 1, last + 2), f"{now} after {last}, a cut at block {block}"
+        last = now
     expect_clean_volumes(device)

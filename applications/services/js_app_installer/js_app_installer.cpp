@@ -17,6 +17,10 @@ namespace {
 
 constexpr char kTag[] = "JsAppInstaller";
 constexpr uint32_t kQueueSize = 4;
+/// The id of the package that is going into place, with a line end, which only a whole write has.
+/// While it is there the staged folder is complete and stays, and the installed folder may be torn.
+constexpr char kPendingPath[] = "/ext/apps_data/js_app_installer/pending";
+constexpr size_t kPendingMax = 32 + 1;  // the longest id, and the line end
 
 using OwnedApp = daxo::Owned<JsApp, js_app_free>;
 
@@ -24,6 +28,9 @@ using OwnedApp = daxo::Owned<JsApp, js_app_free>;
 
 struct JsAppInstaller {
     void run() { loop_.run(); }
+
+    /// Before any request: a move that a power cut stopped halfway is done again from the start.
+    void finish_pending();
 
     JsAppInstallerStageResult stage() {
         return requests_.call([this] { return handle_stage(); });
@@ -39,6 +46,7 @@ private:
     JsAppInstallerError unpack();
     JsAppInstallerStageResult find_candidate();
     JsAppInstallerError move_into_place(const JsAppManifestInfo& manifest);
+    bool replace_installed(const char* staged, const char* target, const char* id);
     bool holds_another_app(const char* target, const char* id);
     bool clean_staging();
     void forget_staged() {
@@ -142,19 +150,56 @@ bool JsAppInstaller::holds_another_app(const char* target, const char* id) {
     return true;
 }
 
+// A rename is a copy and a removal, so the folder is copied under the note of what is pending: a
+// cut then leaves the old version whole (no note yet) or the new one to be finished at the start.
 JsAppInstallerError JsAppInstaller::move_into_place(const JsAppManifestInfo& manifest) {
     const daxo::String target{js_app_registry_get_app_path(manifest.id)};
     if (holds_another_app(target.c_str(), manifest.id)) return JsAppInstallerErrorInstall;
-    if (!storage_simply_remove_recursive(storage_, target.c_str())) {
-        DAXO_LOG_E(kTag, "Cannot delete app with id = %s", manifest.id);
+    const std::string pending = std::string(manifest.id) + "\n";
+    if (!storage_simply_write_entire_file(storage_, kPendingPath, pending.data(), pending.size())) {
+        DAXO_LOG_E(kTag, "Cannot write %s", kPendingPath);
+        storage_simply_remove(storage_, kPendingPath);
         return JsAppInstallerErrorInstall;
+    }
+    const bool is_moved = replace_installed(staged_app_path_.c_str(), target.c_str(), manifest.id);
+    // A failed move is not tried again at the next start: the card would refuse it again.
+    storage_simply_remove(storage_, kPendingPath);
+    return is_moved ? JsAppInstallerErrorNone : JsAppInstallerErrorInstall;
+}
+
+bool JsAppInstaller::replace_installed(const char* staged, const char* target, const char* id) {
+    if (!storage_simply_remove_recursive(storage_, target)) {
+        DAXO_LOG_E(kTag, "Cannot delete app with id = %s", id);
+        return false;
     }
     storage_simply_mkpath(storage_, kJsAppUserAssetsFolder);
-    if (storage_common_rename(storage_, staged_app_path_.c_str(), target.c_str()) != FSE_OK) {
+    if (storage_common_copy(storage_, staged, target) != FSE_OK) {
         DAXO_LOG_E(kTag, "Cannot move directory");
-        return JsAppInstallerErrorInstall;
+        storage_simply_remove_recursive(storage_, target);
+        return false;
     }
-    return JsAppInstallerErrorNone;
+    return true;
+}
+
+void JsAppInstaller::finish_pending() {
+    char pending[kPendingMax + 1];
+    const size_t size =
+        storage_simply_read_entire_file(storage_, kPendingPath, pending, sizeof pending);
+    if (size == 0 && !storage_file_exists(storage_, kPendingPath)) return;
+    // A note cut short was written before the installed folder was touched.
+    if (size >= 2 && pending[size - 1] == '\n') {
+        pending[size - 1] = '\0';
+        daxo::String staged;
+        path_concat(kJsAppInstallerStagingPath, pending, staged);
+        const daxo::String target{js_app_registry_get_app_path(pending)};
+        const OwnedApp app{js_app_alloc()};
+        if (target && js_app_load_from_directory(app, staged.c_str())) {
+            DAXO_LOG_W(kTag, "Finishing the install of %s", pending);
+            replace_installed(staged.c_str(), target.c_str(), pending);
+        }
+    }
+    storage_simply_remove(storage_, kPendingPath);
+    clean_staging();
 }
 
 JsAppInstallerError JsAppInstaller::handle_install(uint32_t key) {
@@ -183,6 +228,7 @@ JsAppInstallerError js_app_installer_install(JsAppInstaller* installer, uint32_t
 
 int32_t js_app_installer_srv(void*) {
     auto* installer = new JsAppInstaller;  // Services never end.
+    installer->finish_pending();
     daxo_record_create(RECORD_JS_APP_INSTALLER, installer);
     installer->run();
     return 0;

@@ -100,7 +100,8 @@ JSValue parse_url(JSContext* context, JSValueConst request, JsRequestRecord* rec
     const JsCString text{context, value};
     if (!text) return JS_EXCEPTION;
     daxo::Owned<Url, url_free> url{url_alloc()};
-    if (!url_parse(url, text.c_str())) return throw_text(context, "Invalid URL");
+    if (!text.is_whole() || !url_parse(url, text.c_str()))
+        return throw_text(context, "Invalid URL");
     const StringSlice* part = url_get_part(url, UrlPartIdRequest);
     daxo_string_set_strn(record->url, part->first_char, part->length);
     return JS_UNDEFINED;

@@ -31,7 +31,9 @@ JSValue constructor(JSContext* context, JSValueConst new_target, int argc, JSVal
     const JsCString text{context, argv[0]};
     if (!text) return JS_EXCEPTION;
     daxo::Owned<Url, url_free> url{url_alloc()};
-    if (!url_parse(url, text.c_str())) return js_throw_type_error(context, "Invalid URL");
+    if (!text.is_whole() || !url_parse(url, text.c_str())) {
+        return js_throw_type_error(context, "Invalid URL");
+    }
     const JSValue object = js_new_object_for(context, new_target, class_id);
     if (!JS_IsException(object)) JS_SetOpaque(object, url.release());
     return object;

@@ -54,6 +54,8 @@ public:
     explicit operator bool() const { return text_ != nullptr; }
     const char* c_str() const { return text_; }
     std::string_view view() const { return {text_, length_}; }
+    /// Whether `c_str` is all of it: a NUL inside would cut a parser's C text short.
+    bool is_whole() const { return view().find('\0') == std::string_view::npos; }
 
 private:
     JSContext* context_;

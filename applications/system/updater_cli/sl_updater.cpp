@@ -23,6 +23,10 @@ constexpr size_t kRxBufferSize = 512;
 constexpr uint32_t kIdleTimeoutMs = 3000;
 constexpr uint32_t kProgressTickMs = 100;
 constexpr uint32_t kAutoBaudTimeoutMs = 13000;
+// From the reset to the first Kermit packet. A boot loader that keeps talking without ever moving
+// the menu on restarts the idle timer for good; this ends such a run. The speed measurement may
+// take 13 s of it.
+constexpr uint32_t kDialogueLimitMs = 30000;
 constexpr uint32_t kImageTypeDelayMs = 10;
 constexpr uint8_t kKermitTimeoutSeconds = 2;
 // A menu that never shows its prompt must not make the text grow without end.
@@ -103,6 +107,7 @@ private:
     void on_serial(DaxoHalSerialHandle* handle, DaxoHalSerialRxEvent event);
     void on_rx(DaxoEventLoopObject*);
     void on_idle_timer();
+    void on_dialogue_limit();
     void on_tick();
     void step();
     void stop(Si917BootloaderState state);
@@ -127,6 +132,8 @@ private:
     DaxoHalSerialHandle* serial_handle_ = nullptr;
     daxo::LoopTimer idle_timer_{loop_, daxo::bind<&SlUpdater::on_idle_timer>(this),
                                 DaxoEventLoopTimerTypePeriodic};
+    daxo::LoopTimer dialogue_timer_{loop_, daxo::bind<&SlUpdater::on_dialogue_limit>(this),
+                                    DaxoEventLoopTimerTypeOnce};
     uint8_t install_timeout_seconds_ = 1;
     bool is_stack_image_ = false;
     uint8_t baud_throttle_ = 0;
@@ -201,6 +208,7 @@ SlUpdaterStatus SlUpdater::inner_run(Si917BootloaderMode mode, uint8_t baud_thro
     rx_text_.clear();
     dropped_ = 0;
     idle_timer_.start(daxo::Milliseconds(kIdleTimeoutMs));
+    dialogue_timer_.start(daxo::Milliseconds(kDialogueLimitMs));
     bootloader_mode_ = mode;
     bootloader_state_ = Si917BootloaderStateInit;
     stopped_ = false;
@@ -229,6 +237,7 @@ SlUpdaterStatus SlUpdater::inner_run(Si917BootloaderMode mode, uint8_t baud_thro
     sl_updater_flashing_end();
 
     idle_timer_.stop();
+    dialogue_timer_.stop();
     if (const size_t dropped = dropped_.exchange(0)) {
         DAXO_LOG_W(kTag, "Receive buffer full, %u bytes dropped", unsigned(dropped));
     }
@@ -330,6 +339,7 @@ void SlUpdater::step() {
     case Si917BootloaderStateKermitInit:
         if (!take_prompt(kind.send_prompt)) return;
         DAXO_LOG_W(kTag, "Kermit init");
+        dialogue_timer_.stop();
         bootloader_state_ = Si917BootloaderStateKermitSend;
         if (!kermit_start(kermit_, kKermitTimeoutSeconds)) {
             DAXO_LOG_E(kTag, "Kermit error");
@@ -428,6 +438,11 @@ void SlUpdater::on_idle_timer() {
         return;
     }
     DAXO_LOG_W(kTag, "Watchdog expired");
+    stop(bootloader_state_);
+}
+
+void SlUpdater::on_dialogue_limit() {
+    DAXO_LOG_E(kTag, "Boot loader menu not done in %u s", unsigned(kDialogueLimitMs / 1000));
     stop(bootloader_state_);
 }
 

@@ -2,7 +2,7 @@
 //
 //     POST /board {"bootloader": {"refused_rates": [921600], "naks": 3, "spoiled": 1,
 //                                 "silent": false, "fail_install": false, "install_ms": 2000,
-//                                 "chatter": 0, "version": "1.4.2"}}
+//                                 "chatter": 0, "never_confirms": false, "version": "1.4.2"}}
 #include "sim/device.h"
 #include "sim/panel/panel.h"
 #include "sim/stage/json_text.h"
@@ -23,6 +23,7 @@ Json::Value describe(const Bootloader& bootloader) {
     value["fail_install"] = settings.fail_install;
     value["install_ms"] = Json::UInt64(settings.install_time / 1ms);
     value["chatter"] = settings.chatter;
+    value["never_confirms"] = settings.never_confirms;
     value["images"] = bootloader.images();
     value["last_image_size"] = Json::UInt64(bootloader.last_image().size());
     value["last_image_sha256"] = sha256_text(bootloader.last_image());
@@ -48,6 +49,8 @@ void change(Bootloader::Settings& settings, const Json::Value& body) {
             settings.install_time = value.asUInt() * 1ms;
         } else if (key == "chatter") {
             settings.chatter = value.asUInt();
+        } else if (key == "never_confirms") {
+            settings.never_confirms = value.asBool();
         } else if (key == "version") {
             settings.version = value.asString();
         } else {

@@ -38,6 +38,7 @@ constexpr DaxoHalSerialResources daxo_hal_serial_resources[DaxoHalSerialIdMax] =
 constexpr uint32_t kMinBaudRate = 10;
 constexpr uint32_t kMaxBaudRate = 20'000'000;
 constexpr uint32_t kMaxBaudRateAt16x = 10'000'000;
+constexpr uint32_t kAutoBaudPollMs = 1;
 
 DaxoHalSerial* states[DaxoHalSerialIdMax];
 
@@ -217,8 +218,12 @@ bool daxo_hal_serial_set_auto_baud_rate(DaxoHalSerialHandle* handle,
     // Or the flags of an earlier measurement would pass for this one's.
     usart->RQR.write(USART_RQR_ABRRQ);
 
+    // Sleeps a tick between looks: yielding would keep every thread of this priority and below
+    // off the processor for the whole wait, and a silent peer can make that many seconds.
     const PreciseTimer timer = timer_of_ms(timeout);
-    while (!usart->ISR.any(USART_ISR_ABRF) && !precise_timer_is_expired(timer)) daxo_thread_yield();
+    while (!usart->ISR.any(USART_ISR_ABRF) && !precise_timer_is_expired(timer)) {
+        daxo_delay_ms(kAutoBaudPollMs);
+    }
     return (usart->ISR.read() & (USART_ISR_ABRF | USART_ISR_ABRE)) == USART_ISR_ABRF;
 }
 

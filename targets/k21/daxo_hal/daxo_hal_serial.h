@@ -109,7 +109,8 @@ void daxo_hal_serial_set_baud_rate(DaxoHalSerialHandle* handle, uint32_t baud_ra
 /// The rate that the dividers really give.
 uint32_t daxo_hal_serial_get_baud_rate(DaxoHalSerialHandle* handle);
 
-/// Takes the rate from the next character received. True only when one was measured in time.
+/// Takes the rate from the next character received. True only when one was measured in time. A
+/// thread waits asleep, so that threads of its priority and below run meanwhile.
 bool daxo_hal_serial_set_auto_baud_rate(DaxoHalSerialHandle* handle,
                                         DaxoHalSerialAutoBaudRateMode mode, uint32_t timeout);
 

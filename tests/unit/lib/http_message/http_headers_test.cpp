@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct Parsed {
@@ -44,6 +46,11 @@ TEST(HttpHeaders, ParsesBlocksStrictly) {
         {"A: 1 \nB: 2\r\n", false, {}},
         {"A: 1\rX", false, {}},
         {"A:\n", false, {}},
+        {"Set\0Cookie: v\r\n"s, false, {}},
+        {"\0A: v\r\n"s, false, {}},
+        {"A: 1\r\nB: x\0y\r\n"s, false, {{"A", "1"}}},
+        {"A: x \0\r\n"s, false, {}},
+        {"A:\0\r\n"s, false, {}},
     };
     for (const auto& [block, ok, pairs] : cases) {
         const Parsed parsed = parse(block);

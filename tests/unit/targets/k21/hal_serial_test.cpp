@@ -148,6 +148,22 @@ TEST_F(HalSerial, AutoBaudRateSucceedsOnlyWithAMeasurement) {
     EXPECT_FALSE(measure({}));
 }
 
+TEST_F(HalSerial, AutoBaudRateLetsLowerThreadsRunWhileItWaits) {
+    static bool ran;
+    ran = false;
+    const auto note = [](void*) -> int32_t {
+        ran = true;
+        return 0;
+    };
+    ASSERT_GT(daxo_thread_get_current_priority(), DaxoThreadPriorityLow);
+    daxo::start_detached("Below", 1024, note, nullptr, DaxoThreadPriorityLow);
+    const sim::Time start = now();
+    EXPECT_FALSE(
+        daxo_hal_serial_set_auto_baud_rate(port, DaxoHalSerialAutoBaudRateMode0x55Frame, 50));
+    EXPECT_TRUE(ran);
+    EXPECT_NEAR((now() - start) / 1ms, 50, 2);
+}
+
 TEST_F(HalSerial, EchoesFramesByDmaAtTheLinksRateAndLosesNoneToASlowReader) {
     constexpr size_t kFrame = 1024;
     constexpr size_t kFrames = 100;

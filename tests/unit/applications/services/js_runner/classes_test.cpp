@@ -21,6 +21,7 @@ TEST(JsUrl, GivesItsPartsReadOnly) {
     for (const auto& [call, error] : std::vector<std::pair<std::string, std::string>>{
              {"new URL()", "TypeError: At least 1 arguments required"},
              {"new URL('nowhere')", "TypeError: Invalid URL"},
+             {"new URL('http://box\\0.example/')", "TypeError: Invalid URL"},
              {"URL('http://box')", "TypeError: Class constructor cannot be invoked without 'new'"},
              {"Object.getOwnPropertyDescriptor(URL.prototype, 'href').get.call({})",
               "TypeError: Invalid \"this\" value"},
@@ -143,6 +144,7 @@ TEST(JsRequest, ConvertsIntoWhatTheClientSends) {
 
     for (const auto& [arguments, thrown] : std::vector<std::pair<std::string, std::string>>{
              {"'nowhere'", "Invalid URL"},
+             {"'http://box\\0.example/'", "Invalid URL"},
              {"'http://box/', {method: 'GE T'}", "Invalid method"},
              {"'http://box/', {method: ''}", "Invalid method"},
              {"'http://box/', {headers: 'x'}", "Headers is not an object"},

@@ -168,6 +168,23 @@ TEST_F(Flasher, ASilentBootLoaderEndsTheRunAfterThreeSeconds) {
     EXPECT_FALSE(bootloader().running());
 }
 
+// It answers every leader, so the idle timer never runs out: only the dialogue's own limit ends
+// each attempt.
+TEST_F(Flasher, ABootLoaderThatNeverConfirmsTheSpeedEndsEachAttemptWithinItsLimit) {
+    test::allow_device_time(std::chrono::minutes(3));
+    bootloader().settings.never_confirms = true;
+    const uint32_t started = daxo_get_tick();
+    const std::string output = terminal.run("update 917 /ext/radio.rps", 2min);
+    const uint32_t took = daxo_get_tick() - started;
+    EXPECT_THAT(output, HasSubstr("Update installation failed.\r\n"));
+    EXPECT_GE(took, daxo_ms_to_ticks(3 * 30000));
+    EXPECT_LT(took, daxo_ms_to_ticks(3 * 32000));
+    EXPECT_THAT(test::console(), HasSubstr("Boot loader menu not done in 30 s"));
+    EXPECT_THAT(test::console(), Not(HasSubstr("Watchdog expired")));
+    EXPECT_EQ(bootloader().images(), 0u);
+    EXPECT_FALSE(bootloader().running());
+}
+
 TEST_F(Flasher, APortThatIsHeldFailsAtOnceWithTheCoprocessorUntouched) {
     // Another owner, once the log store has let it go.
     const daxo::Record<LogStorage> log_storage{RECORD_LOG_STORAGE};
