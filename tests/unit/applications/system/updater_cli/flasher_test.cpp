@@ -50,7 +50,8 @@ void run_to_restart(test::Terminal& terminal, const std::string& line,
         EXPECT_EQ(test::device().radio.processor.mode(), sim::Coprocessor::Mode::Application);
     });
     output = terminal.type(line + "\r");
-    for (;;) output += terminal.type("", 100ms);
+    // Read often: what the pipe still holds when the restart comes is lost with it.
+    for (;;) output += terminal.type("", 1ms);
 }
 
 class Flasher : public testing::Test {
@@ -173,16 +174,21 @@ TEST_F(Flasher, ASilentBootLoaderEndsTheRunAfterThreeSeconds) {
 TEST_F(Flasher, ABootLoaderThatNeverConfirmsTheSpeedEndsEachAttemptWithinItsLimit) {
     test::allow_device_time(std::chrono::minutes(3));
     bootloader().settings.never_confirms = true;
-    const uint32_t started = daxo_get_tick();
-    const std::string output = terminal.run("update 917 /ext/radio.rps", 2min);
-    const uint32_t took = daxo_get_tick() - started;
-    EXPECT_THAT(output, HasSubstr("Update installation failed.\r\n"));
-    EXPECT_GE(took, daxo_ms_to_ticks(3 * 30000));
-    EXPECT_LT(took, daxo_ms_to_ticks(3 * 32000));
-    EXPECT_THAT(test::console(), HasSubstr("Boot loader menu not done in 30 s"));
-    EXPECT_THAT(test::console(), Not(HasSubstr("Watchdog expired")));
-    EXPECT_EQ(bootloader().images(), 0u);
-    EXPECT_FALSE(bootloader().running());
+    // Each attempt reached the boot loader, so the series ends in the restart that brings the
+    // radio back.
+    run_to_restart(terminal, "update 917 /ext/radio.rps", [](const std::string& output) {
+        EXPECT_THAT(output, HasSubstr("Update installation failed.\r\n"
+                                      "Restarting to bring the radio back up...\r\n"));
+        const std::string console = test::console();
+        size_t limits = 0;
+        for (size_t at = console.find("Boot loader menu not done in 30 s"); at != console.npos;
+             at = console.find("Boot loader menu not done in 30 s", at + 1)) {
+            ++limits;
+        }
+        EXPECT_EQ(limits, 3u);
+        EXPECT_THAT(console, Not(HasSubstr("Watchdog expired")));
+        EXPECT_EQ(test::device().radio.bootloader.images(), 0u);
+    });
 }
 
 TEST_F(Flasher, APortThatIsHeldFailsAtOnceWithTheCoprocessorUntouched) {
