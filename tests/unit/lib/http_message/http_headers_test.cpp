@@ -44,6 +44,10 @@ TEST(HttpHeaders, ParsesBlocksStrictly) {
         {"A: 1 \nB: 2\r\n", false, {}},
         {"A: 1\rX", false, {}},
         {"A:\n", false, {}},
+        {"A\vB: 1\r\n", false, {}},
+        {"A\x01: 1\r\n", false, {}},
+        {std::string{"A: 1\r\nB: x\0y\r\n", 14}, false, {{"A", "1"}}},
+        {"A: \x1b[2J\r\n", false, {}},
     };
     for (const auto& [block, ok, pairs] : cases) {
         const Parsed parsed = parse(block);
