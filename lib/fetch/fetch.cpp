@@ -40,18 +40,21 @@ struct ResponseHead {
     size_t length = 0;
 };
 
-/// The length of the head at the start of `data` with its blank line; 0 while it is not complete,
-/// -1 for bytes that no head holds.
-long head_length(std::string_view data) {
-    for (size_t i = 0; i < data.size(); ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        if (c < ' ' && c != '\r' && c != '\n' && c != '\t') return -1;
-        if (c != '\n' || i == 0) continue;
+/// The length of the head at the start of `data` with its blank line; 0 while it is not complete.
+size_t head_length(std::string_view data) {
+    for (size_t i = 1; i < data.size(); ++i) {
+        if (data[i] != '\n') continue;
         if (data[i - 1] == '\n' || (i >= 2 && data[i - 1] == '\r' && data[i - 2] == '\n')) {
-            return static_cast<long>(i + 1);
+            return i + 1;
         }
     }
     return 0;
+}
+
+bool holds_control_bytes(std::string_view head) {
+    return std::ranges::any_of(head, [](char c) {
+        return static_cast<unsigned char>(c) < ' ' && c != '\r' && c != '\n' && c != '\t';
+    });
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -238,24 +241,24 @@ bool Fetch::has_no_body(int status) const {
 
 void Fetch::on_read(mg_connection* conn) {
     const std::string_view received{reinterpret_cast<const char*>(conn->recv.buf), conn->recv.len};
-    const long length = head_length(received.substr(0, std::min(received.size(), kMaxHeadSize)));
+    const size_t length = head_length(received.substr(0, std::min(received.size(), kMaxHeadSize)));
     if (length == 0 && received.size() < kMaxHeadSize) return;  // More is to come.
     if (length == 0) {
         raise("Response head too large");
         conn->is_closing = 1;
         return;
     }
-    if (length < 0) {
-        raise("Invalid response head");
-        conn->is_closing = 1;
-        return;
-    }
-    on_head(conn, received.substr(0, static_cast<size_t>(length)));
+    on_head(conn, received.substr(0, length));
 }
 
 void Fetch::on_head(mg_connection* conn, std::string_view head) {
     ResponseHead read;
-    if (!read_head(head, read)) {
+    const bool is_text = !holds_control_bytes(head);
+    if (!is_text || !read_head(head, read)) {
+        // The server did answer: a caller that reads heads is shown this one, to judge it, but
+        // none of what follows it.
+        if (!is_text && header_callback)
+            header_callback(head.data(), head.size(), callback_context);
         raise("Invalid response head");
         conn->is_closing = 1;
         return;

@@ -62,7 +62,8 @@ void fetch_free(Fetch* fetch);
 // The callbacks run on the thread of `fetch_run`. While the data callback has not returned, nothing
 // more is read from the connection, so a receiver that cannot keep up may hold the sender there;
 // the time it takes does not count as the peer's inactivity. `fetch_stop` does not end such a wait:
-// the receiver's own stop must.
+// the receiver's own stop must. The header callback gets the head as it came, with its blank line;
+// one that holds control bytes it gets too, and then the error "Invalid response head", no body.
 void fetch_set_callback_context(Fetch* fetch, void* context);
 void fetch_set_rx_data_callback(Fetch* fetch, FetchRxDataCallback callback);
 void fetch_set_header_callback(Fetch* fetch, FetchHeaderCallback callback);

@@ -28,6 +28,11 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+/// Bytes below the space that no line of a head holds; a tab is a blank, CR and LF end lines.
+bool is_control(char c) {
+    return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\r' && c != '\n';
+}
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -69,9 +74,9 @@ bool http_headers_parse(HttpHeaders* list, const char* data, size_t len) {
     size_t value_end = 0;
     for (size_t i = 0; i < len; ++i) {
         const char c = data[i];
-        // Keys and values are handed on as C texts: a NUL would cut one short and let a line
-        // pass as another header, or as the empty key that is refused below.
-        if (c == '\0') return false;
+        // A header is text: a NUL would cut a key or value short wherever it is read as a C
+        // string, and an escape would reach whatever the script writes the value into.
+        if (is_control(c)) return false;
         switch (state) {
         case ParseStateKey:
             if (c == '\r' && i == key_begin) return true;

@@ -643,16 +643,23 @@ def test_long_names_and_deep_groups_show_whole(apps):
     assert max(y for _, y in one_word) - min(y for _, y in one_word) <= 8
     assert ends_with_dots(one_word)
 
-    # A scrolled list: the row above the first whole one shows its text whole, as the next row does.
-    go(1, "ok", 3)
-    part_row = lit_pixels(apps.back(), (100, 14, 146, 32))
-    next_row = lit_pixels(apps.back(), (100, 31, 146, 49))
-    top = min(y for _, y in part_row)
-    assert {(x, y - top) for x, y in part_row} == {(x, y - min(y for _, y in next_row)) for x, y in next_row}
+    # The Setup list, at its top and scrolled to its end: the row at the edge shows its value
+    # whole, as the same row does in the middle of the list.
+    def value(picture, top):
+        pixels = lit_pixels(picture, (100, top, 146, min(top + 16, picture.height)))
+        highest = min(y for _, y in pixels)
+        return {(x, y - highest) for x, y in pixels}
+
+    go(1, "ok")
+    at_top = apps.back()
+    go(4)
+    at_end = apps.back()
+    assert value(at_top, 66) == value(at_end, 48), "the last row of the list's top"
+    assert value(at_end, 16) == value(at_top, 34), "the first row at the list's end"
 
     # Four groups deep, the bar's trail gives way: the current group shows whole, clear of the
     # fade at the bar's end.
-    go(1, "ok", "ok", "ok", "ok")
+    go("ok", "ok", "ok", "ok")
     assert max(x for x, _ in lit_pixels(apps.back(), (0, 0, 148, 14))) < 148 - 10
 
     # Set up via: beside the back arrow the address is as bright as elsewhere.

@@ -174,6 +174,8 @@ MALFORMED_HEADS = [
     b"HTTP/1.0 200 OK\r\nA : 1\r\n\r\n",
     b"HTTP/1.0 200 OK\r\nA: 1\r\n folded\r\n\r\n",
     b"HTTP/1.0 200 OK\r\nA: 1\nB: 2\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA\vB: 1\r\n\r\n",
+    b"HTTP/1.0 200 OK\r\nA: \x1b[2J\r\n\r\n",
 ]
 
 

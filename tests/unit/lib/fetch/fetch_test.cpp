@@ -94,6 +94,8 @@ const EndCase kEndCases[] = {
      "HTTP/1.0 200 OK\r\nContent-Length: 3\r\ncontent-length: 4\r\n\r\nabcd", 30, FetchStatusError,
      "Invalid response head", ""},
     {"no status line", nullptr, "hello\r\n\r\n", 30, FetchStatusError, "Invalid response head", ""},
+    {"a control byte in the head", nullptr, "HTTP/1.0 200 OK\r\nA: \x01\r\n\r\nbody", 30,
+     FetchStatusError, "Invalid response head", ""},
     {"stalls after the head", nullptr, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nab", 30,
      FetchStatusError, "Inactivity timeout", "ab"},
 };

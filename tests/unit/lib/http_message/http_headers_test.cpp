@@ -51,6 +51,9 @@ TEST(HttpHeaders, ParsesBlocksStrictly) {
         {"A: 1\r\nB: x\0y\r\n"s, false, {{"A", "1"}}},
         {"A: x \0\r\n"s, false, {}},
         {"A:\0\r\n"s, false, {}},
+        {"A\vB: 1\r\n", false, {}},
+        {"A\x01: 1\r\n", false, {}},
+        {"A: \x1b[2J\r\n", false, {}},
     };
     for (const auto& [block, ok, pairs] : cases) {
         const Parsed parsed = parse(block);

@@ -14,10 +14,10 @@ struct SMenu : MenuBase {
     }
 
     void style_back() {
-        // Rows come 17 pixels apart into 64: with the focus on the last row, the one above the
-        // first then shows its text whole, under a cut padding, rather than the text's lower part.
+        // Rows of 15 pixels come 16 apart into 64: four show whole at either end of the list, and
+        // no row shows only a part of its text, whichever way the list has scrolled.
         widget_set_padding(this, 2, 6, 2, 1);
-        lv_obj_set_style_pad_row(this, 2, LV_PART_MAIN);
+        lv_obj_set_style_pad_row(this, 1, LV_PART_MAIN);
     }
 
     void on_event(lv_event_t* event) {

@@ -235,6 +235,9 @@ TEST_F(JsFetch, AMalformedHeadIsReportedAsSuch) {
         {"a folded line", "HTTP/1.0 200 OK\r\nA: 1\r\n  2\r\n\r\nbody"},
         {"a bare LF in a value", "HTTP/1.0 200 OK\r\nA: 1\n2\r\n\r\nbody"},
         {"a bare CR in a value", "HTTP/1.0 200 OK\r\nA: 1\r2\r\n\r\nbody"},
+        {"a vertical tab in the key", "HTTP/1.0 200 OK\r\nA\vB: 1\r\n\r\nbody"},
+        {"a form feed in the key", "HTTP/1.0 200 OK\r\nA\fB: 1\r\n\r\nbody"},
+        {"an escape in a value", "HTTP/1.0 200 OK\r\nA: \x1b[2J\r\n\r\nbody"},
     };
     for (const Case& each : cases) {
         const test::CannedServer server{each.head};
