@@ -371,7 +371,10 @@ def find(analysis: Analysis, pattern: str, file: str) -> list[Function]:
     if file:
         # A file and line (a lambda's) names one function; a file alone prefers its own.
         exact = file.endswith(":")
-        found = [f for f in found if f.source.startswith(file)] or ([] if exact else found)
+        # Sources are named from the build folder ("../../lib/...") or, for objects that the
+        # cache made elsewhere, by an absolute path: the file is the tail of either.
+        found = [f for f in found if ("/" + f.source).find("/" + file) >= 0] or (
+            [] if exact else found)
     return found
 
 
