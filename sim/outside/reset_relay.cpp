@@ -8,7 +8,6 @@ namespace {
 
 constexpr size_t kIpAt = kEthernetHeaderSize;
 constexpr uint8_t kProtocolTcp = 6;
-constexpr uint8_t kFin = 0x01, kSyn = 0x02, kRst = 0x04, kAck = 0x10;
 constexpr size_t kMostFlows = 1024;
 constexpr Time kForgotten = std::chrono::minutes(4);
 
@@ -25,20 +24,15 @@ void put_big_endian(Packet& packet, size_t at, uint32_t value, size_t size) {
 }  // namespace
 
 void ResetRelay::from_device(PacketView frame, Time now) {
-    if (big_endian(frame, kEtherTypeAt, 2) != kEtherTypeIpv4 || frame.size() < kIpAt + 20 ||
-        frame[kIpAt + 9] != kProtocolTcp) {
-        return;
-    }
-    const size_t tcp_at = kIpAt + (frame[kIpAt] & 0x0f) * 4u;
-    if (frame.size() < tcp_at + 20) return;
-    const auto key = std::pair(static_cast<uint16_t>(big_endian(frame, tcp_at, 2)),
-                               static_cast<uint16_t>(big_endian(frame, tcp_at + 2, 2)));
-    const uint8_t flags = frame[tcp_at + 13];
-    if (flags & kRst) {
+    const std::optional<TcpSegment> segment = tcp_segment(frame);
+    if (!segment) return;
+    const auto key = std::pair(segment->source, segment->destination);
+    const uint8_t flags = segment->flags;
+    if (flags & kTcpRst) {
         flows_.erase(key);
         return;
     }
-    if (!(flags & kAck)) return;
+    if (!(flags & kTcpAck)) return;
 
     if (flows_.size() >= kMostFlows) {
         std::erase_if(flows_,
@@ -49,8 +43,8 @@ void ResetRelay::from_device(PacketView frame, Time now) {
     std::memcpy(flow.far_mac, &frame[0], 6);
     flow.device = big_endian(frame, kIpAt + 12, 4);
     flow.far = big_endian(frame, kIpAt + 16, 4);
-    flow.acknowledged = big_endian(frame, tcp_at + 8, 4);
-    flow.closing = (flow.closing && !(flags & kSyn)) || (flags & kFin);
+    flow.acknowledged = segment->acknowledged;
+    flow.closing = (flow.closing && !(flags & kTcpSyn)) || (flags & kTcpFin);
     flow.seen = now;
     // The device had not yet taken in all that was under way when it was reset, so it ignored
     // the reset; what it acknowledges now is where the next one has to start.
@@ -72,30 +66,53 @@ void ResetRelay::reset(uint16_t device_port, uint16_t far_port, Time now) {
 }
 
 void ResetRelay::send_reset(uint16_t device_port, uint16_t far_port, const Flow& flow) {
+    send(tcp_reset({flow.far_mac, flow.far, far_port}, {flow.device_mac, flow.device, device_port},
+                   flow.acknowledged));
+}
+
+Packet tcp_reset(const TcpEnd& from, const TcpEnd& to, uint32_t sequence,
+                 std::optional<uint32_t> acknowledged) {
     constexpr size_t kTcpAt = kIpAt + 20;
     Packet frame(kTcpAt + 20);
-    std::memcpy(&frame[0], flow.device_mac, 6);
-    std::memcpy(&frame[6], flow.far_mac, 6);
+    std::memcpy(&frame[0], to.mac, 6);
+    std::memcpy(&frame[6], from.mac, 6);
     put_big_endian(frame, kEtherTypeAt, kEtherTypeIpv4, 2);
 
     frame[kIpAt] = 0x45;
     put_big_endian(frame, kIpAt + 2, 40, 2);
     frame[kIpAt + 8] = 64;
     frame[kIpAt + 9] = kProtocolTcp;
-    put_big_endian(frame, kIpAt + 12, flow.far, 4);
-    put_big_endian(frame, kIpAt + 16, flow.device, 4);
+    put_big_endian(frame, kIpAt + 12, from.address, 4);
+    put_big_endian(frame, kIpAt + 16, to.address, 4);
     put_big_endian(frame, kIpAt + 10, checksum(PacketView(frame).subspan(kIpAt, 20)), 2);
 
-    put_big_endian(frame, kTcpAt, far_port, 2);
-    put_big_endian(frame, kTcpAt + 2, device_port, 2);
-    put_big_endian(frame, kTcpAt + 4, flow.acknowledged, 4);
+    put_big_endian(frame, kTcpAt, from.port, 2);
+    put_big_endian(frame, kTcpAt + 2, to.port, 2);
+    put_big_endian(frame, kTcpAt + 4, sequence, 4);
+    put_big_endian(frame, kTcpAt + 8, acknowledged.value_or(0), 4);
     frame[kTcpAt + 12] = 5 << 4;
-    frame[kTcpAt + 13] = kRst;
-    const uint32_t pseudo_header = (flow.far >> 16) + (flow.far & 0xffff) + (flow.device >> 16) +
-                                   (flow.device & 0xffff) + kProtocolTcp + 20;
+    frame[kTcpAt + 13] = acknowledged ? kTcpRst | kTcpAck : kTcpRst;
+    const uint32_t pseudo_header = (from.address >> 16) + (from.address & 0xffff) +
+                                   (to.address >> 16) + (to.address & 0xffff) + kProtocolTcp + 20;
     put_big_endian(frame, kTcpAt + 16, checksum(PacketView(frame).subspan(kTcpAt), pseudo_header),
                    2);
-    send(frame);
+    return frame;
+}
+
+std::optional<TcpSegment> tcp_segment(PacketView frame) {
+    if (big_endian(frame, kEtherTypeAt, 2) != kEtherTypeIpv4 || frame.size() < kIpAt + 20 ||
+        frame[kIpAt + 9] != kProtocolTcp) {
+        return std::nullopt;
+    }
+    const size_t tcp_at = kIpAt + (frame[kIpAt] & 0x0f) * 4u;
+    if (frame.size() < tcp_at + 20) return std::nullopt;
+    return TcpSegment{
+        .source = static_cast<uint16_t>(big_endian(frame, tcp_at, 2)),
+        .destination = static_cast<uint16_t>(big_endian(frame, tcp_at + 2, 2)),
+        .sequence = big_endian(frame, tcp_at + 4, 4),
+        .acknowledged = big_endian(frame, tcp_at + 8, 4),
+        .flags = frame[tcp_at + 13],
+    };
 }
 
 }  // namespace sim

@@ -1,11 +1,35 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "sim/chip/clock.h"
 #include "sim/outside/packet.h"
 
 namespace sim {
+
+inline constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpAck = 0x10;
+
+struct TcpEnd {
+    const uint8_t* mac;
+    Ipv4 address;
+    uint16_t port;
+};
+
+struct TcpSegment {
+    uint16_t source;
+    uint16_t destination;
+    uint32_t sequence;
+    uint32_t acknowledged;
+    uint8_t flags;
+};
+
+/// The TCP header of an Ethernet frame, if it carries one.
+std::optional<TcpSegment> tcp_segment(PacketView frame);
+
+/// An Ethernet frame with a TCP reset, with the ACK flag if `acknowledged` is given.
+Packet tcp_reset(const TcpEnd& from, const TcpEnd& to, uint32_t sequence,
+                 std::optional<uint32_t> acknowledged = std::nullopt);
 
 /// Stands in for the computer's TCP when a forwarded connection's client is reset: libslirp only
 /// learns of that once it has passed on all the client had sent, which a device that reads slowly
