@@ -119,3 +119,25 @@ def test_a_storm_on_every_port_leaves_nothing_behind(wifi_shell):
             return threads_now <= threads and free_now >= free
 
         device.advance_until(is_back, limit_ms=10_000, step_ms=500)
+
+
+def test_a_client_reset_while_the_device_holds_its_window_shut_ends_its_session(device, shell):
+    threads, free = threads_and_free_heap(shell)
+    for _ in range(3):
+        client = Shell(device)
+        client.start("top")  # reads no input, so the window closes
+        client.read_until(b"%CPU")
+        client.socket.setblocking(False)
+        try:
+            while True:
+                client.send(b"zq" * 2000)
+        except BlockingIOError:
+            pass
+        client.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, RESET)
+        client.close()
+
+    def is_back():
+        threads_now, free_now = threads_and_free_heap(shell)
+        return threads_now <= threads and free_now >= free
+
+    device.advance_until(is_back, limit_ms=2000, step_ms=250)
