@@ -39,12 +39,16 @@ void ResetRelay::from_device(PacketView frame, Time now) {
                       [&](const auto& entry) { return now - entry.second.seen > kForgotten; });
     }
     Flow& flow = flows_[key];
+    // A new connection from a port that an old one had: only a reset asked for before the device
+    // answered is for it.
+    if ((flags & kTcpSyn) && flow.answered) flow = {};
+    flow.answered = true;
     std::memcpy(flow.device_mac, &frame[6], 6);
     std::memcpy(flow.far_mac, &frame[0], 6);
     flow.device = big_endian(frame, kIpAt + 12, 4);
     flow.far = big_endian(frame, kIpAt + 16, 4);
     flow.acknowledged = segment->acknowledged;
-    flow.closing = (flow.closing && !(flags & kTcpSyn)) || (flags & kTcpFin);
+    flow.closing = flow.closing || (flags & kTcpFin);
     flow.seen = now;
     // The device had not yet taken in all that was under way when it was reset, so it ignored
     // the reset; what it acknowledges now is where the next one has to start.

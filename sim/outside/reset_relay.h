@@ -58,6 +58,7 @@ private:
         uint32_t acknowledged;  ///< The device's next expected sequence number, as it last said.
         bool closing = false;   ///< The device has sent FIN or RST.
         bool resetting = false;
+        bool answered = false;  ///< The device has sent on it.
         Time seen{};
     };
 
