@@ -8,6 +8,13 @@
 #include "sim/fail.h"
 
 namespace sim {
+namespace {
+
+// No more than a device's own listener holds: a computer's clients wait in connect() for the
+// device, and one with a deeper queue here would take their calls faster than the device does.
+constexpr int kBacklog = 32;
+
+}  // namespace
 
 Listener::Listener(uint16_t port)
     : descriptor_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
@@ -17,7 +24,7 @@ Listener::Listener(uint16_t port)
     setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     const sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
     if (bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(descriptor_, SOMAXCONN) != 0) {
+        listen(descriptor_, kBacklog) != 0) {
         refuse("cannot listen on port %u: %m; --any-ports takes free ones", port);
     }
 }

@@ -1,7 +1,10 @@
 #include "sim/outside/slirp_side.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <slirp/libslirp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +27,30 @@ in_addr to_in_addr(Ipv4 address) {
     return {htonl(address)};
 }
 
-int watch_descriptor(int descriptor, int wanted, void* poller) {
+struct Watching {
+    Poller& poller;
+    std::vector<int>& descriptors;
+};
+
+int watch_descriptor(int descriptor, int wanted, void* watching) {
     short events = 0;
     for (const auto& [slirp_flag, poll_flag] : kPollFlags) {
         if (wanted & slirp_flag) events |= poll_flag;
     }
-    return static_cast<Poller*>(poller)->watch(descriptor, events);
+    auto& [poller, descriptors] = *static_cast<Watching*>(watching);
+    descriptors.push_back(descriptor);
+    return poller.watch(descriptor, events);
+}
+
+uint16_t port_of(int descriptor, bool peer) {
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    const auto name = peer ? getpeername : getsockname;
+    if (name(descriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
 }
 
 int events_of(int index, void* poller) {
@@ -48,6 +69,7 @@ SlirpSide::SlirpSide(Machine& machine, std::span<const ForwardedPort> ports)
         forwards_.emplace_back(machine.port_for(port.usual), port.on_device);
         machine.ports[port.name] = forwards_.back().listener.port();
     }
+    relay_.send = [this](PacketView frame) { to_device(frame); };
     machine.poller.add(*this);
 }
 
@@ -91,6 +113,8 @@ void SlirpSide::link_down() {
     if (slirp_) slirp_cleanup(std::exchange(slirp_, nullptr));
     forwarding_to_ = 0;
     polled_ = false;
+    relay_.clear();
+    host_sockets_.clear();
 }
 
 void SlirpSide::from_device(PacketView frame) {
@@ -98,6 +122,7 @@ void SlirpSide::from_device(PacketView frame) {
     const uint16_t type = big_endian(frame, kEtherTypeAt, 2);
     if (type == kEtherTypeArp) forward_to(big_endian(frame, kArpSenderAt, 4));
     if (type == kEtherTypeIpv4 && !reachable(big_endian(frame, kIpDestinationAt, 4))) return;
+    relay_.from_device(frame, clock_.now());
     slirp_input(slirp_, frame.data(), static_cast<int>(frame.size()));
 }
 
@@ -141,12 +166,54 @@ void SlirpSide::prepare(Poller& poller) {
     if (!slirp_) return;
     // Not heeded: a running clock has the sockets polled every few milliseconds anyway.
     uint32_t timeout_ms = UINT32_MAX;
-    slirp_pollfds_fill(slirp_, &timeout_ms, watch_descriptor, &poller);
+    watched_.clear();
+    Watching watching{poller, watched_};
+    slirp_pollfds_fill(slirp_, &timeout_ms, watch_descriptor, &watching);
     polled_ = true;
+
+    // libslirp stops reading a host socket while the device's window is closed, and so misses its
+    // reset; with no events asked for, poll still tells of it.
+    for (int descriptor : watched_) learn(descriptor);
+    for (auto& [descriptor, socket] : host_sockets_) {
+        socket.index = socket.forwarded ? poller.watch(descriptor, 0) : -1;
+    }
+}
+
+void SlirpSide::learn(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return;
+    const auto known = host_sockets_.find(descriptor);
+    if (known != host_sockets_.end() && known->second.inode == status.st_ino) return;
+
+    HostSocket socket{status.st_ino, false, 0, 0};
+    const uint16_t local_port = port_of(descriptor, false);
+    const uint16_t far_port = port_of(descriptor, true);
+    for (const auto& [listener, on_device] : forwards_) {
+        if (far_port != 0 && local_port == listener.port())
+            socket = {status.st_ino, true, on_device, far_port};
+    }
+    host_sockets_.insert_or_assign(descriptor, socket);
+}
+
+void SlirpSide::pass_on_resets(const Poller& poller) {
+    for (auto it = host_sockets_.begin(); it != host_sockets_.end();) {
+        HostSocket& socket = it->second;
+        const short events = socket.index >= 0 ? poller.events(socket.index) : 0;
+        if (events & POLLNVAL) {
+            it = host_sockets_.erase(it);
+            continue;
+        }
+        if (events & (POLLERR | POLLHUP)) {
+            relay_.reset(socket.device_port, socket.far_port, clock_.now());
+            socket.forwarded = false;
+        }
+        ++it;
+    }
 }
 
 void SlirpSide::dispatch(const Poller& poller) {
     if (!std::exchange(polled_, false)) return;
+    pass_on_resets(poller);
     slirp_pollfds_poll(slirp_, false, events_of, const_cast<Poller*>(&poller));
 }
 

@@ -39,6 +39,55 @@ private:
     size_t size_ = 0;
 };
 
+/// A place in Mongoose that logs each time a peer does the same, such as a failed accept under a
+/// storm of connections, logs once a second at most; its next line tells how many were left out.
+class LogThrottle {
+public:
+    /// Whether the line that `function` logs at `line` now is to be written.
+    bool admit(const char* function, int line, uint32_t now) {
+        daxo::CriticalSection critical;
+        Site* site = find(function, line);
+        if (site->function == function && site->line == line && now - site->logged < kInterval) {
+            ++site->left_out;
+            return writing_ = false;
+        }
+        left_out_ = site->function == function && site->line == line ? site->left_out : 0;
+        *site = {function, line, now, 0};
+        return writing_ = true;
+    }
+
+    bool writing() const { return writing_; }
+
+    /// How many lines of the place just admitted were left out before it.
+    uint32_t left_out() const { return left_out_; }
+
+private:
+    static constexpr uint32_t kInterval = 1000;
+
+    struct Site {
+        const char* function;
+        int line;
+        uint32_t logged;
+        uint32_t left_out;
+    };
+
+    /// The place's entry, or the one that it takes over.
+    Site* find(const char* function, int line) {
+        Site* oldest = &sites_[0];
+        for (Site& site : sites_) {
+            if (site.function == function && site.line == line) return &site;
+            if (site.logged < oldest->logged) oldest = &site;
+        }
+        return oldest;
+    }
+
+    Site sites_[4]{};
+    bool writing_ = true;
+    uint32_t left_out_ = 0;
+};
+
+LogThrottle throttle;
+
 }  // namespace
 
 void mg_init_early() {
@@ -69,6 +118,7 @@ bool mg_random(void* buffer, size_t size) {
 }
 
 void mg_log_prefix(int level, const char*, int line, const char* function) {
+    if (!throttle.admit(function, line, daxo_get_tick())) return;
     const LevelStyle& style = kLevelStyles[level > 0 && level <= MG_LL_VERBOSE ? level : 0];
     LogWriter writer;
     mg_xprintf(daxo::thunk<&LogWriter::put>, &writer, "%lu %s[%c][Mongoose] %s%s:%d ",
@@ -77,11 +127,16 @@ void mg_log_prefix(int level, const char*, int line, const char* function) {
 }
 
 void mg_log(const char* format, ...) {
+    if (!throttle.writing()) return;
     LogWriter writer;
     va_list arguments;
     va_start(arguments, format);
     mg_vxprintf(daxo::thunk<&LogWriter::put>, &writer, format, &arguments);
     va_end(arguments);
+    if (throttle.left_out() > 0) {
+        mg_xprintf(daxo::thunk<&LogWriter::put>, &writer, " (%lu more left out)",
+                   static_cast<unsigned long>(throttle.left_out()));
+    }
     writer.put('\r');
     writer.put('\n');
 }

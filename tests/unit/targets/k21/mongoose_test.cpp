@@ -197,4 +197,23 @@ TEST(Mongoose, TlsSetUpSaysWhatFailedAndKeepsNothing) {
     }
 }
 
+TEST(Mongoose, ARepeatedLineIsLoggedOnceASecondWithHowManyWereLeftOut) {
+    test::start_system();
+    const auto log_twice = [](int round) {
+        for (int i = 0; i < 5; ++i) MG_ERROR(("accept failed, round %d try %d", round, i));
+        MG_ERROR(("elsewhere, round %d", round));
+    };
+    const size_t logged = test::console().size();
+    log_twice(1);
+    daxo_delay_ms(1100);
+    log_twice(2);
+    daxo_delay_ms(20);
+    const std::string lines = test::console().substr(logged);
+    for (const char* expected : {"round 1 try 0\r\n", "elsewhere, round 1\r\n",
+                                 "round 2 try 0 (4 more left out)\r\n", "elsewhere, round 2\r\n"}) {
+        EXPECT_THAT(lines, HasSubstr(expected));
+    }
+    EXPECT_THAT(lines, testing::Not(HasSubstr("try 1")));
+}
+
 }  // namespace
