@@ -1,40 +1,13 @@
 """Slow and many clients on one network against the servers' answers on the other."""
 
-from contextlib import ExitStack, contextmanager
+from contextlib import ExitStack
 
 import pytest
 from harness.raw_http import RawConnection
-from harness.shell import Shell, threads_and_free_heap
+from harness.shell import Shell, comes_back, threads_and_free_heap
 from harness.slow_clients import slow_bodies, slow_heads, worst_answer_ms
 
 WORST_ANSWER_MS = 100
-
-
-def settled(device, shell) -> tuple[int, int]:
-    """The fewest threads and the most free heap over 15 s. Right after start-up the first time
-    request, and every few seconds the cloud's retries, hold a thread or some heap for a while;
-    a baseline taken then would hide as much leaked."""
-    readings = []
-    for _ in range(15):
-        readings.append(threads_and_free_heap(shell))
-        device.advance(1000)
-    return min(threads for threads, _ in readings), max(free for _, free in readings)
-
-
-@contextmanager
-def comes_back(device, shell):
-    """Asserts that threads and heap are where they were once the block's clients have gone."""
-    threads, free = settled(device, shell)
-    yield
-
-    # Connections that the far side still hands over after the storm idle out in 10 s each.
-    seen = []
-    for _ in range(180):
-        seen.append(threads_and_free_heap(shell))
-        if seen[-1][0] == threads and seen[-1][1] >= free - 1024:
-            return
-        device.advance(1000)
-    raise AssertionError(f"{threads} threads and {free} bytes free before, then {seen}")
 
 
 @pytest.fixture

@@ -8,7 +8,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from harness.http import PATIENCE_S
-from harness.shell import Shell, threads_and_free_heap
+from harness.shell import Shell, comes_back
 
 STORM_S = 60
 CLIENTS_PER_PORT = 4
@@ -93,51 +93,36 @@ def test_a_storm_on_every_port_leaves_nothing_behind(wifi_shell):
             Shell(device, port).close()
         for client in (device.usb, device.wifi):
             client.request("GET", "/")
-        device.advance(3000)
-        threads_and_free_heap(shell)
-        threads, free = threads_and_free_heap(shell)
-
-        stop = threading.Event()
-        ports = [
-            (device.ports["usb_shell"], SHELL_PIECES, SHELL_SEND, True),
-            (device.ports["wifi_shell"], SHELL_PIECES, SHELL_SEND, True),
-            (device.ports["usb_http"], HTTP_PIECES, 20_000, False),
-            (device.ports["wifi_http"], HTTP_PIECES, 20_000, False),
-        ]
-        with ThreadPoolExecutor(len(ports) * CLIENTS_PER_PORT) as pool:
-            clients = [
-                pool.submit(storm_client, *port, seed, stop)
-                for seed, port in enumerate(ports * CLIENTS_PER_PORT)
+        with comes_back(device, shell, limit_s=10):
+            stop = threading.Event()
+            ports = [
+                (device.ports["usb_shell"], SHELL_PIECES, SHELL_SEND, True),
+                (device.ports["wifi_shell"], SHELL_PIECES, SHELL_SEND, True),
+                (device.ports["usb_http"], HTTP_PIECES, 20_000, False),
+                (device.ports["wifi_http"], HTTP_PIECES, 20_000, False),
             ]
-            stop.wait(STORM_S)
-            stop.set()
-            for client in clients:
-                client.result()
-
-        def is_back():
-            threads_now, free_now = threads_and_free_heap(shell)
-            return threads_now <= threads and free_now >= free
-
-        device.advance_until(is_back, limit_ms=10_000, step_ms=500)
+            with ThreadPoolExecutor(len(ports) * CLIENTS_PER_PORT) as pool:
+                clients = [
+                    pool.submit(storm_client, *port, seed, stop)
+                    for seed, port in enumerate(ports * CLIENTS_PER_PORT)
+                ]
+                stop.wait(STORM_S)
+                stop.set()
+                for client in clients:
+                    client.result()
 
 
 def test_a_client_reset_while_the_device_holds_its_window_shut_ends_its_session(device, shell):
-    threads, free = threads_and_free_heap(shell)
-    for _ in range(3):
-        client = Shell(device)
-        client.start("top")  # reads no input, so the window closes
-        client.read_until(b"%CPU")
-        client.socket.setblocking(False)
-        try:
-            while True:
-                client.send(b"zq" * 2000)
-        except BlockingIOError:
-            pass
-        client.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, RESET)
-        client.close()
-
-    def is_back():
-        threads_now, free_now = threads_and_free_heap(shell)
-        return threads_now <= threads and free_now >= free
-
-    device.advance_until(is_back, limit_ms=2000, step_ms=250)
+    with comes_back(device, shell, limit_s=2):
+        for _ in range(3):
+            client = Shell(device)
+            client.start("top")  # reads no input, so the window closes
+            client.read_until(b"%CPU")
+            client.socket.setblocking(False)
+            try:
+                while True:
+                    client.send(b"zq" * 2000)
+            except BlockingIOError:
+                pass
+            client.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, RESET)
+            client.close()

@@ -2,6 +2,7 @@
 
 import re
 import socket
+from contextlib import contextmanager
 
 from harness.device import COLOURS
 from harness.http import PATIENCE_S
@@ -84,3 +85,31 @@ class Shell:
 def threads_and_free_heap(shell: Shell) -> tuple[int, int]:
     threads, free = re.search(r"Threads: (\d+).*?free (\d+)", shell.run("top 0"), re.S).groups()
     return int(threads), int(free)
+
+
+def settled(device, shell) -> tuple[int, int]:
+    """The fewest threads and the most free heap over 15 s. Right after start-up the first time
+    request, and every few seconds the cloud's retries, hold a thread or some heap for a while;
+    a baseline taken then would hide as much leaked."""
+    readings = []
+    for _ in range(15):
+        readings.append(threads_and_free_heap(shell))
+        device.advance(1000)
+    return min(threads for threads, _ in readings), max(free for _, free in readings)
+
+
+@contextmanager
+def comes_back(device, shell, limit_s: int = 180):
+    """Asserts that threads and heap are where they were, within `limit_s` of device time once the
+    block's clients have gone. A reading may catch another service's work in flight, such as a
+    display's reply waiting for its frame: some hundred bytes, never a thread."""
+    threads, free = settled(device, shell)
+    yield
+
+    seen = []
+    for _ in range(limit_s + 1):
+        seen.append(threads_and_free_heap(shell))
+        if seen[-1][0] == threads and seen[-1][1] >= free - 1024:
+            return
+        device.advance(1000)
+    raise AssertionError(f"{threads} threads and {free} bytes free before, then {seen}")
