@@ -18,7 +18,7 @@ sys.path.insert(0, str(ROOT / "tests" / "device"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from harness.device import DeviceFactory  # noqa: E402
-from settings_sheet import move, save_sheet, tile  # noqa: E402
+from settings_sheet import move, save_sheet, walk  # noqa: E402
 
 APPS = ROOT / "tests" / "apps"
 
@@ -50,7 +50,6 @@ def install(device, folder: Path) -> None:
 
 def main() -> None:
     output = Path(sys.argv[1] if len(sys.argv) > 1 else "apps-screens.png")
-    tiles = []
     with tempfile.TemporaryDirectory() as folder:
         with DeviceFactory(ROOT / "build" / "host" / "zelpora-sim", Path(folder)) as factory:
             device = factory()
@@ -61,10 +60,7 @@ def main() -> None:
             device.expect_log("Starting AppsMenu")
             device.advance(1500)
             move(device, "ok")
-            for name, steps in WALK:
-                for step in steps:
-                    move(device, step)
-                tiles.append(tile(device, name))
+            tiles = walk(device, WALK)
     save_sheet(tiles, output)
 
 

@@ -111,6 +111,16 @@ def tile(device, name: str) -> Image.Image:
     return picture
 
 
+def walk(device, steps_to_each: list) -> list[Image.Image]:
+    """A tile of each screen of the table, reached by its steps from the one before."""
+    tiles = []
+    for name, steps in steps_to_each:
+        for step in steps:
+            move(device, step)
+        tiles.append(tile(device, name))
+    return tiles
+
+
 def save_sheet(tiles: list[Image.Image], output: Path) -> None:
     width, height = tiles[0].size
     rows = -(-len(tiles) // COLUMNS)
@@ -124,7 +134,6 @@ def save_sheet(tiles: list[Image.Image], output: Path) -> None:
 
 def main() -> None:
     output = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "docs" / "settings-screens.png")
-    tiles = []
     with tempfile.TemporaryDirectory() as folder:
         with DeviceFactory(ROOT / "build" / "host" / "zelpora-sim", Path(folder)) as factory:
             device = factory()
@@ -132,10 +141,7 @@ def main() -> None:
             device.set_board(switch="settings")
             device.expect_log("Starting Settings menu")
             device.advance(1500)
-            for name, steps in WALK:
-                for step in steps:
-                    move(device, step)
-                tiles.append(tile(device, name))
+            tiles = walk(device, WALK)
     save_sheet(tiles, output)
 
 
