@@ -109,7 +109,20 @@ bench::StorageRecord::~StorageRecord() {
     daxo_record_destroy(RECORD_STORAGE);
 }
 
-struct File : Cursor {};
+/// A file opened for writing keeps only its size: the benches check what was written by its amount.
+struct File : Cursor {
+    bool writing = false;
+};
+
+namespace {
+
+uint64_t written;
+
+}  // namespace
+
+uint64_t bench::written_bytes() {
+    return written;
+}
 
 File* storage_file_alloc(Storage*) {
     return new File;
@@ -123,9 +136,23 @@ FS_Error storage_file_get_error(File* file) {
     return file->file ? FSE_OK : FSE_NOT_EXIST;
 }
 
-bool storage_file_open(File* file, const char* path, FS_AccessMode, FS_OpenMode) {
+bool storage_file_open(File* file, const char* path, FS_AccessMode access, FS_OpenMode) {
+    if (access & FSAM_WRITE) {
+        *file = {{bench::MemoryFile{path, {}}, 0}, true};
+        return true;
+    }
     *file = {{find(path), 0}};
     return file->file.has_value();
+}
+
+size_t storage_file_write(File* file, const void*, size_t size) {
+    if (!file->file || !file->writing) return 0;
+    written += size;
+    return size;
+}
+
+bool storage_simply_mkpath(Storage*, const char*) {
+    return true;
 }
 
 bool storage_file_close(File* file) {
@@ -152,3 +179,6 @@ uint64_t storage_file_size(File* file) {
     return file->file->data.size();
 }
 
+bool storage_common_equivalent_path(Storage*, const char* path_1, const char* path_2) {
+    return strcmp(path_1, path_2) == 0;
+}

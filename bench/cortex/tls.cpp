@@ -129,7 +129,7 @@ std::span<const uint8_t> bytes(const uint8_t* start, const uint8_t* end) {
 
 }  // namespace
 
-BENCH_CASE(TlsHandshake, 8192) {
+BENCH_CASE_ON(TlsHandshake, 8192, "MqttSrv") {
     if (psa_crypto_init() != PSA_SUCCESS) return bench::fail("PSA did not start");
     mbedtls_pk_init(&device_signer);
     static Side client, server;
