@@ -17,9 +17,11 @@ def main(output: str, root: str) -> None:
     files = sorted((path for path in (top / "ext" / "apps_assets").rglob("*")
                     if path.is_file() and path.suffix not in LEFT_OUT),
                    key=lambda path: path.relative_to(top).as_posix().encode())
-    lines = ['    .section .rodata.bench_drive, "a"', "    .balign 4"]
+    # Each file on a boundary of its own, so that where a copy from it starts does not depend on what
+    # the image holds before it.
+    lines = ['    .section .rodata.bench_drive, "a"']
     for number, path in enumerate(files):
-        lines += [f"file_{number}:", f'    .incbin "{path}"', f"file_{number}_end:", "    .balign 4"]
+        lines += ["    .balign 64", f"file_{number}:", f'    .incbin "{path}"', f"file_{number}_end:"]
     for number, path in enumerate(files):
         lines += [f"name_{number}:", f'    .asciz "/{path.relative_to(top).as_posix()}"']
     lines += ["    .balign 4", "    .global bench_drive_files, bench_drive_file_count",
