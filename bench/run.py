@@ -64,8 +64,9 @@ def figure_lines(output: str) -> Iterator[Figure]:
     for line in output.splitlines():
         if line.startswith("figure\t"):
             _, name, value, unit, relation, limit = line.split("\t")
-            budget = {"<=": {"at_most": float(limit)}, ">=": {"at_least": float(limit)}, "": {}}
-            yield Figure(name, float(value), unit, **budget[relation])
+            key = {"<=": "at_most", ">=": "at_least"}.get(relation)
+            budget = {key: float(limit)} if key else {}
+            yield Figure(name, float(value), unit, **budget)
 
 
 def thread_stacks() -> Iterator[Figure]:
@@ -102,9 +103,11 @@ def chip_benches() -> Iterator[Figure]:
     from report import case_bound, load
 
     analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
-    for bench, used in re.findall(r"^stack\t(\S+)\t(\d+)\t", output, re.MULTILINE):
+    for bench, used, thread in re.findall(r"^stack\t(\S+)\t(\d+)\t\d+\t(.*)$", output,
+                                          re.MULTILINE):
+        # A bench that does a thread's work is bound by that thread's rules.
         bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp",
-                           f"bench {bench}")
+                           thread or f"bench {bench}")
         yield Figure(f"stack on QEMU beside its static bound: {bench}", int(used), "bytes",
                      at_most=bound)
 

@@ -24,7 +24,7 @@ std::string hex(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-BENCH_CASE(AccessKey, 3072) {
+BENCH_CASE_ON(AccessKey, 3072, "WebSrv") {
     // The stored digest, made here the way the settings describe it.
     uint8_t hash[32];
     mbedtls_pkcs5_pbkdf2_hmac_ext(MBEDTLS_MD_SHA256, reinterpret_cast<const uint8_t*>(kKey),

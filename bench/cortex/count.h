@@ -17,6 +17,9 @@ struct Case {
     const char* name;
     void (*body)();
     uint32_t stack_bytes;
+    /// The firmware's thread whose work the bench does, whose rules its stack bound follows
+    /// (tools/stacks/indirect_calls.txt); empty for none.
+    const char* thread;
 };
 
 /// Prints the instructions that `work` executes, beside `at_most`. The tick stops meanwhile, so
@@ -35,7 +38,10 @@ private:
     uint32_t started_ = 0;
 };
 
-void report(const char* figure, uint64_t instructions, double at_most);
+/// A figure whose budget is in modelled cycles only has none in instructions.
+inline constexpr double kNoBudget = -1;
+
+void report(const char* figure, uint64_t instructions, double at_most = kNoBudget);
 
 /// Prints a size, beside `at_most`.
 void report_bytes(const char* figure, uint64_t bytes, double at_most);
@@ -53,8 +59,10 @@ void fail(const char* what);
 
 }  // namespace bench
 
-#define BENCH_CASE(name, stack)                                                      \
+#define BENCH_CASE_ON(name, stack, thread)                                           \
     void bench_##name();                                                             \
     [[gnu::section("benches"), gnu::used]] constexpr bench::Case bench_##name##_row{ \
-        #name, bench_##name, stack};                                                 \
+        #name, bench_##name, stack, thread};                                         \
     void bench_##name()
+
+#define BENCH_CASE(name, stack) BENCH_CASE_ON(name, stack, "")

@@ -179,12 +179,19 @@ def model(command: list[str], bench: str,
 # log for each.
 TRACED_INSTRUCTIONS = 5_000_000
 UNIT = "cycles on the Cortex-M33 (modelled)"
+# Half of a 16 ms frame for the first frame of any screen, which builds it as well as drawing it.
+FIRST_FRAME = 1_280_000
 BUDGETS = {
     # A steady frame of the front display; the GUI's tick is 8 ms.
     "graphics: focus timer counting, rendered and encoded": 150_000,
-    # A full redraw of the OLED, which the GUI does for a new screen: half a 16 ms frame.
-    "graphics: back menu of five rows, rendered and packed": 1_280_000,
+    "settings menu, back: a row move": 400_000,
 }
+
+
+def budget_of(figure: str) -> dict:
+    if figure.endswith("first frame"):
+        return {"at_most": FIRST_FRAME}
+    return {"at_most": BUDGETS[figure]} if figure in BUDGETS else {}
 
 
 def figures(pool, command: list[str], counted: dict[str, list]):
@@ -198,8 +205,8 @@ def figures(pool, command: list[str], counted: dict[str, list]):
               and all(f.value <= TRACED_INSTRUCTIONS for f in instructions(bench))]
     for bench, modelled in zip(traced, pool.map(lambda bench: model(command, bench), traced)):
         for figure, windows in zip(instructions(bench), modelled):
-            budget = {"at_most": BUDGETS[figure.name]} if figure.name in BUDGETS else {}
-            yield Figure(figure.name, cycles_of(figure.value, windows), UNIT, **budget)
+            yield Figure(figure.name, cycles_of(figure.value, windows), UNIT,
+                         **budget_of(figure.name))
 
 
 def cycles_of(reported: float, windows: list[tuple[int, int]]) -> int:

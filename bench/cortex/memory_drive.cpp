@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "applications/services/storage/storage.h"
 #include "lib/daxo/daxo.h"
@@ -13,15 +15,31 @@ constexpr size_t kMaxFiles = 8;
 
 constinit std::array<bench::MemoryFile, kMaxFiles> files{};
 
-const bench::MemoryFile* find(const char* path) {
+/// The assets folder as the card holds it (asset_drive.py).
+struct DriveFile {
+    const char* path;
+    const uint8_t* begin;
+    const uint8_t* end;
+};
+
+extern "C" const DriveFile bench_drive_files[];
+extern "C" const uint32_t bench_drive_file_count;
+
+/// A bench's own files first, then the assets.
+std::optional<bench::MemoryFile> find(const char* path) {
     for (const bench::MemoryFile& file : files) {
-        if (strcmp(file.path, path) == 0) return &file;
+        if (strcmp(file.path, path) == 0) return file;
     }
-    return nullptr;
+    const std::span assets{bench_drive_files, bench_drive_file_count};
+    const auto found =
+        std::ranges::lower_bound(assets, std::string_view{path}, {},
+                                 [](const DriveFile& file) { return std::string_view{file.path}; });
+    if (found == assets.end() || std::string_view{found->path} != path) return std::nullopt;
+    return bench::MemoryFile{found->path, {found->begin, found->end}};
 }
 
 struct Cursor {
-    const bench::MemoryFile* file = nullptr;
+    std::optional<bench::MemoryFile> file;
     uint32_t position = 0;
 
     uint32_t read(void* buffer, uint32_t size) {
@@ -47,7 +65,7 @@ lv_fs_drv_t* memory_drive() {
         .letter = 'C',
         .cache_size = 64,
         .open_cb = [](lv_fs_drv_t*, const char* path, lv_fs_mode_t) -> void* {
-            const MemoryFile* file = find(path);
+            std::optional<MemoryFile> file = find(path);
             return file ? new Cursor{file} : nullptr;
         },
         .close_cb =
@@ -91,7 +109,20 @@ bench::StorageRecord::~StorageRecord() {
     daxo_record_destroy(RECORD_STORAGE);
 }
 
-struct File : Cursor {};
+/// A file opened for writing keeps only its size: the benches check what was written by its amount.
+struct File : Cursor {
+    bool writing = false;
+};
+
+namespace {
+
+uint64_t written;
+
+}  // namespace
+
+uint64_t bench::written_bytes() {
+    return written;
+}
 
 File* storage_file_alloc(Storage*) {
     return new File;
@@ -105,13 +136,27 @@ FS_Error storage_file_get_error(File* file) {
     return file->file ? FSE_OK : FSE_NOT_EXIST;
 }
 
-bool storage_file_open(File* file, const char* path, FS_AccessMode, FS_OpenMode) {
+bool storage_file_open(File* file, const char* path, FS_AccessMode access, FS_OpenMode) {
+    if (access & FSAM_WRITE) {
+        *file = {{bench::MemoryFile{path, {}}, 0}, true};
+        return true;
+    }
     *file = {{find(path), 0}};
-    return file->file != nullptr;
+    return file->file.has_value();
+}
+
+size_t storage_file_write(File* file, const void*, size_t size) {
+    if (!file->file || !file->writing) return 0;
+    written += size;
+    return size;
+}
+
+bool storage_simply_mkpath(Storage*, const char*) {
+    return true;
 }
 
 bool storage_file_close(File* file) {
-    file->file = nullptr;
+    file->file.reset();
     return true;
 }
 
@@ -132,4 +177,8 @@ uint64_t storage_file_tell(File* file) {
 
 uint64_t storage_file_size(File* file) {
     return file->file->data.size();
+}
+
+bool storage_common_equivalent_path(Storage*, const char* path_1, const char* path_2) {
+    return strcmp(path_1, path_2) == 0;
 }

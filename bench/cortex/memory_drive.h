@@ -21,7 +21,11 @@ void put_files(std::initializer_list<MemoryFile> files);
 /// For `lv_fs_drv_register`, once.
 lv_fs_drv_t* memory_drive();
 
-/// Makes the record "storage" for as long as it lives, whose files are the drive's.
+/// The bytes written to files through the record "storage" since the start.
+uint64_t written_bytes();
+
+/// Makes the record "storage" for as long as it lives, whose files are the drive's; what is written
+/// through it is counted and dropped.
 class StorageRecord {
 public:
     StorageRecord();

@@ -52,7 +52,8 @@ int32_t run_case(void* row) {
     const auto* bench = static_cast<const bench::Case*>(row);
     bench->body();
     const uint32_t free = daxo_thread_get_stack_space(daxo_thread_get_current_id());
-    print_line("stack\t%s\t%lu\t%lu\n", bench->name, bench->stack_bytes - free, bench->stack_bytes);
+    print_line("stack\t%s\t%lu\t%lu\t%s\n", bench->name, bench->stack_bytes - free,
+               bench->stack_bytes, bench->thread);
     return 0;
 }
 
@@ -137,6 +138,10 @@ void Meter::stop() {
 }
 
 void report(const char* figure, uint64_t instructions, double at_most) {
+    if (at_most == kNoBudget) {
+        print_line("figure\t%s\t%llu\tinstructions on the Cortex-M33\t\t\n", figure, instructions);
+        return;
+    }
     print_line("figure\t%s\t%llu\tinstructions on the Cortex-M33\t<=\t%.0f\n", figure, instructions,
                at_most);
 }

@@ -18,23 +18,36 @@ void font_registry_unload_font(FontRegistry*, const lv_font_t* font) {
     lv_binfont_destroy(const_cast<lv_font_t*>(font));
 }
 
+namespace {
+
+uint32_t now_ms;
+
+}  // namespace
+
 namespace bench {
+
+void start_graphics() {
+    static bool started = false;
+    if (std::exchange(started, true)) return;
+    lv_init();
+    lv_fs_drv_register(memory_drive());
+    lv_tick_set_cb([] { return now_ms; });
+    lv_font_set_default(&lv_font_vesk_regular_5);
+    static FontRegistry registry;
+    daxo_record_create(RECORD_FONT_REGISTRY, &registry);
+    // The views lock the GUI through its record, and the lock is the library's own: any object
+    // serves as the record where no GUI service runs.
+    static int gui;
+    daxo_record_create(RECORD_GUI, &gui);
+}
+
+void advance_graphics_clock(uint32_t ms) {
+    now_ms += ms;
+}
 
 Screen::Screen(int32_t width, int32_t height, lv_color_format_t format, std::span<uint8_t> frame,
                GuiDisplayId id) {
-    static bool started = false;
-    if (!std::exchange(started, true)) {
-        lv_init();
-        lv_fs_drv_register(memory_drive());
-        lv_tick_set_cb([] { return uint32_t{0}; });
-        lv_font_set_default(&lv_font_vesk_regular_5);
-        static FontRegistry registry;
-        daxo_record_create(RECORD_FONT_REGISTRY, &registry);
-        // The views lock the GUI through its record, and the lock is the library's own: any
-        // object serves as the record where no GUI service runs.
-        static int gui;
-        daxo_record_create(RECORD_GUI, &gui);
-    }
+    start_graphics();
     display_ = lv_display_create(width, height);
     lv_display_set_color_format(display_, format);
     lv_display_set_user_data(display_, reinterpret_cast<void*>(uintptr_t(id)));

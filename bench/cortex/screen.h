@@ -8,6 +8,12 @@
 
 namespace bench {
 
+/// Starts the graphics library once, on the memory drive, with stand-ins for the font registry and
+/// the GUI's record. Its clock stands still unless a bench moves it.
+void start_graphics();
+
+void advance_graphics_clock(uint32_t ms);
+
 class Screen {
 public:
     /// `id` tells the views which display they are on.

@@ -66,7 +66,12 @@ constexpr JSMallocFunctions kArena{arena_malloc, arena_free, arena_realloc, aren
     auto* top = static_cast<uint8_t*>(__builtin_frame_address(0)) - 256;
     uint8_t* bottom = top - kPainted;
     memset(bottom, kPaint, kPainted);
+    // With the tick still, as while a figure is counted: a switch at the deepest point would add
+    // its saved registers, at a moment that moves with whatever code ran before.
+    bench::Meter still;
+    still.start();
     JS_FreeValue(context, JS_Eval(context, code, strlen(code), "<bench>", JS_EVAL_TYPE_GLOBAL));
+    still.stop();
     const uint8_t* used = bottom;
     while (used < top && *used == kPaint) ++used;
     return static_cast<size_t>(top - used);

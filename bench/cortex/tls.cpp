@@ -127,9 +127,67 @@ std::span<const uint8_t> bytes(const uint8_t* start, const uint8_t* end) {
     return {start, end};
 }
 
+/// An MQTT 5 PUBLISH of a state update, as the broker's packets go both ways once connected.
+constexpr size_t kPayload = 480;
+constexpr char kTopic[] = "zelpora/device/state";
+
+std::array<uint8_t, 512> publish_packet() {
+    std::array<uint8_t, 512> packet{};
+    const size_t topic = sizeof(kTopic) - 1;
+    const size_t remaining = 2 + topic + 1 + kPayload;
+    size_t at = 0;
+    packet[at++] = 0x30;  // PUBLISH, QoS 0
+    packet[at++] = uint8_t(0x80 | (remaining & 0x7F));
+    packet[at++] = uint8_t(remaining >> 7);
+    packet[at++] = 0;
+    packet[at++] = uint8_t(topic);
+    std::copy_n(kTopic, topic, packet.begin() + at);
+    at += topic;
+    packet[at++] = 0;  // no properties
+    for (size_t i = 0; i < kPayload && at < packet.size(); ++i) packet[at++] = uint8_t(i * 7 + 3);
+    return packet;
+}
+
+/// Reads one whole record's worth, past what the handshake left (a session ticket).
+int read_all(mbedtls_ssl_context& ssl, std::span<uint8_t> into) {
+    for (int tries = 0; tries < 8; ++tries) {
+        const int result = mbedtls_ssl_read(&ssl, into.data(), into.size());
+        if (result != MBEDTLS_ERR_SSL_WANT_READ &&
+            result != MBEDTLS_ERR_SSL_RECEIVED_NEW_SESSION_TICKET) {
+            return result;
+        }
+    }
+    return MBEDTLS_ERR_SSL_WANT_READ;
+}
+
+/// A few packets each way, the client's sending and receiving metered; false if one did not cross
+/// whole.
+bool exchange_packets(mbedtls_ssl_context& client, mbedtls_ssl_context& server) {
+    constexpr int kEachWay = 4;
+    const auto packet = publish_packet();
+    std::array<uint8_t, 512> received;
+    bench::Meter client_work;
+    for (int i = 0; i < kEachWay; ++i) {
+        client_work.start();
+        const int sent = mbedtls_ssl_write(&client, packet.data(), packet.size());
+        client_work.stop();
+        if (sent != int(packet.size()) || read_all(server, received) != sent) return false;
+        if (mbedtls_ssl_write(&server, packet.data(), packet.size()) != int(packet.size())) {
+            return false;
+        }
+        client_work.start();
+        const int got = read_all(client, received);
+        client_work.stop();
+        if (got != int(packet.size()) || received != packet) return false;
+    }
+    bench::report("TLS 1.3: four MQTT packets of 512 bytes each way, the client's side",
+                  client_work.instructions());
+    return true;
+}
+
 }  // namespace
 
-BENCH_CASE(TlsHandshake, 8192) {
+BENCH_CASE_ON(TlsHandshake, 8192, "MqttSrv") {
     if (psa_crypto_init() != PSA_SUCCESS) return bench::fail("PSA did not start");
     mbedtls_pk_init(&device_signer);
     static Side client, server;
@@ -176,5 +234,6 @@ BENCH_CASE(TlsHandshake, 8192) {
     }
     bench::report("TLS 1.3 handshake with P-256, the client's side", client_work.instructions(),
                   160'000'000);
+    if (!exchange_packets(client.ssl, server.ssl)) bench::fail("the MQTT packets did not cross");
     mbedtls_pk_free(&device_signer);
 }

@@ -1,0 +1,329 @@
+// The device's own screens on the GUI's themed displays: each as the first frame of a new screen,
+// built, rendered and sent, and as the dearest of its steady frames. Each bench runs on a thread
+// with the GUI's stack, as the screens' code runs on the GUI's thread or under its lock.
+//
+// The apps make these screens from services that the bench image lacks, so the benches make them
+// from the same modules with the same calls and the values that a new device shows; the settings
+// menu's rows are those that the settings apps describe on a new device.
+#include <algorithm>
+
+#include "applications/main/vesk/scenes/timer_presets.h"
+#include "applications/main/vesk/widgets/pause_overlay.h"
+#include "applications/main/vesk/widgets/timer_indicator.h"
+#include "applications/main/vesk/widgets/timer_label.h"
+#include "applications/services/gui/modules/anim_player.h"
+#include "applications/services/gui/modules/dialog.h"
+#include "applications/services/gui/modules/flex_box.h"
+#include "applications/services/gui/modules/flex_layout.h"
+#include "applications/services/gui/modules/label.h"
+#include "applications/services/gui/modules/menu.h"
+#include "applications/services/gui/modules/nav_bar.h"
+#include "bench/cortex/count.h"
+#include "bench/cortex/gui_displays.h"
+#include "bench/cortex/memory_drive.h"
+
+namespace {
+
+constexpr const char* kDisplayNames[GuiDisplayIdMax] = {"front", "back"};
+
+/// "settings menu, back: first frame", for one display's half of a screen.
+const char* figure_name(const char* screen, GuiDisplayId display, const char* what) {
+    static char name[96];
+    snprintf(name, sizeof(name), "%s, %s: %s", screen, kDisplayNames[display], what);
+    return name;
+}
+
+/// Meters `build` with the frame that first shows it, and returns what it built.
+template <typename Build>
+auto first_frame(bench::GuiDisplays& gui, const char* figure, Build&& build) {
+    bench::Meter meter;
+    meter.start();
+    auto built = build();
+    gui.frame();
+    meter.stop();
+    bench::report(figure, meter.instructions());
+    return built;
+}
+
+/// The dearest of `count` frames, each with what `step` changes before it.
+template <typename Step>
+void dearest_frame(const char* figure, double at_most, int count, Step&& step) {
+    uint64_t most = 0;
+    for (int i = 0; i < count; ++i) {
+        bench::Meter meter;
+        meter.start();
+        step(i);
+        meter.stop();
+        most = std::max(most, meter.instructions());
+    }
+    bench::report(figure, most, at_most);
+}
+
+constexpr char kSettingsHeader[] = "/ext/apps_assets/settings/images/settings_back_12x12.image";
+constexpr char kLauncherHeader[] = "/ext/apps_assets/shared/images/apps_menu_back_12x12.image";
+
+/// How the settings apps and the launcher set their navigation bars.
+enum class Bar { Settings, Launcher };
+
+/// What a settings app or the launcher frames its screens in: a window on the front; on the back a
+/// column of the navigation bar over a window (settings::Shell, the launcher's windows).
+struct Frame {
+    Frame(bench::GuiDisplays& gui, GuiDisplayId display, Bar bar = Bar::Settings,
+          const char* header_text = nullptr) {
+        if (display == GuiDisplayIdFront) {
+            window = widget_alloc(gui.root(display));
+            return;
+        }
+        column = flex_layout_alloc(gui.root(display), FlexLayoutTypeColumn);
+        nav_bar = nav_bar_alloc(flex_layout_get_base(column));
+        Widget* base = nav_bar_get_base(nav_bar);
+        if (bar == Bar::Settings) {
+            nav_bar_set_header_image(nav_bar, kSettingsHeader);
+            widget_set_height(base, 16);
+            widget_set_padding(base, 1, 0, 0, 2);
+        } else {
+            nav_bar_set_header_image(nav_bar, kLauncherHeader);
+            widget_set_height(base, 14);
+            widget_set_margin(base, 1, 0, 0, 2);
+            flex_layout_set_child_widget_grow(column, base, 0);
+        }
+        if (header_text) nav_bar_set_header_text(nav_bar, header_text);
+        window = widget_alloc(flex_layout_get_base(column));
+        flex_layout_set_child_widget_grow(column, window, 1);
+    }
+
+    ~Frame() {
+        if (column) {
+            flex_layout_free(column);
+        } else {
+            widget_free(window);
+        }
+    }
+
+    Widget* window = nullptr;
+    FlexLayout* column = nullptr;
+    NavBar* nav_bar = nullptr;
+};
+
+/// A settings app's row as it describes itself on a new device.
+struct SettingsRow {
+    const char* title;
+    const char* extra;
+    const char* front_icon;
+    const char* back_icon;
+};
+
+constexpr char kAssets[] = "/ext/apps_assets/";
+constexpr SettingsRow kSettingsRows[] = {
+    {"Bluetooth", "", "ble_settings/images/ble_front_gray_8x8.image",
+     "ble_settings/images/ble_back_11x11.image"},
+    {"Wi-Fi", "", "wifi_settings/images/wifi_front_gray_8x8.image",
+     "wifi_settings/images/wifi_back_11x11.image"},
+    {"Smart home", "", "matter_settings/images/house_front_8x8.image",
+     "matter_settings/images/house_back_11x11.image"},
+    {"Account", "", "account_settings/images/account_front_gray_8x8.image",
+     "account_settings/images/account_back_11x11.image"},
+    {"Sound", "100%", "sound_settings/images/speaker_front_8x8.image",
+     "sound_settings/images/speaker_back_100_11x11.image"},
+    {"Brightness", "Auto", "brightness_settings/images/sun_front_8x8.image",
+     "brightness_settings/images/sun_back_11x11.image"},
+    {"Time", "", "time_settings/images/clock_front_8x8.image",
+     "time_settings/images/clock_back_11x11.image"},
+    {"Firmware", "", "firmware_settings/images/microchip_front_8x8.image",
+     "firmware_settings/images/microchip_back_11x11.image"},
+    {"System", "", "system_settings/images/system_settings_front_8x8.image",
+     "system_settings/images/system_settings_back_11x11.image"},
+    {"About device", "", "shared/images/info_front_8x8.image",
+     "shared/images/info_back_11x11.image"},
+};
+
+/// The settings menu's list on one display, as its main scene fills it.
+Menu* settings_menu(Widget* window, GuiDisplayId display) {
+    Menu* menu = menu_alloc(window);
+    char icon[96];
+    for (uint32_t row = 0; row < std::size(kSettingsRows); ++row) {
+        const SettingsRow& item = kSettingsRows[row];
+        snprintf(icon, sizeof(icon), "%s%s", kAssets,
+                 display == GuiDisplayIdFront ? item.front_icon : item.back_icon);
+        menu_add_item(menu, item.title, item.extra, icon, row, nullptr, nullptr);
+    }
+    menu_set_selected_item_index(menu, 0);
+    widget_set_scrollbar_enabled(menu_get_base(menu), true);
+    return menu;
+}
+
+constexpr int kRowMoves = 6;
+constexpr int kSteadyFrames = 16;
+
+}  // namespace
+
+BENCH_CASE_ON(SettingsMenu, bench::kGuiStack, bench::kGuiThread) {
+    bench::GuiDisplays gui;
+    gui.settle();
+    // The back's is the budget of the OLED's full redraw, which a row move is now.
+    constexpr double kRowMoveAtMost[GuiDisplayIdMax] = {bench::kNoBudget, 400'000};
+    for (const GuiDisplayId display : kGuiDisplays) {
+        struct Open {
+            Frame frame;
+            Menu* menu;
+        };
+        Open* open = first_frame(gui, figure_name("settings menu", display, "first frame"), [&] {
+            auto* made = new Open{{gui, display, Bar::Settings, "SETTINGS"}, nullptr};
+            made->menu = settings_menu(made->frame.window, display);
+            return made;
+        });
+        gui.settle();
+        // Each move is the key's frame and those of the scroll that it starts, the dearest counted.
+        dearest_frame(figure_name("settings menu", display, "a row move"), kRowMoveAtMost[display],
+                      kRowMoves, [&](int) { gui.press(InputKeyUp); });
+        if (menu_get_selected_item_index(open->menu) != kRowMoves) {
+            bench::fail("the settings menu did not move its rows");
+        }
+        menu_free(open->menu);
+        delete open;
+        gui.settle();
+    }
+}
+
+BENCH_CASE_ON(FocusCounting, bench::kGuiStack, bench::kGuiThread) {
+    bench::StorageRecord storage;
+    bench::GuiDisplays gui;
+    gui.settle();
+    struct Counting {
+        Frame frame;
+        TimerIndicator* indicator;
+        TimerLabel* label;
+        PauseOverlay* pause;
+    };
+    constexpr uint32_t kLeft = 19 * 60 + 54;
+    // As the timer scene builds its screen and shows a work phase of the default theme.
+    Counting* counting = first_frame(gui, "focus timer counting, front: first frame", [&] {
+        auto* made = new Counting{{gui, GuiDisplayIdFront}, {}, {}, {}};
+        Widget* window = made->frame.window;
+        made->indicator = timer_indicator_alloc(window);
+        made->label = timer_label_alloc(window);
+        made->pause = pause_overlay_alloc(window);
+        widget_set_align(timer_label_get_base(made->label), AlignTopRight);
+        timer_label_hide(made->label, false);
+        timer_indicator_set_preset(
+            made->indicator, &vesk_timer_indicator_presets[VeskTimerIndicatorTypeWork], nullptr);
+        timer_indicator_set_progress(made->indicator, 0.1f);
+        timer_label_set_preset(made->label, &vesk_timer_label_presets[VeskTimerLabelTypeWork]);
+        timer_label_show(made->label, false);
+        timer_label_set_time(made->label, kLeft);
+        return made;
+    });
+    // A second goes by in some 62 frames: each frame plays the particles on, one shows a new time.
+    dearest_frame("graphics: focus timer counting, rendered and encoded", 150'000, kSteadyFrames,
+                  [&](int frame) {
+                      if (frame == kSteadyFrames / 2) {
+                          timer_label_set_time(counting->label, kLeft - 1);
+                          timer_indicator_set_progress(counting->indicator, 0.11f);
+                      }
+                      gui.frame();
+                  });
+    const auto lit_between = [](const uint8_t* frame, size_t from_x, size_t to_x) {
+        for (size_t i = 0; i < kFrontDisplayFrameSize; ++i) {
+            const size_t x = i / 3 % kFrontDisplayWidth;
+            if (x >= from_x && x < to_x && frame[i] != 0) return true;
+        }
+        return false;
+    };
+    const uint8_t* shown =
+        lv_display_get_buf_active(lv_obj_get_display(gui.root(GuiDisplayIdFront)))->data;
+    if (!lit_between(shown, 0, 30) || !lit_between(shown, 42, kFrontDisplayWidth)) {
+        bench::fail("the counting screen lacks its indicator or its time");
+    }
+    pause_overlay_free(counting->pause);
+    timer_label_free(counting->label);
+    timer_indicator_free(counting->indicator);
+    delete counting;
+}
+
+BENCH_CASE_ON(LauncherLoading, bench::kGuiStack, bench::kGuiThread) {
+    bench::StorageRecord storage;
+    bench::GuiDisplays gui;
+    gui.settle();
+    struct Loading {
+        Frame frame;
+        FlexBox* flex;
+        AnimPlayer* spinner;
+        Label* label;
+    };
+    // As the launcher's run scene shows while a script app loads: a spinner beside its label on
+    // the front, above it on the back.
+    struct Layout {
+        FlexBoxFlow flow;
+        int32_t spacing;
+        Align align;
+        const char* spinner;
+    };
+    constexpr Layout kLayouts[GuiDisplayIdMax] = {
+        {FlexBoxFlowRow, 2, AlignLeftMid,
+         "/ext/apps_assets/shared/animations/spinner_front_8x8.anim"},
+        {FlexBoxFlowColumn, 9, AlignCenter,
+         "/ext/apps_assets/shared/animations/spinner_back_16x16.anim"},
+    };
+    for (const GuiDisplayId display : kGuiDisplays) {
+        const Layout& layout = kLayouts[display];
+        Loading* loading =
+            first_frame(gui, figure_name("launcher loading", display, "first frame"), [&] {
+                auto* made = new Loading{{gui, display, Bar::Launcher}, {}, {}, {}};
+                made->flex = flex_box_alloc(made->frame.window);
+                flex_box_set_flow(made->flex, layout.flow);
+                flex_box_set_align(made->flex, FlexBoxAlignCenter, FlexBoxAlignCenter);
+                flex_box_set_spacing(made->flex, layout.spacing);
+                widget_set_align(flex_box_get_base(made->flex), layout.align);
+                made->spinner = anim_player_alloc(flex_box_get_base(made->flex));
+                anim_player_set_source(made->spinner, layout.spinner);
+                anim_player_start(made->spinner);
+                made->label = label_alloc(flex_box_get_base(made->flex));
+                label_set_text(made->label, "Loading...");
+                return made;
+            });
+        dearest_frame(figure_name("launcher loading", display, "a frame of the spinner"),
+                      bench::kNoBudget, kSteadyFrames, [&](int) { gui.frame(); });
+        anim_player_free(loading->spinner);
+        label_free(loading->label);
+        flex_box_free(loading->flex);
+        delete loading;
+        gui.settle();
+    }
+}
+
+BENCH_CASE_ON(LauncherDialog, bench::kGuiStack, bench::kGuiThread) {
+    bench::GuiDisplays gui;
+    gui.settle();
+    constexpr Color kStartColor{0x5E, 0xC5, 0x22, 0xFF};
+    constexpr Color kSetupColor{0x16, 0x6D, 0xFF, 0xFF};
+    // The launcher's Start or Setup: a dialog on the front, a menu of the two on the back.
+    struct Choice {
+        Frame front;
+        Frame back;
+        Dialog* dialog;
+        Menu* menu;
+    };
+    Choice* choice = first_frame(gui, "launcher dialog, both: first frame", [&] {
+        auto* made =
+            new Choice{{gui, GuiDisplayIdFront}, {gui, GuiDisplayIdBack, Bar::Launcher}, {}, {}};
+        nav_bar_push_location(made->back.nav_bar, "Weather");
+        made->dialog = dialog_alloc(made->front.window);
+        dialog_set_icon(made->dialog, "/ext/apps_assets/shared/images/info_front_8x8.image");
+        dialog_set_text(made->dialog, "Weather");
+        dialog_set_options(made->dialog, "Start", "Setup");
+        dialog_set_option_colors(made->dialog, kStartColor, kSetupColor);
+        made->menu = menu_alloc(made->back.window);
+        menu_add_item(made->menu, "Start", nullptr,
+                      "/ext/apps_assets/shared/images/start_11x11.image", 0, nullptr, nullptr);
+        menu_add_item(made->menu, "Setup", nullptr,
+                      "/ext/apps_assets/shared/images/setup_11x11.image", 1, nullptr, nullptr);
+        return made;
+    });
+    gui.settle();
+    // Up and Down in turn: the dialog's focus and the menu's row move together.
+    dearest_frame("launcher dialog, both: an option move", bench::kNoBudget, kRowMoves,
+                  [&](int move) { gui.press(move % 2 ? InputKeyDown : InputKeyUp); });
+    dialog_free(choice->dialog);
+    menu_free(choice->menu);
+    delete choice;
+}

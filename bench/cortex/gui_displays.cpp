@@ -1,0 +1,67 @@
+#include "bench/cortex/gui_displays.h"
+
+#include <algorithm>
+
+#include "bench/cortex/screen.h"
+
+namespace bench {
+
+namespace {
+
+front_display::Frame front_frame;
+front_display::WireFrame wire;
+back_display::PackedFrame packed;
+
+}  // namespace
+
+GuiDisplays::GuiDisplays() {
+    start_graphics();
+    // The service's brightness at its start, which changes only what the encoder multiplies by.
+    encoder_.set_brightness(100);
+    displays_[GuiDisplayIdFront].emplace(GuiDisplayIdFront,
+                                         daxo::bind<&GuiDisplays::send_front>(this));
+    displays_[GuiDisplayIdBack].emplace(GuiDisplayIdBack,
+                                        daxo::bind<&GuiDisplays::send_back>(this));
+    for (size_t layer = 0; layer < GuiLayerIdMax; ++layer) {
+        for (const GuiDisplayId id : kGuiDisplays) {
+            layers_[layer].roots[id] = displays_[id]->make_root(GuiLayerId(layer));
+        }
+    }
+}
+
+void GuiDisplays::frame() {
+    advance_graphics_clock(LV_DEF_REFR_PERIOD);
+    lv_timer_periodic_handler();
+}
+
+void GuiDisplays::press(InputKey key) {
+    constexpr uint32_t kFirstPress = 1;
+    for (const InputType type : {InputTypePress, InputTypeShort, InputTypeRelease}) {
+        const InputEvent event{
+            .key = key, .type = type, .sequence_source = 0, .sequence_number = kFirstPress};
+        for (GuiLayer& layer : layers_) {
+            if (layer.offer(event)) break;
+        }
+    }
+    frame();
+}
+
+void GuiDisplays::settle(int at_most) {
+    for (int i = 0; i < at_most; ++i) {
+        frame();
+        if (!sent(GuiDisplayIdFront) && !sent(GuiDisplayIdBack)) return;
+    }
+}
+
+void GuiDisplays::send_front(const uint8_t* frame) {
+    std::copy_n(frame, front_frame.size(), front_frame.begin());
+    encoder_.encode(front_frame, wire);
+    sent_[GuiDisplayIdFront] = true;
+}
+
+void GuiDisplays::send_back(const uint8_t* frame) {
+    back_display::pack(frame, packed);
+    sent_[GuiDisplayIdBack] = true;
+}
+
+}  // namespace bench

@@ -1,0 +1,57 @@
+/// The GUI's two displays as its service makes them, for the benches of the device's own screens:
+/// the same display class with the themes that the device sets, the layers' roots, keys handed to
+/// the layers as the GUI hands them on, and the library's timers run on the GUI's tick. Each whole
+/// frame is taken as the drivers take it: encoded for the matrix, packed for the OLED.
+///
+/// What the device shows beside that and the benches leave out: what other services put on the
+/// layers (the status bar, the overlays), and the drivers' transfers, which the DMA does.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "applications/services/back_display/pack.h"
+#include "applications/services/front_display/encoder.h"
+#include "applications/services/gui/display.h"
+#include "applications/services/gui/layer.h"
+#include "applications/services/input/input.h"
+
+namespace bench {
+
+/// The GUI service's thread and its stack, which the screens' benches run with.
+inline constexpr char kGuiThread[] = "Gui";
+inline constexpr uint32_t kGuiStack = 8192;
+
+class GuiDisplays : daxo::Pinned {
+public:
+    GuiDisplays();
+
+    Widget* root(GuiDisplayId id, GuiLayerId layer = GuiLayerIdMain) {
+        return widget_cast<Widget>(layers_[layer].roots[id]);
+    }
+
+    /// One refresh period of the GUI: the clock moves on, the library's timers run, and each
+    /// display with something new is rendered and sent.
+    void frame();
+
+    /// A short press of `key`, offered to the layers' widgets and listeners, then the frame that
+    /// shows it.
+    void press(InputKey key);
+
+    /// Frames until no display has anything left to draw, at most `at_most` of them.
+    void settle(int at_most = 64);
+
+    /// Whether the display has sent a frame since this was last asked.
+    bool sent(GuiDisplayId id) { return std::exchange(sent_[id], false); }
+
+private:
+    void send_front(const uint8_t* frame);
+    void send_back(const uint8_t* frame);
+
+    front_display::Encoder encoder_;
+    std::array<bool, GuiDisplayIdMax> sent_{};
+    std::optional<GuiDisplay> displays_[GuiDisplayIdMax];
+    GuiLayer layers_[GuiLayerIdMax];
+};
+
+}  // namespace bench
