@@ -100,7 +100,9 @@ void Core::run_until(Time limit) {
         if (clock_.now() < limit_) fiber_switch(resume_);
         return;
     }
+    const Time before = clock_.now();
     while (clock_.now() < limit_) clock_.advance_to(std::min(clock_.next_event(), limit_));
+    asleep_ += clock_.now() - before;  // not running counts as asleep
 }
 
 void Core::leave_firmware() {
@@ -161,7 +163,9 @@ void Core::wait_for_interrupt() {
         if (clock_.now() >= limit_) {
             leave_firmware();
         } else {
+            const Time before = clock_.now();
             clock_.advance_to(std::min(clock_.next_event(), limit_));
+            asleep_ += clock_.now() - before;
         }
     }
     state_ = State::Running;

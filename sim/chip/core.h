@@ -38,6 +38,9 @@ public:
 
     State state() const { return state_; }
 
+    /// The device time that the core has spent outside WFI since the simulator started.
+    Time awake() const { return clock_.now() - asleep_; }
+
     // The other side of machine.h.
     uint32_t read(uint32_t address, unsigned width);
     void write(uint32_t address, uint32_t value, unsigned width);
@@ -77,6 +80,7 @@ private:
     Time limit_{};
     Fiber* resume_ = nullptr;
     Time access_cost_;
+    Time asleep_{};
 
     std::array<Reading, 4> recent_readings_{};
     unsigned readings_ = 0;

@@ -520,7 +520,8 @@ def test_of_257_apps_the_list_holds_the_first_256(apps):
     last = listed(apps)[255]
     open_apps_menu(apps)
     apps.press("ok")
-    apps.advance(500)
+    # Each app's files are looked up in a folder of 257: the list takes the chip some 2 s to fill.
+    apps.advance(4000)
     apps.turn(300)
     apps.advance(500)
     apps.press("ok")
@@ -625,6 +626,7 @@ def test_long_names_and_deep_groups_show_whole(apps):
         install(apps, pack(APPS / app))
     open_apps_menu(apps)
     apps.press("ok")
+    apps.advance(600)  # the list is read from the card
 
     def go(*steps):
         for step in steps:

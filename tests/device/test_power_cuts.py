@@ -135,12 +135,21 @@ def save(device, saved: Saved, n: int) -> None:
 
 
 def settle(device) -> None:
-    """Until the card has written all that it was given."""
-    while True:
-        written = device.board["card_blocks_written"]
+    """Until the card has written all that it was given and the processor is back at its steady
+    load: a boot computes for a while between its writes."""
+    load = None
+    for _ in range(100):
+        before = device.board
         device.advance(300)
-        if device.board["card_blocks_written"] == written:
+        after = device.board
+        awake = after["awake_ms"] - before["awake_ms"]
+        if after["card_blocks_written"] != before["card_blocks_written"]:
+            load = None
+        elif load is not None and abs(awake - load) <= 10:
             return
+        else:
+            load = awake
+    raise AssertionError("the card or the processor never came to rest")
 
 
 def cut_at_block(device, block: int, request) -> bool:

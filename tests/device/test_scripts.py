@@ -97,9 +97,11 @@ def test_a_file_imports_from_its_folder_and_beyond(shell):
 @pytest.mark.parametrize("delay, waits", [("0", 10), ("-5", 10), ("'20'", 10), ("15.9", 15)])
 def test_timeouts_wait_at_least_ten_ms_of_the_devices_clock(device, shell, delay, waits):
     # Each of two timers armed together logs an unknown id as it fires, and the log line carries
-    # the device's tick; the second one waits 30 ms.
+    # the device's tick; the second one waits 30 ms. They are armed once the script's start has
+    # been done with, which keeps the processor busy for a few ms.
     script = f"setTimeout(() => clearTimeout(1001), {delay});"
-    shell.write_file("/ext/delay.js", (script + "setTimeout(() => clearTimeout(1002), 30);").encode())
+    script += "setTimeout(() => clearTimeout(1002), 30);"
+    shell.write_file("/ext/delay.js", f"setTimeout(() => {{ {script} }}, 100);".encode())
     assert shell.run("js /ext/delay.js") == ""
     found = re.findall(r"(\d+) \[E\]\[JsInterval\] Interval with ID (\d+) is not", device.console)
     ticks = {int(id): int(tick) for tick, id in found}
@@ -109,9 +111,9 @@ def test_timeouts_wait_at_least_ten_ms_of_the_devices_clock(device, shell, delay
 def test_the_listener_gets_the_panels_keys_but_no_long_press(device, shell):
     shell.write_file(
         "/ext/listen.js",
-        b"console.log('listening');"
         b"const off = listen('input', (e) => { console.log(JSON.stringify(e));"
-        b"  if (e.key == 'start' && e.action == 'release') off(); });",
+        b"  if (e.key == 'start' && e.action == 'release') off(); });"
+        b"console.log('listening');",
     )
     shell.start("js /ext/listen.js")
     assert shell.text_until(b"\r\n") == "listening"

@@ -68,6 +68,7 @@ def test_sessions_end_with_their_connection_mid_command(device, shell, reset):
 
 
 def test_a_script_that_never_ends_ends_with_its_session(device, shell):
+    device.skip_greeting()  # the start's threads come and go
     threads, _ = threads_and_free_heap(shell)
     with Shell(device) as client:
         client.start("js")

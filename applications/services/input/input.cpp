@@ -1,6 +1,7 @@
 #include "applications/services/input/input.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -38,6 +39,11 @@ constexpr uint32_t toggle_bits(unsigned key) {
     return press_bit(key) | release_bit(key);
 }
 
+/// Some key was toggled: its count says how often. Bits alone would merge two turns of the encoder
+/// that come while the loop is busy into one.
+constexpr uint32_t kTogglesBit = release_bit(InputKeyMAX);
+static_assert(InputKeyMAX * 2 < 32);
+
 /// None for a record that means nothing.
 uint32_t bits_of(const InputCommonEvent& record) {
     switch (record.device) {
@@ -50,8 +56,6 @@ uint32_t bits_of(const InputCommonEvent& record) {
     case InputDeviceSwitch:
         if (record.switch_position >= InputSwitchPositionMAX) return 0;
         return toggle_bits(unsigned{InputKeyVesk} + record.switch_position);
-    case InputDeviceEncoder:
-        return toggle_bits(record.encoder_delta > 0 ? InputKeyUp : InputKeyDown);
     default: return 0;
     }
 }
@@ -114,6 +118,13 @@ struct Input {
     }
 
     void signal(uint32_t bits) { daxo_event_loop_set_custom_event(loop_, bits); }
+
+    /// A press and a release, each counted. Any thread.
+    void toggle(InputKey key) {
+        toggles_[key].fetch_add(1, std::memory_order_relaxed);
+        signal(kTogglesBit);
+    }
+
     DaxoState* switch_position() const { return switch_position_.handle(); }
 
 private:
@@ -122,6 +133,9 @@ private:
         InputCommonEvent record;
         if (size != sizeof(record)) return;
         memcpy(&record, data, sizeof(record));
+        if (record.device == InputDeviceEncoder) {
+            return toggle(record.encoder_delta > 0 ? InputKeyUp : InputKeyDown);
+        }
         if (const uint32_t bits = bits_of(record)) signal(bits);
     }
 
@@ -134,6 +148,13 @@ private:
                 keys_[key]->press(++presses_);
             }
             if (bits & release_bit(key)) keys_[key]->release();
+        }
+        if (!(bits & kTogglesBit)) return;
+        for (uint8_t key = 0; key < InputKeyMAX; ++key) {
+            for (uint32_t count = toggles_[key].exchange(0); count > 0; --count) {
+                keys_[key]->press(++presses_);
+                keys_[key]->release();
+            }
         }
     }
 
@@ -148,6 +169,7 @@ private:
     daxo::State<InputSwitchPosition> switch_position_;
     daxo::LoopTimer switch_timer_{loop_, daxo::bind<&Input::on_switch_timeout>(this)};
     std::array<std::optional<Key>, InputKeyMAX> keys_;
+    std::array<std::atomic<uint32_t>, InputKeyMAX> toggles_{};
     uint32_t presses_ = 0;
 };
 
@@ -163,7 +185,7 @@ void input_key_release(Input* input, InputKey key) {
 
 void input_key_toggle(Input* input, InputKey key) {
     daxo_check(input && key < InputKeyMAX);
-    input->signal(toggle_bits(key));
+    input->toggle(key);
 }
 
 DaxoState* input_get_switch_pos(Input* input) {

@@ -266,7 +266,7 @@ private:
     static constexpr size_t kDotCount = 3;
 
     lv_obj_t* obj_;
-    const char* text_ = "";
+    const char* text_ = &blank_;
     std::unique_ptr<char[]> owned_;
     size_t dots_at_ = 0;
     char saved_[kDotCount + 1] = {};
@@ -279,6 +279,9 @@ private:
     std::optional<Axis> scroll_axis_;
     lv_label_long_mode_t mode_ : 8 = LV_LABEL_LONG_MODE_WRAP;
     bool recolor_ = false;
+    // A fresh label's text is its own, writable like the copy that the real library starts with,
+    // since dots are written into the text.
+    char blank_ = '\0';
 };
 
 }  // namespace gfx

@@ -13,6 +13,7 @@ const Controls controls{[](Panel& panel, Device& device) {
     panel.property("resets", [&] { return machine.resets(); });
     panel.property("powered", [&] { return machine.powered(); });
     panel.property("halted", [&] { return machine.core.state() == Core::State::Halted; });
+    panel.property("awake_ms", [&] { return machine.core.awake() / 1ms; });
     panel.property(
         "paused", [&] { return device.runner.pace() == Runner::Pace::Paused; },
         [&](const Json::Value& paused) {

@@ -249,6 +249,8 @@ TEST_F(CanvasTest, RefusesWhatTheHeapCannotHoldAndGivesItAllBack) {
         canvas_delete_elements(canvas, nullptr, nullptr);
         daxo_delay_ms(100);
     };
+    // The power service's use of the heap changes as USB PD comes up, some 1.3 s after the start.
+    ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
     const CanvasRawImage image{std::vector<uint8_t>(25'600), 160, 80, ImageColorFormatLA88};
     fill_with(image);
     memmgr_heap_span_begin();

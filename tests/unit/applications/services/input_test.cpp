@@ -85,6 +85,8 @@ TEST_F(InputService, DumpShowsAShortPressAndAHold) {
 TEST_F(InputService, AClientThatDoesNotReadHoldsNothingUp) {
     start();
     test::Terminal terminal;
+    // Parsing the CA bundle at the start keeps the processor busy for some 100 ms.
+    ASSERT_TRUE(test::wait_for_console("Load CA bundle OK"));
     terminal.type("input dump\r");
     // More lines than the terminal's pipe holds.
     for (size_t presses = 1; presses <= 400; ++presses) {
@@ -115,6 +117,25 @@ TEST_F(InputService, RecordsBecomeKeysOrAreDropped) {
         controls.send(record);
         EXPECT_EQ(take(), expected) << testing::PrintToString(record);
     }
+}
+
+TEST_F(InputService, TogglesThatComeWhileTheLoopIsBusyAreEachAKey) {
+    start();
+    const std::vector<std::string> up = {"UpPress", "UpShort", "UpRelease"};
+    const std::vector<std::string> ok = {"OkPress", "OkShort", "OkRelease"};
+    const sim::Record turn_up = {2, 0, 5, 0};
+    controls.send(turn_up);
+    controls.send(turn_up);
+    EXPECT_EQ(take(), (std::vector<std::string>{up[0], up[1], up[2], up[0], up[1], up[2]}));
+    // Nothing lets the loop run between the two.
+    test::Thread(
+        [&] {
+            input_key_toggle(input, InputKeyOk);
+            input_key_toggle(input, InputKeyOk);
+        },
+        DaxoThreadPriorityHigh)
+        .join();
+    EXPECT_EQ(take(), (std::vector<std::string>{ok[0], ok[1], ok[2], ok[0], ok[1], ok[2]}));
 }
 
 TEST_F(InputService, SwitchPositionIsKnownBeforeItsKeyAndOutlastsTheTimeout) {

@@ -121,6 +121,8 @@ TEST(Matter, ReportsWhatWentWrongWithAnAnswer) {
         {{.bytes = {{2, 0}}}, MatterStatusUnprovisioned},
     };
     MatterCommissioningInfo info{};
+    // The start-up's work, the power service's last, would hold the service off: it takes time now.
+    ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
     for (const auto& [fault, status] : cases) {
         radio().fault = fault;
         const uint32_t begun = daxo_get_tick();

@@ -246,6 +246,8 @@ TEST(BasicViews, FreeingTheParentGivesEverythingBack) {
         screen.run(200ms);
         return memmgr_get_free_heap();
     };
+    // The power service's use of the heap changes as USB PD comes up, some 1.3 s after the start.
+    ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
     const size_t with_warm_caches = show_and_free();
     EXPECT_EQ(show_and_free(), with_warm_caches);
 }

@@ -281,18 +281,23 @@ TEST_F(JsFetch, AnUnreadBodyHoldsItsSenderAndASlowReaderGetsItAll) {
     script->console.clear();
 
     // Read late and slowly, the body comes whole and in order: it waits for the reader.
-    EXPECT_EQ(
-        run(measured, "const reader = (await fetch(url)).body.getReader();"
-                      "await new Promise((go) => setTimeout(go, 3000));"
-                      "const line = '0123456789abcde\\n';"
-                      "let length = 0, wrong = 0, chunks = 0;"
-                      "for (;;) {"
-                      "  const {value, done} = await reader.read(); if (done) break;"
-                      "  for (const byte of value) wrong += byte != line.charCodeAt(length++ % 16);"
-                      "  if (++chunks % 4 == 0) await new Promise((go) => setTimeout(go, 50));"
-                      "}"
-                      "console.log(length, wrong);"),
-        "1048576 0\n");
+    EXPECT_EQ(run(measured,
+                  "const reader = (await fetch(url)).body.getReader();"
+                  "await new Promise((go) => setTimeout(go, 3000));"
+                  "const lines = '0123456789abcde\\n'.repeat(17);"
+                  "let length = 0, wrong = 0, chunks = 0;"
+                  "for (;;) {"
+                  "  const {value, done} = await reader.read(); if (done) break;"
+                  // Byte by byte, the interpreter would keep the chip busy for some 14 s.
+                  "  for (let at = 0; at < value.length; at += 256) {"
+                  "    const piece = String.fromCharCode.apply(null, value.subarray(at, at + 256));"
+                  "    wrong += piece != lines.substr((length + at) % 16, piece.length);"
+                  "  }"
+                  "  length += value.length;"
+                  "  if (++chunks % 4 == 0) await new Promise((go) => setTimeout(go, 50));"
+                  "}"
+                  "console.log(length, wrong);"),
+              "1048576 0\n");
     EXPECT_EQ(script->finished, JsRunnerErrorNone);
 }
 
