@@ -17,8 +17,8 @@ uint32_t lv_timer_handler();
 /// Calls lv_timer_handler() if a timer may be due. Cheap otherwise.
 void lv_timer_periodic_handler();
 
-/// The timer runs, and repeats without end. A run that is late by less than a period does not
-/// delay the following ones.
+/// The timer runs, and repeats without end: at most once a call of lv_timer_handler(), each period
+/// counted from the last run, so that a late run delays the following ones.
 lv_timer_t* lv_timer_create(lv_timer_cb_t callback, uint32_t period, void* user_data);
 void lv_timer_delete(lv_timer_t* timer);
 void lv_timer_pause(lv_timer_t* timer);
