@@ -1,5 +1,6 @@
-// The graphics library's threads, mutexes and signals, on the runtime.
+#include "lib/lvgl_addons/os.h"
 
+#include <array>
 #include <utility>
 
 #include "lib/daxo/daxo.h"
@@ -14,6 +15,10 @@ constexpr DaxoThreadPriority kPriorities[] = {
 static_assert(std::size(kPriorities) == LV_THREAD_PRIO_HIGHEST + 1);
 
 constexpr uint32_t kSyncFlag = 1 << 0;
+
+/// The library starts one thread, which it never ends.
+constinit std::array<DaxoThreadId, 2> started{};
+constinit size_t started_count = 0;
 
 int32_t run_thread(void* context) {
     const auto* thread = static_cast<lv_thread_t*>(context);
@@ -39,7 +44,13 @@ lv_result_t lv_thread_init(lv_thread_t* thread, const char* name, lv_thread_prio
     *thread = {handle, callback, user_data};
     daxo_thread_set_priority(handle, kPriorities[prio]);
     daxo_thread_start(handle);
+    daxo_check(started_count < started.size());
+    started[started_count++] = daxo_thread_get_id(handle);
     return LV_RESULT_OK;
+}
+
+std::span<const DaxoThreadId> lv_port_threads() {
+    return std::span(started).first(started_count);
 }
 
 lv_result_t lv_thread_delete(lv_thread_t*) {

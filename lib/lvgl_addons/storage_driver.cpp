@@ -5,6 +5,7 @@
 #include "applications/services/storage/storage.h"
 #include "lib/daxo/core/record.h"
 #include "lib/graphics/lvgl.h"
+#include "lib/lvgl_addons/os.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ constinit lv_fs_drv_t lv_storage_fs_driver{
 }  // namespace
 
 void lv_storage_driver_init() {
-    lv_storage_fs_driver.user_data = daxo_record_open(RECORD_STORAGE);
+    auto* storage = static_cast<Storage*>(daxo_record_open(RECORD_STORAGE));
+    // The render thread opens image files while the GUI thread keeps asking it for the frame.
+    for (const DaxoThreadId thread : lv_port_threads()) storage_serve_above(storage, thread);
+    lv_storage_fs_driver.user_data = storage;
     lv_fs_drv_register(&lv_storage_fs_driver);
 }

@@ -11,7 +11,8 @@ void outline_children(const lv_obj_t* parent, const lv_obj_t* overlay, lv_layer_
                       const lv_draw_rect_dsc_t& outline) {
     for (int32_t i = 0; const lv_obj_t* child = lv_obj_get_child(parent, i); ++i) {
         if (child == overlay || lv_obj_has_flag(child, LV_OBJ_FLAG_HIDDEN)) continue;
-        lv_draw_rect(layer, &outline, &child->coords);
+        const lv_area_t area = coords_of(child);
+        lv_draw_rect(layer, &outline, &area);
         outline_children(child, overlay, layer, outline);
     }
 }

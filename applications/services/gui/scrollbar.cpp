@@ -26,12 +26,13 @@ void show_then_fade(lv_obj_t* obj) {
 }
 
 lv_area_t track_area(const lv_obj_t* obj) {
-    const int32_t right = obj->coords.x2 - lv_obj_get_style_pad_right(obj, LV_PART_SCROLLBAR);
+    const lv_area_t coords = coords_of(obj);
+    const int32_t right = coords.x2 - lv_obj_get_style_pad_right(obj, LV_PART_SCROLLBAR);
     return {
         .x1 = right - lv_obj_get_style_width(obj, LV_PART_SCROLLBAR) + 1,
-        .y1 = obj->coords.y1 + lv_obj_get_style_pad_top(obj, LV_PART_SCROLLBAR),
+        .y1 = coords.y1 + lv_obj_get_style_pad_top(obj, LV_PART_SCROLLBAR),
         .x2 = right,
-        .y2 = obj->coords.y2 - lv_obj_get_style_pad_bottom(obj, LV_PART_SCROLLBAR),
+        .y2 = coords.y2 - lv_obj_get_style_pad_bottom(obj, LV_PART_SCROLLBAR),
     };
 }
 
@@ -45,7 +46,7 @@ void draw_track(const lv_obj_t* obj, lv_layer_t* layer, const lv_area_t& track) 
 }
 
 bool draw_class_thumb(lv_obj_t* obj, lv_layer_t* layer, const lv_area_t& track) {
-    for (const lv_obj_class_t* level = obj->class_p; level; level = level->base_class) {
+    for (const lv_obj_class_t* level = lv_obj_get_class(obj); level; level = level->base_class) {
         const WidgetClassData* data = widget_class_data(level);
         if (data && data->draw_scrollbar_thumb) {
             return data->draw_scrollbar_thumb(obj, layer, &track);

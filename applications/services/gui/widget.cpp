@@ -68,14 +68,14 @@ bool widget_input(Widget* widget, const InputEvent* event) {
     daxo_check(event);
     if (!widget_is_visible(widget)) return false;
 
-    const WidgetClassData* data = widget_class_data(widget->class_p);
+    const WidgetClassData* data = widget_class_data(lv_obj_get_class(widget));
     if (data && data->input_callback && data->input_callback(widget, event)) return true;
     if (widget_input_children(widget, event)) return true;
     return widget->is_scrollbar_enabled && scrollbar_handle_input(widget, *event);
 }
 
 void widget_style(const lv_obj_class_t* class_p, Widget* widget) {
-    widget_detail::style_from(class_p ? class_p->base_class : widget->class_p, widget);
+    widget_detail::style_from(class_p ? class_p->base_class : lv_obj_get_class(widget), widget);
 }
 
 void widget_detail::style_from(const lv_obj_class_t* level, Widget* widget) {

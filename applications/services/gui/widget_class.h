@@ -135,6 +135,13 @@ OwnedTimer make_timer(T* owner, daxo::Milliseconds period) {
     return OwnedTimer{lv_timer_create(call, period.count(), owner)};
 }
 
+/// Where the object lies on the screen, as of the last layout pass.
+inline lv_area_t coords_of(const lv_obj_t* obj) {
+    lv_area_t area;
+    lv_obj_get_coords(obj, &area);
+    return area;
+}
+
 /// 0xRRGGBB, for constants: the library's lv_color_hex() is no constant expression.
 constexpr lv_color_t rgb_color(uint32_t rgb) {
     return {.blue = uint8_t(rgb), .green = uint8_t(rgb >> 8), .red = uint8_t(rgb >> 16)};
@@ -161,7 +168,7 @@ void style_from(const lv_obj_class_t* level, Widget* widget);
 
 template <typename T>
 void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
-    if (!is_last_constructor(own, obj->class_p)) return;
+    if (!is_last_constructor(own, lv_obj_get_class(obj))) return;
     send_off(*widget_cast<typename T::LibraryInstance>(obj));
     new (obj) T();
     lv_obj_add_flag(obj, kConstructed);

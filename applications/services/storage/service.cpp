@@ -1,5 +1,8 @@
 #include "applications/services/storage/service.h"
 
+#include <algorithm>
+#include <span>
+
 using storage::ClientPath;
 using storage::Volumes;
 
@@ -10,6 +13,50 @@ void Storage::run() {
     }
     // Later requests stay unanswered, so nothing is half written when the power goes.
     for (;;) daxo_delay_tick(DaxoWaitForever);
+}
+
+namespace {
+
+// Above the caller, so that each step of the answer runs as soon as it can: the caller's equals,
+// which the GUI thread is to the render thread, would leave it a tick at a time.
+DaxoThreadPriority lifted_priority(DaxoThreadPriority caller) {
+    return std::min(DaxoThreadPriority(caller + 1), DaxoThreadPriorityHighest);
+}
+
+}  // namespace
+
+Storage::Lift::Lift(Storage& storage)
+    : storage_(storage),
+      priority_(storage.serves_above(daxo_thread_get_current_id())
+                    ? daxo_thread_get_current_priority()
+                    : kOwnPriority) {
+    if (priority_ <= kOwnPriority) return;
+    const daxo::CriticalSection critical;
+    ++storage_.lifts_;
+    if (priority_ > storage_.lifted_to_) {
+        storage_.lifted_to_ = priority_;
+        daxo_thread_set_running_priority(storage_.thread_, lifted_priority(priority_));
+    }
+}
+
+Storage::Lift::~Lift() {
+    if (priority_ <= kOwnPriority) return;
+    const daxo::CriticalSection critical;
+    if (--storage_.lifts_ > 0) return;
+    storage_.lifted_to_ = kOwnPriority;
+    daxo_thread_set_running_priority(storage_.thread_, kOwnPriority);
+}
+
+void Storage::serve_above(DaxoThreadId thread) {
+    const daxo::CriticalSection critical;
+    daxo_check(lifted_count_ < lifted_threads_.size());
+    lifted_threads_[lifted_count_] = thread;
+    lifted_count_ = lifted_count_ + 1;
+}
+
+bool Storage::serves_above(DaxoThreadId thread) const {
+    const auto served = std::span(lifted_threads_).first(lifted_count_);
+    return std::ranges::find(served, thread) != served.end();
 }
 
 void Storage::shut_down() {
@@ -31,6 +78,11 @@ int32_t storage_srv(void*) {
     auto* storage = new Storage;
     daxo_record_create(RECORD_STORAGE, storage);
     storage->run();
+}
+
+void storage_serve_above(Storage* storage, DaxoThreadId thread) {
+    daxo_check(storage && thread);
+    storage->serve_above(thread);
 }
 
 ClientPath storage::of_caller(const char* path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 
 #include "applications/services/power/power.h"
@@ -15,18 +16,45 @@ struct Storage {
     /// Runs `function(volumes)` on the storage thread, waits for it and returns its result.
     template <typename Function>
     auto ask(Function&& function) {
+        const Lift lift(*this);
         return requests_.call([&] { return function(volumes_); });
     }
 
     DaxoPubSub* events() const { return volumes_.events(); }
 
+    void serve_above(DaxoThreadId thread);
+
     void shut_down();
 
 private:
     static constexpr uint32_t kQueueLength = 8;
+    static constexpr DaxoThreadPriority kOwnPriority = DaxoThreadPriorityNormal;
+
+    bool serves_above(DaxoThreadId thread) const;
+
+    /// While a thread that it serves above waits for an answer, the storage thread runs above that
+    /// thread's priority. The graphics' render thread reads its image files here while the GUI
+    /// thread, of the same priority, asks it again and again without ever blocking: a storage
+    /// thread below them would never run then.
+    class Lift {
+    public:
+        explicit Lift(Storage& storage);
+        ~Lift();
+        Lift(const Lift&) = delete;
+        Lift& operator=(const Lift&) = delete;
+
+    private:
+        Storage& storage_;
+        const DaxoThreadPriority priority_;
+    };
 
     void on_power(const PowerEvent& event);
 
+    const DaxoThreadId thread_ = daxo_thread_get_current_id();
+    std::array<DaxoThreadId, 2> lifted_threads_{};
+    std::atomic<size_t> lifted_count_ = 0;
+    uint32_t lifts_ = 0;  ///< Callers above kOwnPriority that wait for an answer.
+    DaxoThreadPriority lifted_to_ = kOwnPriority;
     daxo::Requests requests_{kQueueLength};
     storage::Volumes volumes_;
     std::atomic<bool> shutdown_requested_ = false;

@@ -89,6 +89,11 @@ struct StorageEvent {
 /// Carries `StorageEvent`. Subscribers run on the storage thread and may only signal.
 DaxoPubSub* storage_get_pubsub(Storage* storage);
 
+/// From now on the storage thread answers `thread` above that thread's priority, while the thread
+/// waits: for one that a thread of its own priority may keep asking without ever blocking, as the
+/// GUI thread does with the graphics library's render thread. For a handful of threads.
+void storage_serve_above(Storage* storage, DaxoThreadId thread);
+
 // Handles
 
 File* storage_file_alloc(Storage* storage);

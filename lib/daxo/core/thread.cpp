@@ -275,6 +275,11 @@ void daxo_thread_set_current_priority(DaxoThreadPriority priority) {
     vTaskPrioritySet(nullptr, priority);
 }
 
+void daxo_thread_set_running_priority(DaxoThreadId thread_id, DaxoThreadPriority priority) {
+    daxo_check(thread_id && priority <= DaxoThreadPriorityIsr);
+    vTaskPrioritySet(static_cast<TaskHandle_t>(thread_id), priority);
+}
+
 DaxoThreadPriority daxo_thread_get_current_priority() {
     return static_cast<DaxoThreadPriority>(uxTaskPriorityGet(nullptr));
 }

@@ -92,6 +92,9 @@ DaxoThreadId daxo_thread_get_current_id();
 
 void daxo_thread_set_current_priority(DaxoThreadPriority priority);
 DaxoThreadPriority daxo_thread_get_current_priority();
+/// Of a thread that has started: for a server that answers a thread of higher priority than its
+/// own. A thread of higher priority than the caller runs before this returns.
+void daxo_thread_set_running_priority(DaxoThreadId thread_id, DaxoThreadPriority priority);
 void daxo_thread_yield();
 void daxo_thread_suspend(DaxoThreadId thread_id);
 

@@ -17,8 +17,8 @@ uint32_t lv_timer_handler();
 /// Calls lv_timer_handler() if a timer may be due. Cheap otherwise.
 void lv_timer_periodic_handler();
 
-/// The timer runs, and repeats without end. A run that is late by less than a period does not
-/// delay the following ones.
+/// The timer runs, and repeats without end: at most once a call of lv_timer_handler(), each period
+/// counted from the last run, so that a late run delays the following ones.
 lv_timer_t* lv_timer_create(lv_timer_cb_t callback, uint32_t period, void* user_data);
 void lv_timer_delete(lv_timer_t* timer);
 void lv_timer_pause(lv_timer_t* timer);
@@ -101,36 +101,20 @@ int32_t lv_cubic_bezier(int32_t x, int32_t x1, int32_t y1, int32_t x2, int32_t y
 /// Maps `x` from one range to another, clamped to it.
 int32_t lv_map(int32_t x, int32_t min_in, int32_t max_in, int32_t min_out, int32_t max_out);
 
-// clang-format off
-inline void lv_anim_set_var(lv_anim_t* a, void* var) { a->var = var; }
-inline void lv_anim_set_user_data(lv_anim_t* a, void* data) { a->user_data = data; }
-inline void* lv_anim_get_user_data(const lv_anim_t* a) { return a->user_data; }
-inline void lv_anim_set_exec_cb(lv_anim_t* a, lv_anim_exec_xcb_t cb) { a->exec_cb = cb; }
-inline void lv_anim_set_path_cb(lv_anim_t* a, lv_anim_path_cb_t cb) { a->path_cb = cb; }
-inline void lv_anim_set_start_cb(lv_anim_t* a, lv_anim_start_cb_t cb) { a->start_cb = cb; }
-inline void lv_anim_set_duration(lv_anim_t* a, uint32_t ms) { a->duration = int32_t(ms); }
-inline void lv_anim_set_delay(lv_anim_t* a, uint32_t ms) { a->act_time = int32_t(0 - ms); }
-inline void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t ms) { a->reverse_duration = ms; }
-inline void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t ms) { a->reverse_delay = ms; }
-inline void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t count) { a->repeat_cnt = count; }
-inline void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t ms) { a->repeat_delay = ms; }
-inline void lv_anim_set_early_apply(lv_anim_t* a, bool enable) { a->early_apply = enable; }
-// clang-format on
-
-inline void lv_anim_set_custom_exec_cb(lv_anim_t* a, lv_anim_custom_exec_cb_t cb) {
-    a->custom_exec_cb = cb;
-}
-
-inline void lv_anim_set_completed_cb(lv_anim_t* a, lv_anim_completed_cb_t cb) {
-    a->completed_cb = cb;
-}
-
-inline void lv_anim_set_values(lv_anim_t* a, int32_t start, int32_t end) {
-    a->start_value = start;
-    a->end_value = end;
-}
-
-inline void lv_anim_set_bezier3_param(lv_anim_t* a, int16_t x1, int16_t y1, int16_t x2,
-                                      int16_t y2) {
-    a->parameter.bezier3 = {x1, y1, x2, y2};
-}
+void lv_anim_set_var(lv_anim_t* a, void* var);
+void lv_anim_set_user_data(lv_anim_t* a, void* data);
+void* lv_anim_get_user_data(const lv_anim_t* a);
+void lv_anim_set_exec_cb(lv_anim_t* a, lv_anim_exec_xcb_t cb);
+void lv_anim_set_path_cb(lv_anim_t* a, lv_anim_path_cb_t cb);
+void lv_anim_set_start_cb(lv_anim_t* a, lv_anim_start_cb_t cb);
+void lv_anim_set_duration(lv_anim_t* a, uint32_t ms);
+void lv_anim_set_delay(lv_anim_t* a, uint32_t ms);
+void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t ms);
+void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t ms);
+void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t count);
+void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t ms);
+void lv_anim_set_early_apply(lv_anim_t* a, bool enable);
+void lv_anim_set_custom_exec_cb(lv_anim_t* a, lv_anim_custom_exec_cb_t cb);
+void lv_anim_set_completed_cb(lv_anim_t* a, lv_anim_completed_cb_t cb);
+void lv_anim_set_values(lv_anim_t* a, int32_t start, int32_t end);
+void lv_anim_set_bezier3_param(lv_anim_t* a, int16_t x1, int16_t y1, int16_t x2, int16_t y2);

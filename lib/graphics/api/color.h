@@ -11,6 +11,8 @@ inline constexpr lv_opa_t LV_OPA_20 = 51;
 inline constexpr lv_opa_t LV_OPA_40 = 102;
 inline constexpr lv_opa_t LV_OPA_50 = 127;
 inline constexpr lv_opa_t LV_OPA_COVER = 255;
+/// At this opacity and above, a colour hides what lies below it.
+inline constexpr lv_opa_t LV_OPA_MAX = 253;
 
 /// Also one RGB888 pixel as it lies in memory.
 struct lv_color_t {

@@ -40,6 +40,7 @@ inline constexpr lv_part_t LV_PART_ANY = 0x0F0000;
 
 /// The start of every instance. Read it freely; change it through the functions.
 struct _lv_obj_t {
+    LV_PRIVATE_FIELDS
     const lv_obj_class_t* class_p;
     lv_obj_t* parent;
     gfx::Node* node;

@@ -208,6 +208,7 @@ void lv_obj_init_draw_image_dsc(lv_obj_t* obj, lv_part_t part, lv_draw_image_dsc
 using lv_theme_apply_cb_t = void (*)(lv_theme_t* theme, lv_obj_t* obj);
 
 struct _lv_theme_t {
+    LV_PRIVATE_FIELDS
     lv_theme_apply_cb_t apply_cb;
     lv_theme_t* parent;  ///< Applied first.
     void* user_data;

@@ -28,6 +28,7 @@ enum lv_label_long_mode_t {
 inline constexpr int32_t LV_LABEL_WAIT_CHAR_COUNT = 3;
 
 struct lv_label_t {
+    LV_PRIVATE_FIELDS
     lv_obj_t obj;
     gfx::Label* label;
 };
@@ -142,6 +143,7 @@ int32_t lv_bar_get_max_value(const lv_obj_t* obj);
 // ---- QR code: black on white. The quiet zone around it is the parent's to give ----
 
 struct lv_qrcode_t {
+    LV_PRIVATE_FIELDS
     lv_canvas_t canvas;
     lv_color_t dark_color, light_color;
 };

@@ -111,6 +111,63 @@ void gfx::step_animations() {
     sweep();
 }
 
+void lv_anim_set_var(lv_anim_t* a, void* var) {
+    a->var = var;
+}
+void lv_anim_set_user_data(lv_anim_t* a, void* data) {
+    a->user_data = data;
+}
+void* lv_anim_get_user_data(const lv_anim_t* a) {
+    return a->user_data;
+}
+void lv_anim_set_exec_cb(lv_anim_t* a, lv_anim_exec_xcb_t cb) {
+    a->exec_cb = cb;
+}
+void lv_anim_set_path_cb(lv_anim_t* a, lv_anim_path_cb_t cb) {
+    a->path_cb = cb;
+}
+void lv_anim_set_start_cb(lv_anim_t* a, lv_anim_start_cb_t cb) {
+    a->start_cb = cb;
+}
+void lv_anim_set_duration(lv_anim_t* a, uint32_t ms) {
+    a->duration = int32_t(ms);
+}
+void lv_anim_set_delay(lv_anim_t* a, uint32_t ms) {
+    a->act_time = int32_t(0 - ms);
+}
+void lv_anim_set_reverse_duration(lv_anim_t* a, uint32_t ms) {
+    a->reverse_duration = ms;
+}
+void lv_anim_set_reverse_delay(lv_anim_t* a, uint32_t ms) {
+    a->reverse_delay = ms;
+}
+void lv_anim_set_repeat_count(lv_anim_t* a, uint32_t count) {
+    a->repeat_cnt = count;
+}
+void lv_anim_set_repeat_delay(lv_anim_t* a, uint32_t ms) {
+    a->repeat_delay = ms;
+}
+void lv_anim_set_early_apply(lv_anim_t* a, bool enable) {
+    a->early_apply = enable;
+}
+
+void lv_anim_set_custom_exec_cb(lv_anim_t* a, lv_anim_custom_exec_cb_t cb) {
+    a->custom_exec_cb = cb;
+}
+
+void lv_anim_set_completed_cb(lv_anim_t* a, lv_anim_completed_cb_t cb) {
+    a->completed_cb = cb;
+}
+
+void lv_anim_set_values(lv_anim_t* a, int32_t start, int32_t end) {
+    a->start_value = start;
+    a->end_value = end;
+}
+
+void lv_anim_set_bezier3_param(lv_anim_t* a, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    a->parameter.bezier3 = {x1, y1, x2, y2};
+}
+
 void lv_anim_init(lv_anim_t* anim) {
     *anim = {};
     anim->duration = 500;

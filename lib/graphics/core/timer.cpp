@@ -36,8 +36,8 @@ void run_if_due(lv_timer_t* timer) {
     const uint32_t now = lv_tick_get();
     if (timer->paused || timer->time_left(now) > 0) return;
 
-    const uint32_t late = now - timer->last_run - timer->period;
-    timer->last_run = late < timer->period ? now - late : now;
+    // A late run is not made up for: the next period counts from now.
+    timer->last_run = now;
     running = timer;
     if (timer->runs_left != 0) {
         if (timer->runs_left > 0) --timer->runs_left;
@@ -115,8 +115,7 @@ void lv_timer_set_repeat_count(lv_timer_t* timer, int32_t count) {
 }
 
 void lv_timer_ready(lv_timer_t* timer) {
-    // Two periods back, so that the next run starts a whole new period.
-    timer->last_run = lv_tick_get() - 2 * std::min<uint32_t>(timer->period, INT32_MAX);
+    timer->last_run = lv_tick_get() - timer->period;
     end_idle();
 }
 

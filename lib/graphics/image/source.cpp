@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/graphics/render/surface.h"
+#include "lib/graphics/render/task.h"
 
 namespace gfx {
 namespace {
@@ -67,6 +68,7 @@ std::optional<Picture> open_file(const char* path) {
     auto& pictures = caches().pictures;
     if (const Picture* cached = pictures.find(path)) return *cached;
 
+    const RenderFileWait reading;
     const uint32_t refusals = refused_allocations();
     std::optional<Picture> picture = decode_file(path);
     // The memory that was lacking may be in this very cache.

@@ -26,14 +26,14 @@ struct Format {
     }
 
     [[gnu::always_inline]] static void cover(uint8_t* pixel, Color color, uint8_t alpha) {
-        if (alpha == LV_OPA_COVER) return set(pixel, color, alpha);
+        if (covers(alpha)) return set(pixel, color, LV_OPA_COVER);
         uint8_t weight = alpha;
         if constexpr (has_alpha) {
             const uint8_t total = alpha + scale(pixel[channels], 255 - alpha);
             weight = uint8_t((alpha * 255 + total / 2) / total);
             pixel[channels] = total;
         }
-        for (size_t i = 0; i < channels; ++i) pixel[i] = mix(color[i], pixel[i], weight);
+        for (size_t i = 0; i < channels; ++i) pixel[i] = over(color[i], pixel[i], weight);
     }
 
     static Color combine(const uint8_t* pixel, Color color, lv_blend_mode_t mode) {
@@ -125,7 +125,8 @@ void Surface::set(int32_t x, int32_t y, int32_t count, lv_color32_t color) const
 }
 
 void Surface::fill(int32_t x, int32_t y, int32_t count, lv_color32_t color) const {
-    if (color.alpha == LV_OPA_COVER) return set(x, y, count, color);
+    if (covers(color.alpha))
+        return set(x, y, count, {color.blue, color.green, color.red, LV_OPA_COVER});
     if (color.alpha == LV_OPA_TRANSP || count <= 0) return;
     with_format(format_, [&]<typename F>(F) {
         uint8_t* pixel = at(x, y);

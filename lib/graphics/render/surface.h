@@ -25,6 +25,17 @@ namespace gfx {
     return div255(a * weight + b * (255 - weight));
 }
 
+/// A colour at an opacity over what lies below, as the real library mixes them: without rounding,
+/// so that white at `opa` over black gives opa - 1.
+[[gnu::always_inline]] constexpr uint8_t over(uint8_t above, uint8_t below, lv_opa_t opa) {
+    return uint8_t((above * opa + below * (255 - opa)) >> 8);
+}
+
+/// From this opacity up a colour hides what lies below.
+[[gnu::always_inline]] constexpr bool covers(lv_opa_t opa) {
+    return opa >= LV_OPA_MAX;
+}
+
 constexpr lv_color32_t mix(lv_color32_t a, lv_color32_t b, uint8_t weight) {
     return {mix(a.blue, b.blue, weight), mix(a.green, b.green, weight), mix(a.red, b.red, weight),
             mix(a.alpha, b.alpha, weight)};

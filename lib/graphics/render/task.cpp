@@ -1,5 +1,7 @@
 #include "lib/graphics/render/task.h"
 
+#include <atomic>
+
 namespace gfx {
 namespace {
 
@@ -10,8 +12,13 @@ constexpr uint32_t kMaxQueued = 128;
 struct RenderThread {
     lv_thread_t thread;
     lv_thread_sync_t work;
-    lv_thread_sync_t done;
+    /// The render thread asks for the thread that handed it the queue: when it has finished, and
+    /// when it starts to wait on a file.
+    lv_thread_sync_t request;
     const lv_layer_t* layer;
+    std::atomic<bool> finished;
+    std::atomic<bool> waits_for_file;
+    bool serving;  ///< On the render thread only.
     bool running;
 };
 
@@ -27,16 +34,42 @@ void run_tasks(const lv_layer_t& layer) {
 void serve(void*) {
     for (;;) {
         lv_thread_sync_wait(&renderer.work);
+        renderer.serving = true;
         run_tasks(*renderer.layer);
-        lv_thread_sync_signal(&renderer.done);
+        renderer.serving = false;
+        renderer.finished.store(true, std::memory_order_release);
+        lv_thread_sync_signal(&renderer.request);
+    }
+}
+
+// The real library's dispatch: while the render thread waits on a file, the thread that holds the
+// lock asks it again and again, without ever blocking. So whatever serves the render thread's files
+// must run at the priority of that thread or above, or it never runs.
+void wait_for_render() {
+    while (!renderer.finished.load(std::memory_order_acquire)) {
+        lv_thread_sync_wait(&renderer.request);
+        while (renderer.waits_for_file.load(std::memory_order_acquire)) {
+            lv_thread_sync_signal(&renderer.request);
+            lv_thread_sync_wait(&renderer.request);
+        }
     }
 }
 
 }  // namespace
 
+RenderFileWait::RenderFileWait() : on_render_thread_(renderer.serving) {
+    if (!on_render_thread_) return;
+    renderer.waits_for_file.store(true, std::memory_order_release);
+    lv_thread_sync_signal(&renderer.request);
+}
+
+RenderFileWait::~RenderFileWait() {
+    if (on_render_thread_) renderer.waits_for_file.store(false, std::memory_order_release);
+}
+
 void start_render_thread() {
     lv_thread_sync_init(&renderer.work);
-    lv_thread_sync_init(&renderer.done);
+    lv_thread_sync_init(&renderer.request);
     renderer.running = lv_thread_init(&renderer.thread, "swdraw", LV_THREAD_PRIO_HIGH, serve,
                                       kRenderStackSize, nullptr) == LV_RESULT_OK;
 }
@@ -75,8 +108,9 @@ void render(lv_layer_t* layer) {
     if (!layer->draw_task_head) return;
     if (renderer.running) {
         renderer.layer = layer;
+        renderer.finished.store(false, std::memory_order_relaxed);
         lv_thread_sync_signal(&renderer.work);
-        lv_thread_sync_wait(&renderer.done);
+        wait_for_render();
     } else {
         run_tasks(*layer);
     }

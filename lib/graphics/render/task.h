@@ -47,6 +47,19 @@ void drop_hidden_tasks(lv_layer_t* layer, const lv_area_t& area);
 /// Returns when everything queued is in the buffer.
 void render(lv_layer_t* layer);
 
+/// Marks, for as long as it lives, a file being opened and read by the render thread; elsewhere it
+/// does nothing.
+class RenderFileWait {
+public:
+    RenderFileWait();
+    ~RenderFileWait();
+    RenderFileWait(const RenderFileWait&) = delete;
+    RenderFileWait& operator=(const RenderFileWait&) = delete;
+
+private:
+    bool on_render_thread_;
+};
+
 /// Narrows a layer's clip area for as long as it lives.
 class ClipScope {
 public:

@@ -91,6 +91,7 @@ void draw_fade_before(lv_layer_t* layer, const lv_obj_t* obj, int32_t end_x) {
                     .stops_count = 2,
                     .dir = LV_GRAD_DIR_HOR},
     };
-    const lv_area_t area{end_x - kFadeWidthPx, obj->coords.y1, end_x - 1, obj->coords.y2};
+    const lv_area_t coords = coords_of(obj);
+    const lv_area_t area{end_x - kFadeWidthPx, coords.y1, end_x - 1, coords.y2};
     lv_draw_rect(layer, &kFade, &area);
 }

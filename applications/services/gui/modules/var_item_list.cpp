@@ -115,7 +115,7 @@ struct VarItem : Widget {
         case LV_EVENT_FOCUSED: return set_focused(true);
         case LV_EVENT_DEFOCUSED: return set_focused(false);
         case LV_EVENT_DRAW_POST:
-            if (has_fader) draw_fade_before(lv_event_get_layer(event), this, editor->coords.x1);
+            if (has_fader) draw_fade_before(lv_event_get_layer(event), this, coords_of(editor).x1);
             return;
         default: return;
         }

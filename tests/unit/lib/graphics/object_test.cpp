@@ -186,16 +186,26 @@ TEST_F(GraphicsObject, FocusTellsTheOneThatLosesItAndTheOneThatGetsIt) {
     lv_group_delete(group);
 }
 
-TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
+TEST_F(GraphicsObject, TimersRunOnceAPassCountingFromTheirLastRunAndMayDeleteEachOther) {
     static int runs = 0;
     static lv_timer_t* counter = lv_timer_create([](lv_timer_t*) { ++runs; }, 33, nullptr);
-    pass(1000);
-    EXPECT_EQ(runs, 30);
+    // On ticks of 8 ms a run of a 33 ms timer falls 7 ms late, and the next counts from it.
+    pass(2000);
+    EXPECT_EQ(runs, 50);
     lv_timer_pause(counter);
     pass(1000);
     lv_timer_resume(counter);
     pass(8);
-    EXPECT_EQ(runs, 31);
+    EXPECT_EQ(runs, 51);
+    // Late by many periods, it runs once, and a period after that.
+    now_ms += 1000;
+    lv_timer_handler();
+    lv_timer_handler();
+    EXPECT_EQ(runs, 52);
+    pass(32);
+    EXPECT_EQ(runs, 52);
+    pass(8);
+    EXPECT_EQ(runs, 53);
 
     lv_timer_ready(counter);
     const auto end_both = [](lv_timer_t* self) {
@@ -205,7 +215,7 @@ TEST_F(GraphicsObject, TimersKeepTheirRateAndMayDeleteEachOther) {
     lv_timer_create(end_both, 0, nullptr);
     lv_timer_set_repeat_count(lv_timer_create([](lv_timer_t*) { runs += 100; }, 10, nullptr), 2);
     pass(1000);
-    EXPECT_EQ(runs, 231);
+    EXPECT_EQ(runs, 253);
 }
 
 TEST_F(GraphicsObject, EachPhaseOfAnAnimationStartsAtTheStepAfterTheLastEnded) {

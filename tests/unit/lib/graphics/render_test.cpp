@@ -18,9 +18,9 @@ TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
         uint32_t grey;   // 0x64 over 0xC8
     };
     for (const Case& row : {Case{LV_BLEND_MODE_NORMAL, 255, 0x6496C8, 0x64},
-                            {LV_BLEND_MODE_NORMAL, 51, 0xB46E50, 0xB4},
+                            {LV_BLEND_MODE_NORMAL, 51, 0xB36D4F, 0xB3},
                             {LV_BLEND_MODE_ADDITIVE, 255, 0xFFFAFA, 0xFF},
-                            {LV_BLEND_MODE_ADDITIVE, 51, 0xD3825A, 0xD3},
+                            {LV_BLEND_MODE_ADDITIVE, 51, 0xD28159, 0xD2},
                             {LV_BLEND_MODE_SUBTRACTIVE, 255, 0x640000, 0x64},
                             {LV_BLEND_MODE_MULTIPLY, 255, 0x4E3B27, 0x4E},
                             {LV_BLEND_MODE_DIFFERENCE, 255, 0x643296, 0x64}}) {
@@ -41,6 +41,28 @@ TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
     }
 }
 
+TEST(GraphicsRender, WhiteAtAnOpacityOverBlackIsOneLessAndFrom253Covers) {
+    struct Case {
+        lv_opa_t opa;
+        uint8_t shown;
+    };
+    for (const Case& row : {Case{1, 0},
+                            {51, 50},
+                            {127, 126},
+                            {128, 127},
+                            {252, 251},
+                            {253, 255},
+                            {254, 255},
+                            {255, 255}}) {
+        for (const auto format : {LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_L8}) {
+            Screen screen(2, 1, format);
+            paint(box(screen.root, 2, 1), 0xFFFFFF, row.opa);
+            screen.draw();
+            EXPECT_EQ(screen.at(0, 0), row.shown * 0x010101U) << int(row.opa);
+        }
+    }
+}
+
 TEST(GraphicsRender, TranslucentColoursAddUpOnAClearCanvas) {
     Screen screen(1, 1);
     lv_obj_t* canvas = lv_canvas_create(screen.root);
@@ -54,10 +76,11 @@ TEST(GraphicsRender, TranslucentColoursAddUpOnAClearCanvas) {
         lv_draw_rect(&layer, &rect, &area);
     }
     lv_canvas_finish_layer(canvas, &layer);
-    // Half of blue over half of red: three quarters covered, two parts blue to one part red.
-    EXPECT_EQ(pixel, (lv_color32_t{170, 0, 85, 192}));
+    // Half of blue over half of red: three quarters covered, two parts blue to one part red, each
+    // mixed without rounding.
+    EXPECT_EQ(pixel, (lv_color32_t{169, 0, 84, 192}));
     screen.draw();
-    EXPECT_EQ(screen.at(0, 0), 0x400080U);
+    EXPECT_EQ(screen.at(0, 0), 0x3F007EU);
 }
 
 TEST(GraphicsRender, DrawsBordersCornersGradientsLinesAndBars) {

@@ -60,7 +60,9 @@ TEST_F(GraphicsText, ReadsEveryEncodingOfTheFontLayout) {
                                    : i < 40 + code % 26 * 5 ? 15
                                                             : 3) *
                                   17;
-                const uint32_t grey = (shade >> (8 - depth)) * 255 / ((1 << depth) - 1);
+                const uint32_t cover = (shade >> (8 - depth)) * 255 / ((1 << depth) - 1);
+                // White at that coverage over black.
+                const uint32_t grey = cover == 0 ? 0 : cover >= LV_OPA_MAX ? 255 : cover - 1;
                 ASSERT_EQ(screen.at(1 + i % 16, i / 16), grey * 0x010101) << options << letter << i;
             }
         }

@@ -67,7 +67,7 @@ void SMenuItem::on_event(lv_event_t* event) {
     case LV_EVENT_DEFOCUSED: return set_active(false);
     case LV_EVENT_LAYOUT_CHANGED: return limit_flexible_label();
     case LV_EVENT_DRAW_POST:
-        if (has_fader_) draw_fade_before(lv_event_get_layer(event), this, right_box_->coords.x1);
+        if (has_fader_) draw_fade_before(lv_event_get_layer(event), this, coords_of(right_box_).x1);
         return;
     default: return;
     }

@@ -2,6 +2,7 @@
 
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/gui/display.h"
+#include "tests/unit/applications/services/gui/samples.h"
 #include "tests/unit/harness/screen.h"
 
 namespace {
@@ -192,6 +193,17 @@ TEST(Gui, ADisplayServiceGetsEachFrameOnceHoweverManyAreasChanged) {
         EXPECT_EQ(display.frame()[point.y * kBackDisplayWidth + point.x], 0xFF);
     }
     lv_display_delete(library_display);
+}
+
+TEST(Gui, DrawsAnImageThatTheRenderThreadReadsFromStorage) {
+    Screen screen;
+    lv_image_set_src(lv_image_create(screen.front()), test::kFrontIcon);
+    // The GUI thread draws it, and keeps asking while the render thread waits for the file: the
+    // storage service must not be starved by it.
+    screen.run(100ms);
+    const uint8_t* frame = gui_display_get_frame_buffer(screen, GuiDisplayIdFront);
+    const GuiDisplayParameters& size = *gui_display_get_parameters(GuiDisplayIdFront);
+    EXPECT_TRUE(std::any_of(frame, frame + size.buffer_size, [](uint8_t value) { return value; }));
 }
 
 /// 200 rows of nothing in a window of 80, whose track is the column x = 146.

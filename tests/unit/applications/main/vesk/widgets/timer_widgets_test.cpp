@@ -175,9 +175,10 @@ TEST_F(TimerWidgets, IndicatorShowsThePresetAfterTheTransitionOrInPlaceOfAMissin
 
     timer_indicator_set_preset(indicator, &kWork, &kNarrowing);
     timer_indicator_set_progress(indicator, 0.5f);
-    screen.run(600ms);
+    // The transition's 20 frames of 33 ms come every 40 ms on the GUI's ticks of 8 ms.
+    screen.run(760ms);
     EXPECT_EQ(width(), 72);
-    screen.run(120ms);
+    screen.run(80ms);
     EXPECT_EQ(width(), 41);
 
     const TimerIndicatorTransition missing{"/ext/nosuch.anim", 666};
