@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "applications/debug/back_display_test/patterns/back_patterns.h"
+#include "applications/debug/test_pictures/test_pictures.h"
 #include "applications/services/front_display/front_display.h"
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/modules/label.h"
@@ -12,23 +13,9 @@
 
 namespace {
 
-enum BackDisplayTestAppEvent : uint8_t {
-    BackDisplayTestAppEventNextPattern,
-    BackDisplayTestAppEventPrevPattern,
-    BackDisplayTestAppEventNextColor,
-    BackDisplayTestAppEventPrevColor,
-    BackDisplayTestAppEventTick,
-    BackDisplayTestAppEventExit,
-};
-
 constexpr daxo::Milliseconds kFrameInterval{16};
 constexpr float kPercentPerLevel = 6.6666665f;
 constexpr char kFont[] = "/ext/apps_assets/shared/fonts/vesk_regular_5.font";
-
-template <typename Enum, Enum Count>
-Enum step(Enum value, int direction) {
-    return Enum((value + Count + direction) % Count);
-}
 
 class BackDisplayTestApp : daxo::Pinned {
 public:
@@ -67,39 +54,15 @@ public:
 
 private:
     bool on_input(const InputEvent* event) {
-        if (event->type != InputTypeShort) return false;
-        BackDisplayTestAppEvent app_event;
-        switch (event->key) {
-        case InputKeyUp: app_event = BackDisplayTestAppEventPrevColor; break;
-        case InputKeyDown: app_event = BackDisplayTestAppEventNextColor; break;
-        case InputKeyOk:
-        case InputKeyStart: app_event = BackDisplayTestAppEventNextPattern; break;
-        case InputKeyBack: app_event = BackDisplayTestAppEventExit; break;
-        default: return false;
-        }
-        events_.post(app_event);
+        uint8_t action;
+        if (!test_picture_action_of(*event, &action)) return false;
+        events_.post(action);
         return true;
     }
 
-    void on_event(BackDisplayTestAppEvent& event) {
-        using Pattern = BackDisplayTestPattern;
-        using Colour = BackDisplayTestColor;
-        switch (event) {
-        case BackDisplayTestAppEventNextPattern:
-            current_pattern_ = step<Pattern, BackDisplayTestPatternCount>(current_pattern_, 1);
-            break;
-        case BackDisplayTestAppEventPrevPattern:
-            current_pattern_ = step<Pattern, BackDisplayTestPatternCount>(current_pattern_, -1);
-            break;
-        case BackDisplayTestAppEventNextColor:
-            current_color_ = step<Colour, BackDisplayTestColorCount>(current_color_, 1);
-            break;
-        case BackDisplayTestAppEventPrevColor:
-            current_color_ = step<Colour, BackDisplayTestColorCount>(current_color_, -1);
-            break;
-        case BackDisplayTestAppEventTick: break;
-        case BackDisplayTestAppEventExit: loop_.stop(); return;
-        }
+    void on_action(uint8_t& action) {
+        if (action == TestPictureActionExit) return loop_.stop();
+        choice_.apply(action);
         redraw();
     }
 
@@ -108,17 +71,17 @@ private:
         canvas_draw_begin(canvas_);
         canvas_clear(canvas_);
         canvas_set_line_width(canvas_, 1);
-        back_display_test_draw(canvas_, width_, height_, current_pattern_, current_color_, random_);
+        back_display_test_draw(canvas_, width_, height_, choice_.pattern, choice_.color, random_);
         canvas_draw_end(canvas_);
         // Only a change is written: a label that is given its text anew starts its sway anew.
-        if (shown_color_ != current_color_) {
-            shown_color_ = current_color_;
+        if (shown_color_ != choice_.color) {
+            shown_color_ = choice_.color;
             const float percent =
-                float(BackDisplayTestColorCount - 1 - current_color_) * kPercentPerLevel;
+                float(BackDisplayTestColorCount - 1 - choice_.color) * kPercentPerLevel;
             label_set_text_fmt(color_label_, "Color: %.0f%%", double(percent));
         }
-        if (shown_pattern_ != current_pattern_) {
-            shown_pattern_ = current_pattern_;
+        if (shown_pattern_ != choice_.pattern) {
+            shown_pattern_ = choice_.pattern;
             show_pattern_name();
         }
     }
@@ -129,7 +92,7 @@ private:
         label_set_long_content_mode(pattern_label_, LabelLongContentModeWrap);
         widget_set_size_content(label);
         label_set_text_fmt(pattern_label_, "Pattern: %s",
-                           back_display_test_pattern_name(current_pattern_));
+                           back_display_test_pattern_name(choice_.pattern));
         lv_obj_update_layout(label);
         if (lv_obj_get_width(label) <= int32_t(kFrontDisplayWidth)) return;
         widget_set_width(label, kFrontDisplayWidth);
@@ -139,8 +102,7 @@ private:
     void on_tick() { redraw(); }
 
     daxo::EventLoop loop_;
-    daxo::Mailbox<BackDisplayTestAppEvent> events_{loop_,
-                                                   daxo::bind<&BackDisplayTestApp::on_event>(this)};
+    daxo::Mailbox<uint8_t> events_{loop_, daxo::bind<&BackDisplayTestApp::on_action>(this)};
     daxo::LoopTimer timer_{loop_, daxo::bind<&BackDisplayTestApp::on_tick>(this),
                            DaxoEventLoopTimerTypePeriodic};
     daxo::Record<Gui> gui_{RECORD_GUI};
@@ -154,8 +116,9 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     Xorshift32 random_{daxo_hal_random_get()};
-    BackDisplayTestPattern current_pattern_ = BackDisplayTestPatternFill;
-    BackDisplayTestColor current_color_ = BackDisplayTestColor15;
+    TestPictureChoice<BackDisplayTestPattern, BackDisplayTestPatternCount, BackDisplayTestColor,
+                      BackDisplayTestColorCount>
+        choice_{BackDisplayTestPatternFill, BackDisplayTestColor15};
 };
 
 }  // namespace
