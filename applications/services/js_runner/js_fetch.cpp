@@ -102,10 +102,9 @@ void on_error(const char* message, void* context) {
 int32_t fetch_thread(void* context) {
     auto* fetch = static_cast<JsFetch*>(context);
     Fetch* client = fetch->fetch.client;
-    fetch_set_callback_context(client, fetch);
-    fetch_set_header_callback(client, on_header);
-    fetch_set_error_callback(client, on_error);
-    fetch_set_rx_data_callback(client, on_rx_data);
+    fetch_set_callbacks(
+        client,
+        {.context = fetch, .on_head = on_header, .on_data = on_rx_data, .on_error = on_error});
 
     const JsRequestRecord& record = fetch->request;
     FetchRequest request{};
