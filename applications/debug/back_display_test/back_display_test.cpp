@@ -13,15 +13,13 @@
 
 namespace {
 
-constexpr daxo::Milliseconds kFrameInterval{16};
 constexpr float kPercentPerLevel = 6.6666665f;
 constexpr char kFont[] = "/ext/apps_assets/shared/fonts/vesk_regular_5.font";
 
-class BackDisplayTestApp : daxo::Pinned {
+class BackDisplayTestApp final : public TestPictureApp {
 public:
     BackDisplayTestApp() {
         const GuiLock lock{gui_};
-        gui_layer_add_input_callback(layer_, daxo::thunk<&BackDisplayTestApp::on_input>, this);
         app_window_ = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
         // Two labels, so that only a name too wide for the matrix sways, and the level stays.
         color_label_ = label_alloc(app_window_);
@@ -40,33 +38,14 @@ public:
 
     ~BackDisplayTestApp() {
         const GuiLock lock{gui_};
-        gui_layer_remove_input_callback(layer_, daxo::thunk<&BackDisplayTestApp::on_input>);
         canvas_free(canvas_);
         widget_free(app_window_);
     }
 
-    void run() {
-        redraw();
-        timer_.start(kFrameInterval);
-        loop_.run();
-        timer_.stop();
-    }
-
 private:
-    bool on_input(const InputEvent* event) {
-        uint8_t action;
-        if (!test_picture_action_of(*event, &action)) return false;
-        events_.post(action);
-        return true;
-    }
+    void on_action(uint8_t action) override { choice_.apply(action); }
 
-    void on_action(uint8_t& action) {
-        if (action == TestPictureActionExit) return loop_.stop();
-        choice_.apply(action);
-        redraw();
-    }
-
-    void redraw() {
+    void redraw() override {
         const GuiLock lock{gui_};
         canvas_draw_begin(canvas_);
         canvas_clear(canvas_);
@@ -99,14 +78,6 @@ private:
         label_set_long_content_mode(pattern_label_, LabelLongContentModeScroll);
     }
 
-    void on_tick() { redraw(); }
-
-    daxo::EventLoop loop_;
-    daxo::Mailbox<uint8_t> events_{loop_, daxo::bind<&BackDisplayTestApp::on_action>(this)};
-    daxo::LoopTimer timer_{loop_, daxo::bind<&BackDisplayTestApp::on_tick>(this),
-                           DaxoEventLoopTimerTypePeriodic};
-    daxo::Record<Gui> gui_{RECORD_GUI};
-    GuiLayer* const layer_ = gui_get_layer(gui_, GuiLayerIdMain);
     Widget* app_window_ = nullptr;
     Label* color_label_ = nullptr;
     Label* pattern_label_ = nullptr;

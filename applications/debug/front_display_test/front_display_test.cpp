@@ -15,13 +15,10 @@ namespace {
 /// Beside the keys' actions: a long Start puts the matrix to sleep or wakes it.
 constexpr uint8_t kActionDisplayPower = TestPictureActionsCount;
 
-constexpr daxo::Milliseconds kFrameInterval{16};
-
-class FrontDisplayTestApp : daxo::Pinned {
+class FrontDisplayTestApp final : public TestPictureApp {
 public:
     FrontDisplayTestApp() {
         const GuiLock lock{gui_};
-        gui_layer_add_input_callback(layer_, daxo::thunk<&FrontDisplayTestApp::on_input>, this);
         flex_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
                                   FlexLayoutTypeColumn);
         flex_layout_set_align(flex_, FlexLayoutAlignSpaceEvenly, FlexLayoutAlignStart,
@@ -40,41 +37,26 @@ public:
         // Whichever way the app ends, the matrix must not stay dark.
         if (!power_on_) front_display_sleep_mode(front_display_, false);
         const GuiLock lock{gui_};
-        gui_layer_remove_input_callback(layer_, daxo::thunk<&FrontDisplayTestApp::on_input>);
         canvas_free(canvas_);
         flex_layout_free(flex_);
     }
 
-    void run() {
-        redraw();
-        timer_.start(kFrameInterval);
-        loop_.run();
-        timer_.stop();
-    }
-
 private:
-    bool on_input(const InputEvent* event) {
-        uint8_t action;
-        if (event->type == InputTypeLong && event->key == InputKeyStart) {
-            action = kActionDisplayPower;
-        } else if (!test_picture_action_of(*event, &action)) {
-            return false;
-        }
-        events_.post(action);
+    bool own_action_of(const InputEvent& event, uint8_t* action) override {
+        if (event.type != InputTypeLong || event.key != InputKeyStart) return false;
+        *action = kActionDisplayPower;
         return true;
     }
 
-    void on_action(uint8_t& action) {
-        if (action == TestPictureActionExit) return loop_.stop();
+    void on_action(uint8_t action) override {
+        if (choice_.apply(action)) return;
         if (action == kActionDisplayPower) {
             front_display_sleep_mode(front_display_, power_on_);
             power_on_ = !power_on_;
         }
-        choice_.apply(action);
-        redraw();
     }
 
-    void redraw() {
+    void redraw() override {
         const GuiLock lock{gui_};
         canvas_draw_begin(canvas_);
         canvas_clear(canvas_);
@@ -86,15 +68,7 @@ private:
         label_set_text_fmt(color_label_, "Color: %s", front_display_test_color_name(choice_.color));
     }
 
-    void on_tick() { redraw(); }
-
-    daxo::EventLoop loop_;
-    daxo::Mailbox<uint8_t> events_{loop_, daxo::bind<&FrontDisplayTestApp::on_action>(this)};
-    daxo::LoopTimer timer_{loop_, daxo::bind<&FrontDisplayTestApp::on_tick>(this),
-                           DaxoEventLoopTimerTypePeriodic};
-    daxo::Record<Gui> gui_{RECORD_GUI};
     daxo::Record<FrontDisplaySrv> front_display_{RECORD_FRONT_DISPLAY};
-    GuiLayer* const layer_ = gui_get_layer(gui_, GuiLayerIdMain);
     FlexLayout* flex_ = nullptr;
     Label* static_label_ = nullptr;
     Label* pattern_label_ = nullptr;
