@@ -115,9 +115,9 @@ void SceneApp::send_index(uint32_t index, void* app) {
     static_cast<SceneApp*>(app)->send(index);
 }
 
-void SceneApp::drop_input_handler() {
+void SceneApp::set_input_handler(daxo::Callback<bool(const InputEvent*)> handler) {
     const GuiLock lock{gui_};
-    input_ = {};
+    input_ = handler;
 }
 
 void SceneApp::run_later(daxo::Milliseconds delay, daxo::Callback<void()> callback) {

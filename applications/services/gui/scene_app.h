@@ -108,11 +108,11 @@ public:
 
     /// Sees the app's events before the scene does, and keeps those it returns true for.
     void set_app_event_handler(daxo::Callback<bool(uint32_t)> handler) { app_events_ = handler; }
-    /// On the GUI thread, under the UI lock: sees every key first, and keeps those it returns true
-    /// for. Set it before the keys can come.
-    void set_input_handler(daxo::Callback<bool(const InputEvent*)> handler) { input_ = handler; }
-    /// Lets go of the handler, so that the app can take down what it uses. Takes the UI lock.
-    void drop_input_handler();
+    /// Runs on the GUI thread, under the UI lock: sees every key first, and keeps those it returns
+    /// true for. Takes the UI lock.
+    void set_input_handler(daxo::Callback<bool(const InputEvent*)> handler);
+    /// Lets go of the handler before the app takes down what it uses. Takes the UI lock.
+    void drop_input_handler() { set_input_handler({}); }
     /// Called when Back leaves the last scene, or none is left to take it.
     void set_back_handler(daxo::Callback<void()> handler) { back_unhandled_ = handler; }
 
