@@ -66,10 +66,7 @@ struct DebugScene {
         app.run_later(kFlagCheck, daxo::bind<&DebugScene::follow_flag>(this));
     }
 
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
+    bool on_back() { return app.back_out(); }
 
     void on_exit() { app.clear(); }
 

@@ -47,10 +47,7 @@ struct UnplugUsbScene {
         return true;
     }
 
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
+    bool on_back() { return app.back_out(); }
 
     void on_exit() { app.clear(); }
 

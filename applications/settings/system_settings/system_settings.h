@@ -39,10 +39,11 @@ struct SystemSettings : settings::Shell {
         push_location(location);
         open(scene);
     }
-    /// Back to the scene before, and its name.
-    void back_out() {
+    /// Back to the scene before, and its name. True: a scene's `on_back` has consumed the key.
+    bool back_out() {
         pop_location();
         scene_manager_previous_scene(scenes());
+        return true;
     }
     void clear() {
         const auto lock = this->lock();
@@ -92,10 +93,7 @@ struct QuestionScene {
         return true;
     }
 
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
+    bool on_back() { return app.back_out(); }
 
     void on_exit() { app.clear(); }
 
