@@ -52,9 +52,10 @@ using KeyBinding = gui::KeyBinding;
 
 inline constexpr KeyBinding kStartKey[] = {{InputKeyStart, VeskCustomEventStartShortPressed}};
 
-/// The app on the GUI's scene app, on the loop of its record. Its custom events carry what came
-/// with them from the timer, and keep their order with Back, so they and the keys are its own.
-class App final : public VeskApp, public gui::SceneApp {
+/// The app on the GUI's scene app, whose loop its record's requests share. Its custom events carry
+/// what came with them from the timer, and keep their order with Back, so they and the keys are its
+/// own.
+class App final : public gui::SceneApp, public VeskApp {
 public:
     explicit App(std::string_view args);
     ~App();
@@ -123,7 +124,6 @@ public:
 
     VeskTimer* timer() const { return timer_; }
     Updater* updater() const { return updater_; }
-    using SceneApp::loop;
 
     /// From the timer's request to be shown until the timer scene is left again.
     bool show_timer_requested = false;
@@ -153,7 +153,7 @@ private:
     daxo::Record<Updater> updater_{RECORD_UPDATER};
     daxo::Record<Loader> loader_{RECORD_LOADER};
 
-    daxo::Mailbox<Event> events_{this->VeskApp::loop_, daxo::bind<&App::on_event>(this)};
+    daxo::Mailbox<Event> events_{loop(), daxo::bind<&App::on_event>(this)};
     std::atomic<uint32_t> epoch_ = 0;  ///< Goes up to void the custom events that wait.
     VeskEventValue event_value_{};
     std::span<const KeyBinding> keys_;  ///< On the GUI thread, under the UI lock.

@@ -23,16 +23,10 @@ void log_dropped(const SceneAppLayout& layout, const char* text, const char* wha
     }
 }
 
-DaxoEventLoop* loop_of(std::optional<daxo::EventLoop>& own, daxo::EventLoop* given) {
-    if (given) return *given;
-    return own.emplace();
-}
-
 }  // namespace
 
-SceneApp::SceneApp(const SceneAppLayout& layout, void* scene_context, daxo::EventLoop* loop)
+SceneApp::SceneApp(const SceneAppLayout& layout, void* scene_context)
     : layout_(layout),
-      loop_(loop_of(own_loop_, loop)),
       backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout.back_limit)),
       events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout.event_limit)) {
     if (layout.takes_signals) {

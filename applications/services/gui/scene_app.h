@@ -78,9 +78,8 @@ struct KeyBinding {
 
 class SceneApp : daxo::Pinned {
 public:
-    /// `scene_context` is the app object that the scenes are made with. With `loop`, the app's
-    /// loop is that one, which must outlive this; without, this makes its own.
-    SceneApp(const SceneAppLayout& layout, void* scene_context, daxo::EventLoop* loop = nullptr);
+    /// `scene_context` is the app object that the scenes are made with.
+    SceneApp(const SceneAppLayout& layout, void* scene_context);
     ~SceneApp();
 
     /// Enters `scenes` in one step (scene 0 without), runs until the loop stops, then leaves the
@@ -103,7 +102,7 @@ public:
     void send(uint32_t event);
     /// An event that outlives the scene. Any thread; never waits.
     void send_app(uint32_t event);
-    /// A list's item callback, with the app as its context: sends the index.
+    /// A list's item callback, with the app's `SceneApp` as its context: sends the index.
     static void send_index(uint32_t index, void* app);
 
     /// Sees the app's events before the scene does, and keeps those it returns true for.
@@ -171,8 +170,7 @@ private:
     static bool signal_thunk(uint32_t signal, void* arg, void* app);
 
     const SceneAppLayout layout_;
-    std::optional<daxo::EventLoop> own_loop_;
-    DaxoEventLoop* const loop_;
+    daxo::EventLoop loop_;
     daxo::Mailbox<InputKey> backs_;
     daxo::Mailbox<Event> events_;
     std::atomic<uint32_t> epoch_ = 1;
