@@ -1,4 +1,5 @@
 // Test pictures over the whole OLED, status bar included, with the level and pattern on the matrix.
+#include <memory>
 #include <optional>
 
 #include "applications/debug/back_display_test/patterns/back_patterns.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr float kPercentPerLevel = 6.6666665f;
 constexpr char kFont[] = "/ext/apps_assets/shared/fonts/vesk_regular_5.font";
 
-class BackDisplayTestApp final : public TestPictureApp {
+class BackDisplayTestApp final : public TestPictureApp<BackDisplayTestApp> {
 public:
     BackDisplayTestApp() {
         const GuiLock lock{gui_};
@@ -43,9 +44,11 @@ public:
     }
 
 private:
-    void on_action(uint8_t action) override { choice_.apply(action); }
+    friend TestPictureApp;
 
-    void redraw() override {
+    void on_action(uint8_t action) { choice_.apply(action); }
+
+    void redraw() {
         const GuiLock lock{gui_};
         canvas_draw_begin(canvas_);
         canvas_clear(canvas_);
@@ -95,6 +98,6 @@ private:
 }  // namespace
 
 int32_t back_display_test(void*) {
-    BackDisplayTestApp{}.run();
+    std::make_unique<BackDisplayTestApp>()->run();  // Off the thread's small stack.
     return 0;
 }

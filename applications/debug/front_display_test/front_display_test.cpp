@@ -1,6 +1,8 @@
 // Test pictures on the LED matrix, chosen and coloured from the buttons and the encoder.
 #include "applications/services/front_display/front_display.h"
 
+#include <memory>
+
 #include "applications/debug/front_display_test/patterns/front_patterns.h"
 #include "applications/debug/test_pictures/test_pictures.h"
 #include "applications/services/gui/gui.h"
@@ -15,7 +17,7 @@ namespace {
 /// Beside the keys' actions: a long Start puts the matrix to sleep or wakes it.
 constexpr uint8_t kActionDisplayPower = TestPictureActionsCount;
 
-class FrontDisplayTestApp final : public TestPictureApp {
+class FrontDisplayTestApp final : public TestPictureApp<FrontDisplayTestApp> {
 public:
     FrontDisplayTestApp() {
         const GuiLock lock{gui_};
@@ -42,13 +44,15 @@ public:
     }
 
 private:
-    bool own_action_of(const InputEvent& event, uint8_t* action) override {
+    friend TestPictureApp;
+
+    bool own_action_of(const InputEvent& event, uint8_t* action) {
         if (event.type != InputTypeLong || event.key != InputKeyStart) return false;
         *action = kActionDisplayPower;
         return true;
     }
 
-    void on_action(uint8_t action) override {
+    void on_action(uint8_t action) {
         if (choice_.apply(action)) return;
         if (action == kActionDisplayPower) {
             front_display_sleep_mode(front_display_, power_on_);
@@ -56,7 +60,7 @@ private:
         }
     }
 
-    void redraw() override {
+    void redraw() {
         const GuiLock lock{gui_};
         canvas_draw_begin(canvas_);
         canvas_clear(canvas_);
@@ -84,6 +88,6 @@ private:
 }  // namespace
 
 int32_t front_display_test_app(void*) {
-    FrontDisplayTestApp{}.run();
+    std::make_unique<FrontDisplayTestApp>()->run();  // Off the thread's small stack.
     return 0;
 }

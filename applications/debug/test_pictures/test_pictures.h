@@ -48,30 +48,63 @@ private:
     }
 };
 
+inline constexpr daxo::Milliseconds kTestPictureFrameInterval{16};
+
+/// The app derives as `TestPictureApp<App>`, and gives it
+///
+///     void redraw();                        // Takes the UI lock.
+///     void on_action(uint8_t action);       // The picture is drawn again after it.
+///     bool own_action_of(const InputEvent&, uint8_t*);  // Optional; on the GUI thread.
+template <typename App>
 class TestPictureApp : daxo::Pinned {
 public:
     /// Until Back.
-    void run();
+    void run() {
+        app().redraw();
+        timer_.start(kTestPictureFrameInterval);
+        loop_.run();
+        timer_.stop();
+    }
 
 protected:
-    TestPictureApp();
-    ~TestPictureApp();
+    TestPictureApp() {
+        const GuiLock lock{gui_};
+        gui_layer_add_input_callback(layer_, daxo::thunk<&TestPictureApp::on_input>, this);
+    }
 
-    /// Draws the picture and what names it. Takes the UI lock.
-    virtual void redraw() = 0;
-    /// Takes an action, the keys' or the app's own; the picture is drawn again after it.
-    virtual void on_action(uint8_t action) = 0;
-    /// The app's own action for a key that the others leave; false for none. On the GUI thread.
-    virtual bool own_action_of(const InputEvent&, uint8_t*) { return false; }
+    ~TestPictureApp() {
+        const GuiLock lock{gui_};
+        gui_layer_remove_input_callback(layer_, daxo::thunk<&TestPictureApp::on_input>);
+    }
 
     daxo::Record<Gui> gui_{RECORD_GUI};
 
 private:
-    bool on_input(const InputEvent* event);
-    void on_posted(uint8_t& action);
+    App& app() { return static_cast<App&>(*this); }
+
+    /// On the GUI thread.
+    bool on_input(const InputEvent* event) {
+        uint8_t action;
+        bool is_own = false;
+        if constexpr (requires { app().own_action_of(*event, &action); }) {
+            is_own = app().own_action_of(*event, &action);
+        }
+        if (!is_own && !test_picture_action_of(*event, &action)) return false;
+        actions_.post(action);
+        return true;
+    }
+
+    void on_posted(uint8_t& action) {
+        if (action == TestPictureActionExit) return loop_.stop();
+        app().on_action(action);
+        app().redraw();
+    }
+
+    void on_tick() { app().redraw(); }
 
     GuiLayer* const layer_ = gui_get_layer(gui_, GuiLayerIdMain);
     daxo::EventLoop loop_;
     daxo::Mailbox<uint8_t> actions_{loop_, daxo::bind<&TestPictureApp::on_posted>(this)};
-    daxo::LoopTimer timer_;
+    daxo::LoopTimer timer_{loop_, daxo::bind<&TestPictureApp::on_tick>(this),
+                           DaxoEventLoopTimerTypePeriodic};
 };
