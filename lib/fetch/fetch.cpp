@@ -113,11 +113,7 @@ struct Fetch : daxo::Pinned {
     FetchStatus run(const FetchRequest& request);
     void stop() { is_stop_requested = true; }
 
-    FetchRxDataCallback rx_data_callback = nullptr;
-    FetchHeaderCallback header_callback = nullptr;
-    FetchErrorCallback error_callback = nullptr;
-    FetchProgressCallback progress_callback = nullptr;
-    void* callback_context = nullptr;
+    FetchCallbacks callbacks;
     bool is_running = false;
 
 private:
@@ -130,7 +126,7 @@ private:
     void on_closed();
     void raise(const char* message);
     void report_progress() {
-        if (progress_callback) progress_callback(&progress, callback_context);
+        if (callbacks.on_progress) callbacks.on_progress(&progress, callbacks.context);
     }
     bool has_no_body(int status) const;
 
@@ -257,14 +253,14 @@ void Fetch::on_head(mg_connection* conn, std::string_view head) {
     if (!is_text || !read_head(head, read)) {
         // The server did answer: a caller that reads heads is shown this one, to judge it, but
         // none of what follows it.
-        if (!is_text && header_callback)
-            header_callback(head.data(), head.size(), callback_context);
+        if (!is_text && callbacks.on_head)
+            callbacks.on_head(head.data(), head.size(), callbacks.context);
         raise("Invalid response head");
         conn->is_closing = 1;
         return;
     }
     is_head_received_ = true;
-    if (header_callback) header_callback(head.data(), head.size(), callback_context);
+    if (callbacks.on_head) callbacks.on_head(head.data(), head.size(), callbacks.context);
     started_raw_ticks = started_download_ticks = daxo_get_tick();
     activity_timer = coarse_timer_create(kInactivityTimeoutMs);
     if (has_no_body(read.status)) {
@@ -311,7 +307,7 @@ void Fetch::deliver(mg_connection* conn, size_t size) {
         report_progress();
         delta_received_bytes = 0;
     }
-    if (rx_data_callback) rx_data_callback(conn->recv.buf, size, callback_context);
+    if (callbacks.on_data) callbacks.on_data(conn->recv.buf, size, callbacks.context);
     // A receiver that held the data for a while has not seen the peer idle.
     activity_timer = coarse_timer_create(kInactivityTimeoutMs);
     mg_iobuf_del(&conn->recv, 0, size);
@@ -328,7 +324,7 @@ void Fetch::on_closed() {
 
 void Fetch::raise(const char* message) {
     DAXO_LOG_D(kTag, "Error: %s", message);
-    if (error_callback) error_callback(message, callback_context);
+    if (callbacks.on_error) callbacks.on_error(message, callbacks.context);
     is_error_occurred = true;
 }
 
@@ -342,29 +338,9 @@ void fetch_free(Fetch* fetch) {
     delete fetch;
 }
 
-void fetch_set_callback_context(Fetch* fetch, void* context) {
+void fetch_set_callbacks(Fetch* fetch, const FetchCallbacks& callbacks) {
     daxo_check(fetch);
-    fetch->callback_context = context;
-}
-
-void fetch_set_rx_data_callback(Fetch* fetch, FetchRxDataCallback callback) {
-    daxo_check(fetch);
-    fetch->rx_data_callback = callback;
-}
-
-void fetch_set_header_callback(Fetch* fetch, FetchHeaderCallback callback) {
-    daxo_check(fetch);
-    fetch->header_callback = callback;
-}
-
-void fetch_set_error_callback(Fetch* fetch, FetchErrorCallback callback) {
-    daxo_check(fetch);
-    fetch->error_callback = callback;
-}
-
-void fetch_set_progress_callback(Fetch* fetch, FetchProgressCallback callback) {
-    daxo_check(fetch);
-    fetch->progress_callback = callback;
+    fetch->callbacks = callbacks;
 }
 
 FetchStatus fetch_run(Fetch* fetch, const FetchRequest* request) {

@@ -59,16 +59,23 @@ Fetch* fetch_alloc();
 /// Not while it runs.
 void fetch_free(Fetch* fetch);
 
-// The callbacks run on the thread of `fetch_run`. While the data callback has not returned, nothing
-// more is read from the connection, so a receiver that cannot keep up may hold the sender there;
-// the time it takes does not count as the peer's inactivity. `fetch_stop` does not end such a wait:
-// the receiver's own stop must. The header callback gets the head as it came, with its blank line;
-// one that holds control bytes it gets too, and then the error "Invalid response head", no body.
-void fetch_set_callback_context(Fetch* fetch, void* context);
-void fetch_set_rx_data_callback(Fetch* fetch, FetchRxDataCallback callback);
-void fetch_set_header_callback(Fetch* fetch, FetchHeaderCallback callback);
-void fetch_set_error_callback(Fetch* fetch, FetchErrorCallback callback);
-void fetch_set_progress_callback(Fetch* fetch, FetchProgressCallback callback);
+/// What the client tells its caller: each callback may be null, and each gets `context`.
+///
+/// They run on the thread of `fetch_run`. While the data callback has not returned, nothing more is
+/// read from the connection, so a receiver that cannot keep up may hold the sender there; the time
+/// it takes does not count as the peer's inactivity. `fetch_stop` does not end such a wait: the
+/// receiver's own stop must. The header callback gets the head as it came, with its blank line;
+/// one that holds control bytes it gets too, and then the error "Invalid response head", no body.
+struct FetchCallbacks {
+    void* context = nullptr;
+    FetchHeaderCallback on_head = nullptr;
+    FetchRxDataCallback on_data = nullptr;
+    FetchErrorCallback on_error = nullptr;
+    FetchProgressCallback on_progress = nullptr;
+};
+
+/// Replaces them all. Not while it runs.
+void fetch_set_callbacks(Fetch* fetch, const FetchCallbacks& callbacks);
 
 /// Performs the request and returns when it is over: Error when any error was raised (the error
 /// callback has its text), else Aborted after a stop, else Ok. A stop that was asked for before

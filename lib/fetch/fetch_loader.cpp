@@ -24,16 +24,13 @@ struct FetchLoader : daxo::Pinned {
         fetch_free(fetch);
     }
 
-    FetchProgressCallback progress_callback = nullptr;
-    FetchLoaderStateCallback state_callback = nullptr;
-    FetchLoaderDoneCallback done_callback = nullptr;
-    void* callback_context = nullptr;
+    FetchLoaderCallbacks callbacks;
 
 private:
     int32_t download();
     void on_stopped();
     void set_state(const char* text) {
-        if (state_callback) state_callback(text, callback_context);
+        if (callbacks.on_state) callbacks.on_state(text, callbacks.context);
     }
 
     void on_data(const uint8_t* data, size_t size);
@@ -74,10 +71,10 @@ int32_t FetchLoader::download() {
     }
     set_state("Connecting to server...");
 
-    fetch_set_callback_context(fetch, this);
-    fetch_set_rx_data_callback(fetch, daxo::thunk<&FetchLoader::on_data>);
-    fetch_set_progress_callback(fetch, daxo::thunk<&FetchLoader::on_progress>);
-    fetch_set_error_callback(fetch, daxo::thunk<&FetchLoader::on_error>);
+    fetch_set_callbacks(fetch, {.context = this,
+                                .on_data = daxo::thunk<&FetchLoader::on_data>,
+                                .on_error = daxo::thunk<&FetchLoader::on_error>,
+                                .on_progress = daxo::thunk<&FetchLoader::on_progress>});
     FetchRequest request{.url = remote_url.c_str()};
     tls_config_init(&request.tls_config);
     // A stop that came before the thread ran must not be lost to the client's own reset.
@@ -111,7 +108,7 @@ void FetchLoader::on_progress(const FetchProgress* progress) {
     DAXO_LOG_D(kTag, "Status: %zu/%zu %lu", progress->received_download_size,
                progress->total_download_size,
                static_cast<unsigned long>(progress->speed_bytes_per_sec));
-    if (progress_callback) progress_callback(progress, callback_context);
+    if (callbacks.on_progress) callbacks.on_progress(progress, callbacks.context);
 }
 
 void FetchLoader::on_error(const char* message) {
@@ -129,8 +126,8 @@ void FetchLoader::on_stopped() {
         status = FetchStatusError;
     }
     // The done callback may free the loader, so nothing of it is touched afterwards.
-    FetchLoaderDoneCallback done = done_callback;
-    void* context = callback_context;
+    FetchLoaderDoneCallback done = callbacks.on_done;
+    void* context = callbacks.context;
     daxo_thread_free(thread);
     if (done) done(status, context);
 }
@@ -144,24 +141,9 @@ void fetch_loader_free(FetchLoader* loader) {
     delete loader;
 }
 
-void fetch_loader_set_callback_context(FetchLoader* loader, void* context) {
+void fetch_loader_set_callbacks(FetchLoader* loader, const FetchLoaderCallbacks& callbacks) {
     daxo_check(loader);
-    loader->callback_context = context;
-}
-
-void fetch_loader_set_progress_callback(FetchLoader* loader, FetchProgressCallback callback) {
-    daxo_check(loader);
-    loader->progress_callback = callback;
-}
-
-void fetch_loader_set_state_callback(FetchLoader* loader, FetchLoaderStateCallback callback) {
-    daxo_check(loader);
-    loader->state_callback = callback;
-}
-
-void fetch_loader_set_done_callback(FetchLoader* loader, FetchLoaderDoneCallback callback) {
-    daxo_check(loader);
-    loader->done_callback = callback;
+    loader->callbacks = callbacks;
 }
 
 void fetch_loader_start(FetchLoader* loader, const char* remote_url, const char* file_path) {

@@ -14,11 +14,17 @@ FetchLoader* fetch_loader_alloc();
 /// Not while a download runs: wait for the done callback.
 void fetch_loader_free(FetchLoader* loader);
 
-// The callbacks run on the loader's thread, the done callback last, once the thread has stopped.
-void fetch_loader_set_callback_context(FetchLoader* loader, void* context);
-void fetch_loader_set_progress_callback(FetchLoader* loader, FetchProgressCallback callback);
-void fetch_loader_set_state_callback(FetchLoader* loader, FetchLoaderStateCallback callback);
-void fetch_loader_set_done_callback(FetchLoader* loader, FetchLoaderDoneCallback callback);
+/// What the loader tells its caller: each callback may be null, and each gets `context`. They run
+/// on the loader's thread, the done callback last, once the thread has stopped.
+struct FetchLoaderCallbacks {
+    void* context = nullptr;
+    FetchProgressCallback on_progress = nullptr;
+    FetchLoaderStateCallback on_state = nullptr;
+    FetchLoaderDoneCallback on_done = nullptr;
+};
+
+/// Replaces them all. Not while a download runs.
+void fetch_loader_set_callbacks(FetchLoader* loader, const FetchLoaderCallbacks& callbacks);
 
 /// Starts the download and returns. The file is replaced, its folders made; it is removed again
 /// when the download fails or is stopped. One download at a time.

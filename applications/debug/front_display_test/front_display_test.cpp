@@ -1,7 +1,10 @@
 // Test pictures on the LED matrix, chosen and coloured from the buttons and the encoder.
 #include "applications/services/front_display/front_display.h"
 
+#include <memory>
+
 #include "applications/debug/front_display_test/patterns/front_patterns.h"
+#include "applications/debug/test_pictures/test_pictures.h"
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/label.h"
@@ -11,28 +14,13 @@
 
 namespace {
 
-enum FrontDisplayTestAppEvent : uint8_t {
-    FrontDisplayTestAppEventNextPattern,
-    FrontDisplayTestAppEventPrevPattern,
-    FrontDisplayTestAppEventNextColor,
-    FrontDisplayTestAppEventPrevColor,
-    FrontDisplayTestAppEventDisplayPower,
-    FrontDisplayTestAppEventTick,
-    FrontDisplayTestAppEventExit,
-};
+/// Beside the keys' actions: a long Start puts the matrix to sleep or wakes it.
+constexpr uint8_t kActionDisplayPower = TestPictureActionsCount;
 
-constexpr daxo::Milliseconds kFrameInterval{16};
-
-template <typename Enum, Enum Count>
-Enum step(Enum value, int direction) {
-    return Enum((value + Count + direction) % Count);
-}
-
-class FrontDisplayTestApp : daxo::Pinned {
+class FrontDisplayTestApp final : public TestPictureApp<FrontDisplayTestApp> {
 public:
     FrontDisplayTestApp() {
         const GuiLock lock{gui_};
-        gui_layer_add_input_callback(layer_, daxo::thunk<&FrontDisplayTestApp::on_input>, this);
         flex_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
                                   FlexLayoutTypeColumn);
         flex_layout_set_align(flex_, FlexLayoutAlignSpaceEvenly, FlexLayoutAlignStart,
@@ -51,100 +39,55 @@ public:
         // Whichever way the app ends, the matrix must not stay dark.
         if (!power_on_) front_display_sleep_mode(front_display_, false);
         const GuiLock lock{gui_};
-        gui_layer_remove_input_callback(layer_, daxo::thunk<&FrontDisplayTestApp::on_input>);
         canvas_free(canvas_);
         flex_layout_free(flex_);
     }
 
-    void run() {
-        redraw();
-        timer_.start(kFrameInterval);
-        loop_.run();
-        timer_.stop();
-    }
-
 private:
-    bool on_input(const InputEvent* event) {
-        const auto post = [this](FrontDisplayTestAppEvent app_event) {
-            events_.post(app_event);
-            return true;
-        };
-        if (event->type == InputTypeLong && event->key == InputKeyStart) {
-            return post(FrontDisplayTestAppEventDisplayPower);
-        }
-        if (event->type != InputTypeShort) return false;
-        switch (event->key) {
-        case InputKeyUp: return post(FrontDisplayTestAppEventPrevColor);
-        case InputKeyDown: return post(FrontDisplayTestAppEventNextColor);
-        case InputKeyOk:
-        case InputKeyStart: return post(FrontDisplayTestAppEventNextPattern);
-        case InputKeyBack: return post(FrontDisplayTestAppEventExit);
-        default: return false;
-        }
+    friend TestPictureApp;
+
+    bool own_action_of(const InputEvent& event, uint8_t* action) {
+        if (event.type != InputTypeLong || event.key != InputKeyStart) return false;
+        *action = kActionDisplayPower;
+        return true;
     }
 
-    void on_event(FrontDisplayTestAppEvent& event) {
-        using Pattern = FrontDisplayTestPattern;
-        using Colour = FrontDisplayTestColor;
-        switch (event) {
-        case FrontDisplayTestAppEventNextPattern:
-            pattern_ = step<Pattern, FrontDisplayTestPatternCount>(pattern_, 1);
-            break;
-        case FrontDisplayTestAppEventPrevPattern:
-            pattern_ = step<Pattern, FrontDisplayTestPatternCount>(pattern_, -1);
-            break;
-        case FrontDisplayTestAppEventNextColor:
-            color_ = step<Colour, FrontDisplayTestColorCount>(color_, 1);
-            break;
-        case FrontDisplayTestAppEventPrevColor:
-            color_ = step<Colour, FrontDisplayTestColorCount>(color_, -1);
-            break;
-        case FrontDisplayTestAppEventDisplayPower:
+    void on_action(uint8_t action) {
+        if (choice_.apply(action)) return;
+        if (action == kActionDisplayPower) {
             front_display_sleep_mode(front_display_, power_on_);
             power_on_ = !power_on_;
-            break;
-        case FrontDisplayTestAppEventTick: break;
-        case FrontDisplayTestAppEventExit: loop_.stop(); return;
         }
-        redraw();
     }
 
     void redraw() {
         const GuiLock lock{gui_};
         canvas_draw_begin(canvas_);
         canvas_clear(canvas_);
-        front_display_test_draw(canvas_, kFrontDisplayWidth, kFrontDisplayHeight, pattern_, color_,
-                                random_);
+        front_display_test_draw(canvas_, kFrontDisplayWidth, kFrontDisplayHeight, choice_.pattern,
+                                choice_.color, random_);
         canvas_draw_end(canvas_);
         label_set_text_fmt(pattern_label_, "Pattern: %s",
-                           front_display_test_pattern_name(pattern_));
-        label_set_text_fmt(color_label_, "Color: %s", front_display_test_color_name(color_));
+                           front_display_test_pattern_name(choice_.pattern));
+        label_set_text_fmt(color_label_, "Color: %s", front_display_test_color_name(choice_.color));
     }
 
-    void on_tick() { redraw(); }
-
-    daxo::EventLoop loop_;
-    daxo::Mailbox<FrontDisplayTestAppEvent> events_{
-        loop_, daxo::bind<&FrontDisplayTestApp::on_event>(this)};
-    daxo::LoopTimer timer_{loop_, daxo::bind<&FrontDisplayTestApp::on_tick>(this),
-                           DaxoEventLoopTimerTypePeriodic};
-    daxo::Record<Gui> gui_{RECORD_GUI};
     daxo::Record<FrontDisplaySrv> front_display_{RECORD_FRONT_DISPLAY};
-    GuiLayer* const layer_ = gui_get_layer(gui_, GuiLayerIdMain);
     FlexLayout* flex_ = nullptr;
     Label* static_label_ = nullptr;
     Label* pattern_label_ = nullptr;
     Label* color_label_ = nullptr;
     Canvas* canvas_ = nullptr;
     Xorshift32 random_{daxo_hal_random_get()};
-    FrontDisplayTestPattern pattern_ = FrontDisplayTestPatternChess;
-    FrontDisplayTestColor color_ = FrontDisplayTestColorRed;
+    TestPictureChoice<FrontDisplayTestPattern, FrontDisplayTestPatternCount, FrontDisplayTestColor,
+                      FrontDisplayTestColorCount>
+        choice_{FrontDisplayTestPatternChess, FrontDisplayTestColorRed};
     bool power_on_ = true;
 };
 
 }  // namespace
 
 int32_t front_display_test_app(void*) {
-    FrontDisplayTestApp{}.run();
+    std::make_unique<FrontDisplayTestApp>()->run();  // Off the thread's small stack.
     return 0;
 }

@@ -49,6 +49,25 @@ OwnedProvider open_settings() {
 
 constexpr SceneArray kScenes[SceneIdMax] = {&start_scene, &main_scene, &empty_scene};
 
+/// A full queue is not waited on: the poster may hold a lock that the menu's thread needs.
+constexpr char kDroppedEvent[] = "Failed to put an item into event queue.";
+
+constexpr gui::SceneAppLayout kLayout{
+    .scenes = kScenes,
+    .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
+                               .header_text = "APPS",
+                               .height = 14,
+                               .padding = gui::Edges{1, 0, 0, 0},
+                               .spacing = 2,
+                               .is_visible = false},
+    .about_to_exit_event = CustomEventAboutToExit,
+    .event_limit = 8,
+    .dropped_event = kDroppedEvent,
+    .back_limit = 8,
+    .dropped_back = kDroppedEvent,
+    .tag = kTag,
+};
+
 }  // namespace
 
 bool settings_load(AppsMenuSettings* settings) {
@@ -96,92 +115,18 @@ bool start_application(const char* app_id, Mode mode) {
 
 // The app
 
-AppsMenu::AppsMenu(Mode mode, const AppsMenuSettings& loaded) : settings(loaded) {
-    daxo_thread_set_signal_callback(daxo_thread_get_current(), on_signal, this);
-    scenes_.reset(scene_manager_alloc(kScenes, SceneIdMax, this));
-    {
-        const GuiLock lock{gui_};
-        gui_layer_add_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
-                                     daxo::thunk<&AppsMenu::on_gui_input>, this);
-        front_window_ = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
-        back_container_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
-                                            FlexLayoutTypeColumn);
-        flex_layout_set_spacing(back_container_, 2);
-        back_nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
-        Widget* bar = nav_bar_get_base(back_nav_bar_);
-        widget_set_height(bar, 14);
-        widget_set_padding(bar, 1, 0, 0, 0);
-        nav_bar_set_header_image(back_nav_bar_, kNavBarHeaderImage);
-        nav_bar_set_header_text(back_nav_bar_, "APPS");
-        widget_set_visible(bar, false);
-        back_window_ = widget_alloc(flex_layout_get_base(back_container_));
-        flex_layout_set_child_widget_grow(back_container_, back_window_, 1);
-    }
-    if (mode == ModeShowMenu) {
-        constexpr uint32_t kShowMenuScenes[] = {SceneIdStart, SceneIdMain};
-        scene_manager_next_scenes(scenes_, kShowMenuScenes, std::size(kShowMenuScenes));
-    } else {
-        scene_manager_next_scene(scenes_, SceneIdStart);
-    }
-}
+AppsMenu::AppsMenu(const AppsMenuSettings& loaded) : SceneApp(kLayout, this), settings(loaded) {}
 
-AppsMenu::~AppsMenu() {
-    scenes_.reset();
-    {
-        const GuiLock lock{gui_};
-        gui_layer_remove_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
-                                        daxo::thunk<&AppsMenu::on_gui_input>);
-        widget_free(front_window_);
-        flex_layout_free(back_container_);
-    }
-    input_.clear();
-    events_.clear();
-    daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
-}
-
-void AppsMenu::set_nav_bar_visible(bool is_visible) {
-    const GuiLock lock{gui_};
-    widget_set_visible(nav_bar_get_base(back_nav_bar_), is_visible);
-}
-
-void AppsMenu::send(uint32_t event) {
-    if (!events_.post(event)) DAXO_LOG_E(kTag, "Failed to put an item into event queue.");
+void AppsMenu::run(Mode mode) {
+    constexpr uint32_t kShowMenuScenes[] = {SceneIdStart, SceneIdMain};
+    constexpr uint32_t kResumeScenes[] = {SceneIdStart};
+    if (mode == ModeShowMenu) return SceneApp::run(kShowMenuScenes);
+    SceneApp::run(kResumeScenes);
 }
 
 void AppsMenu::send_index(uint32_t index, void* menu) {
     daxo_check(menu);
     if (index <= CustomEventIndexMax) static_cast<AppsMenu*>(menu)->send(index);
-}
-
-/// On the GUI thread.
-bool AppsMenu::on_gui_input(const InputEvent* event) {
-    daxo_check(event);
-    if (event->key != InputKeyBack || event->type != InputTypeShort) return false;
-    if (!input_.post(*event)) DAXO_LOG_E(kTag, "Failed to put an item into event queue.");
-    return true;
-}
-
-void AppsMenu::on_input(InputEvent&) {
-    scene_manager_handle_back_event(scenes_);
-}
-
-void AppsMenu::on_event(uint32_t& event) {
-    scene_manager_handle_custom_event(scenes_, event);
-}
-
-/// On the loader's thread.
-bool AppsMenu::on_signal(uint32_t signal, void*, void* context) {
-    daxo_check(context);
-    auto* menu = static_cast<AppsMenu*>(context);
-    if (signal == DaxoSignalExit) {
-        menu->loop_.stop();
-        return true;
-    }
-    if (signal == DaxoSignalAboutToExit) {
-        menu->send(CustomEventAboutToExit);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace apps_menu
@@ -208,6 +153,6 @@ int32_t apps_menu_app(void*) {
         start_application(settings.active_application, ModeResume)) {
         return 0;
     }
-    std::make_unique<AppsMenu>(mode, settings)->run();
+    std::make_unique<AppsMenu>(settings)->run(mode);
     return 0;
 }

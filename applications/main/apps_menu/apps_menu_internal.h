@@ -4,13 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "applications/services/gui/gui.h"
-#include "applications/services/gui/modules/flex_layout.h"
-#include "applications/services/gui/modules/nav_bar.h"
-#include "applications/services/gui/scene_manager.h"
-#include "applications/services/input/input.h"
+#include "applications/services/gui/scene_app.h"
 #include "lib/daxo/daxo.h"
-#include "lib/daxo/mailbox.h"
 
 namespace apps_menu {
 
@@ -43,45 +38,19 @@ enum CustomEvent : uint32_t {
     CustomEventAboutToExit = 257,
 };
 
-class AppsMenu : daxo::Pinned {
+/// The menu on the GUI's scene app. Its events outlive the scene that sends them.
+class AppsMenu : public gui::SceneApp {
 public:
-    AppsMenu(Mode mode, const AppsMenuSettings& settings);
-    ~AppsMenu();
+    explicit AppsMenu(const AppsMenuSettings& settings);
 
-    void run() { loop_.run(); }
+    /// Runs from the start scene, or from the list when `mode` shows the menu.
+    void run(Mode mode);
 
     /// Any thread; never waits. A full queue drops the event with a log line.
-    void send(uint32_t event);
+    void send(uint32_t event) { send_app(event); }
     static void send_index(uint32_t index, void* menu);
 
-    GuiLock lock() { return GuiLock{gui_}; }
-    Gui* gui() const { return gui_; }
-    DaxoEventLoop* loop() const { return loop_; }
-    SceneManager* scenes() const { return scenes_; }
-    Widget* front_window() const { return front_window_; }
-    Widget* back_window() const { return back_window_; }
-    void set_nav_bar_visible(bool is_visible);
-
     AppsMenuSettings settings;
-
-private:
-    bool on_gui_input(const InputEvent* event);
-    void on_input(InputEvent& event);
-    void on_event(uint32_t& event);
-    static bool on_signal(uint32_t signal, void* argument, void* context);
-
-    daxo::Record<Gui> gui_{RECORD_GUI};
-    daxo::EventLoop loop_;
-    daxo::Mailbox<InputEvent> input_{loop_, daxo::bind<&AppsMenu::on_input>(this),
-                                     daxo::keep_at_most(8)};
-    daxo::Mailbox<uint32_t> events_{loop_, daxo::bind<&AppsMenu::on_event>(this),
-                                    daxo::keep_at_most(8)};
-    daxo::Owned<SceneManager, scene_manager_free> scenes_;
-
-    Widget* front_window_ = nullptr;
-    FlexLayout* back_container_ = nullptr;
-    NavBar* back_nav_bar_ = nullptr;
-    Widget* back_window_ = nullptr;
 };
 
 extern const Scene start_scene;

@@ -30,10 +30,10 @@ constexpr size_t kListHeapReserve = 128 * 1024;
 /// The title card, which a wave of light passes over now and then.
 struct StartScene {
     void on_enter() {
-        app.set_nav_bar_visible(false);
+        app.show_nav_bar(false);
         const GuiLock lock = app.lock();
         gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input, this);
-        front_card = anim_title_card_alloc(app.front_window());
+        front_card = anim_title_card_alloc(app.front());
         anim_title_card_set_title(front_card, kTitle);
         anim_title_card_set_icon(front_card, kFrontAnimation);
         anim_title_card_run_icon_anim(front_card, is_not_first_enter ? "steady" : "enter");
@@ -102,7 +102,7 @@ struct MainScene {
         is_cut_short = false;
         {
             const GuiLock lock = app.lock();
-            front_menu = menu_alloc(app.front_window());
+            front_menu = menu_alloc(app.front());
             back_menu = menu_alloc(app.back_window());
         }
         is_debug = daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagDebug);
@@ -112,7 +112,7 @@ struct MainScene {
             widget_set_scrollbar_enabled(menu_get_base(front_menu), true);
             widget_set_scrollbar_enabled(menu_get_base(back_menu), true);
         }
-        app.set_nav_bar_visible(true);
+        app.show_nav_bar(true);
         if (app_ids.empty()) scene_manager_next_scene(app.scenes(), SceneIdEmpty);
     }
 
@@ -164,7 +164,7 @@ struct MainScene {
 struct EmptyScene {
     void on_enter() {
         const GuiLock lock = app.lock();
-        front_status = status_view_alloc(app.front_window());
+        front_status = status_view_alloc(app.front());
         status_view_set_primary_text(front_status, "No apps yet, go to\nhttp://10.0.4.20");
         status_view_set_icon(front_status, "/ext/apps_assets/shared/images/info_front_8x8.image",
                              false);

@@ -37,6 +37,18 @@ constexpr SceneArray vesk_scenes[VeskAppSceneIdMax] = {
     &show_timer_scene,
 };
 
+gui::SceneAppLayout layout_of(const VeskAppGlobalPreset& preset) {
+    return {
+        .scenes = vesk_scenes,
+        .nav_bar = gui::NavBarLook{.header_image = preset.header_img_path,
+                                   .height = 20,
+                                   .padding = gui::Edges{2, 2, 0, 0},
+                                   .spacing = 2},
+        .takes_signals = false,
+        .tag = kTag,
+    };
+}
+
 VeskAppRunMode parse_run_mode(std::string_view args) {
     return args.find("timer") != args.npos ? VeskAppRunModeTimer : VeskAppRunModeNormal;
 }
@@ -48,62 +60,47 @@ VeskAppPresetId parse_preset_id(std::string_view args) {
 }  // namespace
 
 App::App(std::string_view args)
-    : run_mode_(parse_run_mode(args)),
+    : SceneApp(layout_of(vesk_app_global_presets[parse_preset_id(args)]), this),
+      VeskApp(loop()),
+      run_mode_(parse_run_mode(args)),
       global_preset_(vesk_app_global_presets[parse_preset_id(args)]) {
-    scenes_.reset(scene_manager_alloc(vesk_scenes, VeskAppSceneIdMax, this));
-
-    const GuiLock lock{gui_};
-    gui_layer_add_input_callback(gui_get_layer(gui_, GuiLayerIdMain), daxo::thunk<&App::on_input>,
-                                 this);
+    set_input_handler(daxo::bind<&App::on_input>(this));
+    const GuiLock lock{gui()};
     build_windows();
 }
 
 App::~App() {
     if (stops_timer_on_exit_) vesk_timer_stop(timer_);
     front_display_set_blanked(front_display_, false);
-    scenes_.reset();
+    leave_scenes();
+    drop_input_handler();
 
-    const GuiLock lock{gui_};
-    gui_layer_remove_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
-                                    daxo::thunk<&App::on_input>);
+    const GuiLock lock{gui()};
     transition_overlay_free(transition_overlay_);
-    widget_free(front());
     mirror_card_free(timer_card_);
-    flex_layout_free(back_container_);
 }
 
+/// Beside what the frame makes: the overlay for the front's transitions, and the card with the
+/// mirror in place of the back's column.
 void App::build_windows() {
-    Widget* front_root = gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront);
-    windows_[GuiDisplayIdFront] = widget_alloc(front_root);
-    transition_overlay_ = transition_overlay_alloc(front_root);
+    transition_overlay_ =
+        transition_overlay_alloc(gui_get_root(gui(), GuiLayerIdMain, GuiDisplayIdFront));
     transition_overlay_set_pressed_widget(transition_overlay_, front());
 
-    Widget* back_root = gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack);
-    back_container_ = flex_layout_alloc(back_root, FlexLayoutTypeColumn);
-    flex_layout_set_spacing(back_container_, 2);
-
-    nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
-    nav_bar_set_header_image(nav_bar_, global_preset_.header_img_path);
-    widget_set_height(nav_bar_get_base(nav_bar_), 20);
-    widget_set_padding(nav_bar_get_base(nav_bar_), 2, 2, 0, 0);
-
-    timer_card_ = mirror_card_alloc(back_root);
+    timer_card_ = mirror_card_alloc(gui_get_root(gui(), GuiLayerIdMain, GuiDisplayIdBack));
     mirror_card_set_header_text(timer_card_, "ACTIVE");
     mirror_card_set_footer_secondary_text(timer_card_, "LEFT");
     Widget* card = mirror_card_get_base(timer_card_);
     widget_set_align(card, AlignCenter);
     widget_set_margin(card, 0, 0, 2, 2);
     widget_set_visible(card, false);
-
-    windows_[GuiDisplayIdBack] = widget_alloc(flex_layout_get_base(back_container_));
-    flex_layout_set_child_widget_grow(back_container_, window(GuiDisplayIdBack), 1);
 }
 
 void App::run() {
     open_record();
     // The timer that has started the app follows with its configuration, and asks to be shown.
     if (run_mode_ == VeskAppRunModeNormal) open(VeskAppSceneIdStart);
-    loop_.run();
+    run_loop();
     close_record();
 }
 
@@ -115,10 +112,6 @@ void App::send(uint32_t event, VeskEventValue value) {
 
 void App::send_index(uint32_t index, void* app) {
     if (index < VeskCustomEventIndexMax) static_cast<App*>(app)->send(index);
-}
-
-void App::run_later(daxo::Milliseconds delay, daxo::Callback<void()> callback) {
-    later_.emplace(loop_, callback).start(delay);
 }
 
 /// On the GUI thread.
@@ -134,10 +127,10 @@ bool App::on_input(const InputEvent* input) {
 
 void App::on_event(const Event& event) {
     if (event.what.type == SceneManagerEventTypeBack) {
-        scene_manager_handle_back_event(scenes_);
+        scene_manager_handle_back_event(scenes());
     } else if (event.epoch == epoch_) {
         event_value_ = event.value;
-        scene_manager_handle_custom_event(scenes_, event.what.event);
+        scene_manager_handle_custom_event(scenes(), event.what.event);
     }
 }
 
@@ -146,11 +139,11 @@ void App::on_event(const Event& event) {
 
 void App::on_set_config(const VeskAppConfig& config) {
     set_config(config);
-    scene_manager_handle_custom_event(scenes_, VeskCustomEventAppConfigChanged);
+    scene_manager_handle_custom_event(scenes(), VeskCustomEventAppConfigChanged);
 }
 
 void App::on_show_timer() {
-    if (scene_manager_get_current_scene_id(scenes_) == VeskAppSceneIdTimer) {
+    if (current_scene() == VeskAppSceneIdTimer) {
         ++epoch_;  // What waits is about the run before, and the timer announces the new one next.
     } else {
         show_timer_requested = true;
@@ -160,13 +153,13 @@ void App::on_show_timer() {
 
 void App::on_request_exit() {
     if (run_mode_ == VeskAppRunModeTimer) return end_without_stop();
-    scene_manager_handle_custom_event(scenes_, VeskCustomEventReturnToStart);
+    scene_manager_handle_custom_event(scenes(), VeskCustomEventReturnToStart);
 }
 
 /// For when the run is no longer the app's: a Stop would hit the one that a peer begins next.
 void App::end_without_stop() {
     stops_timer_on_exit_ = false;
-    loop_.stop();
+    stop();
 }
 
 // Scenes
@@ -178,7 +171,7 @@ void App::open(VeskAppSceneId scene, VeskTransitionType transition) {
 
 void App::return_to_start(VeskTransitionType transition) {
     prepare_transition(transition);
-    if (!scene_manager_search_and_switch_to_previous_scene(scenes_, VeskAppSceneIdStart)) {
+    if (!scene_manager_search_and_switch_to_previous_scene(scenes(), VeskAppSceneIdStart)) {
         end_without_stop();
     }
 }
@@ -189,50 +182,42 @@ void App::stop_run() {
 }
 
 void App::clear_scene() {
-    later_.reset();
-    const GuiLock lock{gui_};
-    keys_ = {};
-    for (Widget* window : windows_) lv_obj_clean(window);
+    scene_left();
+    {
+        const GuiLock lock{gui()};
+        keys_ = {};
+        clear_windows();
+    }
     ++epoch_;
 }
 
 void App::prepare_transition(VeskTransitionType type) {
     daxo_check(type < VeskTransitionTypeMax);
-    const GuiLock lock{gui_};
+    const GuiLock lock{gui()};
     transition_overlay_set_preset(transition_overlay_, &vesk_transitions[type]);
     transition_overlay_show(transition_overlay_);
 }
 
 void App::start_transition() {
-    const GuiLock lock{gui_};
+    const GuiLock lock{gui()};
     transition_overlay_start(transition_overlay_);
 }
 
 // The displays
 
 void App::show_nav_bar() {
-    const GuiLock lock{gui_};
-    nav_bar_reset_location(nav_bar_);
+    const GuiLock lock{gui()};
+    nav_bar_reset_location(nav_bar());
     widget_set_visible(mirror_card_get_base(timer_card_), false);
-    widget_set_visible(nav_bar_get_base(nav_bar_), true);
+    widget_set_visible(nav_bar_get_base(nav_bar()), true);
 }
 
 void App::show_timer_card() {
-    const GuiLock lock{gui_};
-    widget_set_visible(nav_bar_get_base(nav_bar_), false);
+    const GuiLock lock{gui()};
+    widget_set_visible(nav_bar_get_base(nav_bar()), false);
     widget_set_visible(mirror_card_get_base(timer_card_), true);
     mirror_card_set_show_header(timer_card_, false);
     mirror_card_set_show_footer(timer_card_, false);
-}
-
-void App::push_location(const char* name) {
-    const GuiLock lock{gui_};
-    nav_bar_push_location(nav_bar_, name);
-}
-
-void App::pop_location() {
-    const GuiLock lock{gui_};
-    nav_bar_pop_location(nav_bar_);
 }
 
 void App::set_priority(bool is_active) {

@@ -11,12 +11,8 @@
 #include "applications/main/vesk/transitions.h"
 #include "applications/services/audio/audio.h"
 #include "applications/services/front_display/front_display.h"
-#include "applications/services/gui/gui.h"
-#include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/mirror_card.h"
-#include "applications/services/gui/modules/nav_bar.h"
-#include "applications/services/gui/scene_manager.h"
-#include "applications/services/input/input.h"
+#include "applications/services/gui/scene_app.h"
 #include "applications/services/loader/loader.h"
 #include "applications/system/updater/updater.h"
 
@@ -52,15 +48,14 @@ struct VeskAppGlobalPreset {
 
 namespace vesk {
 
-/// The event that a short press of the key sends.
-struct KeyBinding {
-    InputKey key;
-    VeskCustomEvent event;
-};
+using KeyBinding = gui::KeyBinding;
 
 inline constexpr KeyBinding kStartKey[] = {{InputKeyStart, VeskCustomEventStartShortPressed}};
 
-class App final : public VeskApp {
+/// The app on the GUI's scene app, whose loop its record's requests share. Its custom events carry
+/// what came with them from the timer, and keep their order with Back, so they and the keys are its
+/// own.
+class App final : public gui::SceneApp, public VeskApp {
 public:
     explicit App(std::string_view args);
     ~App();
@@ -78,15 +73,12 @@ public:
     /// What came with the event that is being handled.
     const VeskEventValue& event_value() const { return event_value_; }
 
-    /// For the rest of the scene. Under the UI lock.
+    /// For the rest of the scene: they send through `send`. Under the UI lock.
     void bind_keys(std::span<const KeyBinding> keys) { keys_ = keys; }
-
-    /// Calls back once, unless the scene is left before.
-    void run_later(daxo::Milliseconds delay, daxo::Callback<void()> callback);
 
     // Scenes
 
-    void open(VeskAppSceneId scene) { scene_manager_next_scene(scenes_, scene); }
+    using SceneApp::open;
     void open(VeskAppSceneId scene, VeskTransitionType transition);
 
     /// Goes back to the start scene; without one, the app ends. This leaves the timer alone.
@@ -104,21 +96,12 @@ public:
 
     // The displays
 
-    GuiLock lock() { return GuiLock{gui_}; }
-
-    /// The parents of a scene's widgets.
-    Widget* window(GuiDisplayId display) const { return windows_[display]; }
-    Widget* front() const { return window(GuiDisplayIdFront); }
-
     // What the back shows: menus below the navigation bar, or else the card with the mirror.
     void show_nav_bar();
     void show_timer_card();
 
     MirrorCard* timer_card() const { return timer_card_; }
     Widget* transition_overlay() const { return transition_overlay_get_base(transition_overlay_); }
-
-    void push_location(const char* name);
-    void pop_location();
 
     /// While a run is active, no remote drawing gets in front of it.
     void set_priority(bool is_active);
@@ -141,8 +124,6 @@ public:
 
     VeskTimer* timer() const { return timer_; }
     Updater* updater() const { return updater_; }
-    SceneManager* scenes() const { return scenes_; }
-    DaxoEventLoop* loop() const { return loop_; }
 
     /// From the timer's request to be shown until the timer scene is left again.
     bool show_timer_requested = false;
@@ -169,21 +150,15 @@ private:
     daxo::Record<VeskTimer> timer_{RECORD_VESK_TIMER};
     daxo::Record<FrontDisplaySrv> front_display_{RECORD_FRONT_DISPLAY};
     daxo::Record<Audio> audio_{RECORD_AUDIO};
-    daxo::Record<Gui> gui_{RECORD_GUI};
     daxo::Record<Updater> updater_{RECORD_UPDATER};
     daxo::Record<Loader> loader_{RECORD_LOADER};
 
-    daxo::Mailbox<Event> events_{loop_, daxo::bind<&App::on_event>(this)};
+    daxo::Mailbox<Event> events_{loop(), daxo::bind<&App::on_event>(this)};
     std::atomic<uint32_t> epoch_ = 0;  ///< Goes up to void the custom events that wait.
     VeskEventValue event_value_{};
-    std::span<const KeyBinding> keys_;
-    std::optional<daxo::LoopTimer> later_;
-    daxo::Owned<SceneManager, scene_manager_free> scenes_;
+    std::span<const KeyBinding> keys_;  ///< On the GUI thread, under the UI lock.
 
-    Widget* windows_[GuiDisplayIdMax] = {};
     TransitionOverlay* transition_overlay_ = nullptr;
-    FlexLayout* back_container_ = nullptr;
-    NavBar* nav_bar_ = nullptr;
     MirrorCard* timer_card_ = nullptr;
 
     OwnedVeskTheme theme_{vesk_theme_alloc_default()};

@@ -10,6 +10,7 @@
 #include "applications/services/js_runner/classes.h"
 #include "lib/daxo/owned.h"
 
+struct HttpResponse;
 struct JsRunnerApp;
 struct JsFetch;
 
@@ -81,6 +82,15 @@ bool js_fetch_body_used(const JsFetch* fetch);
 /// Response.
 void js_fetch_hold(JsFetch* fetch);
 void js_fetch_drop(JsFetch* fetch);
+
+/// The Response of a fetch whose head came, with the headers (taken, also on failure). It carries
+/// the fetch from then on, and its finalizer calls `js_fetch_response_gone`.
+JSValue js_fetch_response_alloc(JSContext* context, JsFetch* fetch, const HttpResponse& head,
+                                JSValue headers, const char* url);
+/// Defines the class of fetch's Responses, with the body methods.
+void js_setup_fetch_response(JsRunnerApp* app);
+/// The Response let go of the fetch: nobody can read the body through it again.
+void js_fetch_response_gone(JsFetch* fetch);
 
 /// Frees a chunk's bytes and gives their charge back.
 void js_fetch_free_chunk(uint8_t* buffer, size_t size);

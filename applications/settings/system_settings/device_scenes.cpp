@@ -66,10 +66,7 @@ struct DebugScene {
         app.run_later(kFlagCheck, daxo::bind<&DebugScene::follow_flag>(this));
     }
 
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
+    bool on_back() { return app.back_out(); }
 
     void on_exit() { app.clear(); }
 
@@ -81,37 +78,19 @@ struct DebugScene {
     std::atomic<bool> is_change_unstored = false;
 };
 
-struct FactoryResetConfirmScene {
-    void on_enter() {
-        const auto lock = app.lock();
-        settings::show_confirmation(app,
-                                    {.text = "Reset\ndevice?",
-                                     .action = "Reset",
-                                     .action_color = settings::kRed,
-                                     .preselected = 1,
-                                     .back_text = "Reset the device? All user\ndata will be erased",
-                                     .front_icon = settings::kErrorFront},
-                                    SceneEventConfirm, SceneEventCancel);
-    }
-
-    bool on_event(uint32_t event) {
-        if (event == SceneEventConfirm) {
+constexpr Question kFactoryResetQuestion{
+    .confirmation = {.text = "Reset\ndevice?",
+                     .action = "Reset",
+                     .action_color = settings::kRed,
+                     .preselected = 1,
+                     .back_text = "Reset the device? All user\ndata will be erased",
+                     .front_icon = settings::kErrorFront},
+    .on_confirm =
+        [](SystemSettings& app) {
             const bool is_low =
                 updater_get_allowance_status(app.updater) == UpdaterStatusBatteryLow;
             app.open(is_low ? SceneIdLowBattery : SceneIdFactoryReset);
-        }
-        if (event == SceneEventCancel) app.back_out();
-        return event == SceneEventConfirm || event == SceneEventCancel;
-    }
-
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
-
-    void on_exit() { app.clear(); }
-
-    SystemSettings& app;
+        },
 };
 
 struct FactoryResetScene {
@@ -173,7 +152,7 @@ struct LowBatteryScene {
 
 constinit const Scene debug_scene = settings::scene<DebugScene, SystemSettings>();
 constinit const Scene factory_reset_confirm_scene =
-    settings::scene<FactoryResetConfirmScene, SystemSettings>();
+    settings::scene<QuestionScene<kFactoryResetQuestion>, SystemSettings>();
 constinit const Scene factory_reset_scene = settings::scene<FactoryResetScene, SystemSettings>();
 constinit const Scene low_battery_scene = settings::scene<LowBatteryScene, SystemSettings>();
 

@@ -8,44 +8,27 @@ namespace {
 constexpr uint32_t kSettleBeforeOffMs = 100;
 constexpr uint32_t kRestartDelayMs = 2500;
 
-struct ShutDownConfirmScene {
-    void on_enter() {
-        const auto lock = app.lock();
-        settings::show_confirmation(app,
-                                    {.text = "Shut down\ndevice??",
-                                     .action = "Yes",
-                                     .action_color = settings::kRed,
-                                     .preselected = 1,
-                                     .back_text = "Shut down device?"},
-                                    SceneEventConfirm, SceneEventCancel);
-    }
-
-    bool on_event(uint32_t event) {
-        switch (event) {
-        case SceneEventConfirm:
+constexpr Question kShutDownQuestion{
+    .confirmation = {.text = "Shut down\ndevice??",
+                     .action = "Yes",
+                     .action_color = settings::kRed,
+                     .preselected = 1,
+                     .back_text = "Shut down device?"},
+    .on_confirm =
+        [](SystemSettings& app) {
             front_display_sleep_mode(app.front_display, true);
             daxo_delay_ms(kSettleBeforeOffMs);
             if (!power_off(app.power)) {
                 front_display_sleep_mode(app.front_display, false);
                 app.replace(SceneIdPowerUnplugUsb);
             }
-            return true;
-        case SceneEventCancel: app.back_out(); return true;
-        case AppEventPowerUsbConnectionEvent:
+        },
+    .on_event =
+        [](SystemSettings& app, uint32_t event) {
+            if (event != AppEventPowerUsbConnectionEvent) return false;
             if (app.is_usb_connected()) app.replace(SceneIdPowerUnplugUsb);
             return true;
-        default: return false;
-        }
-    }
-
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
-
-    void on_exit() { app.clear(); }
-
-    SystemSettings& app;
+        },
 };
 
 struct UnplugUsbScene {
@@ -64,37 +47,16 @@ struct UnplugUsbScene {
         return true;
     }
 
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
+    bool on_back() { return app.back_out(); }
 
     void on_exit() { app.clear(); }
 
     SystemSettings& app;
 };
 
-struct RestartConfirmScene {
-    void on_enter() {
-        const auto lock = app.lock();
-        settings::show_confirmation(app, {"Restart device?", "Restart", settings::kWhite, 1},
-                                    SceneEventConfirm, SceneEventCancel);
-    }
-
-    bool on_event(uint32_t event) {
-        if (event == SceneEventConfirm) app.open(SceneIdPowerRestart);
-        if (event == SceneEventCancel) app.back_out();
-        return event == SceneEventConfirm || event == SceneEventCancel;
-    }
-
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
-
-    void on_exit() { app.clear(); }
-
-    SystemSettings& app;
+constexpr Question kRestartQuestion{
+    .confirmation = {"Restart device?", "Restart", settings::kWhite, 1},
+    .on_confirm = [](SystemSettings& app) { app.open(SceneIdPowerRestart); },
 };
 
 struct RestartScene {
@@ -116,10 +78,10 @@ struct RestartScene {
 }  // namespace
 
 constinit const Scene shut_down_confirm_scene =
-    settings::scene<ShutDownConfirmScene, SystemSettings>();
+    settings::scene<QuestionScene<kShutDownQuestion>, SystemSettings>();
 constinit const Scene unplug_usb_scene = settings::scene<UnplugUsbScene, SystemSettings>();
 constinit const Scene restart_confirm_scene =
-    settings::scene<RestartConfirmScene, SystemSettings>();
+    settings::scene<QuestionScene<kRestartQuestion>, SystemSettings>();
 constinit const Scene restart_scene = settings::scene<RestartScene, SystemSettings>();
 
 }  // namespace system_settings

@@ -126,10 +126,7 @@ struct PowerInfoScene {
         app.run_later(kInfoRefresh, daxo::bind<&PowerInfoScene::refresh>(this));
     }
 
-    bool on_back() {
-        app.back_out();
-        return true;
-    }
+    bool on_back() { return app.back_out(); }
 
     void on_exit() { settings::leave_text_page(app); }
 

@@ -39,10 +39,11 @@ struct SystemSettings : settings::Shell {
         push_location(location);
         open(scene);
     }
-    /// Back to the scene before, and its name.
-    void back_out() {
+    /// Back to the scene before, and its name. True: a scene's `on_back` has consumed the key.
+    bool back_out() {
         pop_location();
         scene_manager_previous_scene(scenes());
+        return true;
     }
     void clear() {
         const auto lock = this->lock();
@@ -64,5 +65,39 @@ private:
 extern const Scene main_scene, power_menu_scene, shut_down_confirm_scene, unplug_usb_scene,
     restart_confirm_scene, restart_scene, power_info_scene, debug_scene,
     factory_reset_confirm_scene, factory_reset_scene, low_battery_scene;
+
+/// A question with Confirm and Cancel. Cancel and Back go back out; `on_confirm` answers Confirm,
+/// and `on_event`, where there is one, the app's other events while it shows.
+struct Question {
+    settings::Confirmation confirmation;
+    void (*on_confirm)(SystemSettings& app);
+    bool (*on_event)(SystemSettings& app, uint32_t event) = nullptr;
+};
+
+template <const Question& kQuestion>
+struct QuestionScene {
+    void on_enter() {
+        const auto lock = app.lock();
+        settings::show_confirmation(app, kQuestion.confirmation, SceneEventConfirm,
+                                    SceneEventCancel);
+    }
+
+    bool on_event(uint32_t event) {
+        if (event == SceneEventConfirm) {
+            kQuestion.on_confirm(app);
+        } else if (event == SceneEventCancel) {
+            app.back_out();
+        } else {
+            return kQuestion.on_event && kQuestion.on_event(app, event);
+        }
+        return true;
+    }
+
+    bool on_back() { return app.back_out(); }
+
+    void on_exit() { app.clear(); }
+
+    SystemSettings& app;
+};
 
 }  // namespace system_settings

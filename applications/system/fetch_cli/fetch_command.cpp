@@ -210,20 +210,20 @@ void fetch_cli_command(PipeSide* pipe, DaxoString* args, void*) {
     adjust_url(params);
     params.request.url = params.url_store.c_str();
 
-    fetch_set_callback_context(cli.fetch, &cli);
-    fetch_set_error_callback(cli.fetch, on_error);
-    if (params.is_full_output) fetch_set_header_callback(cli.fetch, on_head);
+    FetchCallbacks callbacks{.context = &cli,
+                             .on_head = params.is_full_output ? on_head : nullptr,
+                             .on_data = on_body_printed,
+                             .on_error = on_error};
     if (params.has_output_path) {
         if (!temp_file_create(cli.output_file, params.output_path.c_str())) {
             printf("Error: %s\r\n", "Failed to open output file for writing");
             return;
         }
         cli.has_output_file = true;
-        fetch_set_rx_data_callback(cli.fetch, on_body_written);
-        fetch_set_progress_callback(cli.fetch, on_progress);
-    } else {
-        fetch_set_rx_data_callback(cli.fetch, on_body_printed);
+        callbacks.on_data = on_body_written;
+        callbacks.on_progress = on_progress;
     }
+    fetch_set_callbacks(cli.fetch, callbacks);
 
     FetchStatus status;
     {

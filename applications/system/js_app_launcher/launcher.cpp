@@ -34,6 +34,26 @@ bool parse_app_id(const char* argument, std::string* app_id, JsAppLauncherStartM
     return true;
 }
 
+/// A full queue is not waited on: the poster may hold a lock that the launcher's thread needs.
+constexpr char kDroppedEvent[] = "Failed to put an item into event queue.";
+
+/// With the app's name in the navigation bar, where there is an app.
+gui::SceneAppLayout layout_of(const char* app_name) {
+    return {
+        .scenes = kScenes,
+        .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
+                                   .location = app_name,
+                                   .height = 14,
+                                   .margin = gui::Edges{1, 0, 0, 2}},
+        .takes_signals = false,
+        .event_limit = 8,
+        .dropped_event = kDroppedEvent,
+        .back_limit = 8,
+        .dropped_back = kDroppedEvent,
+        .tag = kTag,
+    };
+}
+
 ShowStatus show_status_of(JsAppSettingsStorageStatus status) {
     switch (status) {
     case JsAppSettingsStorageStatusOk:
@@ -47,15 +67,7 @@ ShowStatus show_status_of(JsAppSettingsStorageStatus status) {
 
 }  // namespace
 
-Launcher::Launcher(const char* argument) {
-    scenes_.reset(scene_manager_alloc(kScenes, SceneIdMax, this));
-    daxo_record_create(RECORD_JS_APP_LAUNCHER, this);
-    load_app(argument);
-    build_windows();
-    enter_first_scenes();
-}
-
-void Launcher::load_app(const char* argument) {
+LoadedApp::LoadedApp(const char* argument) {
     std::string app_id;
     if (!parse_app_id(argument, &app_id, &start_mode)) {
         show_status = ShowStatusLoadFailed;
@@ -77,50 +89,27 @@ void Launcher::load_app(const char* argument) {
     apps_menu_forget_current_app();
 }
 
-void Launcher::build_windows() {
-    const GuiLock lock{gui_};
-    gui_layer_add_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
-                                 daxo::thunk<&Launcher::on_gui_input>, this);
-    front_window_ = widget_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdFront));
-
-    back_container_ = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdMain, GuiDisplayIdBack),
-                                        FlexLayoutTypeColumn);
-    nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
-    Widget* bar = nav_bar_get_base(nav_bar_);
-    widget_set_height(bar, 14);
-    widget_set_margin(bar, 1, 0, 0, 2);
-    flex_layout_set_child_widget_grow(back_container_, bar, 0);
-    nav_bar_set_header_image(nav_bar_, kNavBarHeaderImage);
-    if (app_) nav_bar_push_location(nav_bar_, app_info_.manifest.name);
-
-    back_window_ = widget_alloc(flex_layout_get_base(back_container_));
-    flex_layout_set_child_widget_grow(back_container_, back_window_, 1);
+Launcher::Launcher(const char* argument)
+    : LoadedApp(argument), SceneApp(layout_of(app_ ? app_info_.manifest.name : nullptr), this) {
+    daxo_record_create(RECORD_JS_APP_LAUNCHER, this);
+    set_input_handler(daxo::bind<&Launcher::on_key>(this));
+    set_back_handler(daxo::bind<&Launcher::on_last_back>(this));
+    enter_first_scenes();
 }
 
 void Launcher::enter_first_scenes() {
-    if (show_status != ShowStatusNone) return scene_manager_next_scene(scenes_, SceneIdStatus);
-    if (start_mode == JsAppLauncherStartModeShowMenu) {
-        return scene_manager_next_scene(scenes_, SceneIdStart);
-    }
+    if (show_status != ShowStatusNone) return open(SceneIdStatus);
+    if (start_mode == JsAppLauncherStartModeShowMenu) return open(SceneIdStart);
     constexpr uint32_t kResumeScenes[] = {SceneIdStart, SceneIdRun};
-    scene_manager_next_scenes(scenes_, kResumeScenes, std::size(kResumeScenes));
+    enter(kResumeScenes);
 }
 
 Launcher::~Launcher() {
     answer_and_block_api_queue();
     daxo_record_destroy(RECORD_JS_APP_LAUNCHER);
-    scenes_.reset();
+    leave_scenes();
     setup_levels.clear();
-    input_.clear();
-    events_.clear();
-    settings_storage_.reset();
-    app_.reset();
-
-    const GuiLock lock{gui_};
-    gui_layer_remove_input_callback(gui_get_layer(gui_, GuiLayerIdMain),
-                                    daxo::thunk<&Launcher::on_gui_input>);
-    widget_free(front_window_);
-    flex_layout_free(back_container_);
+    drop_input_handler();
 }
 
 void Launcher::answer_and_block_api_queue() {
@@ -136,46 +125,28 @@ void Launcher::answer_and_block_api_queue() {
     }
 }
 
-void Launcher::set_nav_bar_visible(bool is_visible) {
-    const GuiLock lock{gui_};
-    widget_set_visible(nav_bar_get_base(nav_bar_), is_visible);
-}
-
 // Events
-
-void Launcher::send(uint32_t event) {
-    if (!events_.post(event)) DAXO_LOG_E(kTag, "Failed to put an item into event queue.");
-}
 
 void Launcher::send_index(uint8_t index, void* launcher) {
     daxo_check(launcher && index < 2);
     static_cast<Launcher*>(launcher)->send(index);
 }
 
-void Launcher::on_event(uint32_t& event) {
-    scene_manager_handle_custom_event(scenes_, event);
-}
-
-/// On the GUI thread.
-bool Launcher::on_gui_input(const InputEvent* event) {
-    daxo_check(event);
+/// On the GUI thread, under the UI lock.
+bool Launcher::on_key(const InputEvent* event) {
     if (event->key != InputKeyBack) return false;
-    if (event->type != InputTypePress && event->type != InputTypeShort) return false;
-    if (!input_.post(*event)) DAXO_LOG_E(kTag, "Failed to put an item into event queue.");
-    return true;
-}
-
-void Launcher::on_input(InputEvent& event) {
-    daxo_check(event.key == InputKeyBack);
-    if (event.type == InputTypePress) {
-        if (event.sequence_source == 0) input_sequence_num_ = event.sequence_number;
-        return;
+    if (event->type == InputTypePress) {
+        if (event->sequence_source == 0) input_sequence_num_ = event->sequence_number;
+        return true;
     }
     // A press that began before the launcher ran belongs to the app before it.
-    if (event.sequence_number != input_sequence_num_ && event.sequence_source != 1) return;
-    if (scene_manager_handle_back_event(scenes_)) return;
+    return event->type == InputTypeShort && event->sequence_number != input_sequence_num_ &&
+           event->sequence_source != 1;
+}
+
+void Launcher::on_last_back() {
     apps_menu_forget_current_app();
-    loop_.stop();
+    stop();
 }
 
 void Launcher::on_api_message(const ApiMessage& message) {
@@ -183,7 +154,7 @@ void Launcher::on_api_message(const ApiMessage& message) {
     switch (message.type) {
     case ApiMessageTypeStop:
         if (message.mode == JsAppLauncherStopModeForget) apps_menu_forget_current_app();
-        loop_.stop();
+        stop();
         break;
     case ApiMessageTypeGetAppId:
         daxo_string_reset(message.app_id);

@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "applications/services/gui/gui.h"
-#include "applications/services/gui/modules/flex_layout.h"
-#include "applications/services/gui/modules/nav_bar.h"
-#include "applications/services/gui/scene_manager.h"
-#include "applications/services/input/input.h"
+#include "applications/services/gui/scene_app.h"
 #include "applications/services/js_runner/js_runner.h"
 #include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "lib/daxo/daxo.h"
-#include "lib/daxo/mailbox.h"
 #include "lib/daxo/queue.h"
 #include "lib/js_app/js_app.h"
 #include "lib/js_app/settings_storage.h"
@@ -100,12 +95,28 @@ struct ApiMessage {
 inline constexpr char kNavBarHeaderImage[] =
     "/ext/apps_assets/shared/images/apps_menu_back_12x12.image";
 
-class Launcher : daxo::Pinned {
+/// The app that the launcher's argument names, loaded before the windows are made. Without one,
+/// `show_status` says why.
+struct LoadedApp {
+    explicit LoadedApp(const char* argument);
+
+    ShowStatus show_status = ShowStatusNone;
+    JsAppLauncherStartMode start_mode = JsAppLauncherStartModeShowMenu;
+
+protected:
+    daxo::Owned<JsApp, js_app_free> app_;
+    JsAppInfo app_info_{};
+    daxo::Owned<JsAppSettingsStorage, js_app_settings_storage_free> settings_storage_;
+};
+
+/// The launcher on the GUI's scene app. Its events outlive the scene that sends them; Back out of
+/// the last scene ends it, and forgets the app.
+class Launcher : public LoadedApp, public gui::SceneApp {
 public:
     explicit Launcher(const char* argument);
     ~Launcher();
 
-    void run() { loop_.run(); }
+    void run() { run_loop(); }
 
     /// Any thread. False when the queue stayed full for `timeout`.
     bool post_api_message(const ApiMessage& message, daxo::Milliseconds timeout) {
@@ -113,55 +124,26 @@ public:
     }
 
     /// Any thread; never waits. A full queue drops the event with a log line.
-    void send(uint32_t event);
+    void send(uint32_t event) { send_app(event); }
     static void send_index(uint8_t index, void* launcher);
-
-    GuiLock lock() { return GuiLock{gui_}; }
-    Gui* gui() const { return gui_; }
-    DaxoEventLoop* loop() const { return loop_; }
-    SceneManager* scenes() const { return scenes_; }
-    Widget* front_window() const { return front_window_; }
-    Widget* back_window() const { return back_window_; }
-    NavBar* nav_bar() const { return nav_bar_; }
-    void set_nav_bar_visible(bool is_visible);
 
     bool has_app() const { return app_ != nullptr; }
     const JsAppInfo& app_info() const { return app_info_; }
     JsAppSettingsStorage* settings_storage() const { return settings_storage_; }
 
-    ShowStatus show_status = ShowStatusNone;
-    JsAppLauncherStartMode start_mode = JsAppLauncherStartModeShowMenu;
     std::vector<SetupLevel> setup_levels;
 
 private:
-    void load_app(const char* argument);
-    void build_windows();
     void enter_first_scenes();
     void answer_and_block_api_queue();
 
-    bool on_gui_input(const InputEvent* event);
-    void on_input(InputEvent& event);
-    void on_event(uint32_t& event);
+    bool on_key(const InputEvent* event);
+    void on_last_back();
     void on_api_message(const ApiMessage& message);
 
-    daxo::Record<Gui> gui_{RECORD_GUI};
-    daxo::EventLoop loop_;
-    daxo::Mailbox<InputEvent> input_{loop_, daxo::bind<&Launcher::on_input>(this),
-                                     daxo::keep_at_most(8)};
-    daxo::Mailbox<uint32_t> events_{loop_, daxo::bind<&Launcher::on_event>(this),
-                                    daxo::keep_at_most(8)};
-    daxo::LoopQueue<ApiMessage> api_{loop_, 2, daxo::bind<&Launcher::on_api_message>(this)};
-    daxo::Owned<SceneManager, scene_manager_free> scenes_;
+    daxo::LoopQueue<ApiMessage> api_{loop(), 2, daxo::bind<&Launcher::on_api_message>(this)};
+    /// The Back press that began in this app. On the GUI thread.
     uint32_t input_sequence_num_ = UINT32_MAX;
-
-    Widget* front_window_ = nullptr;
-    FlexLayout* back_container_ = nullptr;
-    NavBar* nav_bar_ = nullptr;
-    Widget* back_window_ = nullptr;
-
-    daxo::Owned<JsApp, js_app_free> app_;
-    JsAppInfo app_info_{};
-    daxo::Owned<JsAppSettingsStorage, js_app_settings_storage_free> settings_storage_;
 };
 
 extern const Scene start_scene;

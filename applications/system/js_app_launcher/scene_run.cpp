@@ -85,7 +85,7 @@ void free_loading(LoadingWidgets& widgets) {
 
 void RunScene::build_loading_screen() {
     const GuiLock lock = app.lock();
-    front = make_loading(app.front_window(), FlexBoxFlowRow, 2, AlignLeftMid,
+    front = make_loading(app.front(), FlexBoxFlowRow, 2, AlignLeftMid,
                          "/ext/apps_assets/shared/animations/spinner_front_8x8.anim");
     back = make_loading(app.back_window(), FlexBoxFlowColumn, 9, AlignCenter,
                         "/ext/apps_assets/shared/animations/spinner_back_16x16.anim");

@@ -160,7 +160,7 @@ void SetupScene::on_enter() {
         app.setup_levels.push_back({root.inner_settings, root.inner_settings_count, nullptr});
     }
     const GuiLock lock = app.lock();
-    front_menu = smenu_alloc(app.front_window(), true);
+    front_menu = smenu_alloc(app.front(), true);
     back_menu = smenu_alloc(app.back_window(), false);
     widget_set_context(smenu_get_base(front_menu), this);
     widget_set_context(smenu_get_base(back_menu), this);

@@ -17,7 +17,7 @@ struct StartScene {
         daxo_check(app.has_app());
         const JsAppInfo& info = app.app_info();
         const GuiLock lock = app.lock();
-        front_dialog = dialog_alloc(app.front_window());
+        front_dialog = dialog_alloc(app.front());
         dialog_set_icon(front_dialog, info.path.icon.front);
         dialog_set_text(front_dialog, info.manifest.name);
         dialog_set_options(front_dialog, "Start", "Setup");

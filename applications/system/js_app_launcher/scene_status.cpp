@@ -11,7 +11,7 @@ struct StatusScene {
         const ShowStatusDesc& desc = show_status_desc(app.show_status);
         const GuiLock lock = app.lock();
         widget_set_visible(nav_bar_get_base(app.nav_bar()), false);
-        front_status = status_view_alloc(app.front_window());
+        front_status = status_view_alloc(app.front());
         status_view_set_icon(front_status, show_status_front_icon(desc.type), false);
         status_view_set_primary_text(front_status, desc.front_text);
         back_status = status_view_alloc(app.back_window());

@@ -17,7 +17,7 @@ struct WebSetupScene {
         gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input, this);
         widget_set_visible(nav_bar_get_base(app.nav_bar()), false);
 
-        front_layout = flex_layout_alloc(app.front_window(), FlexLayoutTypeRow);
+        front_layout = flex_layout_alloc(app.front(), FlexLayoutTypeRow);
         flex_layout_set_align(front_layout, FlexLayoutAlignStart, FlexLayoutAlignCenter,
                               FlexLayoutAlignCenter);
         Widget* front = flex_layout_get_base(front_layout);

@@ -1,6 +1,8 @@
 // The last start-up hook: follows the updater's progress and spawns the screens when a session
 // reaches its first download, verification or unpack.
 
+#include <memory>
+
 #include "applications/system/update_ui/update_ui.h"
 
 namespace {
@@ -59,10 +61,9 @@ void UpdateUiStartup::spawn() {
         [](void* self) -> int32_t {
             auto* startup = static_cast<UpdateUiStartup*>(self);
             DAXO_LOG_T(kTag, "UI thread is running...");
-            {
-                UpdateUi ui{startup->exit_thread_semaphore, startup->startup_scene_idx};
-                ui.run();
-            }
+            // Off the thread's small stack.
+            std::make_unique<UpdateUi>(startup->exit_thread_semaphore, startup->startup_scene_idx)
+                ->run();
             DAXO_LOG_T(kTag, "UI thread is exiting...");
             return 0;
         },

@@ -3,9 +3,7 @@
 /// it does. Private to this folder; the start-up hook spawns it.
 #pragma once
 
-#include "applications/services/gui/gui.h"
-#include "applications/services/gui/scene_manager.h"
-#include "applications/services/input/input.h"
+#include "applications/services/gui/scene_app.h"
 #include "applications/system/updater/updater.h"
 #include "lib/daxo/daxo.h"
 
@@ -27,44 +25,35 @@ struct UpdateUiFailurePreset {
     daxo::String back_detail_text;
 };
 
-class UpdateUi : daxo::Pinned {
+/// The screens on the GUI's scene app, over everything on both displays. Their events outlive
+/// the scene; Back out of the last scene ends them.
+class UpdateUi : public gui::SceneApp {
 public:
     /// `exit` is the hook's: a token makes the thread leave.
     UpdateUi(DaxoSemaphore* exit, UpdateUiSceneIdx scene);
     ~UpdateUi();
 
-    void run() { event_loop.run(); }
+    void run() {
+        run_loop();
+        leave_scenes();
+    }
 
     // For the scenes, on this thread.
-    void fire_event(uint32_t event);
+    void fire_event(uint32_t event) { send_app(event); }
     void show_failure(const char* front, const char* back_primary, const char* back_detail);
-    void close() { event_loop.stop(); }
-    Widget* window(GuiDisplayId display) const { return windows_[display]; }
-    Gui* gui_handle() const { return gui; }
+    void close() { stop(); }
+    Gui* gui_handle() const { return gui(); }
     Updater* updater_handle() const { return updater; }
     UpdaterUpdateState state() const {
         return daxo::read_state<UpdaterUpdateState>(updater_get_update_state(updater));
     }
-    SceneManager* scenes() const { return scene_manager; }
-    DaxoEventLoop* loop() const { return event_loop; }
     const UpdateUiFailurePreset& failure() const { return failure_preset; }
 
 private:
-    bool on_key(const InputEvent* event);
-    void on_input(const InputEvent& event);
-    void on_event(const uint32_t& event) {
-        scene_manager_handle_custom_event(scene_manager, event);
-    }
     void on_exit(DaxoEventLoopObject*);
 
-    daxo::Record<Gui> gui{RECORD_GUI};
     daxo::Record<Updater> updater{RECORD_UPDATER};
-    daxo::EventLoop event_loop;
-    daxo::LoopQueue<InputEvent> input_queue{event_loop, 8, daxo::bind<&UpdateUi::on_input>(this)};
-    daxo::LoopQueue<uint32_t> event_queue{event_loop, 8, daxo::bind<&UpdateUi::on_event>(this)};
-    SceneManager* scene_manager;
     UpdateUiFailurePreset failure_preset;
-    Widget* windows_[GuiDisplayIdMax] = {};
     DaxoSemaphore* exit_;
 };
 

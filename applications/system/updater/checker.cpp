@@ -62,12 +62,12 @@ bool UpdateChecker::run(const char* url, const char* channel_id, void (*on_start
 int32_t UpdateChecker::check() {
     FetchLoader* loader = fetch_loader_alloc();
     const DaxoThreadId self = daxo_thread_get_current_id();
-    fetch_loader_set_callback_context(loader, self);
-    fetch_loader_set_done_callback(loader, [](FetchStatus status, void* checker_thread) {
+    const auto on_done = [](FetchStatus status, void* checker_thread) {
         daxo_thread_flags_set(static_cast<DaxoThreadId>(checker_thread),
                               status == FetchStatusOk ? ThreadFlagDirectoryLoadSuccess
                                                       : ThreadFlagDirectoryLoadFailure);
-    });
+    };
+    fetch_loader_set_callbacks(loader, {.context = self, .on_done = on_done});
     DAXO_LOG_D(kTag, "Downloading directory file from %s to %s...", url_.c_str(),
                kUpdateCheckerDirectoryPath);
     updater_clear_way(daxo::Record<Storage>{RECORD_STORAGE}, kUpdateCheckerDirectoryPath,

@@ -66,10 +66,10 @@ UpdaterStatus Updater::do_download(UpdaterMessage& message) {
     const char* path = message.second.c_str();
     DAXO_LOG_D(kTag, "Downloading update bundle from %s into %s", url, path);
     download_loader = fetch_loader_alloc();
-    fetch_loader_set_callback_context(download_loader, this);
-    fetch_loader_set_progress_callback(download_loader, on_download_progress);
-    fetch_loader_set_state_callback(download_loader, on_download_state);
-    fetch_loader_set_done_callback(download_loader, on_download_done);
+    fetch_loader_set_callbacks(download_loader, {.context = this,
+                                                 .on_progress = on_download_progress,
+                                                 .on_state = on_download_state,
+                                                 .on_done = on_download_done});
     updater_clear_way(storage, path, UpdaterPathKindFile);
     fetch_loader_start(download_loader, url, path);
 

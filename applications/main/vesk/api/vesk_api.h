@@ -13,7 +13,8 @@ struct VeskApp : daxo::Pinned {
     void close_record();
 
 protected:
-    VeskApp() = default;
+    /// The requests run on `loop`, the app's.
+    explicit VeskApp(DaxoEventLoop* loop) : loop_(loop) {}
     ~VeskApp() = default;
 
     // These run on the app's thread.
@@ -21,8 +22,6 @@ protected:
     virtual void on_set_config(const VeskAppConfig& config) = 0;
     virtual void on_show_timer() = 0;
     virtual void on_request_exit() = 0;
-
-    daxo::EventLoop loop_;
 
 private:
     friend VeskStatus vesk_set_config(VeskApp*, const VeskAppConfig*);
@@ -34,6 +33,7 @@ private:
     template <typename Handler>
     VeskStatus call(Handler handler);
 
+    DaxoEventLoop* const loop_;
     daxo::Requests requests_{loop_, 4};
     daxo::Mutex posting_;  ///< So that no request slips in behind the last one to be aborted.
     bool is_closed_ = false;

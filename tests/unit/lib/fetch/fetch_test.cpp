@@ -27,19 +27,22 @@ Outcome fetch(const std::string& url, const char* method = nullptr, const char* 
               std::string_view body = {}) {
     Outcome outcome{};
     Fetch* client = fetch_alloc();
-    fetch_set_callback_context(client, &outcome);
-    fetch_set_header_callback(client, [](const char* head, size_t size, void* context) {
-        static_cast<Outcome*>(context)->head.assign(head, size);
-    });
-    fetch_set_rx_data_callback(client, [](const uint8_t* data, size_t size, void* context) {
-        static_cast<Outcome*>(context)->body.append(reinterpret_cast<const char*>(data), size);
-    });
-    fetch_set_error_callback(client, [](const char* message, void* context) {
-        static_cast<Outcome*>(context)->error = message;
-    });
-    fetch_set_progress_callback(client, [](const FetchProgress* progress, void* context) {
-        static_cast<Outcome*>(context)->progress = *progress;
-    });
+    fetch_set_callbacks(
+        client,
+        {.context = &outcome,
+         .on_head = [](const char* head, size_t size,
+                       void* context) { static_cast<Outcome*>(context)->head.assign(head, size); },
+         .on_data =
+             [](const uint8_t* data, size_t size, void* context) {
+                 static_cast<Outcome*>(context)->body.append(reinterpret_cast<const char*>(data),
+                                                             size);
+             },
+         .on_error = [](const char* message,
+                        void* context) { static_cast<Outcome*>(context)->error = message; },
+         .on_progress =
+             [](const FetchProgress* progress, void* context) {
+                 static_cast<Outcome*>(context)->progress = *progress;
+             }});
     FetchRequest request{.url = url.c_str(), .method = method};
     if (header) request.headers = {{header}, 1};
     request.body = {reinterpret_cast<const uint8_t*>(body.data()),
@@ -185,22 +188,29 @@ struct LoaderWatch {
     std::string states;
 };
 
+/// A loader that notes its states and its end in `watch`.
+FetchLoader* watched_loader(LoaderWatch* watch) {
+    FetchLoader* loader = fetch_loader_alloc();
+    const auto on_state = [](const char* text, void* context) {
+        static_cast<LoaderWatch*>(context)->states += std::string{text} + ";";
+    };
+    const auto on_done = [](FetchStatus status, void* context) {
+        auto& self = *static_cast<LoaderWatch*>(context);
+        self.status = status;
+        self.is_done = true;
+    };
+    fetch_loader_set_callbacks(loader,
+                               {.context = watch, .on_state = on_state, .on_done = on_done});
+    return loader;
+}
+
 TEST(FetchLoader, AStopMidDownloadAbortsAndLeavesNoFile) {
     test::join_wifi();
     test::follow_real_time();
     const test::CannedServer server{
         "HTTP/1.0 200 OK\r\nContent-Length: 10000000\r\n\r\n" + std::string(5000, 'x'), 60};
     LoaderWatch watch;
-    FetchLoader* loader = fetch_loader_alloc();
-    fetch_loader_set_callback_context(loader, &watch);
-    fetch_loader_set_state_callback(loader, [](const char* text, void* context) {
-        static_cast<LoaderWatch*>(context)->states += std::string{text} + ";";
-    });
-    fetch_loader_set_done_callback(loader, [](FetchStatus status, void* context) {
-        auto& self = *static_cast<LoaderWatch*>(context);
-        self.status = status;
-        self.is_done = true;
-    });
+    FetchLoader* loader = watched_loader(&watch);
     fetch_loader_start(loader, server.url("/bundle").c_str(), "/ext/dl/bundle.tar");
     ASSERT_TRUE(test::wait_until([&] { return !server.requests().empty(); }));
     fetch_loader_stop(loader);
@@ -221,15 +231,7 @@ TEST(FetchLoader, WritesTheBodyOfAnyStatusAndReportsErrors) {
                                                                        {&broken, FetchStatusError}};
     for (const auto& [server, expected] : cases) {
         LoaderWatch watch;
-        FetchLoader* loader = fetch_loader_alloc();
-        fetch_loader_set_callback_context(loader, &watch);
-        fetch_loader_set_state_callback(loader, [](const char* text, void* context) {
-            static_cast<LoaderWatch*>(context)->states += std::string{text} + ";";
-        });
-        fetch_loader_set_done_callback(loader, [](FetchStatus status, void* context) {
-            static_cast<LoaderWatch*>(context)->status = status;
-            static_cast<LoaderWatch*>(context)->is_done = true;
-        });
+        FetchLoader* loader = watched_loader(&watch);
         fetch_loader_start(loader, server->url().c_str(), "/ext/dl/file");
         ASSERT_TRUE(test::wait_until([&] { return watch.is_done.load(); }));
         fetch_loader_free(loader);

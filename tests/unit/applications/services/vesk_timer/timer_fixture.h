@@ -23,13 +23,18 @@ public:
     std::function<void()> while_showing = [] {};
 
 private:
-    struct App : VeskApp {
-        explicit App(ScriptedApp& script) : script(script) {}
+    /// Made before the app, which runs on it.
+    struct Loop {
+        daxo::EventLoop loop;
+    };
+
+    struct App : Loop, VeskApp {
+        explicit App(ScriptedApp& script) : VeskApp(loop), script(script) {}
 
         void run() {
-            script.stop_ = [this] { loop_.stop(); };
+            script.stop_ = [this] { loop.stop(); };
             open_record();
-            loop_.run();
+            loop.run();
             close_record();
         }
 

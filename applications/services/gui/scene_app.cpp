@@ -1,0 +1,196 @@
+#include "applications/services/gui/scene_app.h"
+
+#include <algorithm>
+
+#include "applications/services/gui/widget_class.h"
+
+namespace gui {
+
+namespace {
+
+daxo::MailboxLimit limit(size_t length) {
+    return length ? daxo::keep_at_most(length) : daxo::kKeepAll;
+}
+
+/// A full queue is not waited on: the poster may hold a lock that the app's thread needs.
+void log_dropped(const SceneAppLayout& layout, const char* text, const char* what, uint32_t event) {
+    if (text) {
+        DAXO_LOG_E(layout.tag, "%s", text);
+    } else if (what) {
+        DAXO_LOG_W(layout.tag, "%s dropped, to avoid a deadlock", what);
+    } else {
+        DAXO_LOG_W(layout.tag, "Event %" PRIu32 " dropped, to avoid a deadlock", event);
+    }
+}
+
+}  // namespace
+
+SceneApp::SceneApp(const SceneAppLayout& layout, void* scene_context)
+    : layout_(layout),
+      backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout.back_limit)),
+      events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout.event_limit)) {
+    if (layout.takes_signals) {
+        daxo_thread_set_signal_callback(daxo_thread_get_current(), signal_thunk, this);
+    }
+    scenes_.reset(scene_manager_alloc(layout.scenes.data(), layout.scenes.size(), scene_context));
+
+    const GuiLock lock{gui_};
+    gui_layer_add_input_callback(gui_get_layer(gui_, layout.layer),
+                                 daxo::thunk<&SceneApp::on_input>, this);
+    build_windows();
+}
+
+void SceneApp::build_windows() {
+    windows_[GuiDisplayIdFront] =
+        widget_alloc(gui_get_root(gui_, layout_.layer, GuiDisplayIdFront));
+    Widget* back_root = gui_get_root(gui_, layout_.layer, GuiDisplayIdBack);
+    if (const auto& look = layout_.nav_bar) {
+        back_container_ = flex_layout_alloc(back_root, FlexLayoutTypeColumn);
+        if (look->spacing) flex_layout_set_spacing(back_container_, look->spacing);
+        nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
+        Widget* bar = nav_bar_get_base(nav_bar_);
+        nav_bar_set_header_image(nav_bar_, look->header_image);
+        if (look->header_text) nav_bar_set_header_text(nav_bar_, look->header_text);
+        if (look->location) nav_bar_push_location(nav_bar_, look->location);
+        widget_set_height(bar, look->height);
+        if (const auto& p = look->padding)
+            widget_set_padding(bar, p->left, p->right, p->top, p->bottom);
+        if (const auto& m = look->margin)
+            widget_set_margin(bar, m->left, m->right, m->top, m->bottom);
+        if (!look->is_visible) widget_set_visible(bar, false);
+        windows_[GuiDisplayIdBack] = widget_alloc(flex_layout_get_base(back_container_));
+        flex_layout_set_child_widget_grow(back_container_, windows_[GuiDisplayIdBack], 1);
+    } else {
+        windows_[GuiDisplayIdBack] = widget_alloc(back_root);
+    }
+    if (const auto& color = layout_.window_color) {
+        for (Widget* window : windows_) widget_set_background_color(window, *color);
+    }
+}
+
+SceneApp::~SceneApp() {
+    scenes_.reset();
+    {
+        const GuiLock lock{gui_};
+        gui_layer_remove_input_callback(gui_get_layer(gui_, layout_.layer),
+                                        daxo::thunk<&SceneApp::on_input>);
+        widget_free(windows_[GuiDisplayIdFront]);
+        if (back_container_) {
+            flex_layout_free(back_container_);
+        } else {
+            widget_free(windows_[GuiDisplayIdBack]);
+        }
+    }
+    if (layout_.takes_signals) {
+        daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
+    }
+}
+
+void SceneApp::run(std::span<const uint32_t> scenes) {
+    constexpr uint32_t kFirst = 0;
+    enter(scenes.empty() ? std::span{&kFirst, 1} : scenes);
+    run_loop();
+    // The scenes go while what they use still stands.
+    leave_scenes();
+}
+
+// Events
+
+void SceneApp::send(uint32_t event) {
+    if (!events_.post({event, epoch_})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
+}
+
+void SceneApp::send_app(uint32_t event) {
+    if (!events_.post({event, 0})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
+}
+
+void SceneApp::send_index(uint32_t index, void* app) {
+    daxo_check(app);
+    static_cast<SceneApp*>(app)->send(index);
+}
+
+void SceneApp::set_input_handler(daxo::Callback<bool(const InputEvent*)> handler) {
+    const GuiLock lock{gui_};
+    input_ = handler;
+}
+
+void SceneApp::run_later(daxo::Milliseconds delay, daxo::Callback<void()> callback) {
+    later_.emplace(loop_, callback).start(delay);
+}
+
+void SceneApp::back() {
+    if (!scene_manager_handle_back_event(scenes_) && back_unhandled_) back_unhandled_();
+}
+
+void SceneApp::scene_left() {
+    later_.reset();
+    {
+        const GuiLock lock{gui_};
+        keys_ = {};
+    }
+    ++epoch_;
+}
+
+/// On the GUI thread, under the UI lock.
+bool SceneApp::on_input(const InputEvent* input) {
+    if (input_ && input_(input)) return true;
+    if (input->type == InputTypeShort && input->key == InputKeyBack) {
+        if (!backs_.post(input->key)) log_dropped(layout_, layout_.dropped_back, "Back", 0);
+        return true;
+    }
+    const auto binding = input->type == InputTypeShort
+                             ? std::ranges::find(keys_, input->key, &KeyBinding::key)
+                             : keys_.end();
+    if (binding != keys_.end()) {
+        send(binding->event);
+        return true;
+    }
+    return layout_.takes_every_key;
+}
+
+void SceneApp::on_event(const Event& event) {
+    if (event.epoch == 0 && app_events_ && app_events_(event.event)) return;
+    if (event.epoch == 0 || event.epoch == epoch_) {
+        scene_manager_handle_custom_event(scenes_, event.event);
+    }
+}
+
+bool SceneApp::on_signal(uint32_t signal, void*) {
+    switch (signal) {
+    case DaxoSignalExit: stop(); return true;
+    case DaxoSignalAboutToExit:
+        is_replaced_ = true;
+        if (!layout_.sends_about_to_exit) return false;
+        send_app(layout_.about_to_exit_event);
+        return true;
+    default: return false;
+    }
+}
+
+bool SceneApp::signal_thunk(uint32_t signal, void* arg, void* app) {
+    daxo_check(app);
+    return static_cast<SceneApp*>(app)->on_signal(signal, arg);
+}
+
+// The displays
+
+void SceneApp::clear_windows() {
+    for (Widget* window : windows_) lv_obj_clean(window);
+}
+
+void SceneApp::push_location(const char* name) {
+    const GuiLock lock{gui_};
+    nav_bar_push_location(nav_bar_, name);
+}
+
+void SceneApp::pop_location() {
+    const GuiLock lock{gui_};
+    nav_bar_pop_location(nav_bar_);
+}
+
+void SceneApp::show_nav_bar(bool is_visible) {
+    const GuiLock lock{gui_};
+    widget_set_visible(nav_bar_get_base(nav_bar_), is_visible);
+}
+
+}  // namespace gui

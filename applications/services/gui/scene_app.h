@@ -1,0 +1,194 @@
+/// The frame of an app that shows scenes on both displays: its loop, its scenes, a window on each
+/// display (on the back one below a navigation bar, where it has one), the keys, Back, custom
+/// events that never wait, and the thread's signals. An app derives from it and keeps what only it
+/// does; docs/gui.md shows one.
+///
+/// A scene sends itself custom events with `send`: those that wait when it is left are dropped, so
+/// a doubled Ok cannot reach the next scene. `send_app` sends one that outlives the scene. All
+/// calls are for the app's thread unless they say otherwise; widgets are touched under `lock()`.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <span>
+
+#include "applications/services/gui/gui.h"
+#include "applications/services/gui/modules/flex_layout.h"
+#include "applications/services/gui/modules/nav_bar.h"
+#include "applications/services/gui/scene_manager.h"
+#include "applications/services/input/input.h"
+#include "lib/daxo/daxo.h"
+#include "lib/daxo/loop.h"
+#include "lib/daxo/mailbox.h"
+#include "lib/daxo/record.h"
+
+namespace gui {
+
+/// Space around or inside a widget, in pixels.
+struct Edges {
+    int32_t left;
+    int32_t right;
+    int32_t top;
+    int32_t bottom;
+};
+
+/// The navigation bar above the back window.
+struct NavBarLook {
+    const char* header_image;
+    const char* header_text = nullptr;  ///< Beside the image; null for none.
+    const char* location = nullptr;     ///< Pushed once; null for none.
+    int32_t height;
+    std::optional<Edges> padding;  ///< The theme's where not given.
+    std::optional<Edges> margin;
+    int32_t spacing = 0;  ///< Between the bar and the window below it.
+    bool is_visible = true;
+};
+
+/// How one app is framed.
+struct SceneAppLayout {
+    std::span<const SceneArray> scenes;
+    GuiLayerId layer = GuiLayerIdMain;
+    std::optional<NavBarLook> nav_bar;  ///< Without: the back window fills the display.
+    std::optional<Color> window_color;  ///< Of both windows; the theme's where not given.
+    /// Consumes every key, so that no layer below sees one while the app shows.
+    bool takes_every_key = false;
+    /// The app takes the thread's signals: Exit stops the loop, and the desktop's notice that it
+    /// replaces the app is noted (`is_replaced`). Otherwise the loop sees to Exit alone.
+    bool takes_signals = true;
+    /// With the signals: the notice reaches the app as the event `about_to_exit_event`, which
+    /// outlives the scene. Without, the signal is left unhandled.
+    bool sends_about_to_exit = true;
+    uint32_t about_to_exit_event = 0;
+    /// 0: custom events wait without limit. Otherwise at most this many wait, and the rest are
+    /// dropped and logged under `tag`: as an error of the text `dropped_event` where there is
+    /// one, else as a warning.
+    size_t event_limit = 0;
+    const char* dropped_event = nullptr;
+    /// The same for short presses of Back.
+    size_t back_limit = 0;
+    const char* dropped_back = nullptr;
+    const char* tag = "SceneApp";
+};
+
+/// The event that a short press of a key sends to the current scene.
+struct KeyBinding {
+    InputKey key;
+    uint32_t event;
+};
+
+class SceneApp : daxo::Pinned {
+public:
+    /// `scene_context` is the app object that the scenes are made with.
+    SceneApp(const SceneAppLayout& layout, void* scene_context);
+    ~SceneApp();
+
+    /// Enters `scenes` in one step (scene 0 without), runs until the loop stops, then leaves the
+    /// scenes while the app's own members still stand.
+    void run(std::span<const uint32_t> scenes = {});
+    /// Enters `scenes` in one step: the others are entered on the way back.
+    void enter(std::span<const uint32_t> scenes) {
+        scene_manager_next_scenes(scenes_, scenes.data(), scenes.size());
+    }
+    /// Only the loop, until it stops.
+    void run_loop() { daxo_event_loop_run(loop_); }
+    /// Exits the current scene and forgets them all.
+    void leave_scenes() { scenes_.reset(); }
+    /// Any thread.
+    void stop() { daxo_event_loop_stop(loop_); }
+
+    // Events
+
+    /// Any thread; never waits.
+    void send(uint32_t event);
+    /// An event that outlives the scene. Any thread; never waits.
+    void send_app(uint32_t event);
+    /// A list's item callback, with the app's `SceneApp` as its context: sends the index.
+    static void send_index(uint32_t index, void* app);
+
+    /// Sees the app's events before the scene does, and keeps those it returns true for.
+    void set_app_event_handler(daxo::Callback<bool(uint32_t)> handler) { app_events_ = handler; }
+    /// Runs on the GUI thread, under the UI lock: sees every key first, and keeps those it returns
+    /// true for. Takes the UI lock.
+    void set_input_handler(daxo::Callback<bool(const InputEvent*)> handler);
+    /// Lets go of the handler before the app takes down what it uses. Takes the UI lock.
+    void drop_input_handler() { set_input_handler({}); }
+    /// Called when Back leaves the last scene, or none is left to take it.
+    void set_back_handler(daxo::Callback<void()> handler) { back_unhandled_ = handler; }
+
+    /// For the rest of the scene. Under the UI lock.
+    void bind_keys(std::span<const KeyBinding> keys) { keys_ = keys; }
+
+    /// Calls back once after `delay`, unless the scene is left before.
+    void run_later(daxo::Milliseconds delay, daxo::Callback<void()> callback);
+
+    // Scenes
+
+    void open(uint32_t scene) { scene_manager_next_scene(scenes_, scene); }
+    void replace(uint32_t scene) { scene_manager_replace_current_scene(scenes_, scene); }
+    /// Back, as if the key had been pressed.
+    void back();
+    uint32_t current_scene() { return scene_manager_get_current_scene_id(scenes_); }
+
+    /// Forgets the keys, the events and the delayed call of the scene that is left.
+    void scene_left();
+
+    /// Whether the desktop has said that it replaces the app. Any thread.
+    bool is_replaced() const { return is_replaced_; }
+
+    // The displays
+
+    GuiLock lock() { return GuiLock{gui_}; }
+    Gui* gui() const { return gui_; }
+    Widget* window(GuiDisplayId display) const { return windows_[display]; }
+    Widget* front() const { return windows_[GuiDisplayIdFront]; }
+    Widget* back_window() const { return windows_[GuiDisplayIdBack]; }
+    /// Null without one.
+    NavBar* nav_bar() const { return nav_bar_; }
+
+    /// Frees what the scene made in both windows. Under the UI lock.
+    void clear_windows();
+
+    /// Each under the UI lock, which they take.
+    void push_location(const char* name);
+    void pop_location();
+    void show_nav_bar(bool is_visible);
+
+    DaxoEventLoop* loop() const { return loop_; }
+    SceneManager* scenes() const { return scenes_; }
+
+private:
+    struct Event {
+        uint32_t event;
+        uint32_t epoch;  ///< 0: the app's.
+    };
+
+    void build_windows();
+    bool on_input(const InputEvent* input);
+    void on_back(const InputKey&) { back(); }
+    void on_event(const Event& event);
+    bool on_signal(uint32_t signal, void* arg);
+    static bool signal_thunk(uint32_t signal, void* arg, void* app);
+
+    const SceneAppLayout layout_;
+    daxo::EventLoop loop_;
+    daxo::Mailbox<InputKey> backs_;
+    daxo::Mailbox<Event> events_;
+    std::atomic<uint32_t> epoch_ = 1;
+    /// Set by the desktop's thread while this one may be busy in a long call.
+    std::atomic<bool> is_replaced_ = false;
+    std::span<const KeyBinding> keys_;
+    std::optional<daxo::LoopTimer> later_;
+    daxo::Callback<bool(uint32_t)> app_events_;
+    daxo::Callback<bool(const InputEvent*)> input_;
+    daxo::Callback<void()> back_unhandled_;
+
+    daxo::Record<Gui> gui_{RECORD_GUI};
+
+    Widget* windows_[GuiDisplayIdMax] = {};
+    FlexLayout* back_container_ = nullptr;
+    NavBar* nav_bar_ = nullptr;
+
+    daxo::Owned<SceneManager, scene_manager_free> scenes_;
+};
+
+}  // namespace gui

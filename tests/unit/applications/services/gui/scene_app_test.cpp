@@ -1,0 +1,94 @@
+#include "applications/services/gui/scene_app.h"
+
+#include <string>
+
+#include "tests/unit/harness/screen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum SceneId : uint32_t { SceneIdA, SceneIdB };
+enum Event : uint32_t { EventOk = 1, EventStale, EventApp };
+
+struct TraceApp;
+
+template <char Name>
+struct TracedScene {
+    void on_enter();
+    bool on_event(const SceneManagerEvent& event);
+    void on_exit();
+
+    TraceApp& app;
+};
+
+constexpr gui::KeyBinding kOkKey[] = {{InputKeyOk, EventOk}};
+constinit const Scene kA = scene_class<TracedScene<'A'>, TraceApp>();
+constinit const Scene kB = scene_class<TracedScene<'B'>, TraceApp>();
+constexpr SceneArray kScenes[] = {&kA, &kB};
+constexpr gui::SceneAppLayout kLayout{
+    .scenes = kScenes,
+    .takes_signals = false,
+    .tag = "SceneAppTest",
+};
+
+struct TraceApp : gui::SceneApp {
+    explicit TraceApp(std::string& trace) : SceneApp(kLayout, this), trace(trace) {
+        set_back_handler(daxo::bind<&TraceApp::on_last_back>(this));
+    }
+
+    void on_last_back() {
+        trace += "end";
+        stop();
+    }
+
+    std::string& trace;
+};
+
+template <char Name>
+void TracedScene<Name>::on_enter() {
+    app.trace += {'+', Name, ' '};
+    const GuiLock lock = app.lock();
+    app.bind_keys(kOkKey);
+}
+
+template <char Name>
+bool TracedScene<Name>::on_event(const SceneManagerEvent& event) {
+    if (event.type != SceneManagerEventTypeCustom) return false;
+    app.trace += Name + std::to_string(event.event) + ' ';
+    if (event.event == EventOk) {
+        // Both wait until this scene has been left: only the app's event reaches the next one.
+        app.send(EventStale);
+        app.send_app(EventApp);
+        app.open(SceneIdB);
+    }
+    return true;
+}
+
+template <char Name>
+void TracedScene<Name>::on_exit() {
+    app.trace += {'-', Name, ' '};
+    app.scene_left();
+}
+
+// Ok is bound to an event of the scene; Back walks down the scenes, and out of the last one it
+// reaches the app, which ends.
+TEST(SceneApp, KeysReachTheSceneThatBoundThemAndBackLeavesTheLastOne) {
+    test::Screen screen;
+    std::string trace;
+    test::Thread app([&] { TraceApp{trace}.run(); });
+    screen.run(100ms);
+    EXPECT_EQ(trace, "+A ");
+
+    screen.press(InputKeyOk);
+    screen.run(100ms);
+    EXPECT_EQ(trace, "+A A1 -A +B B3 ");
+
+    screen.press(InputKeyBack);
+    screen.press(InputKeyBack);
+    screen.run(100ms);
+    app.join();
+    EXPECT_EQ(trace, "+A A1 -A +B B3 -B +A -A end");
+}
+
+}  // namespace
