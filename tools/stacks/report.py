@@ -22,7 +22,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.setrecursionlimit(100_000)  # the walk follows the deepest call chains
 
 from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
-    read_address_taken, read_callgraph_files, _demangle_all
+    read_address_taken, read_callgraph_files, read_unset_references, _demangle_all
 from threads import Thread, named_threads, table_threads
 from threads import evaluate, read_constants
 
@@ -235,7 +235,7 @@ class Analysis:
                         notes.add(note)
                 else:
                     found = self.graph.resolve(callee)
-                    if not found:
+                    if not found and callee not in self.graph.unset:
                         notes.add(f"no stack figure for {callee}")
                 for target in found:
                     if id(target) in never:
@@ -511,8 +511,10 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
                if re.match(r"^[A-Za-z_]", line)}
     units = compiled_units(build, image)
     graph = read_callgraph_files(units, wrapped)
-    add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
+    add_image_functions(graph, "arm-none-eabi-objdump", image)
+    objects = [path.with_name(path.name.removesuffix(".ci") + ".obj") for path in units]
+    read_unset_references("arm-none-eabi-nm", [o for o in objects if o.exists()], graph, kept)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
     for symbol, definitions in graph.functions.items():
         for function in definitions:
