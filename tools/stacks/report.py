@@ -60,6 +60,8 @@ class Rule:
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
     never: bool = False  # `caller` is a thread's name, and it never reaches the targets
     limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
+    frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
+    within_limit: bool = False  # or whose growth the thread's own limit holds
     thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
 
@@ -78,20 +80,26 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("=>", "!>", "+=") if a in calls), "->")
+        arrow = next((a for a in ("<=", "=>", "!>", "+=") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
-        limit = 0
+        limit, frame = 0, None
         if arrow == "+=":
             limit = recursion_limit(targets.strip())
             if limit is None:
+                sys.exit(f"{path.name}: no such constant: {line}")
+        if arrow == "<=" and targets.strip() != "@limit":
+            frame = int(targets.strip()) if targets.strip().isdigit() else \
+                recursion_limit(targets.strip())
+            if frame is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
+                          frame=frame, within_limit=arrow == "<=" and frame is None,
                           thread=thread))
     return rules
 
@@ -101,9 +109,20 @@ class Analysis:
         self.graph = graph
         self.rules = rules
         self.limits = [rule for rule in rules if rule.limit]
-        self.rules = [rule for rule in rules if not rule.limit]
+        frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
+        self.rules = [rule for rule in rules if not rule.limit and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
+        # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
+        # one whose growth the engine checks against its limit is bounded only on a thread with it.
+        self.within_limit: set[int] = set()
+        for function in (f for f in self.all if f.dynamic):
+            rule = next((r for r in frames if r.caller.search(function.name)), None)
+            if rule and rule.frame is not None:
+                function.frame += rule.frame
+                function.dynamic = False
+            elif rule:
+                self.within_limit.add(id(function))
         for rule in rules:
             if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
                     and "\\1" not in rule.targets:
@@ -225,7 +244,7 @@ class Analysis:
             targets: dict[int, Function] = {}
             own = False
             notes: set[str] = set()
-            if function.dynamic:
+            if function.dynamic and not (limited and key in self.within_limit):
                 notes.add(f"frame of unbounded size: {function.name}")
             for callee in dict.fromkeys(function.calls):
                 if callee == INDIRECT:

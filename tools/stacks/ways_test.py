@@ -265,7 +265,21 @@ def cycle_bounds(order: list[str]) -> dict[str, str]:
     return dict(re.findall(r"^(First|Second)\s+([\d,]+) of", result.stdout, re.MULTILINE))
 
 
+def bounded_frame(bytes_at_most: int) -> subprocess.CompletedProcess:
+    """The alloca's way, with a row of the table that bounds what the frame takes."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+        rules.write((HERE / "indirect_calls.txt").read_text() +
+                    f"\n^spill\\(int\\)$ <= {bytes_at_most}  # the fixture's\n")
+        rules.flush()
+        return report(WAYS["alloca"][0], 64, ("--check", "--table", rules.name))
+
+
 def main() -> None:
+    # A frame that the table bounds counts that much: as a thread's overrun, or within it.
+    over, within = bounded_frame(16384), bounded_frame(64)
+    assert over.returncode == 1 and "stack of Victim " in over.stdout \
+        and "may need" in over.stdout, over.stdout + over.stderr
+    assert within.returncode == 0, within.stdout + within.stderr
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
     with ThreadPoolExecutor(3) as pool:
