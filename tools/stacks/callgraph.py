@@ -27,6 +27,7 @@ class Function:
     dynamic: bool = False  # alloca or a variable-length array: the frame is not bounded
     calls: list[str] = field(default_factory=list)  # symbols, INDIRECT for each call through a pointer
     indirect_sites: list[str] = field(default_factory=list)
+    passed: list["Function"] = field(default_factory=list)  # where its calls through a pointer go
 
 
 @dataclass

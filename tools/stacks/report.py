@@ -123,11 +123,7 @@ class Analysis:
                 function.dynamic = False
             elif rule:
                 self.within_limit.add(id(function))
-        for rule in rules:
-            if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
-                    and "\\1" not in rule.targets:
-                pattern = re.compile(rule.targets)
-                rule.matched = [f for f in self.all if pattern.search(f.name)]
+        self.match_rules()
         self.shared: dict[int, Result] = {}
         self.entries: set[int] = set()  # where threads begin
         self.captured: dict[tuple[str, str], list[Function]] = {}
@@ -144,6 +140,61 @@ class Analysis:
         return [f for f in self.all if (f.unit.startswith(folder) and CALLBACK.search(f.name)
                                         or id(f) in taken and LOOP_CALLBACK.search(f.name))
                 and id(f) not in self.entries]
+
+    def match_rules(self) -> None:
+        for rule in self.rules:
+            if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
+                    and "\\1" not in rule.targets:
+                pattern = re.compile(rule.targets)
+                rule.matched = [f for f in self.all if pattern.search(f.name)]
+
+    def specialise(self) -> None:
+        """Rows "-> @argument FUNCTION TYPE": the pointer is the one that FUNCTION's caller passes.
+        FUNCTION, and what it calls in its own file, are copied once for each caller, whose copy
+        calls what that caller takes the address of among the functions of TYPE. A caller that
+        takes none passes a pointer that it was given, and its copy stays unresolved."""
+        for rule in [r for r in self.rules if r.targets.startswith("@argument ")]:
+            entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
+            entry, kind = re.compile(entry), re.compile(parameters)
+            tops = [f for f in self.all if entry.search(f.name)]
+            inside: dict[int, Function] = {}
+            pending = list(tops)
+            while pending:
+                function = pending.pop()
+                if id(function) in inside:
+                    continue
+                inside[id(function)] = function
+                pending += [t for callee in function.calls if callee != INDIRECT
+                            for t in self.graph.resolve(callee) if t.unit == function.unit]
+            symbols = {f.symbol for f in inside.values()}
+            for caller in [f for f in self.all if id(f) not in inside]:
+                called = [c for c in caller.calls
+                          if any(t.symbol in symbols and t in tops for t in self.graph.resolve(c))]
+                if not called:
+                    continue
+                passed = [t for t in self.takes.get(id(caller), ()) if kind.search(t.name)]
+                suffix = f"@{caller.symbol}"
+                renamed = {}
+                for function in inside.values():
+                    copy = Function(function.symbol + suffix, function.name, function.source,
+                                    function.unit, function.frame, function.dynamic,
+                                    indirect_sites=function.indirect_sites)
+                    if passed and rule.caller.search(function.name):
+                        copy.passed = passed
+                    renamed[function.symbol] = copy
+                for function in inside.values():
+                    copy = renamed[function.symbol]
+                    for callee in function.calls:
+                        found = self.graph.resolve(callee) if callee != INDIRECT else []
+                        mine = [t for t in found if t.symbol in renamed and id(t) in inside]
+                        copy.calls.append(renamed[mine[0].symbol].symbol if mine else callee)
+                    self.graph.add(copy)
+                    self.all.append(copy)
+                caller.calls = [renamed[self.graph.resolve(c)[0].symbol].symbol
+                                if c in called else c for c in caller.calls]
+            # The originals are reached only through their copies now.
+            self.all = [f for f in self.all if id(f) not in inside]
+        self.match_rules()
 
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
         return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
@@ -195,8 +246,10 @@ class Analysis:
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
+        if function.passed:
+            return function.passed, False, None
         rule = self.rule_for(function, thread)
-        if rule is None:
+        if rule is None or rule.targets.startswith("@argument "):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
             return [], False, f"call through a pointer that the table does not cover: " \
                               f"{function.name} ({sites})"
@@ -547,6 +600,7 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
         "arm-none-eabi-objdump", units, graph)
     kept_ids = {id(f) for f in analysis.all}
     analysis.taken = [f for f in analysis.taken if id(f) in kept_ids]
+    analysis.specialise()
     return analysis
 
 
