@@ -28,6 +28,7 @@ class Function:
     calls: list[str] = field(default_factory=list)  # symbols, INDIRECT for each call through a pointer
     indirect_sites: list[str] = field(default_factory=list)
     passed: list["Function"] = field(default_factory=list)  # where its calls through a pointer go
+    sites: dict[str, list[str]] = field(default_factory=dict)  # where it calls each callee
 
 
 @dataclass
@@ -87,6 +88,8 @@ def read_callgraph_files(units: dict[Path, str], wrapped: set[str]) -> Graph:
                 if target in wrapped:
                     target = "__wrap_" + target
                 caller.calls.append(target)
+                if edge[3]:
+                    caller.sites.setdefault(target, []).append(edge[3])
                 if target == INDIRECT:
                     caller.indirect_sites.append(edge[3] or "")
     return graph

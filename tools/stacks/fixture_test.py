@@ -150,7 +150,32 @@ def resolved_calls() -> None:
         assert graph.resolve(symbol) == expected, (symbol, graph.resolve(symbol))
 
 
+LOG_LINES = """\
+    DAXO_LOG_T(kTag, "%s %p closed", kind_of(type), id);
+    DAXO_LOG_W(kTag, "battery at %.2f V", volts);
+    DAXO_LOG_E(kTag, format, value);
+    daxo_log_print_format(to_log_level(level), kTag, "%.*s", length, line);
+    DAXO_LOG_I(kTag, "took %lu ms, "
+                     "%5.1e per byte", ms, rate);
+    DAXO_LOG_D(kTag, "%d%%", percent);
+    log_anything(kTag, "%d", percent);
+"""
+
+
+def log_formats() -> None:
+    """Which log lines may convert a floating-point number: any whose format is no literal."""
+    from report import literal_without_floats
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp") as source:
+        source.write(LOG_LINES)
+        source.flush()
+        cases = [(1, 5, True), (2, 5, False), (3, 5, False), (4, 26, True), (4, 5, True),
+                 (5, 5, False), (7, 5, True), (8, 5, False), (30, 5, False)]
+        for line, column, plain in cases:
+            assert literal_without_floats(f"{source.name}:{line}:{column}") == plain, (line, column)
+
+
 def main() -> None:
+    log_formats()
     resolved_calls()
     found_threads()
     over = check(4096)

@@ -62,6 +62,11 @@ class Rule:
     limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
     frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
     within_limit: bool = False  # or whose growth the thread's own limit holds
+
+    @property
+    def formats(self) -> bool:
+        """`caller` takes a format, and a literal without floats never reaches the targets."""
+        return self.targets.startswith("@formats ")
     thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
 
@@ -80,7 +85,7 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("<=", "=>", "!>", "+=") if a in calls), "->")
+        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
@@ -97,6 +102,8 @@ def read_table(path: Path) -> list[Rule]:
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
+        if arrow == "%=":
+            targets = "@formats " + targets.strip()
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
@@ -196,8 +203,60 @@ class Analysis:
             self.all = [f for f in self.all if id(f) not in inside]
         self.match_rules()
 
+    def without_floats(self) -> None:
+        """Rows "FUNCTION %= CONVERSION": a call of FUNCTION whose format is a literal with no
+        floating-point conversion never reaches CONVERSION. Such a caller calls a copy of FUNCTION,
+        and of what leads from it to CONVERSION, without that call."""
+        for rule in [r for r in self.rules if r.targets.startswith("@formats ")]:
+            pruned = re.compile(rule.targets.partition(" ")[2])
+            for top in [f for f in self.all if rule.caller.search(f.name)]:
+                reach: dict[int, Function] = {}
+                pending = [top]
+                while pending:
+                    function = pending.pop()
+                    if id(function) not in reach:
+                        reach[id(function)] = function
+                        pending += [t for c in function.calls if c != INDIRECT
+                                    for t in self.graph.resolve(c)]
+                # What leads to the conversion: the functions that reach it within `reach`.
+                leads = {id(f) for f in reach.values() if pruned.search(f.name)}
+                changed = True
+                while changed:
+                    changed = False
+                    for function in reach.values():
+                        if id(function) not in leads and any(
+                                id(t) in leads for c in function.calls if c != INDIRECT
+                                for t in self.graph.resolve(c)):
+                            leads.add(id(function))
+                            changed = True
+                if id(top) not in leads:
+                    continue
+                copies: dict[int, Function] = {}
+                for function in reach.values():
+                    if id(function) in leads and not pruned.search(function.name):
+                        copies[id(function)] = Function(
+                            function.symbol + "%plain", function.name, function.source,
+                            function.unit, function.frame, function.dynamic,
+                            indirect_sites=function.indirect_sites, passed=function.passed)
+                for key, copy in copies.items():
+                    for callee in reach[key].calls:
+                        found = self.graph.resolve(callee) if callee != INDIRECT else []
+                        if any(pruned.search(t.name) for t in found):
+                            continue
+                        inside = [t for t in found if id(t) in copies]
+                        copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
+                    self.graph.add(copy)
+                    self.all.append(copy)
+                plain = copies[id(top)].symbol
+                for caller in self.all:
+                    called = [c for c in caller.calls if top in self.graph.resolve(c)]
+                    if called and caller is not top and id(caller) not in copies and all(
+                            literal_without_floats(site) for c in set(called)
+                            for site in caller.sites.get(c, [""])):
+                        caller.calls = [plain if c in called else c for c in caller.calls]
+
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
-        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
+        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never or rule.formats)
                      and (rule.thread is None or rule.thread.search(thread))
                      and rule.caller.search(caller.name)), None)
 
@@ -375,6 +434,78 @@ class Analysis:
         if not finished(id(start)):
             visit(start)
         return finished(id(start))
+
+
+# A conversion of a floating-point number in a format.
+FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
+# The calls whose format it reads, and which of their arguments the format is.
+FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
+                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1}
+
+
+def literal_without_floats(site: str) -> bool:
+    """Whether the call at `site` (file:line:column) passes a format that is a string literal, and
+    one that converts no floating-point number. Anything it cannot read is taken as converting."""
+    path, _, place = site.rpartition(":")
+    path, _, line = path.rpartition(":")
+    if not (path and line.isdigit() and place.isdigit()):
+        return False
+    file = Path(path)
+    if not file.is_relative_to(ROOT):
+        tail = re.search(r"/((?:applications|lib|targets)/.*)$", path)
+        file = ROOT / tail[1] if tail else file
+    try:
+        lines = file.read_text(errors="replace").splitlines()
+    except OSError:
+        return False
+    text = "\n".join(lines[int(line) - 1:int(line) + 8])
+    # The compiler places a call at its name, or at its parenthesis.
+    start = int(place) - 1
+    call = re.match(r"(\w+)\s*\(", text[start:])
+    if call:
+        name, opened = call[1], start + call.end()
+    else:
+        call = re.search(r"(\w+)\s*\($", text[:start + 1])
+        name, opened = (call[1], start + 1) if call else ("", 0)
+    if name not in FORMAT_ARGUMENT:
+        return False
+    arguments, depth, current, quoted, i = [], 0, "", False, opened
+    while i < len(text):
+        char = text[i]
+        if quoted:
+            current += char
+            if char == "\\":
+                current += text[i + 1]
+                i += 1
+            elif char == '"':
+                quoted = False
+        elif char == '"':
+            quoted = True
+            current += char
+        elif char in "([{":
+            depth += 1
+            current += char
+        elif char in ")]}":
+            if depth == 0:
+                arguments.append(current)
+                break
+            depth -= 1
+            current += char
+        elif char == "," and depth == 0:
+            arguments.append(current)
+            current = ""
+        else:
+            current += char
+        i += 1
+    else:
+        return False
+    index = FORMAT_ARGUMENT[call[1]]
+    if len(arguments) <= index:
+        return False
+    format = arguments[index].strip()
+    if not re.fullmatch(r'("(?:[^"\\]|\\.)*"\s*)+', format):
+        return False
+    return not FLOAT_CONVERSION.search(format)
 
 
 def _site(site: str) -> str:
@@ -601,6 +732,7 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     kept_ids = {id(f) for f in analysis.all}
     analysis.taken = [f for f in analysis.taken if id(f) in kept_ids]
     analysis.specialise()
+    analysis.without_floats()
     return analysis
 
 
