@@ -302,6 +302,14 @@ class Analysis:
             self.captured_taken[parameters] = [f for f in self.taken if pattern.search(f.name)]
         return self.captured_taken[parameters]
 
+    def taken_in(self, file: str) -> list[Function]:
+        """Every function of `file` whose address the image takes: where a table of that file's own
+        functions may lead."""
+        if ("@defined", file) not in self.captured:
+            self.captured[("@defined", file)] = [f for f in self.taken
+                                                 if ("/" + f.unit).endswith("/" + file)]
+        return self.captured[("@defined", file)]
+
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
@@ -320,6 +328,8 @@ class Analysis:
             targets = own_callbacks
         elif rule.targets.startswith("@registered "):
             targets = self.registered_by(rule.targets.partition(" ")[2])
+        elif rule.targets.startswith("@defined "):
+            targets = self.taken_in(rule.targets.partition(" ")[2])
         elif rule.targets.startswith("@taken "):
             targets = self.taken_of_type(rule.targets.partition(" ")[2])
         elif rule.targets.startswith("@"):
