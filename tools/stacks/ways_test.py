@@ -265,7 +265,7 @@ def cycle_bounds(order: list[str]) -> dict[str, str]:
     return dict(re.findall(r"^(First|Second)\s+([\d,]+) of", result.stdout, re.MULTILINE))
 
 
-def bounded_frame(bytes_at_most: int) -> subprocess.CompletedProcess:
+def bounded_frame(bytes_at_most: int | str) -> subprocess.CompletedProcess:
     """The alloca's way, with a row of the table that bounds what the frame takes."""
     with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
         rules.write((HERE / "indirect_calls.txt").read_text() +
@@ -315,6 +315,10 @@ def main() -> None:
     assert over.returncode == 1 and "stack of Victim " in over.stdout \
         and "may need" in over.stdout, over.stdout + over.stderr
     assert within.returncode == 0, within.stdout + within.stderr
+    # Growth that only an engine's own limit holds is unbounded on a thread without that limit.
+    unlimited = bounded_frame("@limit")
+    assert unlimited.returncode == 1 and "is not proven: frame of unbounded size" in \
+        unlimited.stdout, unlimited.stdout + unlimited.stderr
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
     with ThreadPoolExecutor(3) as pool:
