@@ -27,6 +27,8 @@ class Function:
     dynamic: bool = False  # alloca or a variable-length array: the frame is not bounded
     calls: list[str] = field(default_factory=list)  # symbols, INDIRECT for each call through a pointer
     indirect_sites: list[str] = field(default_factory=list)
+    passed: list["Function"] = field(default_factory=list)  # where its calls through a pointer go
+    sites: dict[str, list[str]] = field(default_factory=dict)  # where it calls each callee
 
 
 @dataclass
@@ -37,6 +39,11 @@ class Graph:
         self.functions.setdefault(function.symbol, []).append(function)
 
     aliases: dict[str, list[str]] = field(default_factory=dict)  # symbols at the same address
+    # Inline functions and templates that a unit emits for itself are named after that unit; a call
+    # from code that only the image describes names the bare symbol, which any of the copies
+    # may answer.
+    copies: dict[str, list[Function]] = field(default_factory=dict)
+    unset: set[str] = field(default_factory=set)  # weak references that the link left empty
 
     def resolve(self, symbol: str) -> list[Function]:
         """The definitions that a call of `symbol` may reach. The compiler names a local function
@@ -48,6 +55,14 @@ class Graph:
             for name in (f"{file}{colon}{alias}", alias):
                 if name in self.functions:
                     return self.functions[name]
+        if not colon:
+            if not self.copies:
+                for key, definitions in self.functions.items():
+                    if ":" in key:
+                        self.copies.setdefault(key.rpartition(":")[2], []).extend(definitions)
+            for alias in self.aliases.get(bare, [bare]):
+                if alias in self.copies:
+                    return self.copies[alias]
         return []
 
 
@@ -73,6 +88,8 @@ def read_callgraph_files(units: dict[Path, str], wrapped: set[str]) -> Graph:
                 if target in wrapped:
                     target = "__wrap_" + target
                 caller.calls.append(target)
+                if edge[3]:
+                    caller.sites.setdefault(target, []).append(edge[3])
                 if target == INDIRECT:
                     caller.indirect_sites.append(edge[3] or "")
     return graph
@@ -109,7 +126,10 @@ def add_image_functions(graph: Graph, objdump: str, image: Path) -> None:
     for line in text.splitlines():
         if start := _FUNCTION_START.match(line):
             symbol = start[1]
-            current = None if symbol in compiled else Function(
+            # The disassembly names one symbol of an address: a complete constructor where the
+            # build described the base one at the same code.
+            same = graph.aliases.get(symbol, [symbol])
+            current = None if any(s in compiled for s in same) else Function(
                 symbol, names.get(symbol, symbol), "image", "image", 0)
             if current:
                 graph.add(current)
@@ -138,6 +158,14 @@ def _demangle_all(symbols: list[str]) -> dict[str, str]:
     output = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True,
                             text=True, check=True).stdout.splitlines()
     return dict(zip(symbols, output))
+
+
+def read_unset_references(nm: str, objects: list[Path], graph: Graph, kept: set[str]) -> None:
+    """The weak references of the objects that the image defines nowhere: the link leaves them
+    null, and the code calls one only after it has checked that it is there."""
+    lines = subprocess.run([nm, "-u", *map(str, objects)], capture_output=True, text=True).stdout
+    graph.unset = {parts[1] for parts in (line.split() for line in lines.splitlines())
+                   if len(parts) == 2 and parts[0] in "vw" and parts[1] not in kept}
 
 
 def image_symbols(nm: str, image: Path, graph: Graph) -> set[str]:

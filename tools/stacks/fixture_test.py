@@ -13,6 +13,7 @@ from pathlib import Path
 REPORT = Path(__file__).resolve().parent / "report.py"
 sys.path.insert(0, str(REPORT.parent))
 
+from callgraph import Function, Graph
 from threads import named_threads
 COMPILE = ["arm-none-eabi-g++", "-mcpu=cortex-m33", "-mthumb", "-Os", "-fno-exceptions",
            "-ffunction-sections",
@@ -126,7 +127,56 @@ def found_threads() -> None:
                      "daxo::detail::Thunk<&(anonymous namespace)::Client::run>::call(void*)")
 
 
+def resolved_calls() -> None:
+    """A call finds its callee's figure however the build and the image name it."""
+    graph = Graph()
+    copy = Function("/src/a.cpp:_ZNK4daxo6String4viewEv", "view", "a.h:1", "a.cpp", 16)
+    local = Function("/src/b.cpp:_ZN12_GLOBAL__N_14sendEv", "send", "b.cpp:1", "b.cpp", 24)
+    base = Function("_ZN4TimeC2Ev", "Time::Time()", "t.cpp:1", "t.cpp", 8)
+    for function in (copy, local, base):
+        graph.add(function)
+    graph.aliases = {"_ZN4TimeC1Ev": ["_ZN4TimeC1Ev", "_ZN4TimeC2Ev"]}
+    cases = [
+        # An inline function that a unit emitted for itself, called from code only the image has.
+        ("_ZNK4daxo6String4viewEv", [copy]),
+        ("/src/b.cpp:_ZN12_GLOBAL__N_14sendEv", [local]),
+        # The complete constructor, at the base one's address.
+        ("_ZN4TimeC1Ev", [base]),
+        # Another unit's local function is not that unit's to answer for.
+        ("/src/c.cpp:_ZN12_GLOBAL__N_14sendEv", []),
+        ("_ZN7Missing4callEv", []),
+    ]
+    for symbol, expected in cases:
+        assert graph.resolve(symbol) == expected, (symbol, graph.resolve(symbol))
+
+
+LOG_LINES = """\
+    DAXO_LOG_T(kTag, "%s %p closed", kind_of(type), id);
+    DAXO_LOG_W(kTag, "battery at %.2f V", volts);
+    DAXO_LOG_E(kTag, format, value);
+    daxo_log_print_format(to_log_level(level), kTag, "%.*s", length, line);
+    DAXO_LOG_I(kTag, "took %lu ms, "
+                     "%5.1e per byte", ms, rate);
+    DAXO_LOG_D(kTag, "%d%%", percent);
+    log_anything(kTag, "%d", percent);
+"""
+
+
+def log_formats() -> None:
+    """Which log lines may convert a floating-point number: any whose format is no literal."""
+    from report import literal_without_floats
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp") as source:
+        source.write(LOG_LINES)
+        source.flush()
+        cases = [(1, 5, True), (2, 5, False), (3, 5, False), (4, 26, True), (4, 5, True),
+                 (5, 5, False), (7, 5, True), (8, 5, False), (30, 5, False)]
+        for line, column, plain in cases:
+            assert literal_without_floats(f"{source.name}:{line}:{column}") == plain, (line, column)
+
+
 def main() -> None:
+    log_formats()
+    resolved_calls()
     found_threads()
     over = check(4096)
     assert over.returncode == 1, over.stdout + over.stderr

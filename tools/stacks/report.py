@@ -22,7 +22,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.setrecursionlimit(100_000)  # the walk follows the deepest call chains
 
 from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
-    read_address_taken, read_callgraph_files, _demangle_all
+    read_address_taken, read_callgraph_files, read_unset_references, _demangle_all
 from threads import Thread, named_threads, table_threads
 from threads import evaluate, read_constants
 
@@ -60,6 +60,13 @@ class Rule:
     elsewhere: bool = False  # a direct call that only the callee's own thread makes
     never: bool = False  # `caller` is a thread's name, and it never reaches the targets
     limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
+    frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
+    within_limit: bool = False  # or whose growth the thread's own limit holds
+
+    @property
+    def formats(self) -> bool:
+        """`caller` takes a format, and a literal without floats never reaches the targets."""
+        return self.targets.startswith("@formats ")
     thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
 
@@ -78,20 +85,28 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("=>", "!>", "+=") if a in calls), "->")
+        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
-        limit = 0
+        limit, frame = 0, None
         if arrow == "+=":
             limit = recursion_limit(targets.strip())
             if limit is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
+        if arrow == "<=" and targets.strip() != "@limit":
+            frame = int(targets.strip()) if targets.strip().isdigit() else \
+                recursion_limit(targets.strip())
+            if frame is None:
+                sys.exit(f"{path.name}: no such constant: {line}")
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
+        if arrow == "%=":
+            targets = "@formats " + targets.strip()
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
+                          frame=frame, within_limit=arrow == "<=" and frame is None,
                           thread=thread))
     return rules
 
@@ -101,14 +116,21 @@ class Analysis:
         self.graph = graph
         self.rules = rules
         self.limits = [rule for rule in rules if rule.limit]
-        self.rules = [rule for rule in rules if not rule.limit]
+        frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
+        self.rules = [rule for rule in rules if not rule.limit and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
-        for rule in rules:
-            if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
-                    and "\\1" not in rule.targets:
-                pattern = re.compile(rule.targets)
-                rule.matched = [f for f in self.all if pattern.search(f.name)]
+        # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
+        # one whose growth the engine checks against its limit is bounded only on a thread with it.
+        self.within_limit: set[int] = set()
+        for function in (f for f in self.all if f.dynamic):
+            rule = next((r for r in frames if r.caller.search(function.name)), None)
+            if rule and rule.frame is not None:
+                function.frame += rule.frame
+                function.dynamic = False
+            elif rule:
+                self.within_limit.add(id(function))
+        self.match_rules()
         self.shared: dict[int, Result] = {}
         self.entries: set[int] = set()  # where threads begin
         self.captured: dict[tuple[str, str], list[Function]] = {}
@@ -126,8 +148,115 @@ class Analysis:
                                         or id(f) in taken and LOOP_CALLBACK.search(f.name))
                 and id(f) not in self.entries]
 
+    def match_rules(self) -> None:
+        for rule in self.rules:
+            if (rule.elsewhere or rule.never or not rule.targets.startswith("@")) \
+                    and "\\1" not in rule.targets:
+                pattern = re.compile(rule.targets)
+                rule.matched = [f for f in self.all if pattern.search(f.name)]
+
+    def specialise(self) -> None:
+        """Rows "-> @argument FUNCTION TYPE": the pointer is the one that FUNCTION's caller passes.
+        FUNCTION, and what it calls in its own file, are copied once for each caller, whose copy
+        calls what that caller takes the address of among the functions of TYPE. A caller that
+        takes none passes a pointer that it was given, and its copy stays unresolved."""
+        for rule in [r for r in self.rules if r.targets.startswith("@argument ")]:
+            entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
+            entry, kind = re.compile(entry), re.compile(parameters)
+            tops = [f for f in self.all if entry.search(f.name)]
+            inside: dict[int, Function] = {}
+            pending = list(tops)
+            while pending:
+                function = pending.pop()
+                if id(function) in inside:
+                    continue
+                inside[id(function)] = function
+                pending += [t for callee in function.calls if callee != INDIRECT
+                            for t in self.graph.resolve(callee) if t.unit == function.unit]
+            symbols = {f.symbol for f in inside.values()}
+            for caller in [f for f in self.all if id(f) not in inside]:
+                called = [c for c in caller.calls
+                          if any(t.symbol in symbols and t in tops for t in self.graph.resolve(c))]
+                if not called:
+                    continue
+                passed = [t for t in self.takes.get(id(caller), ()) if kind.search(t.name)]
+                suffix = f"@{caller.symbol}"
+                renamed = {}
+                for function in inside.values():
+                    copy = Function(function.symbol + suffix, function.name, function.source,
+                                    function.unit, function.frame, function.dynamic,
+                                    indirect_sites=function.indirect_sites)
+                    if passed and rule.caller.search(function.name):
+                        copy.passed = passed
+                    renamed[function.symbol] = copy
+                for function in inside.values():
+                    copy = renamed[function.symbol]
+                    for callee in function.calls:
+                        found = self.graph.resolve(callee) if callee != INDIRECT else []
+                        mine = [t for t in found if t.symbol in renamed and id(t) in inside]
+                        copy.calls.append(renamed[mine[0].symbol].symbol if mine else callee)
+                    self.graph.add(copy)
+                    self.all.append(copy)
+                caller.calls = [renamed[self.graph.resolve(c)[0].symbol].symbol
+                                if c in called else c for c in caller.calls]
+            # The originals are reached only through their copies now.
+            self.all = [f for f in self.all if id(f) not in inside]
+        self.match_rules()
+
+    def without_floats(self) -> None:
+        """Rows "FUNCTION %= CONVERSION": a call of FUNCTION whose format is a literal with no
+        floating-point conversion never reaches CONVERSION. Such a caller calls a copy of FUNCTION,
+        and of what leads from it to CONVERSION, without that call."""
+        for rule in [r for r in self.rules if r.targets.startswith("@formats ")]:
+            pruned = re.compile(rule.targets.partition(" ")[2])
+            for top in [f for f in self.all if rule.caller.search(f.name)]:
+                reach: dict[int, Function] = {}
+                pending = [top]
+                while pending:
+                    function = pending.pop()
+                    if id(function) not in reach:
+                        reach[id(function)] = function
+                        pending += [t for c in function.calls if c != INDIRECT
+                                    for t in self.graph.resolve(c)]
+                # What leads to the conversion: the functions that reach it within `reach`.
+                leads = {id(f) for f in reach.values() if pruned.search(f.name)}
+                changed = True
+                while changed:
+                    changed = False
+                    for function in reach.values():
+                        if id(function) not in leads and any(
+                                id(t) in leads for c in function.calls if c != INDIRECT
+                                for t in self.graph.resolve(c)):
+                            leads.add(id(function))
+                            changed = True
+                if id(top) not in leads:
+                    continue
+                copies: dict[int, Function] = {}
+                for function in reach.values():
+                    if id(function) in leads and not pruned.search(function.name):
+                        copies[id(function)] = Function(
+                            function.symbol + "%plain", function.name, function.source,
+                            function.unit, function.frame, function.dynamic,
+                            indirect_sites=function.indirect_sites, passed=function.passed)
+                for key, copy in copies.items():
+                    for callee in reach[key].calls:
+                        found = self.graph.resolve(callee) if callee != INDIRECT else []
+                        if any(pruned.search(t.name) for t in found):
+                            continue
+                        inside = [t for t in found if id(t) in copies]
+                        copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
+                    self.graph.add(copy)
+                    self.all.append(copy)
+                plain = copies[id(top)].symbol
+                for caller in self.all:
+                    called = [c for c in caller.calls if top in self.graph.resolve(c)]
+                    if called and caller is not top and id(caller) not in copies and all(
+                            literal_without_floats(site) for c in set(called)
+                            for site in caller.sites.get(c, [""])):
+                        caller.calls = [plain if c in called else c for c in caller.calls]
+
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
-        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never)
+        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never or rule.formats)
                      and (rule.thread is None or rule.thread.search(thread))
                      and rule.caller.search(caller.name)), None)
 
@@ -173,11 +302,21 @@ class Analysis:
             self.captured_taken[parameters] = [f for f in self.taken if pattern.search(f.name)]
         return self.captured_taken[parameters]
 
+    def taken_in(self, file: str) -> list[Function]:
+        """Every function of `file` whose address the image takes: where a table of that file's own
+        functions may lead."""
+        if ("@defined", file) not in self.captured:
+            self.captured[("@defined", file)] = [f for f in self.taken
+                                                 if ("/" + f.unit).endswith("/" + file)]
+        return self.captured[("@defined", file)]
+
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
+        if function.passed:
+            return function.passed, False, None
         rule = self.rule_for(function, thread)
-        if rule is None:
+        if rule is None or rule.targets.startswith("@argument "):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
             return [], False, f"call through a pointer that the table does not cover: " \
                               f"{function.name} ({sites})"
@@ -189,6 +328,8 @@ class Analysis:
             targets = own_callbacks
         elif rule.targets.startswith("@registered "):
             targets = self.registered_by(rule.targets.partition(" ")[2])
+        elif rule.targets.startswith("@defined "):
+            targets = self.taken_in(rule.targets.partition(" ")[2])
         elif rule.targets.startswith("@taken "):
             targets = self.taken_of_type(rule.targets.partition(" ")[2])
         elif rule.targets.startswith("@"):
@@ -225,7 +366,7 @@ class Analysis:
             targets: dict[int, Function] = {}
             own = False
             notes: set[str] = set()
-            if function.dynamic:
+            if function.dynamic and not (limited and key in self.within_limit):
                 notes.add(f"frame of unbounded size: {function.name}")
             for callee in dict.fromkeys(function.calls):
                 if callee == INDIRECT:
@@ -235,7 +376,7 @@ class Analysis:
                         notes.add(note)
                 else:
                     found = self.graph.resolve(callee)
-                    if not found:
+                    if not found and callee not in self.graph.unset:
                         notes.add(f"no stack figure for {callee}")
                 for target in found:
                     if id(target) in never:
@@ -303,6 +444,78 @@ class Analysis:
         if not finished(id(start)):
             visit(start)
         return finished(id(start))
+
+
+# A conversion of a floating-point number in a format.
+FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
+# The calls whose format it reads, and which of their arguments the format is.
+FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
+                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1}
+
+
+def literal_without_floats(site: str) -> bool:
+    """Whether the call at `site` (file:line:column) passes a format that is a string literal, and
+    one that converts no floating-point number. Anything it cannot read is taken as converting."""
+    path, _, place = site.rpartition(":")
+    path, _, line = path.rpartition(":")
+    if not (path and line.isdigit() and place.isdigit()):
+        return False
+    file = Path(path)
+    if not file.is_relative_to(ROOT):
+        tail = re.search(r"/((?:applications|lib|targets)/.*)$", path)
+        file = ROOT / tail[1] if tail else file
+    try:
+        lines = file.read_text(errors="replace").splitlines()
+    except OSError:
+        return False
+    text = "\n".join(lines[int(line) - 1:int(line) + 8])
+    # The compiler places a call at its name, or at its parenthesis.
+    start = int(place) - 1
+    call = re.match(r"(\w+)\s*\(", text[start:])
+    if call:
+        name, opened = call[1], start + call.end()
+    else:
+        call = re.search(r"(\w+)\s*\($", text[:start + 1])
+        name, opened = (call[1], start + 1) if call else ("", 0)
+    if name not in FORMAT_ARGUMENT:
+        return False
+    arguments, depth, current, quoted, i = [], 0, "", False, opened
+    while i < len(text):
+        char = text[i]
+        if quoted:
+            current += char
+            if char == "\\":
+                current += text[i + 1]
+                i += 1
+            elif char == '"':
+                quoted = False
+        elif char == '"':
+            quoted = True
+            current += char
+        elif char in "([{":
+            depth += 1
+            current += char
+        elif char in ")]}":
+            if depth == 0:
+                arguments.append(current)
+                break
+            depth -= 1
+            current += char
+        elif char == "," and depth == 0:
+            arguments.append(current)
+            current = ""
+        else:
+            current += char
+        i += 1
+    else:
+        return False
+    index = FORMAT_ARGUMENT[call[1]]
+    if len(arguments) <= index:
+        return False
+    format = arguments[index].strip()
+    if not re.fullmatch(r'("(?:[^"\\]|\\.)*"\s*)+', format):
+        return False
+    return not FLOAT_CONVERSION.search(format)
 
 
 def _site(site: str) -> str:
@@ -511,8 +724,10 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
                if re.match(r"^[A-Za-z_]", line)}
     units = compiled_units(build, image)
     graph = read_callgraph_files(units, wrapped)
-    add_image_functions(graph, "arm-none-eabi-objdump", image)
     kept = image_symbols("arm-none-eabi-nm", image, graph)
+    add_image_functions(graph, "arm-none-eabi-objdump", image)
+    objects = [path.with_name(path.name.removesuffix(".ci") + ".obj") for path in units]
+    read_unset_references("arm-none-eabi-nm", [o for o in objects if o.exists()], graph, kept)
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
     for symbol, definitions in graph.functions.items():
         for function in definitions:
@@ -526,6 +741,8 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
         "arm-none-eabi-objdump", units, graph)
     kept_ids = {id(f) for f in analysis.all}
     analysis.taken = [f for f in analysis.taken if id(f) in kept_ids]
+    analysis.specialise()
+    analysis.without_floats()
     return analysis
 
 

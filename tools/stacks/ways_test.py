@@ -190,11 +190,11 @@ void provide_kernel_task(const char*, uint32_t) {}
 
 
 def report(code: str, array_bytes: int, arguments: tuple[str, ...] = (), table: str = TABLE,
-           options: tuple[str, ...] = ()) -> subprocess.CompletedProcess:
+           options: tuple[str, ...] = (), entry: str = ENTRY) -> subprocess.CompletedProcess:
     """The stack report's check on an image of the prelude, `code` and the table's threads."""
     with tempfile.TemporaryDirectory() as name:
         folder = Path(name)
-        (folder / "fixture.cpp").write_text(PRELUDE + code + ENTRY)
+        (folder / "fixture.cpp").write_text(PRELUDE + code + entry)
         command = COMPILE + list(options) + [f"-DARRAY_BYTES={array_bytes}", "-o",
                                              "fixture.cpp.obj", "-c", "fixture.cpp"]
         subprocess.run(command, cwd=folder, check=True)
@@ -265,7 +265,60 @@ def cycle_bounds(order: list[str]) -> dict[str, str]:
     return dict(re.findall(r"^(First|Second)\s+([\d,]+) of", result.stdout, re.MULTILINE))
 
 
+def bounded_frame(bytes_at_most: int | str) -> subprocess.CompletedProcess:
+    """The alloca's way, with a row of the table that bounds what the frame takes."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+        rules.write((HERE / "indirect_calls.txt").read_text() +
+                    f"\n^spill\\(int\\)$ <= {bytes_at_most}  # the fixture's\n")
+        rules.flush()
+        return report(WAYS["alloca"][0], 64, ("--check", "--table", rules.name))
+
+
+PASSED = """
+namespace {
+struct Writer {
+    int (*sink)(int);
+    [[gnu::noipa]] int put(int value) { return sink(value); }
+};
+}
+[[gnu::noipa]] int emit(int (*sink)(int), int value) { return Writer{sink}.put(value); }
+[[gnu::noinline]] int to_deep(int) { return deep(); }
+[[gnu::noinline]] int to_shallow(int) { return shallow(); }
+[[gnu::noinline]] int heavy_caller() { return emit(to_deep, chosen); }
+[[gnu::noinline]] int light_caller() { return emit(to_shallow, chosen); }
+[[gnu::noinline]] int32_t victim_srv(void*) { return light_caller(); }
+[[gnu::noinline]] int32_t heavy_srv(void*) { return heavy_caller(); }
+"""
+
+
+def passed_pointer() -> subprocess.CompletedProcess:
+    """Two callers pass a writer different sinks: each thread pays for the sink that its own
+    caller passes."""
+    row = '    {heavy_srv, "Heavy", "heavy", 2048, PellarnInternalApplicationFlagDefault},'
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+        rules.write((HERE / "indirect_calls.txt").read_text() +
+                    "\n^\\(anonymous namespace\\)::Writer::put\\( -> @argument ^emit\\( "
+                    "\\(int\\)$  # the fixture's\n")
+        rules.flush()
+        return report(PASSED, 16384, ("--check", "--table", rules.name, "--only", "^(Victim|Heavy)$"),
+                      TABLE.replace("};", row + "\n};"),
+                      entry=ENTRY.replace("victim_srv(nullptr);", "victim_srv(nullptr); heavy_srv(nullptr);"))
+
+
 def main() -> None:
+    passed = passed_pointer()
+    assert passed.returncode == 1 and "stack of Heavy " in passed.stdout \
+        and "may need" in passed.stdout and "Victim" not in passed.stdout, \
+        passed.stdout + passed.stderr
+    # A frame that the table bounds counts that much: as a thread's overrun, or within it.
+    over, within = bounded_frame(16384), bounded_frame(64)
+    assert over.returncode == 1 and "stack of Victim " in over.stdout \
+        and "may need" in over.stdout, over.stdout + over.stderr
+    assert within.returncode == 0, within.stdout + within.stderr
+    # Growth that only an engine's own limit holds is unbounded on a thread without that limit.
+    unlimited = bounded_frame("@limit")
+    assert unlimited.returncode == 1 and "is not proven: frame of unbounded size" in \
+        unlimited.stdout, unlimited.stdout + unlimited.stderr
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
     with ThreadPoolExecutor(3) as pool:
