@@ -53,6 +53,7 @@ struct lv_anim_bezier3_para_t {
 /// Filled in by the caller, through lv_anim_init() and the setters, and copied by
 /// lv_anim_start(). An animation that did not pass through lv_anim_init() is all zeros.
 struct _lv_anim_t {
+    LV_PRIVATE_FIELDS
     void* var;                   ///< Deleting an object deletes the animations whose `var` it is.
     lv_anim_exec_xcb_t exec_cb;  ///< Called whenever the value changes.
     lv_anim_custom_exec_cb_t custom_exec_cb;

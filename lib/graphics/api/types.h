@@ -16,10 +16,11 @@ typedef struct _lv_font_t lv_font_t;
 typedef struct _lv_timer_t lv_timer_t;
 typedef struct _lv_theme_t lv_theme_t;
 
-/// The real library keeps the fields of objects, labels, QR codes and themes to itself, for the
-/// classes laid over them. Ours are public, for the library's own code; `./dev test` compiles the
-/// firmware's screens once more with LV_HIDE_PRIVATE_FIELDS, where only a class laid over such a
-/// structure may touch its own fields, and everything else goes through the functions. (A class's
+/// The real library keeps the fields of objects, labels, QR codes, themes and animations to itself,
+/// for the classes laid over them. Ours are public, for the library's own code; `./dev test`
+/// compiles the firmware's screens once more with LV_HIDE_PRIVATE_FIELDS, where only a class laid
+/// over such a structure may touch its own fields, and everything else goes through the functions.
+/// (A class's
 /// description, lv_obj_class_t, stays open: that is how a view defines its class with either
 /// library.)
 #ifdef LV_HIDE_PRIVATE_FIELDS

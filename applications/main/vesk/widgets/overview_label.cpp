@@ -44,7 +44,7 @@ private:
         lv_anim_init(&highlight);
         lv_anim_set_var(&highlight, box_);
         lv_anim_set_custom_exec_cb(&highlight, [](lv_anim_t* anim, int32_t level) {
-            static_cast<Column*>(anim->user_data)->set_light(level);
+            static_cast<Column*>(lv_anim_get_user_data(anim))->set_light(level);
         });
         lv_anim_set_user_data(&highlight, this);
         lv_anim_set_values(&highlight, 0, 255);

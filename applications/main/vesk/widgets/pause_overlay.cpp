@@ -46,8 +46,9 @@ struct PauseOverlay : Widget {
         lv_anim_init(&fade);
         lv_anim_set_var(&fade, this);
         lv_anim_set_exec_cb(&fade, apply_opacity);
+        lv_anim_set_user_data(&fade, this);
         lv_anim_set_completed_cb(&fade, [](lv_anim_t* anim) {
-            widget_set_visible(static_cast<Widget*>(anim->var), false);
+            widget_set_visible(static_cast<Widget*>(lv_anim_get_user_data(anim)), false);
         });
         lv_anim_set_path_cb(&fade, lv_anim_path_ease_in_out);
         lv_anim_set_values(&fade, LV_OPA_COVER, LV_OPA_TRANSP);
@@ -82,8 +83,10 @@ private:
         lv_anim_init(&drop);
         lv_anim_set_var(&drop, sign_);
         lv_anim_set_exec_cb(&drop, apply_y);
+        lv_anim_set_user_data(&drop, sign_);
         lv_anim_set_start_cb(&drop, [](lv_anim_t* anim) {
-            lv_obj_remove_flag(static_cast<lv_obj_t*>(anim->var), LV_OBJ_FLAG_HIDDEN);
+            lv_obj_remove_flag(static_cast<lv_obj_t*>(lv_anim_get_user_data(anim)),
+                               LV_OBJ_FLAG_HIDDEN);
         });
         lv_anim_set_path_cb(&drop, lv_anim_path_custom_bezier3);
         lv_anim_set_bezier3_param(&drop, 614, 0, 307, 3072);  // Overshoots.

@@ -24,8 +24,9 @@ struct ProgressCounter : Widget {
         lv_anim_t roll;
         lv_anim_init(&roll);
         lv_anim_set_var(&roll, done_);
+        lv_anim_set_user_data(&roll, done_);
         lv_anim_set_completed_cb(&roll, [](lv_anim_t* anim) {
-            lv_obj_scroll_to_view(static_cast<lv_obj_t*>(anim->var), LV_ANIM_ON);
+            lv_obj_scroll_to_view(static_cast<lv_obj_t*>(lv_anim_get_user_data(anim)), LV_ANIM_ON);
         });
         lv_anim_set_duration(&roll, 0);
         lv_anim_set_delay(&roll, 500);

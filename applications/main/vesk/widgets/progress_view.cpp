@@ -40,32 +40,48 @@ void fill_up(lv_obj_t* bar) {
     lv_anim_start(&shrink);
 }
 
-int32_t blink_path(const lv_anim_t* anim) {
-    lv_anim_t curve = *anim;
-    curve.parameter.bezier3 = anim->reverse_play_in_progress
-                                  ? lv_anim_bezier3_para_t{716, 0, 204, 1024}
-                                  : lv_anim_bezier3_para_t{204, 0, 716, 1024};
-    return lv_anim_path_custom_bezier3(&curve);
+/// The bar's colour, from grey at 0 to its highlight at 255.
+void light(void* bar, int32_t weight) {
+    // Bars alternate work and rest from the first, as set_progress() makes them.
+    const Gradient& lit = kNext[lv_obj_get_index(static_cast<lv_obj_t*>(bar)) % 2];
+    set_gradient(static_cast<lv_obj_t*>(bar), {lv_color_mix(lit.from, kToCome.from, weight),
+                                               lv_color_mix(lit.to, kToCome.to, weight)});
 }
 
-void blink(lv_obj_t* bar, const Gradient& highlight) {
-    lv_anim_t pulse;
-    lv_anim_init(&pulse);
-    lv_anim_set_var(&pulse, bar);
-    lv_anim_set_custom_exec_cb(&pulse, [](lv_anim_t* anim, int32_t weight) {
-        const auto* lit = static_cast<const Gradient*>(anim->user_data);
-        set_gradient(static_cast<lv_obj_t*>(anim->var),
-                     {lv_color_mix(lit->from, kToCome.from, weight),
-                      lv_color_mix(lit->to, kToCome.to, weight)});
-    });
-    lv_anim_set_user_data(&pulse, const_cast<Gradient*>(&highlight));
-    lv_anim_set_path_cb(&pulse, blink_path);
-    lv_anim_set_values(&pulse, 0, 255);
-    lv_anim_set_duration(&pulse, 500);
-    lv_anim_set_reverse_duration(&pulse, 1500);
-    lv_anim_set_repeat_count(&pulse, LV_ANIM_REPEAT_INFINITE);
-    lv_anim_set_delay(&pulse, kMotionDelayMs);
-    lv_anim_start(&pulse);
+/// One way of a pulse: to the highlight quickly, or back to grey slowly, each on its own curve.
+/// Each way is an animation of its own that starts the other when it ends, so the pulse knows
+/// which way it is going.
+void pulse(lv_obj_t* bar, bool to_highlight, uint32_t delay_ms) {
+    lv_anim_t way;
+    lv_anim_init(&way);
+    lv_anim_set_var(&way, bar);
+    lv_anim_set_user_data(&way, bar);
+    lv_anim_set_exec_cb(&way, light);
+    lv_anim_set_path_cb(&way, lv_anim_path_custom_bezier3);
+    if (to_highlight) {
+        lv_anim_set_values(&way, 0, 255);
+        lv_anim_set_duration(&way, 500);
+        lv_anim_set_bezier3_param(&way, 204, 0, 716, 1024);
+        lv_anim_set_completed_cb(&way, [](lv_anim_t* anim) {
+            pulse(static_cast<lv_obj_t*>(lv_anim_get_user_data(anim)), false, 0);
+        });
+    } else {
+        lv_anim_set_values(&way, 255, 0);
+        lv_anim_set_duration(&way, 1500);
+        lv_anim_set_bezier3_param(&way, 716, 0, 204, 1024);
+        lv_anim_set_completed_cb(&way, [](lv_anim_t* anim) {
+            pulse(static_cast<lv_obj_t*>(lv_anim_get_user_data(anim)), true, 0);
+        });
+    }
+    lv_anim_set_delay(&way, delay_ms);
+    // Each way after the first goes on from the value that the one before it left.
+    lv_anim_set_early_apply(&way, delay_ms > 0);
+    lv_anim_start(&way);
+}
+
+/// Pulses the bar between grey and its highlight until it is deleted.
+void blink(lv_obj_t* bar) {
+    pulse(bar, true, kMotionDelayMs);
 }
 
 }  // namespace
@@ -94,7 +110,7 @@ struct ProgressView : Widget {
             lv_obj_set_style_radius(bar, 1, LV_PART_MAIN);
             if (i <= ended_idx) set_gradient(bar, wait_next ? darkened(kDone[kind]) : kDone[kind]);
             if (!wait_next && i == ended_idx) fill_up(bar);
-            if (wait_next && i == ended_idx + 1) blink(bar, kNext[kind]);
+            if (wait_next && i == ended_idx + 1) blink(bar);
         }
 
         if (ended_idx <= kLastUnscrolledIdx) return;

@@ -38,8 +38,9 @@ struct SummaryLabel : Widget {
         lv_anim_init(&change);
         lv_anim_set_var(&change, this);
         lv_anim_set_exec_cb(&change, apply_method<&SummaryLabel::cross_fade>);
+        lv_anim_set_user_data(&change, this);
         lv_anim_set_completed_cb(&change, [](lv_anim_t* anim) {
-            auto* label = static_cast<SummaryLabel*>(anim->var);
+            auto* label = static_cast<SummaryLabel*>(lv_anim_get_user_data(anim));
             std::swap(label->coming_, label->going_);
         });
         lv_anim_set_path_cb(&change, lv_anim_path_ease_in_out);

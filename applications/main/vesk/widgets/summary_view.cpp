@@ -88,7 +88,7 @@ private:
         lv_anim_set_duration(&rise, kRiseMs);
         if (index == count_ - 1) {
             lv_anim_set_completed_cb(&rise, [](lv_anim_t* anim) {
-                const auto* view = static_cast<SummaryView*>(anim->user_data);
+                const auto* view = static_cast<SummaryView*>(lv_anim_get_user_data(anim));
                 if (view->completed_callback) view->completed_callback();
             });
         }

@@ -89,12 +89,13 @@ struct TimerLabel : Widget {
 
 private:
     void tint_for(uint32_t time_s) {
+        constexpr lv_anim_exec_xcb_t kApply = apply_method<&TimerLabel::set_tint>;
         lv_anim_t tint;
         lv_anim_init(&tint);
         lv_anim_set_var(&tint, this);
-        lv_anim_set_exec_cb(&tint, apply_method<&TimerLabel::set_tint>);
+        lv_anim_set_exec_cb(&tint, kApply);
         if (time_s > kCountdownFromS) {
-            lv_anim_delete(this, tint.exec_cb);
+            lv_anim_delete(this, kApply);
             return set_tint(kTintWhite);
         }
         if (time_s == kCountdownFromS) {

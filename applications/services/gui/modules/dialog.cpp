@@ -84,6 +84,8 @@ struct Dialog : Widget {
     lv_obj_t* icon = lv_image_create(this);
     lv_obj_t* text_box = make_box(this, LV_FLEX_FLOW_ROW);
     lv_obj_t* text_main = widget_create(dialog_text_lvgl_class, text_box);
+    /// What the display's theme lets the text grow to: on the matrix, the height of its box.
+    int32_t text_max_height = lv_obj_get_style_max_height(text_main, LV_PART_MAIN);
     lv_obj_t* text_sub = widget_create(dialog_text_sub_lvgl_class, text_box);
     lv_obj_t* option_box = make_box(this, LV_FLEX_FLOW_COLUMN);
     DialogOption* options[2] = {
@@ -106,8 +108,10 @@ constinit const lv_obj_class_t dialog_option_lvgl_class = widget_class<DialogOpt
 namespace {
 
 /// A word wider than the room would be broken inside, and go on on the next line: the text ends
-/// with the line that such a word begins, where the dots show that it goes on.
+/// with the line that such a word begins, where the dots show that it goes on. Otherwise the text
+/// grows as far as the theme lets it, and has its dots where that ends.
 void keep_words_whole(lv_obj_t* text) {
+    const auto* dialog = static_cast<const Dialog*>(lv_obj_get_parent(lv_obj_get_parent(text)));
     const int32_t room = lv_obj_get_content_width(lv_obj_get_parent(text));
     const lv_font_t* font = lv_obj_get_style_text_font(text, LV_PART_MAIN);
     const int32_t letter_space = lv_obj_get_style_text_letter_space(text, LV_PART_MAIN);
@@ -133,7 +137,7 @@ void keep_words_whole(lv_obj_t* text) {
         }
         begin = end + 1;
     }
-    lv_obj_set_style_max_height(text, LV_COORD_MAX, LV_PART_MAIN);
+    lv_obj_set_style_max_height(text, dialog->text_max_height, LV_PART_MAIN);
 }
 
 }  // namespace

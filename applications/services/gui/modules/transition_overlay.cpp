@@ -49,8 +49,10 @@ struct TransitionOverlay : Widget {
         lv_anim_t fade =
             there_and_back<&TransitionOverlay::set_cover>(LV_OPA_COVER, preset.timings.out_ms);
         lv_anim_set_path_cb(&fade, is_mask ? lv_anim_path_linear : lv_anim_path_ease_in_out);
-        lv_anim_set_completed_cb(
-            &fade, [](lv_anim_t* anim) { static_cast<TransitionOverlay*>(anim->var)->finish(); });
+        lv_anim_set_user_data(&fade, this);
+        lv_anim_set_completed_cb(&fade, [](lv_anim_t* anim) {
+            static_cast<TransitionOverlay*>(lv_anim_get_user_data(anim))->finish();
+        });
         lv_anim_start(&fade);
 
         if (preset.effect != TransitionOverlayEffectPress) return;

@@ -38,6 +38,24 @@ TEST(CompositeViews, DialogReportsTheFocusedOptionAndDoesNotWrap) {
     EXPECT_DEATH(dialog_select_option(dialog, 2), "CRASH");
 }
 
+TEST(CompositeViews, ADialogsTextStaysInsideTheMatrixAndEndsWithDotsWhereItIsCut) {
+    Screen screen;
+    for (const char* text : {"Erase all apps and settings from this device?",
+                             "Install Supercalifragilisticexpialidocious now?", "Sure?"}) {
+        SCOPED_TRACE(text);
+        Dialog* dialog = dialog_alloc(screen.front());
+        dialog_set_text(dialog, text);
+        dialog_set_options(dialog, "Erase", "Keep");
+        screen.look(kFront);
+        const lv_obj_t* box = lv_obj_get_child(dialog_get_base(dialog), 1);
+        const lv_area_t shown = lv_obj_get_child(box, 0)->coords;
+        EXPECT_GE(shown.y1, box->coords.y1);
+        EXPECT_LE(shown.y2, box->coords.y2);
+        EXPECT_STREQ(lv_label_get_text(lv_obj_get_child(box, 0)), text);
+        dialog_free(dialog);
+    }
+}
+
 TEST(CompositeViews, MirrorCardFollowsTheFrontAndKeepsItsPlace) {
     Screen screen;
     MirrorCard* card = mirror_card_alloc(screen.back());
