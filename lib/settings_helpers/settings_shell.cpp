@@ -27,7 +27,7 @@ gui::SceneAppLayout frame_of(const ShellLayout& layout) {
 }  // namespace
 
 Shell::Shell(const ShellLayout& layout, void* scene_context)
-    : SceneApp(frame_of(layout), scene_context) {}
+    : SceneApp([&layout] { return frame_of(layout); }, scene_context) {}
 
 void Shell::send_option(uint8_t option, void* shell) {
     daxo_check(shell && option < 2);

@@ -39,6 +39,12 @@ def charge(device) -> int:
     return device.usb.get("/api/status/power").json()["battery_charge"]
 
 
+def check_ended(device) -> str | None:
+    """The check's result once its session is over."""
+    check = status(device)["check"]
+    return check["status"] if check["event"] == "stop" else None
+
+
 def running_version(device) -> str:
     firmware = device.usb.get("/api/status/firmware").json()
     # A build without a release version goes by its commit.
@@ -76,7 +82,8 @@ def test_a_check_finds_nothing_fails_or_offers_the_update_to_install(updating, s
     server.serve("/directory.json", directory([("2.0.0", url, sha256(bundle))]))
     wait_for(lambda: not shows(updating, ERROR), "the list again")
     operate(updating, "ok")
-    wait_for(lambda: status(updating)["check"]["status"] == "available", "the update")
+    # Install starts a session of its own, so the check's must be over first.
+    wait_for(lambda: check_ended(updating) == "available", "the update")
     updating.advance(500)
     operate(updating, "ok")  # Install, which is preselected
     wait_for(lambda: status(updating)["install"]["action"] != "none", "the install")

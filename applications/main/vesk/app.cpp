@@ -60,7 +60,7 @@ VeskAppPresetId parse_preset_id(std::string_view args) {
 }  // namespace
 
 App::App(std::string_view args)
-    : SceneApp(layout_of(vesk_app_global_presets[parse_preset_id(args)]), this),
+    : SceneApp([args] { return layout_of(vesk_app_global_presets[parse_preset_id(args)]); }, this),
       VeskApp(loop()),
       run_mode_(parse_run_mode(args)),
       global_preset_(vesk_app_global_presets[parse_preset_id(args)]) {

@@ -8,10 +8,6 @@ namespace gui {
 
 namespace {
 
-daxo::MailboxLimit limit(size_t length) {
-    return length ? daxo::keep_at_most(length) : daxo::kKeepAll;
-}
-
 /// A full queue is not waited on: the poster may hold a lock that the app's thread needs.
 void log_dropped(const SceneAppLayout& layout, const char* text, const char* what, uint32_t event) {
     if (text) {
@@ -29,13 +25,17 @@ SceneApp::SceneApp(const SceneAppLayout& layout, void* scene_context)
     : layout_(layout),
       backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout.back_limit)),
       events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout.event_limit)) {
-    if (layout.takes_signals) {
+    start(scene_context);
+}
+
+void SceneApp::start(void* scene_context) {
+    if (layout_.takes_signals) {
         daxo_thread_set_signal_callback(daxo_thread_get_current(), signal_thunk, this);
     }
-    scenes_.reset(scene_manager_alloc(layout.scenes.data(), layout.scenes.size(), scene_context));
+    scenes_.reset(scene_manager_alloc(layout_.scenes.data(), layout_.scenes.size(), scene_context));
 
     const GuiLock lock{gui_};
-    gui_layer_add_input_callback(gui_get_layer(gui_, layout.layer),
+    gui_layer_add_input_callback(gui_get_layer(gui_, layout_.layer),
                                  daxo::thunk<&SceneApp::on_input>, this);
     build_windows();
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "applications/services/gui/gui.h"
 #include "applications/services/gui/modules/flex_layout.h"
@@ -80,6 +81,15 @@ class SceneApp : daxo::Pinned {
 public:
     /// `scene_context` is the app object that the scenes are made with.
     SceneApp(const SceneAppLayout& layout, void* scene_context);
+    /// With a layout that `make` returns, made in place: no copy of it stays on the stack of the
+    /// app's constructor while the windows are built.
+    template <typename Make>
+    requires std::is_invocable_r_v<SceneAppLayout, Make> SceneApp(Make make, void* scene_context)
+        : layout_(make()),
+          backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout_.back_limit)),
+          events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout_.event_limit)) {
+        start(scene_context);
+    }
     ~SceneApp();
 
     /// Enters `scenes` in one step (scene 0 without), runs until the loop stops, then leaves the
@@ -157,11 +167,17 @@ public:
     SceneManager* scenes() const { return scenes_; }
 
 private:
+    /// 0: without limit.
+    static daxo::MailboxLimit limit(size_t length) {
+        return length ? daxo::keep_at_most(length) : daxo::kKeepAll;
+    }
+
     struct Event {
         uint32_t event;
         uint32_t epoch;  ///< 0: the app's.
     };
 
+    void start(void* scene_context);
     void build_windows();
     bool on_input(const InputEvent* input);
     void on_back(const InputKey&) { back(); }

@@ -90,7 +90,8 @@ LoadedApp::LoadedApp(const char* argument) {
 }
 
 Launcher::Launcher(const char* argument)
-    : LoadedApp(argument), SceneApp(layout_of(app_ ? app_info_.manifest.name : nullptr), this) {
+    : LoadedApp(argument),
+      SceneApp([this] { return layout_of(app_ ? app_info_.manifest.name : nullptr); }, this) {
     daxo_record_create(RECORD_JS_APP_LAUNCHER, this);
     set_input_handler(daxo::bind<&Launcher::on_key>(this));
     set_back_handler(daxo::bind<&Launcher::on_last_back>(this));
