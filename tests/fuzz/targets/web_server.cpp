@@ -1,0 +1,52 @@
+// A client's bytes through the web server's connection handling to its replies: Mongoose's HTTP
+// and WebSocket protocols, the connection's stages and limits, routing, the access log and the
+// replies, with endpoints of each kind (a JSON body, a query, a streamed upload, a reply that
+// waits, a WebSocket). The endpoint modules themselves stand on services and are not here.
+// Each input is sent once whole and once in small reads, then the clock runs past every limit.
+#include "applications/services/web_server/web_server.h"
+
+#include <mongoose.h>
+
+#include "applications/services/web_server/admission.h"
+#include "applications/services/web_server/connection.h"
+#include "applications/services/web_server/http.h"
+#include "tests/fuzz/web/connection.h"
+#include "tests/fuzz/web/endpoints.h"
+
+namespace {
+
+mg_mgr manager;
+
+void on_event(mg_connection* conn, int event, void* data) {
+    HttpConnection{conn}.on_event(event, data, fuzz::kRootRoutes);
+}
+
+/// Reads as a socket gives them, and a client on a slow line.
+constexpr size_t kReadSizes[] = {MG_IO_SIZE, 7};
+constexpr uint64_t kWaitsMs[] = {1, 11'000, 600'000};
+
+}  // namespace
+
+mg_mgr* web_srv_get_mgr() {
+    return &manager;
+}
+
+mg_connection* http_admit(mg_connection*) {
+    return nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mg_mgr_init(&manager);
+    mg_log_set_fn([](char, void*) {}, nullptr);  // Its dumps of bad requests would slow the runs.
+    fuzz::http_protocol(manager);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (const size_t read_size : kReadSizes) {
+        fuzz::WebConnection client{manager, on_event};
+        client.send({data, size}, read_size);
+        for (const uint64_t ms : kWaitsMs) client.wait(ms);
+    }
+    return 0;
+}
