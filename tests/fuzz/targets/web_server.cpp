@@ -12,6 +12,7 @@
 #include "applications/services/web_server/http.h"
 #include "tests/fuzz/web/connection.h"
 #include "tests/fuzz/web/endpoints.h"
+#include "tests/fuzz/web/single_thread.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ constexpr size_t kReadSizes[] = {MG_IO_SIZE, 7};
 constexpr uint64_t kWaitsMs[] = {1, 11'000, 600'000};
 
 }  // namespace
+
+void* fuzz_record(const char*) {
+    return nullptr;
+}
 
 mg_mgr* web_srv_get_mgr() {
     return &manager;

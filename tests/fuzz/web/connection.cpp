@@ -50,6 +50,7 @@ WebConnection::~WebConnection() {
 
 size_t WebConnection::turn(std::span<const uint8_t> bytes) {
     uint64_t now = mg_millis();
+    mg_timer_poll(&conn_->mgr->timers, now);
     mg_call(conn_, MG_EV_POLL, &now);
 
     size_t read = 0;

@@ -1,0 +1,78 @@
+// The kernel's queues, mutexes and records for code that runs on one thread in a fuzz target: a
+// queue never waits, a mutex is always free, and the records are those that `fuzz_records` names.
+#include "tests/fuzz/web/single_thread.h"
+
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "lib/daxo/core/check.h"
+#include "lib/daxo/core/message_queue.h"
+#include "lib/daxo/core/mutex.h"
+#include "lib/daxo/core/record.h"
+
+struct DaxoMessageQueue {
+    uint32_t capacity;
+    uint32_t message_size;
+    std::deque<std::vector<uint8_t>> messages;
+};
+
+struct DaxoMutex {};
+
+DaxoMessageQueue* daxo_message_queue_alloc(uint32_t message_count, uint32_t message_size) {
+    daxo_check(message_count > 0 && message_size > 0);
+    return new DaxoMessageQueue{message_count, message_size, {}};
+}
+
+void daxo_message_queue_free(DaxoMessageQueue* queue) {
+    delete queue;
+}
+
+DaxoStatus daxo_message_queue_put(DaxoMessageQueue* queue, const void* message, uint32_t) {
+    if (queue->messages.size() == queue->capacity) return DaxoStatusErrorResource;
+    const auto* bytes = static_cast<const uint8_t*>(message);
+    queue->messages.emplace_back(bytes, bytes + queue->message_size);
+    return DaxoStatusOk;
+}
+
+DaxoStatus daxo_message_queue_get(DaxoMessageQueue* queue, void* message, uint32_t) {
+    if (queue->messages.empty()) return DaxoStatusErrorResource;
+    memcpy(message, queue->messages.front().data(), queue->message_size);
+    queue->messages.pop_front();
+    return DaxoStatusOk;
+}
+
+uint32_t daxo_message_queue_get_count(DaxoMessageQueue* queue) {
+    return uint32_t(queue->messages.size());
+}
+
+DaxoMutex* daxo_mutex_alloc(DaxoMutexType) {
+    return new DaxoMutex;
+}
+
+void daxo_mutex_free(DaxoMutex* mutex) {
+    delete mutex;
+}
+
+DaxoStatus daxo_mutex_acquire(DaxoMutex*, uint32_t) {
+    return DaxoStatusOk;
+}
+
+DaxoStatus daxo_mutex_release(DaxoMutex*) {
+    return DaxoStatusOk;
+}
+
+bool daxo_record_exists(const char* name) {
+    return fuzz_record(name) != nullptr;
+}
+
+void* daxo_record_open(const char* name) {
+    void* record = fuzz_record(name);
+    daxo_check(record);
+    return record;
+}
+
+void daxo_record_close(const char* name) {
+    daxo_check(fuzz_record(name));
+}
