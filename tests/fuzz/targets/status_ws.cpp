@@ -16,7 +16,7 @@
 #include "applications/services/web_server/web_server.h"
 #include "lib/daxo/core/check.h"
 #include "tests/fuzz/web/connection.h"
-#include "tests/fuzz/web/single_thread.h"
+#include "tests/fuzz/single_thread.h"
 
 namespace {
 

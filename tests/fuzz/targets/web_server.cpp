@@ -12,7 +12,7 @@
 #include "applications/services/web_server/http.h"
 #include "tests/fuzz/web/connection.h"
 #include "tests/fuzz/web/endpoints.h"
-#include "tests/fuzz/web/single_thread.h"
+#include "tests/fuzz/single_thread.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The kernel's queues, mutexes and records for code that runs on one thread in a fuzz target: a
 // queue never waits, a mutex is always free, and the records are those that `fuzz_records` names.
-#include "tests/fuzz/web/single_thread.h"
+#include "tests/fuzz/single_thread.h"
 
 #include <cstring>
 #include <deque>

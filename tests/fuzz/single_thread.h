@@ -1,4 +1,4 @@
-// For a fuzz target that links web/single_thread.cpp: the records that it offers.
+// For a fuzz target that links single_thread.cpp: the records that it offers.
 #pragma once
 
 /// The record of that name, or null if there is none.
