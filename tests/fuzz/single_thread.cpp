@@ -1,5 +1,6 @@
-// The kernel's queues, mutexes and records for code that runs on one thread in a fuzz target: a
-// queue never waits, a mutex is always free, and the records are those that `fuzz_records` names.
+// The kernel's queues, mutexes, semaphores and records for code that runs on one thread in a fuzz
+// target: a queue never waits, a mutex is always free, and the records are those that
+// `fuzz_records` names.
 #include "tests/fuzz/single_thread.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "lib/daxo/core/message_queue.h"
 #include "lib/daxo/core/mutex.h"
 #include "lib/daxo/core/record.h"
+#include "lib/daxo/core/semaphore.h"
 
 struct DaxoMessageQueue {
     uint32_t capacity;
@@ -19,6 +21,11 @@ struct DaxoMessageQueue {
 };
 
 struct DaxoMutex {};
+
+struct DaxoSemaphore {
+    uint32_t max_count;
+    uint32_t count;
+};
 
 DaxoMessageQueue* daxo_message_queue_alloc(uint32_t message_count, uint32_t message_size) {
     daxo_check(message_count > 0 && message_size > 0);
@@ -60,6 +67,27 @@ DaxoStatus daxo_mutex_acquire(DaxoMutex*, uint32_t) {
 }
 
 DaxoStatus daxo_mutex_release(DaxoMutex*) {
+    return DaxoStatusOk;
+}
+
+DaxoSemaphore* daxo_semaphore_alloc(uint32_t max_count, uint32_t initial_count) {
+    daxo_check(max_count > 0 && initial_count <= max_count);
+    return new DaxoSemaphore{max_count, initial_count};
+}
+
+void daxo_semaphore_free(DaxoSemaphore* semaphore) {
+    delete semaphore;
+}
+
+DaxoStatus daxo_semaphore_acquire(DaxoSemaphore* semaphore, uint32_t) {
+    if (semaphore->count == 0) return DaxoStatusErrorResource;
+    --semaphore->count;
+    return DaxoStatusOk;
+}
+
+DaxoStatus daxo_semaphore_release(DaxoSemaphore* semaphore) {
+    if (semaphore->count == semaphore->max_count) return DaxoStatusErrorResource;
+    ++semaphore->count;
     return DaxoStatusOk;
 }
 

@@ -16,7 +16,7 @@
 #include "targets/k21/daxo_hal/daxo_hal_cpu.h"
 #include "targets/k21/mongoose/mongoose_dns.h"
 #include "targets/k21/mongoose/mongoose_tls.h"
-#include "tests/fuzz/mongoose_clock.h"
+#include "tests/fuzz/clock.h"
 #include "tests/fuzz/single_thread.h"
 
 namespace {
@@ -150,10 +150,6 @@ void mongoose_dns_deinit(mg_mgr*) {}
 
 bool mongoose_tls_init(mg_connection*, const char*, const TlsConfig*) {
     daxo_crash("a plain URL asked for TLS");
-}
-
-uint32_t daxo_get_tick() {
-    return uint32_t(mg_millis());
 }
 
 extern "C" uint32_t daxo_hal_cpu_get_cycle_count() {

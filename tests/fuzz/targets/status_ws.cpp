@@ -15,8 +15,8 @@
 #include "applications/services/web_server/http_api/modules.h"
 #include "applications/services/web_server/web_server.h"
 #include "lib/daxo/core/check.h"
-#include "tests/fuzz/web/connection.h"
 #include "tests/fuzz/single_thread.h"
+#include "tests/fuzz/web/connection.h"
 
 namespace {
 

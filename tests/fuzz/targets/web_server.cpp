@@ -10,9 +10,9 @@
 #include "applications/services/web_server/admission.h"
 #include "applications/services/web_server/connection.h"
 #include "applications/services/web_server/http.h"
+#include "tests/fuzz/single_thread.h"
 #include "tests/fuzz/web/connection.h"
 #include "tests/fuzz/web/endpoints.h"
-#include "tests/fuzz/single_thread.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "lib/daxo/core/check.h"
-#include "tests/fuzz/mongoose_clock.h"
+#include "tests/fuzz/clock.h"
 
 namespace {
 
