@@ -1,6 +1,6 @@
-// The kernel's queues, mutexes, semaphores and records for code that runs on one thread in a fuzz
-// target: a queue never waits, a mutex is always free, and the records are those that
-// `fuzz_records` names.
+// The kernel for code that runs on one thread in a fuzz target: a queue never waits, a mutex is
+// always free, a thread runs to its end when started, a wake-up only counts, and the records are
+// those that `fuzz_record` names.
 #include "tests/fuzz/single_thread.h"
 
 #include <cstring>
@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "lib/daxo/core/check.h"
+#include "lib/daxo/core/kernel.h"
 #include "lib/daxo/core/message_queue.h"
 #include "lib/daxo/core/mutex.h"
 #include "lib/daxo/core/record.h"
 #include "lib/daxo/core/semaphore.h"
+#include "lib/daxo/core/thread.h"
+#include "lib/daxo/loop.h"
 
 struct DaxoMessageQueue {
     uint32_t capacity;
@@ -21,6 +24,11 @@ struct DaxoMessageQueue {
 };
 
 struct DaxoMutex {};
+
+struct DaxoThread {
+    DaxoThreadCallback body;
+    void* context;
+};
 
 struct DaxoSemaphore {
     uint32_t max_count;
@@ -104,3 +112,33 @@ void* daxo_record_open(const char* name) {
 void daxo_record_close(const char* name) {
     daxo_check(fuzz_record(name));
 }
+
+DaxoThread* daxo_thread_alloc_ex(const char*, uint32_t, DaxoThreadCallback body, void* context) {
+    return new DaxoThread{body, context};
+}
+
+void daxo_thread_free(DaxoThread* thread) {
+    delete thread;
+}
+
+void daxo_thread_start(DaxoThread* thread) {
+    thread->body(thread->context);
+}
+
+bool daxo_thread_join(DaxoThread*) {
+    return true;
+}
+
+__DaxoCriticalInfo __daxo_critical_enter() {
+    return {};
+}
+
+void __daxo_critical_exit(__DaxoCriticalInfo) {}
+
+namespace daxo {
+
+// No loop runs: what a wake-up would start is the target's to call.
+Wakeup::Wakeup(DaxoEventLoop*, Callback<void()> handler) : loop_(nullptr), handler_(handler) {}
+Wakeup::~Wakeup() = default;
+
+}  // namespace daxo

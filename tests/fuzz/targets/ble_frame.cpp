@@ -47,14 +47,6 @@ size_t intercom_tx(IntercomChannel* channel, const void* data, size_t size, uint
     return size;
 }
 
-namespace daxo {
-
-// The service's runs are not due here: it answers each frame as it comes.
-Wakeup::Wakeup(DaxoEventLoop*, Callback<void()> handler) : loop_(nullptr), handler_(handler) {}
-Wakeup::~Wakeup() = default;
-
-}  // namespace daxo
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ble::GattService service{kService, nullptr, daxo::bind<&Phone::on_service>(&phone)};
     service.set_update_callback(0, daxo::bind<&Phone::on_rx>(&phone));

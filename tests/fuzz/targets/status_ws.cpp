@@ -125,7 +125,6 @@ mg_connection* http_admit(mg_connection*) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     mg_mgr_init(&manager);
     mg_log_set_fn([](char, void*) {}, nullptr);
-    fuzz::http_protocol(manager);
     http_api_status_ws_start();
     return 0;
 }

@@ -43,7 +43,6 @@ mg_connection* http_admit(mg_connection*) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     mg_mgr_init(&manager);
     mg_log_set_fn([](char, void*) {}, nullptr);  // Its dumps of bad requests would slow the runs.
-    fuzz::http_protocol(manager);
     return 0;
 }
 

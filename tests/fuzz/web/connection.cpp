@@ -6,6 +6,7 @@
 
 #include "lib/daxo/core/check.h"
 #include "tests/fuzz/clock.h"
+#include "tests/fuzz/mongoose_handlers.h"
 
 namespace {
 
@@ -17,22 +18,10 @@ constexpr int kMostIdleTurns = 4;
 
 namespace fuzz {
 
-mg_event_handler_t http_protocol(mg_mgr& manager) {
-    static mg_event_handler_t protocol = [&manager] {
-        // A listener on a loopback port that nothing polls: it only lends its protocol handler.
-        mg_connection* listener = mg_http_listen(&manager, "http://127.0.0.1:0", nullptr, nullptr);
-        daxo_check(listener);
-        const mg_event_handler_t handler = listener->pfn;
-        listener->is_closing = 1;
-        return handler;
-    }();
-    return protocol;
-}
-
 WebConnection::WebConnection(mg_mgr& manager, mg_event_handler_t handler)
     : conn_(mg_alloc_conn(&manager)) {
     daxo_check(conn_);
-    conn_->pfn = http_protocol(manager);
+    conn_->pfn = fuzz_mongoose_http_handler();
     conn_->fn = handler;
     conn_->is_accepted = 1;
     conn_->rem.addr.ip4 = mg_htonl(0xC0A80702);  // A client on the network, not the device.

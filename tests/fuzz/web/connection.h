@@ -39,7 +39,4 @@ private:
     std::string output_;
 };
 
-/// Mongoose's HTTP protocol handler, which a listening socket hands to each connection.
-mg_event_handler_t http_protocol(mg_mgr& manager);
-
 }  // namespace fuzz
