@@ -1,5 +1,5 @@
-// The clock of the fuzz targets, for Mongoose and the kernel's tick alike: it stands still unless a
-// target moves it, so that a run replays the same way.
+// The clock of the fuzz targets, for Mongoose, the kernel's tick and its delays alike: it stands
+// still unless a target moves it, so that a run replays the same way.
 #include "tests/fuzz/clock.h"
 
 #include "lib/daxo/core/kernel.h"
@@ -20,4 +20,9 @@ uint32_t daxo_get_tick() {
 
 void fuzz_advance_clock(uint64_t ms) {
     clock_ms += ms;
+}
+
+// Nothing else runs meanwhile: the wait is only the time that it takes.
+void daxo_delay_ms(uint32_t ms) {
+    fuzz_advance_clock(ms);
 }
