@@ -163,6 +163,13 @@ bool storage_file_seek(File* file, uint32_t offset, bool from_start) {
     return target <= node->bytes.size();
 }
 
+bool storage_file_truncate(File* file) {
+    MemoryTree::Node* node = file->node();
+    daxo_check(file->is_open && node && file->access & FSAM_WRITE);
+    node->bytes.resize(std::min(file->position, node->bytes.size()));
+    return true;
+}
+
 uint64_t storage_file_tell(File* file) {
     return file->position;
 }
