@@ -14,7 +14,6 @@
 #include "lib/fetch/fetch.h"
 #include "lib/http_message/http_headers.h"
 #include "targets/k21/daxo_hal/daxo_hal_cpu.h"
-#include "targets/k21/mongoose/mongoose_dns.h"
 #include "targets/k21/mongoose/mongoose_tls.h"
 #include "tests/fuzz/clock.h"
 #include "tests/fuzz/single_thread.h"
@@ -142,11 +141,6 @@ extern "C" void __wrap_mg_mgr_poll(mg_mgr* manager, int) {
 void* fuzz_record(const char* name) {
     return std::string_view{name} == RECORD_NETWORK ? &network : nullptr;
 }
-
-void network_init_current_thread(Network*) {}
-void network_deinit_current_thread(Network*) {}
-void mongoose_dns_init(mg_mgr*) {}
-void mongoose_dns_deinit(mg_mgr*) {}
 
 bool mongoose_tls_init(mg_connection*, const char*, const TlsConfig*) {
     daxo_crash("a plain URL asked for TLS");

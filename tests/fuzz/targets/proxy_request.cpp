@@ -52,14 +52,6 @@ void* fuzz_record(const char*) {
     return nullptr;
 }
 
-mg_mgr* web_srv_get_mgr() {
-    daxo_crash("the check reached for the server");
-}
-
-mg_connection* http_admit(mg_connection*) {
-    daxo_crash("the check reached for the server");
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view payload{reinterpret_cast<const char*>(data), size};
     std::string_view forwarded;

@@ -12,7 +12,6 @@
 #include "lib/datetime/datetime.h"
 #include "lib/daxo/core/check.h"
 #include "targets/k21/daxo_hal/daxo_hal_rtc.h"
-#include "targets/k21/mongoose/mongoose_dns.h"
 #include "tests/fuzz/clock.h"
 #include "tests/fuzz/mongoose_handlers.h"
 #include "tests/fuzz/single_thread.h"
@@ -39,11 +38,6 @@ struct Receiver {
 void* fuzz_record(const char* name) {
     return std::string_view{name} == RECORD_NETWORK ? &network : nullptr;
 }
-
-void network_init_current_thread(Network*) {}
-void network_deinit_current_thread(Network*) {}
-void mongoose_dns_init(mg_mgr*) {}
-void mongoose_dns_deinit(mg_mgr*) {}
 
 time_t daxo_hal_rtc_get_timestamp_ms() {
     return 1'767'000'000'000;

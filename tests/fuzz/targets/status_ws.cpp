@@ -34,8 +34,6 @@ bool on_api(HttpRequest& request) {
 
 constexpr HttpHandler kRoot[] = {{"/api", HttpMethodAny, on_api}};
 
-mg_mgr manager;
-
 void on_event(mg_connection* conn, int event, void* data) {
     HttpConnection{conn}.on_event(event, data, kRoot);
 }
@@ -114,24 +112,14 @@ bool state_publisher_serialize_error_message(ByteArray_t* buf, KVZ_Error_Severit
     return byte_array_append(buf, kStateMessage);
 }
 
-mg_mgr* web_srv_get_mgr() {
-    return &manager;
-}
-
-mg_connection* http_admit(mg_connection*) {
-    return nullptr;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    mg_mgr_init(&manager);
-    mg_log_set_fn([](char, void*) {}, nullptr);
     http_api_status_ws_start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const size_t read_size : kReadSizes) {
-        fuzz::WebConnection client{manager, on_event};
+        fuzz::WebConnection client{*web_srv_get_mgr(), on_event};
         client.send({reinterpret_cast<const uint8_t*>(kUpgrade.data()), kUpgrade.size()},
                     kUpgrade.size());
         daxo_check(client.is_websocket());

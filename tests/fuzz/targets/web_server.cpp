@@ -16,8 +16,6 @@
 
 namespace {
 
-mg_mgr manager;
-
 void on_event(mg_connection* conn, int event, void* data) {
     HttpConnection{conn}.on_event(event, data, fuzz::kRootRoutes);
 }
@@ -32,23 +30,9 @@ void* fuzz_record(const char*) {
     return nullptr;
 }
 
-mg_mgr* web_srv_get_mgr() {
-    return &manager;
-}
-
-mg_connection* http_admit(mg_connection*) {
-    return nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    mg_mgr_init(&manager);
-    mg_log_set_fn([](char, void*) {}, nullptr);  // Its dumps of bad requests would slow the runs.
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const size_t read_size : kReadSizes) {
-        fuzz::WebConnection client{manager, on_event};
+        fuzz::WebConnection client{*web_srv_get_mgr(), on_event};
         client.send({data, size}, read_size);
         for (const uint64_t ms : kWaitsMs) client.wait(ms);
     }

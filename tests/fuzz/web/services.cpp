@@ -1,11 +1,14 @@
 // The services under the web server's connections, as on a device at rest: the network has room,
-// the heap is the firmware's, and the access log asks for every request with its user agent.
+// the heap is the firmware's, every connection is admitted, and the access log asks for every
+// request with its user agent.
 #include <lwip/sockets.h>
 
 #include "applications/services/network/connection_share.h"
 #include "applications/services/network/netstat.h"
 #include "applications/services/sysctl/sysctl.h"
 #include "applications/services/time/time.h"
+#include "applications/services/web_server/admission.h"
+#include "applications/services/web_server/web_server.h"
 #include "lib/daxo/core/check.h"
 #include "lib/daxo/core/memmgr.h"
 #include "tests/fuzz/web/connection.h"
@@ -41,4 +44,18 @@ extern "C" int lwip_setsockopt(int, int, int, const void*, socklen_t) {
 
 LocalTime time_get_local_time(Time*) {
     daxo_crash("the access log read the clock at a level that leaves the time out");
+}
+
+mg_mgr* web_srv_get_mgr() {
+    static mg_mgr* const manager = [] {
+        auto* made = new mg_mgr;
+        mg_mgr_init(made);
+        mg_log_set_fn([](char, void*) {}, nullptr);  // Its dumps of bad requests slow the runs.
+        return made;
+    }();
+    return manager;
+}
+
+mg_connection* http_admit(mg_connection*) {
+    return nullptr;
 }
