@@ -86,6 +86,9 @@ private:
 
         Mac client;
         std::copy_n(message_.dp_chaddr, client.size(), client.begin());
+        // The table marks a vacant lease with this address: granted, the lease would stay vacant
+        // and go to the next client as well.
+        if (client == Mac{}) return;
         if (type[0] == DHCP_DISCOVER) {
             offer(client, client_port);
         } else if (type[0] == DHCP_REQUEST) {

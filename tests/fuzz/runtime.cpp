@@ -39,6 +39,10 @@ void daxo_log_print_format(DaxoLogLevel, const char* tag, const char* format, ..
     va_end(args);
 }
 
+void daxo_log_puts(const char* text) {
+    daxo_check(text);
+}
+
 extern "C" {
 
 [[noreturn]] void cpu_crash_entry(const char* message) {

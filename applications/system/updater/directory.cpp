@@ -57,7 +57,9 @@ const cJSON* find_file(const cJSON* files, const char* target, const char* file_
         const char* file_target = string_of(file, "target");
         const char* type = string_of(file, "type");
         const char* sha256 = string_of(file, "sha256");
-        if (!file_target || strcmp(file_target, target) != 0 || !string_of(file, "url") || !type ||
+        // An empty URL, or one whose text a NUL ends at once, names nothing to download.
+        const char* url = string_of(file, "url");
+        if (!file_target || strcmp(file_target, target) != 0 || !url || !*url || !type ||
             strcmp(type, file_type) != 0 || !sha256 || !is_sha256_text(sha256)) {
             continue;
         }

@@ -32,7 +32,8 @@ static_assert(sizeof(lv_color32_t) == 4);
 
 /// The values are those of image files. All can be shown; L8, AL88, RGB888 and ARGB8888 can also
 /// be drawn into. Indexed pixels follow their full palette, leftmost pixel in the high bits.
-enum lv_color_format_t {
+/// Of a fixed type, so that whatever byte a file holds is a format, if an unknown one.
+enum lv_color_format_t : uint32_t {
     LV_COLOR_FORMAT_UNKNOWN = 0x00,
     LV_COLOR_FORMAT_L8 = 0x06,
     LV_COLOR_FORMAT_I1 = 0x07,

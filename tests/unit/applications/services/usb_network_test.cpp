@@ -149,6 +149,13 @@ TEST_F(UsbLink, LeasesOnlyWhatIsVacant) {
     EXPECT_EQ(leased(1, "350101 ff"), 22) << "the address that client 2 has left";
 }
 
+TEST_F(UsbLink, LeasesNothingToAClientWithoutAHardwareAddress) {
+    EXPECT_EQ(leased(0, "350101 ff"), 0);
+    EXPECT_EQ(leased(0, "350103 32040a000416 ff"), 0);
+    EXPECT_EQ(leased(1, "350103 32040a000416 ff"), 22) << "the address is still vacant";
+    EXPECT_EQ(leased(2, "350103 32040a000416 ff"), 0) << "and now taken";
+}
+
 TEST_F(UsbLink, SurvivesMalformedInput) {
     host_.send_raw_block({});
     host_.send_raw_block(

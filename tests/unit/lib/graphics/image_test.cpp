@@ -147,6 +147,7 @@ TEST_F(GraphicsImage, DamagedAndHugeFilesDrawNothing) {
              image_file(LV_COLOR_FORMAT_I8, 65535, 65535, plenty),
              image_file(LV_COLOR_FORMAT_L8, 2000, 1000, plenty),
              image_file(lv_color_format_t(0x7F), 1, 1, {1, 2, 3, 4}),
+             image_file(lv_color_format_t(0xFF), 1, 1, {1, 2, 3, 4}),
              std::string(plain).replace(0, 1, "?"),
              std::string(plain).replace(2, 1, "\x08"),
          }) {

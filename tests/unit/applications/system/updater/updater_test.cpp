@@ -43,6 +43,12 @@ std::string version_entry(const std::string& version, const std::string& file_ta
            R"(","url":"http://example.com/)" + version + R"(.tar","sha256":")" + sha + "\"}]}";
 }
 
+/// The entry with another URL.
+std::string with_url(std::string entry, const std::string& url) {
+    const size_t at = entry.find("http://");
+    return entry.replace(at, entry.find('"', at) - at, url);
+}
+
 std::string directory_of(const std::string& versions, const std::string& channel = "release") {
     return R"({"channels":[{"id":"beta","versions":[)" + version_entry("9.9", target()) +
            R"(]},{"id":")" + channel + R"(","versions":[)" + versions + "]}]}";
@@ -80,6 +86,11 @@ TEST(UpdaterDirectory, FindsTheLastMatchingVersionOfTheFirstChannelOfThatName) {
          directory_of(version_entry("1.0", k, "update_tgz", std::string(63, 'A') + "G")), ""},
         {"a digest one digit short",
          directory_of(version_entry("1.0", k, "update_tgz", std::string(63, 'a'))), ""},
+        {"a later file without a URL is skipped",
+         directory_of(version_entry("1.0", k) + "," + with_url(version_entry("2.0", k), "")),
+         "1.0"},
+        {"a URL that a NUL ends at once",
+         directory_of(with_url(version_entry("1.0", k), R"(\u0000http://example.com/)")), ""},
         {"a bad entry is skipped",
          directory_of(version_entry("1.0", k) + R"(,{"version":"2.0","files":[]},7)"), "1.0"},
         {"no channel", R"({"channels":[]})", ""},
