@@ -80,10 +80,9 @@ void serve() {
 void run(std::span<const uint8_t> response, size_t read_size, const char* method) {
     exchange = {response, read_size};
     Fetch* fetch = fetch_alloc();
-    fetch_set_header_callback(fetch, on_head);
-    fetch_set_rx_data_callback(fetch, on_data);
-    fetch_set_error_callback(fetch, on_error);
-    fetch_set_progress_callback(fetch, on_progress);
+    fetch_set_callbacks(
+        fetch,
+        {.on_head = on_head, .on_data = on_data, .on_error = on_error, .on_progress = on_progress});
     const FetchRequest request{kUrl, method, {}, {}, {}};
     const FetchStatus status = fetch_run(fetch, &request);
     fetch_free(fetch);
