@@ -8,6 +8,8 @@ from harness.device import COLOURS
 from harness.http import PATIENCE_S
 
 PROMPT = b"\r\n>: "
+# By then every service has started the threads that it keeps.
+SERVICES_STARTED_S = 3
 
 
 class Shell:
@@ -87,10 +89,18 @@ def threads_and_free_heap(shell: Shell) -> tuple[int, int]:
     return int(threads), int(free)
 
 
+def uptime_s(shell: Shell) -> int:
+    hours, minutes, seconds = re.search(r"Uptime: (\d+)h(\d+)m(\d+)s", shell.run("top 0")).groups()
+    return (int(hours) * 60 + int(minutes)) * 60 + int(seconds)
+
+
 def settled(device, shell) -> tuple[int, int]:
     """The fewest threads and the most free heap over 15 s. Right after start-up the first time
     request, and every few seconds the cloud's retries, hold a thread or some heap for a while;
-    a baseline taken then would hide as much leaked."""
+    a baseline taken then would hide as much leaked. The count starts once the services that wait
+    for another's record have started their own threads, in the first seconds."""
+    while uptime_s(shell) < SERVICES_STARTED_S:
+        device.advance(500)
     readings = []
     for _ in range(15):
         readings.append(threads_and_free_heap(shell))
