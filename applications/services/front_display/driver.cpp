@@ -66,8 +66,6 @@ constexpr RegisterWrite kConfiguration[] = {
     {LedDriverCmdEnOp, {}},
 };
 
-constexpr Frame kBlack{};
-
 }  // namespace
 
 void FrontDisplayDriver::start(uint8_t brightness) {
@@ -76,7 +74,7 @@ void FrontDisplayDriver::start(uint8_t brightness) {
     scan_.init();
     set_up_port();
     configure_chips();
-    encoder_.encode(kBlack, wire_frame_);
+    encoder_.encode_black(wire_frame_);
     send_and_wait(wire_frame_);
 
     scan_.start();

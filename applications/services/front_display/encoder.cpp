@@ -9,6 +9,8 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr size_t kPixelCount = kFrontDisplayWidth * kFrontDisplayHeight;
+/// The words of one slot: a pixel of each chip, the last word latched.
+constexpr size_t kSlotWords = kChipCount * kColourCount;
 
 // A flatter curve keeps the dark shades apart when there are few pulse widths to choose from.
 constexpr float kGammaWhenDark = 2.5f;
@@ -80,6 +82,13 @@ void Encoder::encode(const Frame& frame, WireFrame& wire) const {
             }
         }
         next[-1] |= command_bits(LedDriverCmdDataLatch);
+    }
+}
+
+void Encoder::encode_black(WireFrame& wire) const {
+    wire.fill(gamma_lut_[0]);
+    for (size_t word = kSlotWords - 1; word < wire.size(); word += kSlotWords) {
+        wire[word] |= command_bits(LedDriverCmdDataLatch);
     }
 }
 

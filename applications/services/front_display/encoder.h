@@ -59,6 +59,9 @@ public:
 
     void encode(const Frame& frame, WireFrame& wire) const;
 
+    /// As `encode` of an all-black frame, without one in flash.
+    void encode_black(WireFrame& wire) const;
+
 private:
     /// For each value of a colour, its pulse width, ready for the wire.
     std::array<WireWord, 256> gamma_lut_{};

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "applications/services/back_display/back_display.h"
+#include "applications/services/front_display/encoder.h"
 #include "applications/services/front_display/front_display.h"
 #include "applications/services/low_power/low_power.h"
 #include "lib/graphics/lvgl.h"
@@ -131,6 +133,20 @@ TEST_F(FrontDisplay, ConfiguresTheChipsAndClearsThemBeforeAnyRowIsOn) {
         EXPECT_THAT(matrix.drivers.configuration(chip, 2), ElementsAre(0x7FFF, 0x73FF, 0x5FFF));
         EXPECT_THAT(matrix.drivers.configuration(chip, 3), Each(0x41F7));
         EXPECT_THAT(matrix.drivers.configuration(chip, 4), Each(0x4001));
+    }
+}
+
+TEST(FrontDisplayEncoder, BlackIsAnAllBlackFrameEncodedAtEveryBrightness) {
+    front_display::Encoder encoder;
+    const auto black = std::make_unique<front_display::Frame>();
+    const auto expected = std::make_unique<front_display::WireFrame>();
+    const auto seen = std::make_unique<front_display::WireFrame>();
+    for (const uint8_t percent : {0, 1, 50, 100}) {
+        encoder.set_brightness(percent);
+        encoder.encode(*black, *expected);
+        seen->fill(0xFFFFFFFF);
+        encoder.encode_black(*seen);
+        EXPECT_EQ(*seen, *expected) << int{percent};
     }
 }
 
