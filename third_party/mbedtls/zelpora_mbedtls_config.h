@@ -12,7 +12,6 @@
 #define MBEDTLS_PLATFORM_FREE_MACRO free
 #define MBEDTLS_THREADING_C
 #define MBEDTLS_THREADING_ALT
-#define MBEDTLS_ERROR_C
 #define MBEDTLS_TEST_SW_INET_PTON  // Its own address parser, on the host too.
 
 #ifdef __cplusplus
