@@ -77,9 +77,14 @@ def thread_stacks() -> Iterator[Figure]:
 
 def chip_benches() -> Iterator[Figure]:
     """The hot paths as Cortex-M33 code under QEMU, counted in instructions, and what each bench's
-    thread used of its stack there beside the static bound of its code."""
-    command = json.loads((FIRMWARE / "bench-cortex.json").read_text())["command"]
+    thread used of its stack there beside the static bound of its code. Most benches share an
+    image; a bench that needs much that the others do not has its own (bench/cortex/)."""
+    with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
+        for image in sorted(FIRMWARE.glob("bench-*.json")):
+            yield from image_benches(pool, json.loads(image.read_text())["command"])
 
+
+def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figure]:
     def boot(*words: str) -> str:
         # QEMU writes what the image prints through semihosting to its standard error.
         arguments = ",".join(f"arg={word}" for word in ("bench", *words))
@@ -92,12 +97,11 @@ def chip_benches() -> Iterator[Figure]:
 
     # Each bench on a boot of its own finds the heap as every other does, whichever run before.
     names = re.findall(r"^bench\t(\S+)$", boot("list"), re.MULTILINE)
-    with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
-        outputs = dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
-        output = "".join(outputs.values())
-        yield from figure_lines(output)
-        yield from cycles.figures(pool, command, {name: list(figure_lines(text))
-                                                  for name, text in outputs.items()})
+    outputs = dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
+    output = "".join(outputs.values())
+    yield from figure_lines(output)
+    yield from cycles.figures(pool, command, {name: list(figure_lines(text))
+                                              for name, text in outputs.items()})
 
     sys.path.insert(0, str(ROOT / "tools" / "stacks"))
     from report import case_bound, load

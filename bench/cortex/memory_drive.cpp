@@ -8,6 +8,7 @@
 
 #include "applications/services/storage/storage.h"
 #include "lib/daxo/daxo.h"
+#include "targets/k21/daxo_hal/daxo_hal_rtc.h"
 
 namespace {
 
@@ -181,4 +182,52 @@ uint64_t storage_file_size(File* file) {
 
 bool storage_common_equivalent_path(Storage*, const char* path_1, const char* path_2) {
     return strcmp(path_1, path_2) == 0;
+}
+
+// What the HTTP API's storage endpoints call. The drive holds files only, and is read-only but for
+// the writes that it counts and drops.
+
+bool file_info_is_dir(const FileInfo* info) {
+    return info->flags & FSF_DIRECTORY;
+}
+
+FS_Error storage_common_stat(Storage*, const char* path, FileInfo* info) {
+    const std::optional<bench::MemoryFile> file = find(path);
+    if (!file) return FSE_NOT_EXIST;
+    if (info) *info = {0, file->data.size()};
+    return FSE_OK;
+}
+
+FS_Error storage_common_timestamp(Storage*, const char* path, uint32_t* timestamp) {
+    if (!find(path)) return FSE_NOT_EXIST;
+    *timestamp = uint32_t(daxo_hal_rtc_get_timestamp());
+    return FSE_OK;
+}
+
+bool storage_dir_open(File* file, const char*) {
+    file->file.reset();
+    return false;
+}
+
+bool storage_dir_read(File*, FileInfo*, char*, uint16_t) {
+    return false;
+}
+
+FS_Error storage_common_rename(Storage*, const char*, const char*) {
+    return FSE_DENIED;
+}
+
+bool storage_simply_remove(Storage*, const char*) {
+    return false;
+}
+
+bool storage_simply_remove_recursive(Storage*, const char*) {
+    return false;
+}
+
+FS_Error storage_common_fs_info(Storage*, const char*, uint64_t* total, uint64_t* free,
+                                bool* is_read_only) {
+    *total = *free = 0;
+    *is_read_only = true;
+    return FSE_OK;
 }

@@ -83,6 +83,21 @@ void WebConnection::send(std::span<const uint8_t> bytes, size_t read_size) {
     }
 }
 
+void WebConnection::finish_reply() {
+    int idle = 0;
+    while (conn_ && is_replying() && idle < kMostIdleTurns) {
+        const size_t sent = output_.size();
+        turn({});
+        idle = output_.size() != sent ? 0 : idle + 1;
+    }
+}
+
+bool WebConnection::is_replying() const {
+    // Mongoose parses no further request while `pfn_data` is set, and serves a file through a
+    // handler of its own.
+    return conn_->send.len || conn_->pfn_data || conn_->pfn != fuzz_mongoose_http_handler();
+}
+
 void WebConnection::wait(uint64_t ms) {
     fuzz_advance_clock(ms);
     if (conn_) turn({});

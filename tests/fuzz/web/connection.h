@@ -25,6 +25,10 @@ public:
     /// Time passes for a connection on which nothing arrives.
     void wait(uint64_t ms);
 
+    /// The loop turns, with no time passing, until the server has sent the whole of its reply to
+    /// the last request, or has closed: a file that it serves leaves a buffer at a turn.
+    void finish_reply();
+
     bool is_open() const { return conn_ != nullptr; }
     bool is_websocket() const { return conn_ && conn_->is_websocket; }
 
@@ -34,6 +38,8 @@ public:
 private:
     /// One turn of the loop, reading at most `bytes`; what it read.
     size_t turn(std::span<const uint8_t> bytes);
+
+    bool is_replying() const;
 
     mg_connection* conn_;
     std::string output_;
