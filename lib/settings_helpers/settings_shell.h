@@ -35,6 +35,7 @@ struct ShellLayout {
     std::span<const SceneArray> scenes;
     const char* header_text = nullptr;  ///< Beside the navigation bar's image; null for none.
     const char* location = nullptr;     ///< Pushed once; null for none.
+    bool shows_nav_bar = true;          ///< Until a scene shows or hides it.
     /// False handles the thread's signals as its loop would: Exit stops it, nothing else is
     /// handled. The shell still notes that the desktop is about to replace the app.
     bool handles_signals = true;

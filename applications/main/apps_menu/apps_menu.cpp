@@ -118,10 +118,10 @@ bool start_application(const char* app_id, Mode mode) {
 AppsMenu::AppsMenu(const AppsMenuSettings& loaded) : SceneApp(kLayout, this), settings(loaded) {}
 
 void AppsMenu::run(Mode mode) {
-    constexpr uint32_t kShowMenuScenes[] = {SceneIdStart, SceneIdMain};
-    constexpr uint32_t kResumeScenes[] = {SceneIdStart};
-    if (mode == ModeShowMenu) return SceneApp::run(kShowMenuScenes);
-    SceneApp::run(kResumeScenes);
+    // Resuming enters the start scene alone.
+    static constexpr uint32_t kShowMenuScenes[] = {SceneIdStart, SceneIdMain};
+    const std::span scenes{kShowMenuScenes};
+    SceneApp::run(mode == ModeShowMenu ? scenes : scenes.first(1));
 }
 
 void AppsMenu::send_index(uint32_t index, void* menu) {

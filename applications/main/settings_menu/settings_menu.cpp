@@ -55,12 +55,11 @@ extern const Scene start_scene, main_scene;
 constexpr SceneArray kScenes[] = {&start_scene, &main_scene};
 
 constexpr settings::ShellLayout kLayout{
-    .scenes = kScenes, .header_text = kTitle, .tag = "SettingsMenu"};
+    .scenes = kScenes, .header_text = kTitle, .shows_nav_bar = false, .tag = "SettingsMenu"};
 
 struct SettingsApp : settings::Shell {
     explicit SettingsApp(const char* appid) : Shell(kLayout, this) {
         if (appid) launching_subapp = appid;
-        show_nav_bar(false);
     }
 
     void run() {

@@ -65,8 +65,6 @@ App::App(std::string_view args)
       run_mode_(parse_run_mode(args)),
       global_preset_(vesk_app_global_presets[parse_preset_id(args)]) {
     set_input_handler(daxo::bind<&App::on_input>(this));
-    const GuiLock lock{gui()};
-    build_windows();
 }
 
 App::~App() {
@@ -83,6 +81,8 @@ App::~App() {
 /// Beside what the frame makes: the overlay for the front's transitions, and the card with the
 /// mirror in place of the back's column.
 void App::build_windows() {
+    start();
+    const GuiLock lock{gui()};
     transition_overlay_ =
         transition_overlay_alloc(gui_get_root(gui(), GuiLayerIdMain, GuiDisplayIdFront));
     transition_overlay_set_pressed_widget(transition_overlay_, front());
@@ -97,6 +97,7 @@ void App::build_windows() {
 }
 
 void App::run() {
+    build_windows();
     open_record();
     // The timer that has started the app follows with its configuration, and asks to be shown.
     if (run_mode_ == VeskAppRunModeNormal) open(VeskAppSceneIdStart);

@@ -15,7 +15,8 @@ void log_dropped(const SceneAppLayout& layout, const char* text, const char* wha
     } else if (what) {
         DAXO_LOG_W(layout.tag, "%s dropped, to avoid a deadlock", what);
     } else {
-        DAXO_LOG_W(layout.tag, "Event %" PRIu32 " dropped, to avoid a deadlock", event);
+        DAXO_LOG_W(layout.tag, "Event %lu dropped, to avoid a deadlock",
+                   static_cast<unsigned long>(event));
     }
 }
 
@@ -25,15 +26,18 @@ SceneApp::SceneApp(const SceneAppLayout& layout, void* scene_context)
     : layout_(layout),
       backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout.back_limit)),
       events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout.event_limit)) {
-    start(scene_context);
+    prepare(scene_context);
 }
 
-void SceneApp::start(void* scene_context) {
+void SceneApp::prepare(void* scene_context) {
     if (layout_.takes_signals) {
         daxo_thread_set_signal_callback(daxo_thread_get_current(), signal_thunk, this);
     }
     scenes_.reset(scene_manager_alloc(layout_.scenes.data(), layout_.scenes.size(), scene_context));
+}
 
+void SceneApp::start() {
+    if (windows_[GuiDisplayIdFront]) return;
     const GuiLock lock{gui_};
     gui_layer_add_input_callback(gui_get_layer(gui_, layout_.layer),
                                  daxo::thunk<&SceneApp::on_input>, this);
@@ -70,7 +74,7 @@ void SceneApp::build_windows() {
 
 SceneApp::~SceneApp() {
     scenes_.reset();
-    {
+    if (windows_[GuiDisplayIdFront]) {
         const GuiLock lock{gui_};
         gui_layer_remove_input_callback(gui_get_layer(gui_, layout_.layer),
                                         daxo::thunk<&SceneApp::on_input>);
@@ -84,14 +88,6 @@ SceneApp::~SceneApp() {
     if (layout_.takes_signals) {
         daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
     }
-}
-
-void SceneApp::run(std::span<const uint32_t> scenes) {
-    constexpr uint32_t kFirst = 0;
-    enter(scenes.empty() ? std::span{&kFirst, 1} : scenes);
-    run_loop();
-    // The scenes go while what they use still stands.
-    leave_scenes();
 }
 
 // Events

@@ -3,6 +3,9 @@
 /// events that never wait, and the thread's signals. An app derives from it and keeps what only it
 /// does; docs/gui.md shows one.
 ///
+/// The constructors only set members; the windows are made by `start`, which `run` and `run_loop`
+/// call first, so that the GUI's deep calls stand on no constructor's frame.
+///
 /// A scene sends itself custom events with `send`: those that wait when it is left are dropped, so
 /// a doubled Ok cannot reach the next scene. `send_app` sends one that outlives the scene. All
 /// calls are for the app's thread unless they say otherwise; widgets are touched under `lock()`.
@@ -81,26 +84,39 @@ class SceneApp : daxo::Pinned {
 public:
     /// `scene_context` is the app object that the scenes are made with.
     SceneApp(const SceneAppLayout& layout, void* scene_context);
-    /// With a layout that `make` returns, made in place: no copy of it stays on the stack of the
-    /// app's constructor while the windows are built.
+    /// With a layout that `make` returns, made in place.
     template <typename Make>
     requires std::is_invocable_r_v<SceneAppLayout, Make> SceneApp(Make make, void* scene_context)
         : layout_(make()),
           backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout_.back_limit)),
           events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout_.event_limit)) {
-        start(scene_context);
+        prepare(scene_context);
     }
     ~SceneApp();
 
+    /// Makes the windows and takes the layer's keys; once only. An app that builds on the windows
+    /// or enters scenes before its loop runs calls it first.
+    void start();
+
     /// Enters `scenes` in one step (scene 0 without), runs until the loop stops, then leaves the
     /// scenes while the app's own members still stand.
-    void run(std::span<const uint32_t> scenes = {});
-    /// Enters `scenes` in one step: the others are entered on the way back.
+    void run(std::span<const uint32_t> scenes = {}) {
+        static constexpr uint32_t kFirst = 0;
+        start();
+        enter(scenes.empty() ? std::span{&kFirst, 1} : scenes);
+        daxo_event_loop_run(loop_);
+        // The scenes go while what they use still stands.
+        leave_scenes();
+    }
+    /// Enters `scenes` in one step: the others are entered on the way back. After `start`.
     void enter(std::span<const uint32_t> scenes) {
         scene_manager_next_scenes(scenes_, scenes.data(), scenes.size());
     }
     /// Only the loop, until it stops.
-    void run_loop() { daxo_event_loop_run(loop_); }
+    void run_loop() {
+        start();
+        daxo_event_loop_run(loop_);
+    }
     /// Exits the current scene and forgets them all.
     void leave_scenes() { scenes_.reset(); }
     /// Any thread.
@@ -133,6 +149,7 @@ public:
 
     // Scenes
 
+    /// After `start`.
     void open(uint32_t scene) { scene_manager_next_scene(scenes_, scene); }
     void replace(uint32_t scene) { scene_manager_replace_current_scene(scenes_, scene); }
     /// Back, as if the key had been pressed.
@@ -177,7 +194,7 @@ private:
         uint32_t epoch;  ///< 0: the app's.
     };
 
-    void start(void* scene_context);
+    void prepare(void* scene_context);
     void build_windows();
     bool on_input(const InputEvent* input);
     void on_back(const InputKey&) { back(); }

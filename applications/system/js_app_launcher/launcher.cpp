@@ -95,7 +95,6 @@ Launcher::Launcher(const char* argument)
     daxo_record_create(RECORD_JS_APP_LAUNCHER, this);
     set_input_handler(daxo::bind<&Launcher::on_key>(this));
     set_back_handler(daxo::bind<&Launcher::on_last_back>(this));
-    enter_first_scenes();
 }
 
 void Launcher::enter_first_scenes() {

@@ -116,7 +116,11 @@ public:
     explicit Launcher(const char* argument);
     ~Launcher();
 
-    void run() { run_loop(); }
+    void run() {
+        start();
+        enter_first_scenes();
+        run_loop();
+    }
 
     /// Any thread. False when the queue stayed full for `timeout`.
     bool post_api_message(const ApiMessage& message, daxo::Milliseconds timeout) {

@@ -27,13 +27,12 @@ constexpr gui::SceneAppLayout kLayout{
 }  // namespace
 
 UpdateUi::UpdateUi(DaxoSemaphore* exit, UpdateUiSceneIdx scene)
-    : SceneApp(kLayout, this), exit_(exit) {
+    : SceneApp(kLayout, this), first_scene_(scene), exit_(exit) {
     set_back_handler(daxo::bind<&UpdateUi::close>(this));
     daxo_event_loop_subscribe_semaphore(loop(), exit_, DaxoEventLoopEventIn,
                                         daxo::thunk<&UpdateUi::on_exit>, this);
     // A token given to make an older thread leave is no concern of this one.
     daxo_semaphore_acquire(exit_, 0);
-    open(scene);
 }
 
 UpdateUi::~UpdateUi() {

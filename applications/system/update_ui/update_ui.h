@@ -29,14 +29,11 @@ struct UpdateUiFailurePreset {
 /// the scene; Back out of the last scene ends them.
 class UpdateUi : public gui::SceneApp {
 public:
-    /// `exit` is the hook's: a token makes the thread leave.
+    /// `exit` is the hook's: a token makes the thread leave. `scene` is the one that `run` opens.
     UpdateUi(DaxoSemaphore* exit, UpdateUiSceneIdx scene);
     ~UpdateUi();
 
-    void run() {
-        run_loop();
-        leave_scenes();
-    }
+    void run() { SceneApp::run({&first_scene_, 1}); }
 
     // For the scenes, on this thread.
     void fire_event(uint32_t event) { send_app(event); }
@@ -54,6 +51,7 @@ private:
 
     daxo::Record<Updater> updater{RECORD_UPDATER};
     UpdateUiFailurePreset failure_preset;
+    const uint32_t first_scene_;
     DaxoSemaphore* exit_;
 };
 

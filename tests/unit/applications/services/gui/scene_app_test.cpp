@@ -91,4 +91,30 @@ TEST(SceneApp, KeysReachTheSceneThatBoundThemAndBackLeavesTheLastOne) {
     EXPECT_EQ(trace, "+A A1 -A +B B3 -B +A -A end");
 }
 
+// The windows come with the first start and go with the app: one made and ended without running
+// touches neither display, and a start before the run makes no second pair.
+TEST(SceneApp, MakesItsWindowsOnceWhenStartedAndFreesThemAtItsEnd) {
+    test::Screen screen;
+    std::string trace;
+    test::Thread app([&] {
+        { TraceApp{trace}; }
+        TraceApp started{trace};
+        started.start();
+        started.run();
+    });
+    screen.run(100ms);
+    EXPECT_EQ(trace, "+A ");
+    for (const GuiDisplayId display : kGuiDisplays) {
+        EXPECT_EQ(lv_obj_get_child_count(screen.root(display)), 1u) << display;
+    }
+
+    screen.press(InputKeyBack);
+    screen.run(100ms);
+    app.join();
+    EXPECT_EQ(trace, "+A -A end");
+    for (const GuiDisplayId display : kGuiDisplays) {
+        EXPECT_EQ(lv_obj_get_child_count(screen.root(display)), 0u) << display;
+    }
+}
+
 }  // namespace
