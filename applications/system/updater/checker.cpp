@@ -28,6 +28,7 @@ struct UpdateChecker : daxo::Pinned {
 
 private:
     int32_t check();
+    bool download_directory();
     void on_stopped();
 
     daxo::String url_;
@@ -60,25 +61,11 @@ bool UpdateChecker::run(const char* url, const char* channel_id, void (*on_start
 }
 
 int32_t UpdateChecker::check() {
-    FetchLoader* loader = fetch_loader_alloc();
-    const DaxoThreadId self = daxo_thread_get_current_id();
-    const auto on_done = [](FetchStatus status, void* checker_thread) {
-        daxo_thread_flags_set(static_cast<DaxoThreadId>(checker_thread),
-                              status == FetchStatusOk ? ThreadFlagDirectoryLoadSuccess
-                                                      : ThreadFlagDirectoryLoadFailure);
-    };
-    fetch_loader_set_callbacks(loader, {.context = self, .on_done = on_done});
     DAXO_LOG_D(kTag, "Downloading directory file from %s to %s...", url_.c_str(),
                kUpdateCheckerDirectoryPath);
     updater_clear_way(daxo::Record<Storage>{RECORD_STORAGE}, kUpdateCheckerDirectoryPath,
                       UpdaterPathKindFile);
-    fetch_loader_start(loader, url_.c_str(), kUpdateCheckerDirectoryPath);
-    const uint32_t flags =
-        daxo_thread_flags_wait(ThreadFlagDirectoryLoadSuccess | ThreadFlagDirectoryLoadFailure,
-                               DaxoFlagWaitAny, DaxoWaitForever);
-    fetch_loader_free(loader);
-
-    if (flags & ThreadFlagDirectoryLoadFailure) {
+    if (!download_directory()) {
         DAXO_LOG_E(kTag, "Failed to download directory file from %s to %s", url_.c_str(),
                    kUpdateCheckerDirectoryPath);
         return 0;
@@ -90,6 +77,24 @@ int32_t UpdateChecker::check() {
         DAXO_LOG_E(kTag, "Failed to parse directory file %s", kUpdateCheckerDirectoryPath);
     }
     return 0;
+}
+
+// A frame of its own, so that the loader's callbacks stand under none of the check's deeper calls.
+[[gnu::noinline]] bool UpdateChecker::download_directory() {
+    FetchLoader* loader = fetch_loader_alloc();
+    const auto on_done = [](FetchStatus status, void* checker_thread) {
+        daxo_thread_flags_set(static_cast<DaxoThreadId>(checker_thread),
+                              status == FetchStatusOk ? ThreadFlagDirectoryLoadSuccess
+                                                      : ThreadFlagDirectoryLoadFailure);
+    };
+    fetch_loader_set_callbacks(loader,
+                               {.context = daxo_thread_get_current_id(), .on_done = on_done});
+    fetch_loader_start(loader, url_.c_str(), kUpdateCheckerDirectoryPath);
+    const uint32_t flags =
+        daxo_thread_flags_wait(ThreadFlagDirectoryLoadSuccess | ThreadFlagDirectoryLoadFailure,
+                               DaxoFlagWaitAny, DaxoWaitForever);
+    fetch_loader_free(loader);
+    return !(flags & ThreadFlagDirectoryLoadFailure);
 }
 
 void UpdateChecker::on_stopped() {
