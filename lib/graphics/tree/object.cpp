@@ -298,9 +298,12 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
 }
 
 void lv_obj_invalidate(const lv_obj_t* obj) {
+    // A new screen sets hundreds of properties before its first frame, which redraws it all.
+    if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
     lv_area_t area = drawn_area(obj);
     for (const lv_obj_t* level = obj; level; level = level->parent) {
-        if (lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
+        // An object that is being made has no size until the layout pass gives it one.
+        if (is_empty(area) || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
         if (level != obj) area = intersect(area, level->coords);
     }
     obj->node->display->invalidate(area);
