@@ -137,7 +137,8 @@ struct HalfBit {
 };
 
 [[gnu::noinline]] const lv_style_value_t* find_own(const lv_obj_t* obj, lv_part_t part,
-                                                   HalfBit wanted) {
+                                                   uint8_t slot) {
+    const HalfBit wanted = HalfBit::of(slot);
     const StyleEntry* best = nullptr;
     for (const StyleEntry& entry : obj->node->styles) {
         if (!wanted.in(entry.style->present)) continue;
@@ -174,15 +175,15 @@ void own_styles_changed(lv_obj_t* obj) {
     node.main_generation = generation;
 }
 
-[[gnu::always_inline]] inline bool may_set_main(const lv_obj_t* obj, HalfBit wanted) {
+[[gnu::always_inline]] inline bool may_set_main(const lv_obj_t* obj, uint8_t slot) {
     if (obj->node->main_generation != generation) summarise_main(obj);
-    return wanted.in(obj->node->main_present);
+    return HalfBit::of(slot).in(obj->node->main_present);
 }
 
 [[gnu::always_inline]] inline const lv_style_value_t* own_value(const lv_obj_t* obj, lv_part_t part,
-                                                                HalfBit wanted) {
-    if (part == LV_PART_MAIN && !may_set_main(obj, wanted)) return nullptr;
-    return find_own(obj, part, wanted);
+                                                                uint8_t slot) {
+    if (part == LV_PART_MAIN && !may_set_main(obj, slot)) return nullptr;
+    return find_own(obj, part, slot);
 }
 
 int32_t class_default(const lv_obj_t* obj, int32_t lv_obj_class_t::*size) {
@@ -269,12 +270,13 @@ void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t
 }
 
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
-    const uint8_t slot = slot_of(prop);
-    const HalfBit wanted = HalfBit::of(slot);
-    if (const lv_style_value_t* value = own_value(obj, part, wanted)) return *value;
-    if (wanted.in(kInherited)) {
+    // The table's index is read in place: a lookup is made some ten thousand times a frame.
+    const uint8_t slot = kSlots[prop];
+    LV_ASSERT_MSG(slot != kNoSlot, "Not a style property");
+    if (const lv_style_value_t* value = own_value(obj, part, slot)) return *value;
+    if (HalfBit::of(slot).in(kInherited)) {
         for (obj = part == LV_PART_MAIN ? obj->parent : obj; obj; obj = obj->parent) {
-            if (const lv_style_value_t* value = own_value(obj, LV_PART_MAIN, wanted)) return *value;
+            if (const lv_style_value_t* value = own_value(obj, LV_PART_MAIN, slot)) return *value;
         }
         if (prop == LV_STYLE_TEXT_FONT) return to_style_value(lv_font_get_default());
     } else if (part == LV_PART_MAIN) {
