@@ -22,10 +22,6 @@ struct Node {
     lv_group_t* group = nullptr;
     std::vector<lv_obj_t*> children;
     std::vector<StyleEntry> styles;  ///< In order of precedence.
-    /// The properties that `styles` may give the main part in the present state, one bit each as
-    /// in a style, in halves; valid while `main_generation` is that of all styles.
-    uint32_t main_present[2] = {};
-    uint32_t main_generation = 0;
     Listeners listeners;
     lv_point_t scroll{};   ///< How far the content has moved left and up.
     int32_t overhang = 0;  ///< How far the object draws beyond its coordinates.

@@ -114,8 +114,8 @@ TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
     EXPECT_EQ(radius(), 0);
 }
 
-// A lookup may skip the styles that cannot hold a property; each way that they change after an
-// object was drawn must still show in its values and in those its children inherit.
+// Each way that an object's styles change after it was drawn shows in its values and in those
+// that its children inherit, whatever a lookup keeps from one frame to the next.
 TEST_F(GraphicsObject, LookupsFollowEveryWayTheStylesChange) {
     struct Objects {
         lv_obj_t* obj;
