@@ -28,7 +28,7 @@ struct _lv_display_t {
     lv_theme_t* theme = nullptr;
     void* user_data = nullptr;
     void* driver_data = nullptr;
-    gfx::Listeners listeners{this};
+    gfx::Listeners listeners;
     std::vector<lv_obj_t*> screens;  ///< All objects without a parent.
     std::array<lv_obj_t*, kLayerCount> layers{};
     lv_display_t* next = nullptr;

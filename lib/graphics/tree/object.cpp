@@ -78,6 +78,7 @@ void destroy(lv_obj_t* obj) {
     lv_anim_delete(obj, nullptr);
     lv_obj_remove_style_all(obj);
     std::erase(siblings(obj), obj);
+    Listeners::cancel_events_of(obj);
     obj->node->~Node();
     lv_free(obj);
 }
@@ -124,7 +125,7 @@ lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
     auto* obj = reinterpret_cast<lv_obj_t*>(block);
     obj->class_p = class_p;
     obj->parent = parent;
-    obj->node = new (block + size) Node(obj, display);
+    obj->node = new (block + size) Node(display);
     obj->flags = LV_OBJ_FLAG_SCROLLABLE;
     if (parent) {
         const lv_area_t content = content_area(parent);
