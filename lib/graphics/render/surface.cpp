@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace gfx {
 namespace {
@@ -20,7 +21,9 @@ struct Format {
         }
     }
 
+    // The channels' loops are unrolled: as loops, the colour was kept on the stack for each pixel.
     [[gnu::always_inline]] static void set(uint8_t* pixel, Color color, uint8_t alpha) {
+#pragma GCC unroll 3
         for (size_t i = 0; i < channels; ++i) pixel[i] = color[i];
         if constexpr (has_alpha) pixel[channels] = alpha;
     }
@@ -33,28 +36,45 @@ struct Format {
             weight = uint8_t((alpha * 255 + total / 2) / total);
             pixel[channels] = total;
         }
+#pragma GCC unroll 3
         for (size_t i = 0; i < channels; ++i) pixel[i] = over(color[i], pixel[i], weight);
     }
 
-    static Color combine(const uint8_t* pixel, Color color, lv_blend_mode_t mode) {
+    template <lv_blend_mode_t mode>
+    [[gnu::always_inline]] static Color combine(const uint8_t* pixel, Color color) {
+#pragma GCC unroll 3
         for (size_t i = 0; i < channels; ++i) {
-            const uint8_t combined = combine_channel(color[i], pixel[i], mode);
+            const uint8_t combined = combine_channel<mode>(color[i], pixel[i]);
             // Where there is nothing to combine with, the colour stays as it is.
             color[i] = has_alpha ? mix(combined, color[i], pixel[kSize - 1]) : combined;
         }
         return color;
     }
 
-    static uint8_t combine_channel(uint8_t above, uint8_t below, lv_blend_mode_t mode) {
-        switch (mode) {
-        case LV_BLEND_MODE_ADDITIVE: return uint8_t(std::min(below + above, 255));
-        case LV_BLEND_MODE_SUBTRACTIVE: return uint8_t(std::max(below - above, 0));
-        case LV_BLEND_MODE_MULTIPLY: return scale(below, above);
-        case LV_BLEND_MODE_DIFFERENCE: return uint8_t(std::abs(below - above));
-        default: return above;
-        }
+    template <lv_blend_mode_t mode>
+    [[gnu::always_inline]] static uint8_t combine_channel(uint8_t above, uint8_t below) {
+        if constexpr (mode == LV_BLEND_MODE_ADDITIVE) return uint8_t(std::min(below + above, 255));
+        if constexpr (mode == LV_BLEND_MODE_SUBTRACTIVE) return uint8_t(std::max(below - above, 0));
+        if constexpr (mode == LV_BLEND_MODE_MULTIPLY) return scale(below, above);
+        if constexpr (mode == LV_BLEND_MODE_DIFFERENCE) return uint8_t(std::abs(below - above));
+        return above;
     }
 };
+
+template <lv_blend_mode_t mode>
+using Mode = std::integral_constant<lv_blend_mode_t, mode>;
+
+/// The mode is chosen once for a row: chosen for each pixel, it cost more than the blending.
+template <typename Work>
+void with_mode(lv_blend_mode_t mode, Work work) {
+    switch (mode) {
+    case LV_BLEND_MODE_ADDITIVE: return work(Mode<LV_BLEND_MODE_ADDITIVE>{});
+    case LV_BLEND_MODE_SUBTRACTIVE: return work(Mode<LV_BLEND_MODE_SUBTRACTIVE>{});
+    case LV_BLEND_MODE_MULTIPLY: return work(Mode<LV_BLEND_MODE_MULTIPLY>{});
+    case LV_BLEND_MODE_DIFFERENCE: return work(Mode<LV_BLEND_MODE_DIFFERENCE>{});
+    default: return work(Mode<LV_BLEND_MODE_NORMAL>{});
+    }
+}
 
 template <typename Work>
 void with_format(lv_color_format_t format, Work work) {
@@ -138,15 +158,19 @@ void Surface::fill(int32_t x, int32_t y, int32_t count, lv_color32_t color) cons
 void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                     lv_blend_mode_t mode) const {
     with_format(format_, [&]<typename F>(F) {
-        uint8_t* pixel = at(x, y);
-        for (const lv_color32_t& color : colors) {
-            if (color.alpha != LV_OPA_TRANSP) {
-                auto converted = F::convert(color);
-                if (mode != LV_BLEND_MODE_NORMAL) converted = F::combine(pixel, converted, mode);
-                F::cover(pixel, converted, color.alpha);
+        with_mode(mode, [&]<lv_blend_mode_t chosen>(Mode<chosen>) {
+            uint8_t* pixel = at(x, y);
+            for (const lv_color32_t& color : colors) {
+                if (color.alpha != LV_OPA_TRANSP) {
+                    auto converted = F::convert(color);
+                    if constexpr (chosen != LV_BLEND_MODE_NORMAL) {
+                        converted = F::template combine<chosen>(pixel, converted);
+                    }
+                    F::cover(pixel, converted, color.alpha);
+                }
+                pixel += F::kSize;
             }
-            pixel += F::kSize;
-        }
+        });
     });
 }
 

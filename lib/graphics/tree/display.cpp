@@ -40,6 +40,7 @@ _lv_display_t::_lv_display_t(int32_t width, int32_t height)
 _lv_display_t::~_lv_display_t() {
     while (!screens.empty()) lv_obj_delete(screens.back());
     lv_timer_delete(timer_);
+    gfx::Listeners::cancel_events_of(this);
 }
 
 void lv_display_t::DirtyAreas::add(lv_area_t area) {

@@ -13,6 +13,8 @@ struct _lv_display_t {
     ~_lv_display_t();
 
     void invalidate(const lv_area_t& changed);
+    /// Whether the next frame redraws all of the display already, so nothing more can be added.
+    bool wholly_dirty() const { return dirty_.count == 1 && dirty_.areas[0] == area; }
     void request_refresh() { lv_timer_resume(timer_); }
     void refresh();
     void notify(lv_event_code_t code, void* param);
@@ -26,7 +28,7 @@ struct _lv_display_t {
     lv_theme_t* theme = nullptr;
     void* user_data = nullptr;
     void* driver_data = nullptr;
-    gfx::Listeners listeners{this};
+    gfx::Listeners listeners;
     std::vector<lv_obj_t*> screens;  ///< All objects without a parent.
     std::array<lv_obj_t*, kLayerCount> layers{};
     lv_display_t* next = nullptr;

@@ -33,10 +33,13 @@ _lv_event_t::~_lv_event_t() {
 
 namespace gfx {
 
-Listeners::~Listeners() {
+void Listeners::cancel_events_of(const void* owner) {
     for (lv_event_t* event = innermost; event; event = event->outer) {
-        if (event->target == owner_ || event->current_target == owner_) event->cancelled = true;
+        if (event->target == owner || event->current_target == owner) event->cancelled = true;
     }
+}
+
+Listeners::~Listeners() {
     while (lv_event_dsc_t* entry = first_) {
         first_ = entry->next;
         delete entry;
@@ -68,6 +71,7 @@ void Listeners::notify(lv_event_t& event) {
     // Entries added by a callback wait for the next event.
     const lv_event_dsc_t* last = first_;
     while (last->next) last = last->next;
+    event.walked = this;
     for (const lv_event_dsc_t* at = first_;; at = at->next) {
         const lv_event_dsc_t entry = *at;
         if (entry.callback && (entry.filter == LV_EVENT_ALL || entry.filter == event.code)) {
@@ -75,14 +79,16 @@ void Listeners::notify(lv_event_t& event) {
             entry.callback(&event);
         }
         // A cancelled event may mean that the list is gone, so nothing is read from it after that.
-        if (event.cancelled || at == last) return;
+        if (event.cancelled) return;
+        if (at == last) break;
     }
+    event.walked = nullptr;
 }
 
 void Listeners::drop_removed() {
     // notify() walks the entries while their callbacks run.
     for (const lv_event_t* event = innermost; event; event = event->outer) {
-        if (event->current_target == owner_) return;
+        if (event->walked == this) return;
     }
     for (lv_event_dsc_t** link = &first_; *link;) {
         lv_event_dsc_t* entry = *link;

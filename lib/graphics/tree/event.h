@@ -18,6 +18,7 @@ struct _lv_event_t {
     void* user_data = nullptr;
     bool cancelled = false;
     lv_event_t* const outer;
+    const void* walked = nullptr;  ///< The list whose callbacks are being called for it.
 };
 
 struct lv_event_dsc_t {
@@ -29,10 +30,10 @@ struct lv_event_dsc_t {
 
 namespace gfx {
 
-/// The callbacks added to one object or display. Destroying it cancels the owner's events.
+/// The callbacks added to one object or display. Its owner cancels its events before it goes.
 class Listeners {
 public:
-    explicit Listeners(void* owner) : owner_(owner) {}
+    Listeners() = default;
     ~Listeners();
     Listeners(const Listeners&) = delete;
     Listeners& operator=(const Listeners&) = delete;
@@ -43,12 +44,15 @@ public:
     /// The list may be gone afterwards; the event is cancelled then.
     void notify(lv_event_t& event);
 
+    /// Cancels the events in flight that target `owner` or are being delivered to it.
+    static void cancel_events_of(const void* owner);
+
 private:
     void drop_removed();
 
-    void* owner_;
-    // A list of its own, not a vector of them: most objects have no callbacks, and each node
-    // pays for the room that an empty vector takes.
+    // Every object has one, so it holds no more than its first entry. A list of its own, not a
+    // vector of them: most objects have no callbacks, and each node pays for the room that an empty
+    // vector takes.
     lv_event_dsc_t* first_ = nullptr;
 };
 

@@ -186,7 +186,10 @@ void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy) {
 
 void lv_obj_mark_layout_as_dirty(lv_obj_t* obj) {
     obj->node->layout_dirty = true;
+    // Between passes, an object marked above a dirty one has its ancestors marked already; a pass
+    // clears them from the screen down, so within one the walk goes all the way.
     for (lv_obj_t* above = obj->parent; above; above = above->parent) {
+        if (above->node->descendant_dirty && !in_layout_pass) break;
         above->node->descendant_dirty = true;
     }
     obj->node->display->request_refresh();

@@ -16,12 +16,17 @@ struct StyleEntry {
 };
 
 struct Node {
-    Node(lv_obj_t* obj, lv_display_t* display) : display(display), listeners(obj) {}
+    explicit Node(lv_display_t* display) : display(display) {}
 
     lv_display_t* display;
     lv_group_t* group = nullptr;
     std::vector<lv_obj_t*> children;
     std::vector<StyleEntry> styles;  ///< In order of precedence.
+    /// The properties that `styles` may give the main part in the present state: a style's set of
+    /// them with its two halves laid over each other, so a bit may stand for either of two. Valid
+    /// while `main_generation` is that of all styles.
+    uint32_t main_present = 0;
+    uint32_t main_generation = 0;
     Listeners listeners;
     lv_point_t scroll{};   ///< How far the content has moved left and up.
     int32_t overhang = 0;  ///< How far the object draws beyond its coordinates.

@@ -78,6 +78,7 @@ void destroy(lv_obj_t* obj) {
     lv_anim_delete(obj, nullptr);
     lv_obj_remove_style_all(obj);
     std::erase(siblings(obj), obj);
+    Listeners::cancel_events_of(obj);
     obj->node->~Node();
     lv_free(obj);
 }
@@ -124,7 +125,7 @@ lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
     auto* obj = reinterpret_cast<lv_obj_t*>(block);
     obj->class_p = class_p;
     obj->parent = parent;
-    obj->node = new (block + size) Node(obj, display);
+    obj->node = new (block + size) Node(display);
     obj->flags = LV_OBJ_FLAG_SCROLLABLE;
     if (parent) {
         const lv_area_t content = content_area(parent);
@@ -298,9 +299,12 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
 }
 
 void lv_obj_invalidate(const lv_obj_t* obj) {
+    // A new screen sets hundreds of properties before its first frame, which redraws it all.
+    if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
     lv_area_t area = drawn_area(obj);
     for (const lv_obj_t* level = obj; level; level = level->parent) {
-        if (lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
+        // An object that is being made has no size until the layout pass gives it one.
+        if (is_empty(area) || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
         if (level != obj) area = intersect(area, level->coords);
     }
     obj->node->display->invalidate(area);

@@ -109,15 +109,80 @@ size_t index_of(const lv_style_t& style, lv_style_prop_t prop) {
     return std::popcount(style.present & (bit(prop) - 1));
 }
 
-const lv_style_value_t* find_own(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
-    const PropertySet wanted = bit(prop);
+/// The core has no instruction for it, and the C library's costs a call and a loop.
+[[gnu::always_inline]] inline uint32_t ones(uint32_t bits) {
+    bits -= (bits >> 1) & 0x55555555;
+    bits = (bits & 0x33333333) + ((bits >> 2) & 0x33333333);
+    return (((bits + (bits >> 4)) & 0x0F0F0F0F) * 0x01010101) >> 24;
+}
+
+/// A property's bit in one half of a set, since the core's registers hold 32 bits: a lookup
+/// tests each style of the object for it.
+struct HalfBit {
+    [[gnu::always_inline]] static HalfBit of(uint8_t slot) {
+        return {slot >= 32, uint32_t{1} << (slot & 31)};
+    }
+
+    bool in(PropertySet set) const { return (high ? uint32_t(set >> 32) : uint32_t(set)) & mask; }
+
+    /// Where the property stands among those that `set` holds.
+    size_t index_in(PropertySet set) const {
+        const uint32_t low = uint32_t(set);
+        return high ? ones(low) + ones(uint32_t(set >> 32) & (mask - 1)) : ones(low & (mask - 1));
+    }
+
+    bool high;
+    uint32_t mask;
+};
+
+[[gnu::noinline]] const lv_style_value_t* find_own(const lv_obj_t* obj, lv_part_t part,
+                                                   uint8_t slot) {
+    const HalfBit wanted = HalfBit::of(slot);
     const StyleEntry* best = nullptr;
     for (const StyleEntry& entry : obj->node->styles) {
-        if (!(entry.style->present & wanted)) continue;
+        if (!wanted.in(entry.style->present)) continue;
         if (part_of(entry.selector) != part || !applies(entry, obj->state)) continue;
         if (!best || entry.selector > best->selector) best = &entry;
     }
-    return best ? &best->style->values[index_of(*best->style, prop)] : nullptr;
+    return best ? &best->style->values[wanted.index_in(best->style->present)] : nullptr;
+}
+
+/// Counts the changes of shared styles, which any object may hold. Zero marks an object whose own
+/// styles have changed since it last looked.
+uint32_t generation = 1;
+
+void shared_style_changed() {
+    if (++generation == 0) generation = 1;
+}
+
+void own_styles_changed(lv_obj_t* obj) {
+    obj->node->main_generation = 0;
+}
+
+/// Whether the object's styles may give its main part the property: most lookups are of
+/// properties that no style of the object sets, and need not walk them.
+[[gnu::noinline]] void summarise_main(const lv_obj_t* obj) {
+    Node& node = *obj->node;
+    PropertySet present = 0;
+    for (const StyleEntry& entry : node.styles) {
+        if (part_of(entry.selector) == LV_PART_MAIN && applies(entry, obj->state)) {
+            present |= entry.style->present;
+        }
+    }
+    // Each object pays for it, so it takes half the room, at the cost of a walk now and then.
+    node.main_present = uint32_t(present) | uint32_t(present >> 32);
+    node.main_generation = generation;
+}
+
+[[gnu::always_inline]] inline bool may_set_main(const lv_obj_t* obj, uint8_t slot) {
+    if (obj->node->main_generation != generation) summarise_main(obj);
+    return obj->node->main_present & HalfBit::of(slot).mask;
+}
+
+[[gnu::always_inline]] inline const lv_style_value_t* own_value(const lv_obj_t* obj, lv_part_t part,
+                                                                uint8_t slot) {
+    if (part == LV_PART_MAIN && !may_set_main(obj, slot)) return nullptr;
+    return find_own(obj, part, slot);
 }
 
 int32_t class_default(const lv_obj_t* obj, int32_t lv_obj_class_t::*size) {
@@ -160,6 +225,21 @@ void add_entry(std::vector<StyleEntry>& styles, std::vector<StyleEntry>::const_i
     styles.insert(styles.begin() + index, entry);
 }
 
+/// Stores a value without telling the objects that may share the style.
+void store(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t value) {
+    const size_t index = index_of(*style, prop);
+    if (!(style->present & bit(prop))) {
+        const size_t count = std::popcount(style->present);
+        auto* values = new lv_style_value_t[count + 1];
+        std::copy(style->values, style->values + index, values);
+        std::copy(style->values + index, style->values + count, values + index + 1);
+        delete[] style->values;
+        style->values = values;
+        style->present |= bit(prop);
+    }
+    style->values[index] = value;
+}
+
 lv_style_t* local_style(lv_obj_t* obj, lv_style_selector_t selector) {
     std::vector<StyleEntry>& styles = obj->node->styles;
     for (const StyleEntry& entry : styles) {
@@ -174,39 +254,35 @@ lv_style_t* local_style(lv_obj_t* obj, lv_style_selector_t selector) {
 
 void lv_style_init(lv_style_t* style) {
     *style = {};
+    shared_style_changed();
 }
 
 void lv_style_reset(lv_style_t* style) {
     delete[] style->values;
     *style = {};
+    shared_style_changed();
 }
 
 void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t value) {
-    const size_t index = index_of(*style, prop);
-    if (!(style->present & bit(prop))) {
-        const size_t count = std::popcount(style->present);
-        auto* values = new lv_style_value_t[count + 1];
-        std::copy(style->values, style->values + index, values);
-        std::copy(style->values + index, style->values + count, values + index + 1);
-        delete[] style->values;
-        style->values = values;
-        style->present |= bit(prop);
-    }
-    style->values[index] = value;
+    store(style, prop, value);
+    shared_style_changed();
 }
 
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
-    if (const lv_style_value_t* value = find_own(obj, part, prop)) return *value;
-    if (bit(prop) & kInherited) {
+    // The table's index is read in place: a lookup is made some ten thousand times a frame.
+    const uint8_t slot = kSlots[prop];
+    LV_ASSERT_MSG(slot != kNoSlot, "Not a style property");
+    if (const lv_style_value_t* value = own_value(obj, part, slot)) return *value;
+    if (HalfBit::of(slot).in(kInherited)) {
         for (obj = part == LV_PART_MAIN ? obj->parent : obj; obj; obj = obj->parent) {
-            if (const lv_style_value_t* value = find_own(obj, LV_PART_MAIN, prop)) return *value;
+            if (const lv_style_value_t* value = own_value(obj, LV_PART_MAIN, slot)) return *value;
         }
         if (prop == LV_STYLE_TEXT_FONT) return to_style_value(lv_font_get_default());
     } else if (part == LV_PART_MAIN) {
         if (prop == LV_STYLE_WIDTH) return {class_default(obj, &lv_obj_class_t::width_def)};
         if (prop == LV_STYLE_HEIGHT) return {class_default(obj, &lv_obj_class_t::height_def)};
     }
-    return property(prop).fallback;
+    return kProperties[slot].fallback;
 }
 
 void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
@@ -216,7 +292,9 @@ void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_v
                            same(property(prop), style->values[index_of(*style, prop)], value);
     // The same address may hold another gradient by now, or another font.
     if (unchanged && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT) return;
-    lv_style_set_prop(style, prop, value);
+    // Only this object holds its local styles.
+    store(style, prop, value);
+    own_styles_changed(obj);
     refresh(obj, part_of(selector), bit(prop));
 }
 
@@ -227,6 +305,7 @@ void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_
     });
     add_entry(styles, std::ranges::find(styles, false, &StyleEntry::local),
               {style, selector, false});
+    own_styles_changed(obj);
     refresh(obj, part_of(selector), style->present);
 }
 
@@ -247,6 +326,7 @@ void lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_select
         }
         return true;
     });
+    own_styles_changed(obj);
     refresh(obj, part, changed);
 }
 
@@ -263,5 +343,6 @@ void gfx::refresh_state_styles(lv_obj_t* obj, lv_state_t previous) {
     for (const StyleEntry& entry : obj->node->styles) {
         if (applies(entry, previous) != applies(entry, obj->state)) changed |= entry.style->present;
     }
+    own_styles_changed(obj);
     refresh(obj, LV_PART_ANY, changed);
 }

@@ -114,6 +114,94 @@ TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
     EXPECT_EQ(radius(), 0);
 }
 
+// Each way that an object's styles change after it was drawn shows in its values and in those
+// that its children inherit, whatever a lookup keeps from one frame to the next.
+TEST_F(GraphicsObject, LookupsFollowEveryWayTheStylesChange) {
+    struct Objects {
+        lv_obj_t* obj;
+        lv_obj_t* child;
+        lv_style_t* shared;
+        lv_style_t* focused;
+    };
+    static lv_style_t themed{};
+    static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) {
+        lv_obj_add_style(obj, &themed, LV_PART_MAIN);
+    }};
+    struct Change {
+        const char* how;
+        void (*make)(const Objects&);
+        int32_t radius;
+        lv_opa_t child_text_opa;
+    };
+    const Change kChanges[] = {
+        {"a shared style gains a property",
+         [](const Objects& o) { lv_style_set_text_opa(o.shared, 30); }, 1, 30},
+        {"a shared style's value changes",
+         [](const Objects& o) { lv_style_set_radius(o.shared, 6); }, 6, LV_OPA_COVER},
+        {"a shared style is reset", [](const Objects& o) { lv_style_reset(o.shared); }, 0,
+         LV_OPA_COVER},
+        {"a shared style is reset and set anew",
+         [](const Objects& o) {
+             lv_style_reset(o.shared);
+             lv_style_set_radius(o.shared, 2);
+         },
+         2, LV_OPA_COVER},
+        {"a style is added",
+         [](const Objects& o) { lv_obj_add_style(o.obj, o.focused, LV_PART_MAIN); }, 4, 40},
+        {"a style is removed", [](const Objects& o) { lv_obj_remove_style(o.obj, o.shared, 0); }, 0,
+         LV_OPA_COVER},
+        {"all styles are removed", [](const Objects& o) { lv_obj_remove_style_all(o.obj); }, 0,
+         LV_OPA_COVER},
+        {"a local style is set", [](const Objects& o) { lv_obj_set_style_radius(o.obj, 3, 0); }, 3,
+         LV_OPA_COVER},
+        {"a local style of a state is set",
+         [](const Objects& o) {
+             lv_obj_set_style_text_opa(o.obj, 50, LV_STATE_EDITED);
+             lv_obj_add_state(o.obj, LV_STATE_EDITED);
+         },
+         1, 50},
+        {"the state changes", [](const Objects& o) { lv_obj_add_state(o.obj, LV_STATE_FOCUSED); },
+         4, 40},
+        {"the state changes back",
+         [](const Objects& o) {
+             lv_obj_add_state(o.obj, LV_STATE_FOCUSED);
+             lv_obj_get_style_radius(o.obj, LV_PART_MAIN);
+             lv_obj_remove_state(o.obj, LV_STATE_FOCUSED);
+         },
+         1, LV_OPA_COVER},
+        {"the theme changes",
+         [](const Objects& o) {
+             lv_display_set_theme(lv_obj_get_display(o.obj), &theme);
+             lv_theme_apply(o.obj);
+         },
+         7, LV_OPA_COVER},
+    };
+    lv_style_set_radius(&themed, 7);
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.how);
+        lv_style_t shared{}, focused{};
+        lv_style_set_radius(&shared, 1);
+        lv_style_set_radius(&focused, 4);
+        lv_style_set_text_opa(&focused, 40);
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        lv_obj_t* child = lv_obj_create(obj);
+        lv_obj_add_style(obj, &shared, LV_PART_MAIN);
+        lv_obj_add_style(obj, &focused, LV_PART_MAIN | LV_STATE_FOCUSED);
+        screen.draw();
+        EXPECT_EQ(lv_obj_get_style_radius(obj, LV_PART_MAIN), 1);
+        EXPECT_EQ(lv_obj_get_style_text_opa(child, LV_PART_MAIN), LV_OPA_COVER);
+
+        change.make({obj, child, &shared, &focused});
+        EXPECT_EQ(lv_obj_get_style_radius(obj, LV_PART_MAIN), change.radius);
+        EXPECT_EQ(lv_obj_get_style_text_opa(child, LV_PART_MAIN), change.child_text_opa);
+        lv_obj_delete(obj);
+        lv_display_set_theme(screen.display, nullptr);
+        lv_style_reset(&shared);
+        lv_style_reset(&focused);
+    }
+    lv_style_reset(&themed);
+}
+
 TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     lv_obj_t* obj = lv_obj_create(screen.root);
     const auto once = [](lv_event_t* event) {
