@@ -293,9 +293,12 @@ class Analysis:
                         caller.calls = [plain if c in called else c for c in caller.calls]
 
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
-        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never or rule.formats)
-                     and (rule.thread is None or rule.thread.search(thread))
-                     and rule.caller.search(caller.name)), None)
+        """The row for a call through a pointer: one that names the thread comes before those
+        for every thread, wherever the table has it."""
+        found = [rule for rule in self.rules if not (rule.elsewhere or rule.never or rule.formats)
+                 and (rule.thread is None or rule.thread.search(thread))
+                 and rule.caller.search(caller.name)]
+        return next((rule for rule in found if rule.thread is not None), found[0] if found else None)
 
     def scoped(self, caller: Function) -> bool:
         """Whether where its calls through pointers go depends on the thread."""
