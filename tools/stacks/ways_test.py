@@ -328,6 +328,21 @@ def spared_callee() -> None:
     assert direct.returncode == 1 and "may need" in direct.stdout, direct.stdout + direct.stderr
 
 
+def table_order() -> None:
+    """The table reversed gives the same bounds: a row for named threads holds before a row for
+    every thread on the same caller, wherever either stands."""
+    rows = (HERE / "indirect_calls.txt").read_text().splitlines()
+    rows.append("^gfx::Listeners::notify\\( -> @none  # the fixture's: off the Gui thread, nothing")
+    code = WAYS["a graphics event's listener on the Gui thread"][0]
+    for order in (rows, rows[::-1]):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+            rules.write("\n".join(order) + "\n")
+            rules.flush()
+            result = report(code, 16384, ("--check", "--table", rules.name))
+        assert result.returncode == 1 and "stack of Gui " in result.stdout \
+            and "may need" in result.stdout, result.stdout + result.stderr
+
+
 PASSED = """
 namespace {
 struct Writer {
@@ -375,6 +390,7 @@ def main() -> None:
         unlimited.stdout, unlimited.stdout + unlimited.stderr
     bounded_recursion()
     spared_callee()
+    table_order()
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
     with ThreadPoolExecutor(3) as pool:
