@@ -62,20 +62,28 @@ class Rule:
     limit: int = 0  # `caller` is a thread's name, whose recursion stops within this many bytes
     frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
     within_limit: bool = False  # or whose growth the thread's own limit holds
+    times: int = 0  # `caller` is in a cycle whose functions each stand at most this often on a path
 
     @property
     def formats(self) -> bool:
-        """`caller` takes a format, and a literal without floats never reaches the targets."""
-        return self.targets.startswith("@formats ")
+        """`caller` takes a format, and a literal without floats never reaches the targets; or
+        `caller` never reaches them at all ("/>")."""
+        return self.targets.startswith(("@formats ", "@through "))
     thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
 
 
 def recursion_limit(where: str) -> int | None:
-    """"NAME in FILE": the value of a constant in one of our sources."""
+    """"NAME in FILE": the value of a constant (or an expression of them) in one of our sources."""
     name, _, file = where.partition(" in ")
-    text = (ROOT / file.strip()).read_text() if (ROOT / file.strip()).is_file() else ""
-    return evaluate(name.strip(), read_constants([text]))
+    path = ROOT / file.strip()
+    text = path.read_text() if path.is_file() else ""
+    constants = read_constants([text])
+    if path.name == "CMakeLists.txt":
+        # A library's configuration, which its build defines on the compiler's line.
+        for match in re.finditer(r"\b([A-Z_][A-Z0-9_]*)=(\d+)\b", text):
+            constants.setdefault(match[1], match[2])
+    return evaluate(name.strip(), constants)
 
 
 def read_table(path: Path) -> list[Rule]:
@@ -85,7 +93,7 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=") if a in calls), "->")
+        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "/>") if a in calls), "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
@@ -99,15 +107,23 @@ def read_table(path: Path) -> list[Rule]:
                 recursion_limit(targets.strip())
             if frame is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
+        times = 0
+        if arrow == "*=":
+            times = int(targets.strip()) if targets.strip().isdigit() else \
+                recursion_limit(targets.strip())
+            if not times:
+                sys.exit(f"{path.name}: no such constant: {line}")
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
         if arrow == "%=":
             targets = "@formats " + targets.strip()
+        if arrow == "/>":
+            targets = "@through " + targets.strip()
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
-                          thread=thread))
+                          times=times or 0, thread=thread))
     return rules
 
 
@@ -117,7 +133,9 @@ class Analysis:
         self.rules = rules
         self.limits = [rule for rule in rules if rule.limit]
         frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
-        self.rules = [rule for rule in rules if not rule.limit and rule not in frames]
+        self.depths = [rule for rule in rules if rule.times]
+        self.rules = [rule for rule in rules
+                      if not (rule.limit or rule.times) and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
@@ -206,11 +224,19 @@ class Analysis:
     def without_floats(self) -> None:
         """Rows "FUNCTION %= CONVERSION": a call of FUNCTION whose format is a literal with no
         floating-point conversion never reaches CONVERSION. Such a caller calls a copy of FUNCTION,
-        and of what leads from it to CONVERSION, without that call."""
-        for rule in [r for r in self.rules if r.targets.startswith("@formats ")]:
+        and of what leads from it to CONVERSION, without that call. Rows "FUNCTION /> CALLEE" are
+        the same for every caller: what FUNCTION does never leads to CALLEE, though the graph's
+        shared functions could."""
+        pruning = [r for r in self.rules if r.targets.startswith(("@formats ", "@through "))]
+        for number, rule in enumerate(pruning):
+            always = rule.targets.startswith("@through ")
+            suffix = f"%through{number}" if always else "%plain"
             pruned = re.compile(rule.targets.partition(" ")[2])
             for top in [f for f in self.all if rule.caller.search(f.name)]:
                 reach: dict[int, Function] = {}
+                # Calls through pointers are followed where the table resolves them for every
+                # thread alike; the others stay as they are, and may still reach the callee.
+                through: dict[int, list[Function]] = {}
                 pending = [top]
                 while pending:
                     function = pending.pop()
@@ -218,6 +244,11 @@ class Analysis:
                         reach[id(function)] = function
                         pending += [t for c in function.calls if c != INDIRECT
                                     for t in self.graph.resolve(c)]
+                        if INDIRECT in function.calls and not self.scoped(function):
+                            found, own, note = self.indirect_targets(function, [])
+                            if not (own or note):
+                                through[id(function)] = found
+                                pending += found
                 # What leads to the conversion: the functions that reach it within `reach`.
                 leads = {id(f) for f in reach.values() if pruned.search(f.name)}
                 changed = True
@@ -225,8 +256,9 @@ class Analysis:
                     changed = False
                     for function in reach.values():
                         if id(function) not in leads and any(
-                                id(t) in leads for c in function.calls if c != INDIRECT
-                                for t in self.graph.resolve(c)):
+                                id(t) in leads for t in [t for c in function.calls if c != INDIRECT
+                                                         for t in self.graph.resolve(c)]
+                                + through.get(id(function), [])):
                             leads.add(id(function))
                             changed = True
                 if id(top) not in leads:
@@ -235,11 +267,16 @@ class Analysis:
                 for function in reach.values():
                     if id(function) in leads and not pruned.search(function.name):
                         copies[id(function)] = Function(
-                            function.symbol + "%plain", function.name, function.source,
+                            function.symbol + suffix, function.name, function.source,
                             function.unit, function.frame, function.dynamic,
                             indirect_sites=function.indirect_sites, passed=function.passed)
                 for key, copy in copies.items():
+                    if key in through:
+                        copy.passed = [copies.get(id(t), t) for t in through[key]
+                                       if not pruned.search(t.name)]
                     for callee in reach[key].calls:
+                        if callee == INDIRECT and key in through and not copy.passed:
+                            continue  # each of its targets was the callee
                         found = self.graph.resolve(callee) if callee != INDIRECT else []
                         if any(pruned.search(t.name) for t in found):
                             continue
@@ -250,15 +287,18 @@ class Analysis:
                 plain = copies[id(top)].symbol
                 for caller in self.all:
                     called = [c for c in caller.calls if top in self.graph.resolve(c)]
-                    if called and caller is not top and id(caller) not in copies and all(
+                    if called and caller is not top and id(caller) not in copies and (always or all(
                             literal_without_floats(site) for c in set(called)
-                            for site in caller.sites.get(c, [""])):
+                            for site in caller.sites.get(c, [""]))):
                         caller.calls = [plain if c in called else c for c in caller.calls]
 
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
-        return next((rule for rule in self.rules if not (rule.elsewhere or rule.never or rule.formats)
-                     and (rule.thread is None or rule.thread.search(thread))
-                     and rule.caller.search(caller.name)), None)
+        """The row for a call through a pointer: one that names the thread comes before those
+        for every thread, wherever the table has it."""
+        found = [rule for rule in self.rules if not (rule.elsewhere or rule.never or rule.formats)
+                 and (rule.thread is None or rule.thread.search(thread))
+                 and rule.caller.search(caller.name)]
+        return next((rule for rule in found if rule.thread is not None), found[0] if found else None)
 
     def scoped(self, caller: Function) -> bool:
         """Whether where its calls through pointers go depends on the thread."""
@@ -427,13 +467,20 @@ class Analysis:
                     notes |= result.notes
                     if result.depth > best.depth:
                         best = result
-            if cyclic:
+            # A cycle that the table bounds holds each of its functions that many times at most.
+            times = next((rule.times for rule in self.depths for m in members
+                          if rule.caller.search(m.name)), 0) if cyclic else 0
+            if cyclic and not times:
                 names = sorted(m.name for m in members)
                 notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
                           + ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""))
             members.reverse()
-            frames = max(m.frame for m in members) if cyclic and limited else \
-                sum(m.frame for m in members)
+            if times:
+                frames = times * sum(m.frame for m in members)
+            elif cyclic and limited:
+                frames = max(m.frame for m in members)
+            else:
+                frames = sum(m.frame for m in members)
             result = Result(frames + best.depth,
                             tuple(members) + best.path, own, frozenset(notes))
             for member in members:

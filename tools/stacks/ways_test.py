@@ -274,6 +274,75 @@ def bounded_frame(bytes_at_most: int | str) -> subprocess.CompletedProcess:
         return report(WAYS["alloca"][0], 64, ("--check", "--table", rules.name))
 
 
+def with_rows(code: str, rows: str, array_bytes: int) -> subprocess.CompletedProcess:
+    """The check of `code` with the table and `rows` of the fixture's own."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+        rules.write((HERE / "indirect_calls.txt").read_text() + "\n" + rows + "\n")
+        rules.flush()
+        return report(code, array_bytes, ("--check", "--table", rules.name))
+
+
+def victim_depth(result: subprocess.CompletedProcess) -> int:
+    found = re.search(r"stack of Victim \(.*?\) may need ([\d,]+) bytes", result.stdout)
+    assert found, result.stdout + result.stderr
+    return int(found[1].replace(",", ""))
+
+
+# A call that never leads to a callee that the function it calls could reach.
+SPARED = """
+[[gnu::noinline]] int route(int kind) { return kind ? deep() : shallow(); }
+[[gnu::noinline]] int wake() { return route(0); }
+int32_t victim_srv(void*) { return wake() + chosen; }
+"""
+
+
+def bounded_recursion() -> None:
+    """A cycle that the table bounds costs its frames that many times, and is proven; a constant
+    of a library's build may give the count."""
+    recursion = WAYS["recursion"][0]
+    with tempfile.TemporaryDirectory() as name:
+        cmake = Path(name) / "CMakeLists.txt"
+        cmake.write_text("zelpora_library(x SOURCES x.c DEFINES FIXTURE_DEPTH=4)\n")
+        cases = [("3", 64, 0), ("FIXTURE_DEPTH + 1 in " + str(cmake), 64, 0),
+                 ("3", 16384, 1)]
+        for times, array_bytes, code in cases:
+            result = with_rows(recursion, f"^descend\\(int\\)$ *= {times}  # the fixture's",
+                               array_bytes)
+            assert result.returncode == code and "not proven" not in result.stdout, \
+                (times, result.stdout + result.stderr)
+        once = victim_depth(with_rows(recursion, "^descend\\(int\\)$ *= 1  # the fixture's", 16384))
+        five = victim_depth(with_rows(recursion, "^descend\\(int\\)$ *= 5  # the fixture's", 16384))
+        assert five > once, (once, five)
+
+
+def spared_callee() -> None:
+    """"function /> callee": that function's calls are walked without the callee; others keep it."""
+    spared = with_rows(SPARED, "^wake\\(\\)$ /> ^deep\\(\\)$  # the fixture's", 16384)
+    assert spared.returncode == 0, spared.stdout + spared.stderr
+    plain = with_rows(SPARED, "", 16384)
+    assert plain.returncode == 1 and "stack of Victim " in plain.stdout \
+        and "may need" in plain.stdout, plain.stdout + plain.stderr
+    direct = with_rows(SPARED.replace("route(0); }", "route(0); }\nint other() { return route(1); }")
+                       .replace("wake() + chosen", "wake() + other()"),
+                       "^wake\\(\\)$ /> ^deep\\(\\)$  # the fixture's", 16384)
+    assert direct.returncode == 1 and "may need" in direct.stdout, direct.stdout + direct.stderr
+
+
+def table_order() -> None:
+    """The table reversed gives the same bounds: a row for named threads holds before a row for
+    every thread on the same caller, wherever either stands."""
+    rows = (HERE / "indirect_calls.txt").read_text().splitlines()
+    rows.append("^gfx::Listeners::notify\\( -> @none  # the fixture's: off the Gui thread, nothing")
+    code = WAYS["a graphics event's listener on the Gui thread"][0]
+    for order in (rows, rows[::-1]):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+            rules.write("\n".join(order) + "\n")
+            rules.flush()
+            result = report(code, 16384, ("--check", "--table", rules.name))
+        assert result.returncode == 1 and "stack of Gui " in result.stdout \
+            and "may need" in result.stdout, result.stdout + result.stderr
+
+
 PASSED = """
 namespace {
 struct Writer {
@@ -319,6 +388,9 @@ def main() -> None:
     unlimited = bounded_frame("@limit")
     assert unlimited.returncode == 1 and "is not proven: frame of unbounded size" in \
         unlimited.stdout, unlimited.stdout + unlimited.stderr
+    bounded_recursion()
+    spared_callee()
+    table_order()
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
     with ThreadPoolExecutor(3) as pool:

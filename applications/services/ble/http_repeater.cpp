@@ -13,7 +13,8 @@ namespace {
 
 constexpr char kTag[] = "BleHttp";
 constexpr char kLocalServer[] = "tcp://127.0.0.1:80";
-constexpr uint32_t kStackSize = 1500;
+// A close that the local server begins sends its answer through the loop interface on this thread.
+constexpr uint32_t kStackSize = 1792;
 
 constexpr daxo::Milliseconds kPollTime = 1000ms;
 constexpr daxo::Milliseconds kPieceTimeout = 4000ms;

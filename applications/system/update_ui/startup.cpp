@@ -8,7 +8,8 @@
 namespace {
 
 constexpr auto& kTag = kUpdateUiTag;
-constexpr uint32_t kUiStackSize = 2048;
+// A failed step moves on to the next scene from its handler, whose entry decodes a picture.
+constexpr uint32_t kUiStackSize = 2560;
 
 /// Lives for ever. The progress callback never waits: it runs under the state's lock, which a
 /// leaving UI thread needs to unsubscribe. A session that begins while an older UI thread still
