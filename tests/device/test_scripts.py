@@ -97,10 +97,11 @@ def test_a_file_imports_from_its_folder_and_beyond(shell):
 @pytest.mark.parametrize("delay, waits", [("0", 10), ("-5", 10), ("'20'", 10), ("15.9", 15)])
 def test_timeouts_wait_at_least_ten_ms_of_the_devices_clock(device, shell, delay, waits):
     # Each of two timers armed together logs an unknown id as it fires, and the log line carries
-    # the device's tick; the second one waits 30 ms. They are armed once the script's start has
-    # been done with, which keeps the processor busy for a few ms.
-    script = f"setTimeout(() => clearTimeout(1001), {delay});"
-    script += "setTimeout(() => clearTimeout(1002), 30);"
+    # the device's tick; the one armed first waits 30 ms. They are armed once the script's start
+    # has been done with, which keeps the processor busy for a few ms. Arming costs the engine some
+    # work, so the timer under test may be armed a tick after the other, never before it.
+    script = "setTimeout(() => clearTimeout(1002), 30);"
+    script += f"setTimeout(() => clearTimeout(1001), {delay});"
     shell.write_file("/ext/delay.js", f"setTimeout(() => {{ {script} }}, 100);".encode())
     assert shell.run("js /ext/delay.js") == ""
     found = re.findall(r"(\d+) \[E\]\[JsInterval\] Interval with ID (\d+) is not", device.console)
