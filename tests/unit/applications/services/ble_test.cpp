@@ -139,7 +139,15 @@ TEST(Ble, CarriesBothStreamsAndTheCounter) {
     const auto send = [&](const std::string& data) {
         ble_uart_tx_data(ble, BleUartChannelHM10, data.data(), data.size());
     };
-    radio().take_notifications();
+    // The table's first values go out once the link is up, HM10 Tx's among them; a value refused
+    // before that would leave it to go out after.
+    bool table_sent = false;
+    ASSERT_TRUE(test::wait_until([&] {
+        for (const Notification& notification : radio().take_notifications()) {
+            table_sent |= notification.name == "hm10_tx";
+        }
+        return table_sent;
+    }));
     send(longest + "x");
     send("one");
     send("two");
