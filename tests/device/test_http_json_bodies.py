@@ -4,6 +4,7 @@ import asyncio
 import json
 
 import pytest
+from harness.device import wait_for
 from harness.state_stream import StreamClient, publisher_ready
 
 BAD = (400, "Bad Request")
@@ -107,7 +108,9 @@ WATCHED = [
 
 @pytest.fixture
 def before(device):
-    """What the refused requests must leave as it was."""
+    """What the refused requests must leave as it was, once the switch is known: until the
+    co-processor's first report, some hundred ms after start-up, the smart home is unavailable."""
+    wait_for(lambda: device.usb.get("/api/smart_home/switch").status == 200, "the switch's state")
     return {path: device.usb.get(path).body for path in WATCHED}
 
 

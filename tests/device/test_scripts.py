@@ -96,16 +96,17 @@ def test_a_file_imports_from_its_folder_and_beyond(shell):
 
 @pytest.mark.parametrize("delay, waits", [("0", 10), ("-5", 10), ("'20'", 10), ("15.9", 15)])
 def test_timeouts_wait_at_least_ten_ms_of_the_devices_clock(device, shell, delay, waits):
-    # Each of two timers armed together logs an unknown id as it fires, and the log line carries
-    # the device's tick; the second one waits 30 ms. They are armed once the script's start has
-    # been done with, which keeps the processor busy for a few ms.
-    script = f"setTimeout(() => clearTimeout(1001), {delay});"
-    script += "setTimeout(() => clearTimeout(1002), 30);"
+    # Clearing an unknown id logs it, and the log line carries the device's tick: one such line
+    # just before the timer is armed, another as it fires. Arming may fall in the tick after the
+    # first line, and the firing may be logged in the tick after it came due. The start's parsing
+    # of the CA bundle would keep the processor busy and the firing late.
+    device.expect_log("Load CA bundle OK")
+    script = f"clearTimeout(1000); setTimeout(() => clearTimeout(1001), {delay});"
     shell.write_file("/ext/delay.js", f"setTimeout(() => {{ {script} }}, 100);".encode())
     assert shell.run("js /ext/delay.js") == ""
     found = re.findall(r"(\d+) \[E\]\[JsInterval\] Interval with ID (\d+) is not", device.console)
     ticks = {int(id): int(tick) for tick, id in found}
-    assert 30 - (ticks[1002] - ticks[1001]) in (waits, waits + 1)
+    assert ticks[1001] - ticks[1000] in range(waits, waits + 3)
 
 
 def test_the_listener_gets_the_panels_keys_but_no_long_press(device, shell):

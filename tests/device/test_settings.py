@@ -2,6 +2,7 @@
 
 import io
 import json
+import statistics
 import subprocess
 from pathlib import Path
 
@@ -557,10 +558,13 @@ def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(pa
             back_to_menu(paused)
             freed.append(heap_after_stop(paused))
     assert not paused.board["halted"]
-    # The first runs may set up what lasts, such as a font, a record or a sound's buffer, and the
-    # radio's traffic comes and goes. A leak of even 8 bytes a run would add up over ten runs.
+    # The first runs may set up what lasts, such as a font, a record or a sound's buffer, the last
+    # of it as late as the sixth, and the radio's and the USB host's traffic comes and goes, holding
+    # some bytes for a run or two. So the most free of the last runs is held against the median of
+    # five early ones, which one or two runs before the last setting up cannot move. A leak of even
+    # 8 bytes a run would add up over ten runs.
     figures = [int(free) for free in freed]
-    assert max(figures[15:]) > max(figures[5:10]) - 64, (row, freed)
+    assert max(figures[15:]) > statistics.median(figures[5:10]) - 64, (row, freed)
 
 
 def test_system_shuts_down_only_without_usb_and_restarts(paused):

@@ -140,6 +140,8 @@ def test_shell_reboots_the_device(device, shell):
 
 
 def test_log_dump_writes_the_device_and_both_logs(device, shell):
+    # The name service adds its part to the device's info as it starts, which it may not have yet.
+    assert device.usb.get("/api/name").status == 200
     assert shell.run("log_dump") == "Log successfully saved to /ext/log.txt.\n"
     dump = shell.run("storage read /ext/log.txt")
     sections = re.split(r"\n?\[------ (.+?) ------\]\n", dump)

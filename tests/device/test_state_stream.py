@@ -143,9 +143,12 @@ def test_wifi_clients_need_a_token_and_follow_the_battery(online):
             snapshot = await client.until(lambda state: len(state.updates) > 1)
 
             await asyncio.to_thread(online.set_board, usb=False, battery_mv=3600)
+            # The voltage and the charger's status are readings of their own, each in its update.
             power = await client.updates_until(
-                "power", lambda power: power.known.battery_voltage_mv < 3700, device=online,
-                timeout=120, step_ms=1000)
+                "power",
+                lambda power: power.known.battery_voltage_mv < 3700
+                and power.known.battery_status == 0,  # DISCHARGING
+                device=online, timeout=120, step_ms=1000)
             return snapshot, power.known
 
     snapshot, power = run(online, scenario)

@@ -8,7 +8,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from harness.http import PATIENCE_S
-from harness.shell import Shell, comes_back
+from harness.shell import Shell, back_to, comes_back, settled
 
 STORM_S = 60
 CLIENTS_PER_PORT = 4
@@ -87,29 +87,45 @@ def wifi_shell(online):
 
 def test_a_storm_on_every_port_leaves_nothing_behind(wifi_shell):
     device = wifi_shell
+    # The readings take a shell before the storm and another after it. One left idle through the
+    # storm would be ended: its keep-alive probes are answered, but the answers find the device's
+    # buffers full and are dropped, as they would be on the board.
     with Shell(device) as shell:
         # Each port once, so that what a first connection sets up for good is there both times.
         for port in ("usb_shell", "wifi_shell"):
             Shell(device, port).close()
         for client in (device.usb, device.wifi):
             client.request("GET", "/")
-        with comes_back(device, shell, limit_s=10):
-            stop = threading.Event()
-            ports = [
-                (device.ports["usb_shell"], SHELL_PIECES, SHELL_SEND, True),
-                (device.ports["wifi_shell"], SHELL_PIECES, SHELL_SEND, True),
-                (device.ports["usb_http"], HTTP_PIECES, 20_000, False),
-                (device.ports["wifi_http"], HTTP_PIECES, 20_000, False),
-            ]
-            with ThreadPoolExecutor(len(ports) * CLIENTS_PER_PORT) as pool:
-                clients = [
-                    pool.submit(storm_client, *port, seed, stop)
-                    for seed, port in enumerate(ports * CLIENTS_PER_PORT)
-                ]
-                stop.wait(STORM_S)
-                stop.set()
-                for client in clients:
-                    client.result()
+        threads, free = settled(device, shell)
+    stop = threading.Event()
+    ports = [
+        (device.ports["usb_shell"], SHELL_PIECES, SHELL_SEND, True),
+        (device.ports["wifi_shell"], SHELL_PIECES, SHELL_SEND, True),
+        (device.ports["usb_http"], HTTP_PIECES, 20_000, False),
+        (device.ports["wifi_http"], HTTP_PIECES, 20_000, False),
+    ]
+    with ThreadPoolExecutor(len(ports) * CLIENTS_PER_PORT) as pool:
+        clients = [
+            pool.submit(storm_client, *port, seed, stop)
+            for seed, port in enumerate(ports * CLIENTS_PER_PORT)
+        ]
+        stop.wait(STORM_S)
+        stop.set()
+        for client in clients:
+            client.result()
+    with shell_once_taken(device, limit_s=10) as shell:
+        back_to(device, shell, threads, free, limit_s=10)
+
+
+def shell_once_taken(device, limit_s: int) -> Shell:
+    """A shell, once the device takes one again within `limit_s` of device time: right after a
+    storm its network stack may still be draining, and it refuses with a banner."""
+    for _ in range(limit_s):
+        try:
+            return Shell(device)
+        except ConnectionError:
+            device.advance(1000)
+    return Shell(device)
 
 
 def test_a_client_reset_while_the_device_holds_its_window_shut_ends_its_session(device, shell):

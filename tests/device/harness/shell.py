@@ -115,7 +115,12 @@ def comes_back(device, shell, limit_s: int = 180):
     display's reply waiting for its frame: some hundred bytes, never a thread."""
     threads, free = settled(device, shell)
     yield
+    back_to(device, shell, threads, free, limit_s)
 
+
+def back_to(device, shell, threads: int, free: int, limit_s: int) -> None:
+    """Asserts that threads and heap come back to `threads` and `free` within `limit_s` of device
+    time, as `comes_back` does."""
     seen = []
     for _ in range(limit_s + 1):
         seen.append(threads_and_free_heap(shell))

@@ -133,13 +133,24 @@ TEST(Ble, CarriesBothStreamsAndTheCounter) {
     daxo_delay_ms(20);
     EXPECT_THAT(received, ElementsAre("GET", longest, "\0\0\0\0"s));
 
+    // The table's first values go out once the link is up, HM10 Tx's among them; a value refused
+    // before that would leave it to go out after, and its confirmation would be counted.
+    bool table_sent = false;
+    ASSERT_TRUE(test::wait_until([&] {
+        for (const Notification& notification : radio().take_notifications()) {
+            table_sent |= notification.name == "hm10_tx";
+        }
+        return table_sent;
+    }));
+    daxo_delay_ms(20);  // for its confirmation
+    radio().take_notifications();
+
     int confirmed = 0;
     const auto count = [](void* confirmed) { ++*static_cast<int*>(confirmed); };
     ble_uart_set_tx_done_callback(ble, BleUartChannelHM10, count, &confirmed);
     const auto send = [&](const std::string& data) {
         ble_uart_tx_data(ble, BleUartChannelHM10, data.data(), data.size());
     };
-    radio().take_notifications();
     send(longest + "x");
     send("one");
     send("two");

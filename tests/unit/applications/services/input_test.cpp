@@ -61,6 +61,9 @@ protected:
 TEST_F(InputService, DumpShowsAShortPressAndAHold) {
     start();
     test::Terminal terminal;
+    // The CA bundle's parsing at the start keeps the processor busy for some 100 ms, and would
+    // move the hold's events.
+    ASSERT_TRUE(test::wait_for_console("Load CA bundle OK"));
     EXPECT_THAT(terminal.type("input dump\r"), HasSubstr("Press CTRL+C to stop\r\n"));
 
     hold(Button::Ok, 100);
