@@ -26,13 +26,15 @@ constexpr uint32_t kMaxItems = CustomEventIndexMax + 1;
 // A row costs some 1.8 KiB on each display; a volume full of apps must not take the last of the
 // heap from the services.
 constexpr size_t kListHeapReserve = 128 * 1024;
+constexpr gui::KeyBinding kLaunchKeys[] = {{InputKeyOk, CustomEventLaunchMain},
+                                           {InputKeyStart, CustomEventLaunchMain}};
 
 /// The title card, which a wave of light passes over now and then.
 struct StartScene {
     void on_enter() {
         app.show_nav_bar(false);
         const GuiLock lock = app.lock();
-        gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input, this);
+        app.bind_keys(kLaunchKeys);
         front_card = anim_title_card_alloc(app.front());
         anim_title_card_set_title(front_card, kTitle);
         anim_title_card_set_icon(front_card, kFrontAnimation);
@@ -49,8 +51,8 @@ struct StartScene {
 
     void on_exit() {
         timer.reset();
+        app.scene_left();
         const GuiLock lock = app.lock();
-        gui_layer_remove_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input);
         anim_title_card_free(front_card);
         title_card_free(back_card);
     }
@@ -77,14 +79,6 @@ struct StartScene {
             anim_title_card_run_background_anim(front_card);
         }
         if (is_timer_initial_run) timer->start(kShineInterval);
-    }
-
-    /// On the GUI thread.
-    static bool on_input(const InputEvent* event, void* context) {
-        if (event->type != InputTypeShort) return false;
-        if (event->key != InputKeyOk && event->key != InputKeyStart) return false;
-        static_cast<StartScene*>(context)->app.send(CustomEventLaunchMain);
-        return true;
     }
 
     AppsMenu& app;

@@ -9,12 +9,14 @@ namespace {
 
 // The address is that of the USB link's default; the owner finds it on the box.
 constexpr char kSetUpText[] = "Set up via\nhttp://10.0.4.20";
+constexpr gui::KeyBinding kLeaveKeys[] = {{InputKeyOk, CustomEventSceneExitRequested},
+                                          {InputKeyStart, CustomEventSceneExitRequested}};
 
 /// For settings that only the HTTP API can change.
 struct WebSetupScene {
     void on_enter() {
         const GuiLock lock = app.lock();
-        gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input, this);
+        app.bind_keys(kLeaveKeys);
         widget_set_visible(nav_bar_get_base(app.nav_bar()), false);
 
         front_layout = flex_layout_alloc(app.front(), FlexLayoutTypeRow);
@@ -38,8 +40,8 @@ struct WebSetupScene {
     }
 
     void on_exit() {
+        app.scene_left();
         const GuiLock lock = app.lock();
-        gui_layer_remove_input_callback(gui_get_layer(app.gui(), GuiLayerIdMain), on_input);
         flex_layout_free(front_layout);
         status_view_free(back_status);
         widget_set_visible(nav_bar_get_base(app.nav_bar()), true);
@@ -51,15 +53,6 @@ struct WebSetupScene {
             return false;
         }
         scene_manager_previous_scene(app.scenes());
-        return true;
-    }
-
-    /// On the GUI thread.
-    static bool on_input(const InputEvent* event, void* context) {
-        daxo_check(event && context);
-        if (event->type != InputTypeShort) return false;
-        if (event->key != InputKeyOk && event->key != InputKeyStart) return false;
-        static_cast<WebSetupScene*>(context)->app.send(CustomEventSceneExitRequested);
         return true;
     }
 
