@@ -49,24 +49,20 @@ OwnedProvider open_settings() {
 
 constexpr SceneArray kScenes[SceneIdMax] = {&start_scene, &main_scene, &empty_scene};
 
-/// A full queue is not waited on: the poster may hold a lock that the menu's thread needs.
-constexpr char kDroppedEvent[] = "Failed to put an item into event queue.";
-
-constexpr gui::SceneAppLayout kLayout{
-    .scenes = kScenes,
-    .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
-                               .header_text = "APPS",
-                               .height = 14,
-                               .padding = gui::Edges{1, 0, 0, 0},
-                               .spacing = 2,
-                               .is_visible = false},
-    .about_to_exit_event = CustomEventAboutToExit,
-    .event_limit = 8,
-    .dropped_event = kDroppedEvent,
-    .back_limit = 8,
-    .dropped_back = kDroppedEvent,
-    .tag = kTag,
-};
+constexpr auto kLayout =
+    gui::SceneAppLayout{
+        .scenes = kScenes,
+        .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
+                                   .header_text = "APPS",
+                                   .height = 14,
+                                   .padding = gui::Edges{1, 0, 0, 0},
+                                   .spacing = 2,
+                                   .is_visible = false},
+        .about_to_exit_event = CustomEventAboutToExit,
+        .events_outlive_scene = true,
+        .tag = kTag,
+    }
+        .bounded();
 
 }  // namespace
 
@@ -122,11 +118,6 @@ void AppsMenu::run(Mode mode) {
     static constexpr uint32_t kShowMenuScenes[] = {SceneIdStart, SceneIdMain};
     const std::span scenes{kShowMenuScenes};
     SceneApp::run(mode == ModeShowMenu ? scenes : scenes.first(1));
-}
-
-void AppsMenu::send_index(uint32_t index, void* menu) {
-    daxo_check(menu);
-    if (index <= CustomEventIndexMax) static_cast<AppsMenu*>(menu)->send(index);
 }
 
 }  // namespace apps_menu

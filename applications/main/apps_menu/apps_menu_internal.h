@@ -38,17 +38,13 @@ enum CustomEvent : uint32_t {
     CustomEventAboutToExit = 257,
 };
 
-/// The menu on the GUI's scene app. Its events outlive the scene that sends them.
+/// The menu on the GUI's scene app.
 class AppsMenu : public gui::SceneApp {
 public:
     explicit AppsMenu(const AppsMenuSettings& settings);
 
     /// Runs from the start scene, or from the list when `mode` shows the menu.
     void run(Mode mode);
-
-    /// Any thread; never waits. A full queue drops the event with a log line.
-    void send(uint32_t event) { send_app(event); }
-    static void send_index(uint32_t index, void* menu);
 
     AppsMenuSettings settings;
 };

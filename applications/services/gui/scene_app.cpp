@@ -93,7 +93,8 @@ SceneApp::~SceneApp() {
 // Events
 
 void SceneApp::send(uint32_t event) {
-    if (!events_.post({event, epoch_})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
+    const uint32_t epoch = layout_.events_outlive_scene ? 0 : epoch_.load();
+    if (!events_.post({event, epoch})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
 }
 
 void SceneApp::send_app(uint32_t event) {
@@ -103,6 +104,10 @@ void SceneApp::send_app(uint32_t event) {
 void SceneApp::send_index(uint32_t index, void* app) {
     daxo_check(app);
     static_cast<SceneApp*>(app)->send(index);
+}
+
+void SceneApp::send_option_index(uint8_t index, void* app) {
+    send_index(index, app);
 }
 
 void SceneApp::set_input_handler(daxo::Callback<bool(const InputEvent*)> handler) {

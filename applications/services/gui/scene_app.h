@@ -7,7 +7,8 @@
 /// call first, so that the GUI's deep calls stand on no constructor's frame.
 ///
 /// A scene sends itself custom events with `send`: those that wait when it is left are dropped, so
-/// a doubled Ok cannot reach the next scene. `send_app` sends one that outlives the scene. All
+/// a doubled Ok cannot reach the next scene, unless the layout lets every event outlive the scene.
+/// `send_app` sends one that outlives the scene. All
 /// calls are for the app's thread unless they say otherwise; widgets are touched under `lock()`.
 #pragma once
 
@@ -48,6 +49,11 @@ struct NavBarLook {
     bool is_visible = true;
 };
 
+/// The length of an app's bounded queues, and what a full one logs.
+inline constexpr size_t kQueueLength = 8;
+inline constexpr char kDroppedEvent[] = "Failed to put an item into event queue.";
+inline constexpr char kDroppedInput[] = "Failed to put an item into input queue.";
+
 /// How one app is framed.
 struct SceneAppLayout {
     std::span<const SceneArray> scenes;
@@ -71,7 +77,21 @@ struct SceneAppLayout {
     /// The same for short presses of Back.
     size_t back_limit = 0;
     const char* dropped_back = nullptr;
+    /// The events that `send` posts outlive the scene that sends them, as those of `send_app`.
+    bool events_outlive_scene = false;
     const char* tag = "SceneApp";
+
+    /// This layout with both queues `kQueueLength` long, for an app whose posters may hold a lock
+    /// that its thread needs: a full queue is not waited on, and what it drops is logged as an
+    /// error of `kDroppedEvent`, or of `dropped_back` for Back.
+    constexpr SceneAppLayout bounded(const char* dropped_back_text = kDroppedEvent) const {
+        SceneAppLayout layout = *this;
+        layout.event_limit = kQueueLength;
+        layout.dropped_event = kDroppedEvent;
+        layout.back_limit = kQueueLength;
+        layout.dropped_back = dropped_back_text;
+        return layout;
+    }
 };
 
 /// The event that a short press of a key sends to the current scene.
@@ -130,6 +150,8 @@ public:
     void send_app(uint32_t event);
     /// A list's item callback, with the app's `SceneApp` as its context: sends the index.
     static void send_index(uint32_t index, void* app);
+    /// The same for a dialog's options.
+    static void send_option_index(uint8_t index, void* app);
 
     /// Sees the app's events before the scene does, and keeps those it returns true for.
     void set_app_event_handler(daxo::Callback<bool(uint32_t)> handler) { app_events_ = handler; }

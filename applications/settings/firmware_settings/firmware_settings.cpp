@@ -21,14 +21,13 @@ constexpr char kAppId[] = "firmware_settings";
 constexpr SceneArray kScenes[FirmwareSettingsSceneIdxCount] = {
     &main_scene,         &settings_scene, &version_info_scene, &check_scene,
     &check_result_scene, &dialog_scene,   &low_battery_scene};
-constexpr size_t kQueueLength = 8;
 constexpr settings::ShellLayout kLayout{.scenes = kScenes,
                                         .location = "FIRMWARE",
                                         .handles_signals = false,
-                                        .event_limit = kQueueLength,
-                                        .dropped_event = "Failed to put an item into event queue.",
-                                        .back_limit = kQueueLength,
-                                        .dropped_back = "Failed to put an item into input queue.",
+                                        .event_limit = gui::kQueueLength,
+                                        .dropped_event = gui::kDroppedEvent,
+                                        .back_limit = gui::kQueueLength,
+                                        .dropped_back = gui::kDroppedInput,
                                         .tag = "FirmwareSettings"};
 
 enum MainEvent : uint32_t {

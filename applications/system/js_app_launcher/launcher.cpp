@@ -34,24 +34,19 @@ bool parse_app_id(const char* argument, std::string* app_id, JsAppLauncherStartM
     return true;
 }
 
-/// A full queue is not waited on: the poster may hold a lock that the launcher's thread needs.
-constexpr char kDroppedEvent[] = "Failed to put an item into event queue.";
-
 /// With the app's name in the navigation bar, where there is an app.
 gui::SceneAppLayout layout_of(const char* app_name) {
-    return {
+    return gui::SceneAppLayout{
         .scenes = kScenes,
         .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
                                    .location = app_name,
                                    .height = 14,
                                    .margin = gui::Edges{1, 0, 0, 2}},
         .takes_signals = false,
-        .event_limit = 8,
-        .dropped_event = kDroppedEvent,
-        .back_limit = 8,
-        .dropped_back = kDroppedEvent,
+        .events_outlive_scene = true,
         .tag = kTag,
-    };
+    }
+        .bounded();
 }
 
 ShowStatus show_status_of(JsAppSettingsStorageStatus status) {
@@ -126,11 +121,6 @@ void Launcher::answer_and_block_api_queue() {
 }
 
 // Events
-
-void Launcher::send_index(uint8_t index, void* launcher) {
-    daxo_check(launcher && index < 2);
-    static_cast<Launcher*>(launcher)->send(index);
-}
 
 /// On the GUI thread, under the UI lock.
 bool Launcher::on_key(const InputEvent* event) {

@@ -109,8 +109,7 @@ protected:
     daxo::Owned<JsAppSettingsStorage, js_app_settings_storage_free> settings_storage_;
 };
 
-/// The launcher on the GUI's scene app. Its events outlive the scene that sends them; Back out of
-/// the last scene ends it, and forgets the app.
+/// The launcher on the GUI's scene app. Back out of the last scene ends it, and forgets the app.
 class Launcher : public LoadedApp, public gui::SceneApp {
 public:
     explicit Launcher(const char* argument);
@@ -126,10 +125,6 @@ public:
     bool post_api_message(const ApiMessage& message, daxo::Milliseconds timeout) {
         return api_.put(message, timeout);
     }
-
-    /// Any thread; never waits. A full queue drops the event with a log line.
-    void send(uint32_t event) { send_app(event); }
-    static void send_index(uint8_t index, void* launcher);
 
     bool has_app() const { return app_ != nullptr; }
     const JsAppInfo& app_info() const { return app_info_; }

@@ -9,20 +9,17 @@ constexpr Color kWindowColor = color_hex_to_rgb(0x000000);
 constexpr SceneArray kScenes[] = {&update_ui_download_scene, &update_ui_prepare_scene,
                                   &update_ui_failure_scene};
 
-// Every key is the screens' while they show, so that no app sees one. A full queue is not waited
-// on: the poster may hold a lock that the screens' thread needs.
-constexpr gui::SceneAppLayout kLayout{
-    .scenes = kScenes,
-    .layer = GuiLayerIdSystem,
-    .window_color = kWindowColor,
-    .takes_every_key = true,
-    .takes_signals = false,
-    .event_limit = 8,
-    .dropped_event = "Failed to put an item into event queue.",
-    .back_limit = 8,
-    .dropped_back = "Failed to put an item into input queue.",
-    .tag = kTag,
-};
+// Every key is the screens' while they show, so that no app sees one.
+constexpr auto kLayout =
+    gui::SceneAppLayout{
+        .scenes = kScenes,
+        .layer = GuiLayerIdSystem,
+        .window_color = kWindowColor,
+        .takes_every_key = true,
+        .takes_signals = false,
+        .tag = kTag,
+    }
+        .bounded(gui::kDroppedInput);
 
 }  // namespace
 

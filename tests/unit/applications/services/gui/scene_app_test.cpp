@@ -33,7 +33,8 @@ constexpr gui::SceneAppLayout kLayout{
 };
 
 struct TraceApp : gui::SceneApp {
-    explicit TraceApp(std::string& trace) : SceneApp(kLayout, this), trace(trace) {
+    explicit TraceApp(std::string& trace, const gui::SceneAppLayout& layout = kLayout)
+        : SceneApp(layout, this), trace(trace) {
         set_back_handler(daxo::bind<&TraceApp::on_last_back>(this));
     }
 
@@ -72,23 +73,36 @@ void TracedScene<Name>::on_exit() {
 }
 
 // Ok is bound to an event of the scene; Back walks down the scenes, and out of the last one it
-// reaches the app, which ends.
+// reaches the app, which ends. Where the layout lets events outlive their scene, the one that A
+// sent before it was left reaches B too.
 TEST(SceneApp, KeysReachTheSceneThatBoundThemAndBackLeavesTheLastOne) {
-    test::Screen screen;
-    std::string trace;
-    test::Thread app([&] { TraceApp{trace}.run(); });
-    screen.run(100ms);
-    EXPECT_EQ(trace, "+A ");
+    static constexpr gui::SceneAppLayout kOutliving{
+        .scenes = kScenes, .takes_signals = false, .events_outlive_scene = true};
+    const struct {
+        const gui::SceneAppLayout& layout;
+        const char* after_ok;
+    } cases[] = {
+        {kLayout, "+A A1 -A +B B3 "},
+        {kOutliving, "+A A1 -A +B B2 B3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after_ok);
+        test::Screen screen;
+        std::string trace;
+        test::Thread app([&] { TraceApp{trace, c.layout}.run(); });
+        screen.run(100ms);
+        EXPECT_EQ(trace, "+A ");
 
-    screen.press(InputKeyOk);
-    screen.run(100ms);
-    EXPECT_EQ(trace, "+A A1 -A +B B3 ");
+        screen.press(InputKeyOk);
+        screen.run(100ms);
+        EXPECT_EQ(trace, c.after_ok);
 
-    screen.press(InputKeyBack);
-    screen.press(InputKeyBack);
-    screen.run(100ms);
-    app.join();
-    EXPECT_EQ(trace, "+A A1 -A +B B3 -B +A -A end");
+        screen.press(InputKeyBack);
+        screen.press(InputKeyBack);
+        screen.run(100ms);
+        app.join();
+        EXPECT_EQ(trace, std::string{c.after_ok} + "-B +A -A end");
+    }
 }
 
 // The windows come with the first start and go with the app: one made and ended without running
