@@ -180,16 +180,19 @@ void SceneApp::clear_windows() {
 }
 
 void SceneApp::push_location(const char* name) {
+    if (!nav_bar_) return;
     const GuiLock lock{gui_};
     nav_bar_push_location(nav_bar_, name);
 }
 
 void SceneApp::pop_location() {
+    if (!nav_bar_) return;
     const GuiLock lock{gui_};
     nav_bar_pop_location(nav_bar_);
 }
 
 void SceneApp::show_nav_bar(bool is_visible) {
+    if (!nav_bar_) return;
     const GuiLock lock{gui_};
     widget_set_visible(nav_bar_get_base(nav_bar_), is_visible);
 }

@@ -197,7 +197,7 @@ public:
     /// Frees what the scene made in both windows. Under the UI lock.
     void clear_windows();
 
-    /// Each under the UI lock, which they take.
+    /// Each under the UI lock, which they take. Without a navigation bar they do nothing.
     void push_location(const char* name);
     void pop_location();
     void show_nav_bar(bool is_visible);

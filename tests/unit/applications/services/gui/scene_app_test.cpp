@@ -114,6 +114,10 @@ TEST(SceneApp, MakesItsWindowsOnceWhenStartedAndFreesThemAtItsEnd) {
         { TraceApp{trace}; }
         TraceApp started{trace};
         started.start();
+        // The layout has no navigation bar: what would change one leaves the windows alone.
+        started.push_location("A");
+        started.show_nav_bar(false);
+        started.pop_location();
         started.run();
     });
     screen.run(100ms);
