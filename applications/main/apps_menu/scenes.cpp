@@ -140,7 +140,7 @@ struct MainScene {
         const auto index = static_cast<uint32_t>(scene->app_ids.size());
         const GuiLock lock = scene->app.lock();
         menu_add_item(scene->front_menu, info->manifest.name, nullptr, info->path.icon.front, index,
-                      &AppsMenu::send_index, &scene->app);
+                      &AppsMenu::send_index, scene->app.event_context());
         menu_add_item(scene->back_menu, info->manifest.name, nullptr, info->path.icon.back, index,
                       nullptr, nullptr);
         scene->app_ids.emplace_back(info->manifest.id);

@@ -1,6 +1,5 @@
 #include "applications/main/vesk/app.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "applications/main/vesk/scenes/scenes.h"
@@ -45,6 +44,8 @@ gui::SceneAppLayout layout_of(const VeskAppGlobalPreset& preset) {
                                    .padding = gui::Edges{2, 2, 0, 0},
                                    .spacing = 2},
         .takes_signals = false,
+        .back_keeps_event_order = true,
+        .index_limit = VeskCustomEventIndexMax,
         .tag = kTag,
     };
 }
@@ -63,15 +64,12 @@ App::App(std::string_view args)
     : SceneApp([args] { return layout_of(vesk_app_global_presets[parse_preset_id(args)]); }, this),
       VeskApp(loop()),
       run_mode_(parse_run_mode(args)),
-      global_preset_(vesk_app_global_presets[parse_preset_id(args)]) {
-    set_input_handler(daxo::bind<&App::on_input>(this));
-}
+      global_preset_(vesk_app_global_presets[parse_preset_id(args)]) {}
 
 App::~App() {
     if (stops_timer_on_exit_) vesk_timer_stop(timer_);
     front_display_set_blanked(front_display_, false);
     leave_scenes();
-    drop_input_handler();
 
     const GuiLock lock{gui()};
     transition_overlay_free(transition_overlay_);
@@ -105,36 +103,6 @@ void App::run() {
     close_record();
 }
 
-// Events
-
-void App::send(uint32_t event, VeskEventValue value) {
-    events_.post({{SceneManagerEventTypeCustom, event}, value, epoch_});
-}
-
-void App::send_index(uint32_t index, void* app) {
-    if (index < VeskCustomEventIndexMax) static_cast<App*>(app)->send(index);
-}
-
-/// On the GUI thread.
-bool App::on_input(const InputEvent* input) {
-    if (input->type != InputTypeShort) return false;
-    if (input->key == InputKeyBack) return events_.post({{SceneManagerEventTypeBack, 0}, {}, 0});
-
-    const auto binding = std::ranges::find(keys_, input->key, &KeyBinding::key);
-    if (binding == keys_.end()) return false;
-    send(binding->event);
-    return true;
-}
-
-void App::on_event(const Event& event) {
-    if (event.what.type == SceneManagerEventTypeBack) {
-        scene_manager_handle_back_event(scenes());
-    } else if (event.epoch == epoch_) {
-        event_value_ = event.value;
-        scene_manager_handle_custom_event(scenes(), event.what.event);
-    }
-}
-
 // The timer's requests reach the scene at once. By way of the mailbox, the end of one run could
 // arrive after the request to show the next.
 
@@ -145,7 +113,8 @@ void App::on_set_config(const VeskAppConfig& config) {
 
 void App::on_show_timer() {
     if (current_scene() == VeskAppSceneIdTimer) {
-        ++epoch_;  // What waits is about the run before, and the timer announces the new one next.
+        // What waits is about the run before, and the timer announces the new one next.
+        drop_waiting_events();
     } else {
         show_timer_requested = true;
         open(VeskAppSceneIdShowTimer);
@@ -184,12 +153,8 @@ void App::stop_run() {
 
 void App::clear_scene() {
     scene_left();
-    {
-        const GuiLock lock{gui()};
-        keys_ = {};
-        clear_windows();
-    }
-    ++epoch_;
+    const GuiLock lock{gui()};
+    clear_windows();
 }
 
 void App::prepare_transition(VeskTransitionType type) {
@@ -206,7 +171,7 @@ void App::start_transition() {
 
 // The displays
 
-void App::show_nav_bar() {
+void App::show_menu_column() {
     const GuiLock lock{gui()};
     nav_bar_reset_location(nav_bar());
     widget_set_visible(mirror_card_get_base(timer_card_), false);

@@ -2,7 +2,6 @@
 /// services. For the app's thread, and without the UI lock, unless a comment says otherwise.
 #pragma once
 
-#include <atomic>
 #include <span>
 
 #include "applications/main/vesk/api/vesk_api.h"
@@ -53,28 +52,14 @@ using KeyBinding = gui::KeyBinding;
 inline constexpr KeyBinding kStartKey[] = {{InputKeyStart, VeskCustomEventStartShortPressed}};
 
 /// The app on the GUI's scene app, whose loop its record's requests share. Its custom events carry
-/// what came with them from the timer, and keep their order with Back, so they and the keys are its
-/// own.
+/// what came with them from the timer (`send_with`, `event_value<VeskEventValue>`), and keep their
+/// order with Back.
 class App final : public gui::SceneApp, public VeskApp {
 public:
     explicit App(std::string_view args);
     ~App();
 
     void run();
-
-    // Events
-
-    /// Any thread; never waits. An event that its scene has not got when it is left is dropped.
-    void send(uint32_t event, VeskEventValue value = {});
-
-    /// A menu's callback, with the app as its context: sends the index.
-    static void send_index(uint32_t index, void* app);
-
-    /// What came with the event that is being handled.
-    const VeskEventValue& event_value() const { return event_value_; }
-
-    /// For the rest of the scene: they send through `send`. Under the UI lock.
-    void bind_keys(std::span<const KeyBinding> keys) { keys_ = keys; }
 
     // Scenes
 
@@ -97,7 +82,7 @@ public:
     // The displays
 
     // What the back shows: menus below the navigation bar, or else the card with the mirror.
-    void show_nav_bar();
+    void show_menu_column();
     void show_timer_card();
 
     MirrorCard* timer_card() const { return timer_card_; }
@@ -129,17 +114,9 @@ public:
     bool show_timer_requested = false;
 
 private:
-    struct Event {
-        SceneManagerEvent what;
-        VeskEventValue value;
-        uint32_t epoch;
-    };
-
     void build_windows();
     void end_without_stop();
 
-    bool on_input(const InputEvent* input);
-    void on_event(const Event& event);
     void on_set_config(const VeskAppConfig& config) override;
     void on_show_timer() override;
     void on_request_exit() override;
@@ -152,11 +129,6 @@ private:
     daxo::Record<Audio> audio_{RECORD_AUDIO};
     daxo::Record<Updater> updater_{RECORD_UPDATER};
     daxo::Record<Loader> loader_{RECORD_LOADER};
-
-    daxo::Mailbox<Event> events_{loop(), daxo::bind<&App::on_event>(this)};
-    std::atomic<uint32_t> epoch_ = 0;  ///< Goes up to void the custom events that wait.
-    VeskEventValue event_value_{};
-    std::span<const KeyBinding> keys_;  ///< On the GUI thread, under the UI lock.
 
     TransitionOverlay* transition_overlay_ = nullptr;
     MirrorCard* timer_card_ = nullptr;

@@ -93,17 +93,24 @@ SceneApp::~SceneApp() {
 // Events
 
 void SceneApp::send(uint32_t event) {
+    post(event, 0);
+}
+
+void SceneApp::post(uint32_t event, uint64_t value) {
     const uint32_t epoch = layout_.events_outlive_scene ? 0 : epoch_.load();
-    if (!events_.post({event, epoch})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
+    if (!events_.post({event, epoch, value})) {
+        log_dropped(layout_, layout_.dropped_event, nullptr, event);
+    }
 }
 
 void SceneApp::send_app(uint32_t event) {
-    if (!events_.post({event, 0})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
+    if (!events_.post({event, 0, 0})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
 }
 
 void SceneApp::send_index(uint32_t index, void* app) {
     daxo_check(app);
-    static_cast<SceneApp*>(app)->send(index);
+    auto* self = static_cast<SceneApp*>(app);
+    if (index < self->layout_.index_limit) self->send(index);
 }
 
 void SceneApp::send_option_index(uint8_t index, void* app) {
@@ -136,7 +143,9 @@ void SceneApp::scene_left() {
 bool SceneApp::on_input(const InputEvent* input) {
     if (input_ && input_(input)) return true;
     if (input->type == InputTypeShort && input->key == InputKeyBack) {
-        if (!backs_.post(input->key)) log_dropped(layout_, layout_.dropped_back, "Back", 0);
+        const bool is_posted = layout_.back_keeps_event_order ? events_.post({0, kBackEpoch, 0})
+                                                              : backs_.post(input->key);
+        if (!is_posted) log_dropped(layout_, layout_.dropped_back, "Back", 0);
         return true;
     }
     const auto binding = input->type == InputTypeShort
@@ -150,8 +159,10 @@ bool SceneApp::on_input(const InputEvent* input) {
 }
 
 void SceneApp::on_event(const Event& event) {
+    if (event.epoch == kBackEpoch) return back();
     if (event.epoch == 0 && app_events_ && app_events_(event.event)) return;
     if (event.epoch == 0 || event.epoch == epoch_) {
+        event_value_ = event.value;
         scene_manager_handle_custom_event(scenes_, event.event);
     }
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -79,6 +80,10 @@ struct SceneAppLayout {
     const char* dropped_back = nullptr;
     /// The events that `send` posts outlive the scene that sends them, as those of `send_app`.
     bool events_outlive_scene = false;
+    /// Back waits in the queue of the custom events, and so keeps its order with them.
+    bool back_keeps_event_order = false;
+    /// `send_index` drops the indexes from this one on.
+    uint32_t index_limit = UINT32_MAX;
     const char* tag = "SceneApp";
 
     /// This layout with both queues `kQueueLength` long, for an app whose posters may hold a lock
@@ -146,12 +151,33 @@ public:
 
     /// Any thread; never waits.
     void send(uint32_t event);
+    /// With a value of at most 8 bytes, which the scene reads with `event_value`.
+    template <typename Value>
+    requires std::is_trivially_copyable_v<Value> &&
+        (sizeof(Value) <= sizeof(uint64_t)) void send_with(uint32_t event, const Value& value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(Value));
+        post(event, bits);
+    }
+    /// What came with the event that is being handled.
+    template <typename Value>
+    requires std::is_trivially_copyable_v<Value> &&(sizeof(Value) <= sizeof(uint64_t)) Value
+        event_value() const {
+        Value value;
+        std::memcpy(&value, &event_value_, sizeof(Value));
+        return value;
+    }
+    /// Drops the scene's custom events that wait. Any thread.
+    void drop_waiting_events() { ++epoch_; }
     /// An event that outlives the scene. Any thread; never waits.
     void send_app(uint32_t event);
-    /// A list's item callback, with the app's `SceneApp` as its context: sends the index.
+    /// A list's item callback, with `event_context()` as its context: sends the index.
     static void send_index(uint32_t index, void* app);
     /// The same for a dialog's options.
     static void send_option_index(uint8_t index, void* app);
+    /// This app as the callbacks above take it: an app's own address can differ where it has
+    /// other bases.
+    void* event_context() { return this; }
 
     /// Sees the app's events before the scene does, and keeps those it returns true for.
     void set_app_event_handler(daxo::Callback<bool(uint32_t)> handler) { app_events_ = handler; }
@@ -213,8 +239,12 @@ private:
 
     struct Event {
         uint32_t event;
-        uint32_t epoch;  ///< 0: the app's.
+        uint32_t epoch;  ///< 0: the app's; `kBackEpoch`: Back.
+        uint64_t value;
     };
+    static constexpr uint32_t kBackEpoch = UINT32_MAX;
+
+    void post(uint32_t event, uint64_t value);
 
     void prepare(void* scene_context);
     void build_windows();
@@ -229,6 +259,7 @@ private:
     daxo::Mailbox<InputKey> backs_;
     daxo::Mailbox<Event> events_;
     std::atomic<uint32_t> epoch_ = 1;
+    uint64_t event_value_ = 0;
     /// Set by the desktop's thread while this one may be busy in a long call.
     std::atomic<bool> is_replaced_ = false;
     std::span<const KeyBinding> keys_;

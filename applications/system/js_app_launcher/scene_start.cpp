@@ -22,9 +22,7 @@ struct StartScene {
         dialog_set_text(front_dialog, info.manifest.name);
         dialog_set_options(front_dialog, "Start", "Setup");
         dialog_set_option_colors(front_dialog, kStartColor, kSetupColor);
-        // The callback's context is the scene app, which is not the launcher's first base.
-        dialog_set_callback(front_dialog, &gui::SceneApp::send_option_index,
-                            static_cast<gui::SceneApp*>(&app));
+        dialog_set_callback(front_dialog, &Launcher::send_option_index, app.event_context());
 
         back_menu = menu_alloc(app.back_window());
         menu_add_item(back_menu, "Start", nullptr,

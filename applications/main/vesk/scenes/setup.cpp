@@ -46,7 +46,7 @@ struct SetupScene {
             const auto callback = display == GuiDisplayIdFront ? App::send_index : nullptr;
             for (uint32_t i = 0; i < std::size(kItems); ++i) {
                 menu_add_item(menu, kItems[i].label, sub_labels[i], kItems[i].icons[display], i,
-                              callback, &app);
+                              callback, app.event_context());
             }
             menu_set_selected_item_index(menu, menu_idx);
             widget_set_scrollbar_enabled(menu_get_base(menu), true);

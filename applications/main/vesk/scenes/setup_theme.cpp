@@ -45,7 +45,7 @@ struct SetupThemeScene {
         widget_set_align(theme_picker_get_base(picker), AlignCenter);
         theme_picker_set_model(picker, model);
         if (current != kThemePickerModelNoIndex) theme_picker_set_current_item(picker, current);
-        theme_picker_set_callback(picker, App::send_index, &app);
+        theme_picker_set_callback(picker, App::send_index, app.event_context());
 
         DisplayMirror* mirror = display_mirror_alloc(app.window(GuiDisplayIdBack));
         widget_set_align(display_mirror_get_base(mirror), AlignCenter);

@@ -14,7 +14,7 @@ struct StartScene {
     void on_enter() {
         app.set_front_display_blanking(false);
         app.set_priority(false);
-        app.show_nav_bar();
+        app.show_menu_column();
         build();
         app.start_transition();
     }
@@ -40,7 +40,7 @@ private:
         AnimMenu* front = anim_menu_alloc(row);
         anim_menu_set_source(front, "/ext/apps_assets/shared/animations/start_menu_31x16.anim",
                              OptionCount);
-        anim_menu_set_callback(front, App::send_index, &app);
+        anim_menu_set_callback(front, App::send_index, app.event_context());
 
         Menu* back = menu_alloc(app.window(GuiDisplayIdBack));
         menu_add_item(back, "Start", nullptr, "/ext/apps_assets/shared/images/start_11x11.image",

@@ -47,7 +47,7 @@ public:
     }
 
     void on_event(uint32_t event) {
-        const VeskEventValue value = app_.event_value();
+        const auto value = app_.event_value<VeskEventValue>();
         const uint32_t previous = std::exchange(run_.last_event, event);
         switch (event) {
         case VeskCustomEventTimerTick: return on_tick(value.tick);
@@ -116,17 +116,19 @@ private:
     void forward(const VeskTimerEvent& event) {
         switch (event.type) {
         case VeskTimerEventTypeTick:
-            return app_.send(VeskCustomEventTimerTick, {.tick = event.tick});
+            return app_.send_with(VeskCustomEventTimerTick, VeskEventValue{.tick = event.tick});
         case VeskTimerEventTypeModeChanged:
-            return app_.send(VeskCustomEventTimerModeChanged, {.mode = event.mode_changed.mode});
+            return app_.send_with(VeskCustomEventTimerModeChanged,
+                                  VeskEventValue{.mode = event.mode_changed.mode});
         case VeskTimerEventTypeStateChanged:
-            return app_.send(VeskCustomEventTimerStateChanged,
-                             {.state = event.state_changed.state});
+            return app_.send_with(VeskCustomEventTimerStateChanged,
+                                  VeskEventValue{.state = event.state_changed.state});
         case VeskTimerEventTypeIntervalEnded:
-            return app_.send(VeskCustomEventTimerIntervalEnded,
-                             {.is_forced = event.interval_ended.is_forced});
+            return app_.send_with(VeskCustomEventTimerIntervalEnded,
+                                  VeskEventValue{.is_forced = event.interval_ended.is_forced});
         case VeskTimerEventTypePaused:
-            return app_.send(VeskCustomEventTimerPaused, {.is_paused = event.paused.is_paused});
+            return app_.send_with(VeskCustomEventTimerPaused,
+                                  VeskEventValue{.is_paused = event.paused.is_paused});
         default: return;
         }
     }
