@@ -17,10 +17,8 @@ gui::SceneAppLayout frame_of(const ShellLayout& layout) {
                                    .is_visible = layout.shows_nav_bar},
         .sends_about_to_exit = layout.handles_signals,
         .about_to_exit_event = kEventAboutToExit,
-        .event_limit = layout.event_limit,
-        .dropped_event = layout.dropped_event,
-        .back_limit = layout.back_limit,
-        .dropped_back = layout.dropped_back,
+        .queues = {layout.event_limit, layout.dropped_event, layout.back_limit,
+                   layout.dropped_back},
         .tag = layout.tag,
     };
 }

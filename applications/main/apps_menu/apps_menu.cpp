@@ -49,20 +49,19 @@ OwnedProvider open_settings() {
 
 constexpr SceneArray kScenes[SceneIdMax] = {&start_scene, &main_scene, &empty_scene};
 
-constexpr auto kLayout =
-    gui::SceneAppLayout{
-        .scenes = kScenes,
-        .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
-                                   .header_text = "APPS",
-                                   .height = 14,
-                                   .padding = gui::Edges{1, 0, 0, 0},
-                                   .spacing = 2,
-                                   .is_visible = false},
-        .about_to_exit_event = CustomEventAboutToExit,
-        .events_outlive_scene = true,
-        .tag = kTag,
-    }
-        .bounded();
+constexpr gui::SceneAppLayout kLayout{
+    .scenes = kScenes,
+    .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
+                               .header_text = "APPS",
+                               .height = 14,
+                               .padding = gui::Edges{1, 0, 0, 0},
+                               .spacing = 2,
+                               .is_visible = false},
+    .about_to_exit_event = CustomEventAboutToExit,
+    .queues = gui::bounded_queues(),
+    .events_outlive_scene = true,
+    .tag = kTag,
+};
 
 }  // namespace
 

@@ -24,8 +24,8 @@ void log_dropped(const SceneAppLayout& layout, const char* text, const char* wha
 
 SceneApp::SceneApp(const SceneAppLayout& layout, void* scene_context)
     : layout_(layout),
-      backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout.back_limit)),
-      events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout.event_limit)) {
+      backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout.queues.back_limit)),
+      events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout.queues.event_limit)) {
     prepare(scene_context);
 }
 
@@ -99,12 +99,14 @@ void SceneApp::send(uint32_t event) {
 void SceneApp::post(uint32_t event, uint64_t value) {
     const uint32_t epoch = layout_.events_outlive_scene ? 0 : epoch_.load();
     if (!events_.post({event, epoch, value})) {
-        log_dropped(layout_, layout_.dropped_event, nullptr, event);
+        log_dropped(layout_, layout_.queues.dropped_event, nullptr, event);
     }
 }
 
 void SceneApp::send_app(uint32_t event) {
-    if (!events_.post({event, 0, 0})) log_dropped(layout_, layout_.dropped_event, nullptr, event);
+    if (!events_.post({event, 0, 0})) {
+        log_dropped(layout_, layout_.queues.dropped_event, nullptr, event);
+    }
 }
 
 void SceneApp::send_index(uint32_t index, void* app) {
@@ -145,7 +147,7 @@ bool SceneApp::on_input(const InputEvent* input) {
     if (input->type == InputTypeShort && input->key == InputKeyBack) {
         const bool is_posted = layout_.back_keeps_event_order ? events_.post({0, kBackEpoch, 0})
                                                               : backs_.post(input->key);
-        if (!is_posted) log_dropped(layout_, layout_.dropped_back, "Back", 0);
+        if (!is_posted) log_dropped(layout_, layout_.queues.dropped_back, "Back", 0);
         return true;
     }
     const auto binding = input->type == InputTypeShort

@@ -55,6 +55,25 @@ inline constexpr size_t kQueueLength = 8;
 inline constexpr char kDroppedEvent[] = "Failed to put an item into event queue.";
 inline constexpr char kDroppedInput[] = "Failed to put an item into input queue.";
 
+/// How many custom events and Back presses may wait.
+struct QueueBounds {
+    /// 0: custom events wait without limit. Otherwise at most this many wait, and the rest are
+    /// dropped and logged under `tag`: as an error of the text `dropped_event` where there is
+    /// one, else as a warning.
+    size_t event_limit = 0;
+    const char* dropped_event = nullptr;
+    /// The same for short presses of Back.
+    size_t back_limit = 0;
+    const char* dropped_back = nullptr;
+};
+
+/// Queues of `kQueueLength`, for an app whose posters may hold a lock that its thread needs: a full
+/// queue is not waited on, and what it drops is logged as an error of `kDroppedEvent`, or of
+/// `dropped_back` for Back.
+constexpr QueueBounds bounded_queues(const char* dropped_back = kDroppedEvent) {
+    return {kQueueLength, kDroppedEvent, kQueueLength, dropped_back};
+}
+
 /// How one app is framed.
 struct SceneAppLayout {
     std::span<const SceneArray> scenes;
@@ -70,14 +89,7 @@ struct SceneAppLayout {
     /// outlives the scene. Without, the signal is left unhandled.
     bool sends_about_to_exit = true;
     uint32_t about_to_exit_event = 0;
-    /// 0: custom events wait without limit. Otherwise at most this many wait, and the rest are
-    /// dropped and logged under `tag`: as an error of the text `dropped_event` where there is
-    /// one, else as a warning.
-    size_t event_limit = 0;
-    const char* dropped_event = nullptr;
-    /// The same for short presses of Back.
-    size_t back_limit = 0;
-    const char* dropped_back = nullptr;
+    QueueBounds queues;
     /// The events that `send` posts outlive the scene that sends them, as those of `send_app`.
     bool events_outlive_scene = false;
     /// Back waits in the queue of the custom events, and so keeps its order with them.
@@ -85,18 +97,6 @@ struct SceneAppLayout {
     /// `send_index` drops the indexes from this one on.
     uint32_t index_limit = UINT32_MAX;
     const char* tag = "SceneApp";
-
-    /// This layout with both queues `kQueueLength` long, for an app whose posters may hold a lock
-    /// that its thread needs: a full queue is not waited on, and what it drops is logged as an
-    /// error of `kDroppedEvent`, or of `dropped_back` for Back.
-    constexpr SceneAppLayout bounded(const char* dropped_back_text = kDroppedEvent) const {
-        SceneAppLayout layout = *this;
-        layout.event_limit = kQueueLength;
-        layout.dropped_event = kDroppedEvent;
-        layout.back_limit = kQueueLength;
-        layout.dropped_back = dropped_back_text;
-        return layout;
-    }
 };
 
 /// The event that a short press of a key sends to the current scene.
@@ -113,8 +113,8 @@ public:
     template <typename Make>
     requires std::is_invocable_r_v<SceneAppLayout, Make> SceneApp(Make make, void* scene_context)
         : layout_(make()),
-          backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout_.back_limit)),
-          events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout_.event_limit)) {
+          backs_(loop_, daxo::bind<&SceneApp::on_back>(this), limit(layout_.queues.back_limit)),
+          events_(loop_, daxo::bind<&SceneApp::on_event>(this), limit(layout_.queues.event_limit)) {
         prepare(scene_context);
     }
     ~SceneApp();

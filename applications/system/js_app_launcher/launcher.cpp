@@ -36,17 +36,17 @@ bool parse_app_id(const char* argument, std::string* app_id, JsAppLauncherStartM
 
 /// With the app's name in the navigation bar, where there is an app.
 gui::SceneAppLayout layout_of(const char* app_name) {
-    return gui::SceneAppLayout{
+    return {
         .scenes = kScenes,
         .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
                                    .location = app_name,
                                    .height = 14,
                                    .margin = gui::Edges{1, 0, 0, 2}},
         .takes_signals = false,
+        .queues = gui::bounded_queues(),
         .events_outlive_scene = true,
         .tag = kTag,
-    }
-        .bounded();
+    };
 }
 
 ShowStatus show_status_of(JsAppSettingsStorageStatus status) {

@@ -10,16 +10,15 @@ constexpr SceneArray kScenes[] = {&update_ui_download_scene, &update_ui_prepare_
                                   &update_ui_failure_scene};
 
 // Every key is the screens' while they show, so that no app sees one.
-constexpr auto kLayout =
-    gui::SceneAppLayout{
-        .scenes = kScenes,
-        .layer = GuiLayerIdSystem,
-        .window_color = kWindowColor,
-        .takes_every_key = true,
-        .takes_signals = false,
-        .tag = kTag,
-    }
-        .bounded(gui::kDroppedInput);
+constexpr gui::SceneAppLayout kLayout{
+    .scenes = kScenes,
+    .layer = GuiLayerIdSystem,
+    .window_color = kWindowColor,
+    .takes_every_key = true,
+    .takes_signals = false,
+    .queues = gui::bounded_queues(gui::kDroppedInput),
+    .tag = kTag,
+};
 
 }  // namespace
 
