@@ -93,19 +93,16 @@ SceneApp::~SceneApp() {
 // Events
 
 void SceneApp::send(uint32_t event) {
-    post(event, 0);
-}
-
-void SceneApp::post(uint32_t event, uint64_t value) {
-    const uint32_t epoch = layout_.events_outlive_scene ? 0 : epoch_.load();
-    if (!events_.post({event, epoch, value})) {
-        log_dropped(layout_, layout_.queues.dropped_event, nullptr, event);
-    }
+    post({event, scene_epoch(), 0});
 }
 
 void SceneApp::send_app(uint32_t event) {
-    if (!events_.post({event, 0, 0})) {
-        log_dropped(layout_, layout_.queues.dropped_event, nullptr, event);
+    post({event, 0, 0});
+}
+
+void SceneApp::post(const Event& event) {
+    if (!events_.post(event)) {
+        log_dropped(layout_, layout_.queues.dropped_event, nullptr, event.event);
     }
 }
 

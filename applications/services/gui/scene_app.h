@@ -157,7 +157,7 @@ public:
         (sizeof(Value) <= sizeof(uint64_t)) void send_with(uint32_t event, const Value& value) {
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof(Value));
-        post(event, bits);
+        post({event, scene_epoch(), bits});
     }
     /// What came with the event that is being handled.
     template <typename Value>
@@ -244,7 +244,10 @@ private:
     };
     static constexpr uint32_t kBackEpoch = UINT32_MAX;
 
-    void post(uint32_t event, uint64_t value);
+    /// The epoch that `send` gives an event: 0, the app's, where events outlive the scene.
+    uint32_t scene_epoch() const { return layout_.events_outlive_scene ? 0 : epoch_.load(); }
+    /// Any thread; never waits: a full queue drops the event with a log line.
+    void post(const Event& event);
 
     void prepare(void* scene_context);
     void build_windows();
