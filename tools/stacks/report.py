@@ -361,22 +361,27 @@ class Analysis:
             return [], False, f"call through a pointer that the table does not cover: " \
                               f"{function.name} ({sites})"
         own = rule.targets.startswith("@own") or rule.thread is not None
-        if rule.targets.startswith("@own "):
-            targets = [f for f in own_callbacks
-                       if f in self.targets_of(rule, function, rule.targets[5:])]
-        elif rule.targets == "@own":
-            targets = own_callbacks
-        elif rule.targets.startswith("@registered "):
-            targets = self.registered_by(rule.targets.partition(" ")[2])
-        elif rule.targets.startswith("@defined "):
-            targets = self.taken_in(rule.targets.partition(" ")[2])
-        elif rule.targets.startswith("@taken "):
-            targets = self.taken_of_type(rule.targets.partition(" ")[2])
-        elif rule.targets.startswith("@"):
-            targets = []
-        else:
-            targets = self.targets_of(rule, function)
-        return targets, own, None
+        # "A + B": where either kind of target says.
+        found: dict[int, Function] = {}
+        for part in rule.targets.split(" + "):
+            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part))
+        return list(found.values()), own, None
+
+    def targets_by(self, rule: Rule, function: Function, own_callbacks: list[Function],
+                   targets: str) -> list[Function]:
+        if targets.startswith("@own "):
+            return [f for f in own_callbacks if f in self.targets_of(rule, function, targets[5:])]
+        if targets == "@own":
+            return own_callbacks
+        if targets.startswith("@registered "):
+            return self.registered_by(targets.partition(" ")[2])
+        if targets.startswith("@defined "):
+            return self.taken_in(targets.partition(" ")[2])
+        if targets.startswith("@taken "):
+            return self.taken_of_type(targets.partition(" ")[2])
+        if targets.startswith("@"):
+            return []
+        return self.targets_of(rule, function, targets)
 
     def bound(self, start: Function, folder: str, thread: str = "", limited: bool = False) -> Result:
         """The deepest path from `start`. Functions that call each other are taken together: a path
