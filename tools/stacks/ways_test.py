@@ -328,6 +328,28 @@ def spared_callee() -> None:
     assert direct.returncode == 1 and "may need" in direct.stdout, direct.stdout + direct.stderr
 
 
+UNION = """
+int (*volatile hook)();
+[[gnu::noipa]] void set_hook(int (*chosen_hook)()) { hook = chosen_hook; }
+[[gnu::noinline]] int registered() { return shallow(); }
+[[gnu::noinline]] int fallback() { return deep(); }
+int (*volatile spare)();
+[[gnu::noipa]] void keep() { spare = fallback; }
+[[gnu::noipa]] int call_hook() { return hook(); }
+[[gnu::noinline]] int32_t victim_srv(void*) { keep(); set_hook(registered); return call_hook(); }
+"""
+
+
+def union_of_targets() -> None:
+    """Targets "A + B" are those of both: the fallback that only the second names is followed."""
+    row = "^call_hook\\(\\)$ -> @registered ^set_hook\\({} # the fixture's"
+    both = with_rows(UNION, row.format(" + ^fallback\\(\\)$  "), 16384)
+    assert both.returncode == 1 and "stack of Victim " in both.stdout \
+        and "may need" in both.stdout, both.stdout + both.stderr
+    first = with_rows(UNION, row.format("  "), 16384)
+    assert first.returncode == 0, first.stdout + first.stderr
+
+
 def table_order() -> None:
     """The table reversed gives the same bounds: a row for named threads holds before a row for
     every thread on the same caller, wherever either stands."""
@@ -390,6 +412,7 @@ def main() -> None:
         unlimited.stdout, unlimited.stdout + unlimited.stderr
     bounded_recursion()
     spared_callee()
+    union_of_targets()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
