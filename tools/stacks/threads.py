@@ -210,9 +210,27 @@ def _creations(text: str):
         yield match.start(), match.end(), name, stack, entry, ()
 
 
+# A class's thread, declared as a member and made in its constructor's list of initialisers.
+_MEMBER = re.compile(r"\bdaxo::Thread\s+(\w+)\s*;")
+
+
+def _member_creations(text: str, members: set[str]):
+    """Each thread that a constructor of `text` makes as one of `members`, as `_creations` gives."""
+    if not members:
+        return
+    initialiser = re.compile(r"[:,]\s*(" + "|".join(sorted(map(re.escape, members))) + r")\s*[({]")
+    name_at, stack_at, entry_at, wrappers = _CREATORS["daxo::Thread"]
+    for match in initialiser.finditer(text):
+        arguments = _arguments(text, match.end() - 1)
+        if len(arguments) > max(name_at, stack_at, entry_at):
+            yield (match.start(1), match.end(), arguments[name_at], arguments[stack_at],
+                   arguments[entry_at], wrappers)
+
+
 def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
     """Threads that the code creates with a name of its own, or with a name that a variable holds."""
     texts = {path: path.read_text(errors="replace") for path in sources}
+    members = {match[1] for text in texts.values() for match in _MEMBER.finditer(text)}
     # The libraries' own variables are no constants of ours (a library's stack_size = 0).
     everywhere = read_constants([text for path, text in texts.items() if _ours(root, path)])
     threads = []
@@ -228,7 +246,8 @@ def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
                                       KERNEL_TASKS[name.strip('"')], "", (), f"{relative}:{line}"))
         if relative in FORWARDERS:
             continue
-        for start, end, name, stack_argument, entry_argument, wrappers in _creations(text):
+        for start, end, name, stack_argument, entry_argument, wrappers in [
+                *_creations(text), *_member_creations(text, members)]:
             if re.fullmatch(_CONSTANT, name) and name in constants:
                 name = constants[name].strip()
             line = text.count("\n", 0, start) + 1
