@@ -350,6 +350,18 @@ class Analysis:
                                                  if ("/" + f.unit).endswith("/" + file)]
         return self.captured[("@defined", file)]
 
+    def of_type(self, functions: list[Function], parameters: str, where: str) -> list[Function]:
+        """Those of `functions` of a type that the pattern finds in their parameters, or all of
+        them where there is no pattern: a row "@registered REGISTRAR TYPE" or "@defined FILE TYPE"
+        names only the callbacks of the pointer's type among what its registrars or file hold."""
+        if not parameters:
+            return functions
+        key = (f"@type {where}", parameters)
+        if key not in self.captured:
+            pattern = re.compile(parameters.strip())
+            self.captured[key] = [f for f in functions if pattern.search(f.name)]
+        return self.captured[key]
+
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
@@ -367,9 +379,11 @@ class Analysis:
         elif rule.targets == "@own":
             targets = own_callbacks
         elif rule.targets.startswith("@registered "):
-            targets = self.registered_by(rule.targets.partition(" ")[2])
+            registrar, _, kind = rule.targets.partition(" ")[2].partition(" ")
+            targets = self.of_type(self.registered_by(registrar), kind, registrar)
         elif rule.targets.startswith("@defined "):
-            targets = self.taken_in(rule.targets.partition(" ")[2])
+            file, _, kind = rule.targets.partition(" ")[2].partition(" ")
+            targets = self.of_type(self.taken_in(file), kind, file)
         elif rule.targets.startswith("@taken "):
             targets = self.taken_of_type(rule.targets.partition(" ")[2])
         elif rule.targets.startswith("@"):
