@@ -99,6 +99,18 @@ void start(const char* app_id, uint32_t stack_size, Row& row) {
     daxo_thread_set_callback(thread, serve);
     idle = provide_kernel_task("(-_-)", 512, control_block, stack, depth);
 }
+class Watcher {
+    Watcher(PipeSide* pipe)
+        : pipe_(pipe), watch_("Watch", 1024, daxo::bind<&Watcher::watch>(this)), other_(watch_) {}
+    daxo::Thread watch_;
+};
+constexpr BoardCommand kBoardCommands[] = {{"gpio", gpio_command}, {"otp", otp_command}};
+void add_commands(CliRegistry* registry) {
+    for (const auto& [name, callback] : kBoardCommands) {
+        cli_registry_add_command_ex(registry, name, CliCommandFlagDefault, callback, nullptr, 3072);
+    }
+    cli_registry_add_command(registry, "help", CliCommandFlagUseShellThread, help, nullptr);
+}
 """
 
 
@@ -110,7 +122,8 @@ def found_threads() -> None:
     # A table's row is no thread of its own, but a name or stack that the code computes is: a
     # thread that the report cannot follow is named, never left out.
     assert sorted(threads) == ["(-_-)", "BySetters", "Detached", "Fetch", "Lambda", "Named",
-                               "Opaque", "Service", "threads: thread named by app_id",
+                               "Opaque", "Service", "Watch", "command gpio", "command otp",
+                               "threads: thread named by app_id",
                                "threads: thread named by name_of(row)",
                                "threads: thread named by row.name"], sorted(threads)
     # A lambda is known by where it stands; a thread whose stack is no constant is named as such.
@@ -122,6 +135,12 @@ def found_threads() -> None:
                                        "(-_-)")] == [2048, 2560, 1024, 768, 2048, 512]
     assert threads["threads: thread named by app_id"].stack == 32768
     assert threads["(-_-)"].entry == "^prvIdleTask$"
+    # A member that its constructor makes among its initialisers; a copy of it is no thread.
+    assert threads["Watch"].stack == 1024 and threads["Watch"].declared_at == "threads.cpp:27"
+    # A command that the code registers runs on a thread of its own, each row of a table its own,
+    # unless it runs on the shell's.
+    assert threads["command otp"].stack == 3072
+    assert re.search(threads["command otp"].entry, "otp_command(PipeSide*, DaxoString*, void*)")
     # A class in an anonymous namespace: the trampoline names it so.
     assert re.search(threads["Detached"].entry,
                      "daxo::detail::Thunk<&(anonymous namespace)::Client::run>::call(void*)")

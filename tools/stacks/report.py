@@ -350,6 +350,18 @@ class Analysis:
                                                  if ("/" + f.unit).endswith("/" + file)]
         return self.captured[("@defined", file)]
 
+    def of_type(self, functions: list[Function], parameters: str, where: str) -> list[Function]:
+        """Those of `functions` of a type that the pattern finds in their parameters, or all of
+        them where there is no pattern: a row "@registered REGISTRAR TYPE" or "@defined FILE TYPE"
+        names only the callbacks of the pointer's type among what its registrars or file hold."""
+        if not parameters:
+            return functions
+        key = (f"@type {where}", parameters)
+        if key not in self.captured:
+            pattern = re.compile(parameters.strip())
+            self.captured[key] = [f for f in functions if pattern.search(f.name)]
+        return self.captured[key]
+
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
@@ -374,9 +386,11 @@ class Analysis:
         if targets == "@own":
             return own_callbacks
         if targets.startswith("@registered "):
-            return self.registered_by(targets.partition(" ")[2])
+            registrar, _, kind = targets.partition(" ")[2].partition(" ")
+            return self.of_type(self.registered_by(registrar), kind, registrar)
         if targets.startswith("@defined "):
-            return self.taken_in(targets.partition(" ")[2])
+            file, _, kind = targets.partition(" ")[2].partition(" ")
+            return self.of_type(self.taken_in(file), kind, file)
         if targets.startswith("@taken "):
             return self.taken_of_type(targets.partition(" ")[2])
         if targets.startswith("@"):

@@ -33,7 +33,8 @@ _TABLE_ROW = {
     "ON_SYSTEM_START": (r"\{(\w+), (\d+)\}",
                         ((r"startup_hook_thread_callback\(", "targets/k21/src/service_runner.cpp"),)),
     "CLI_COMMANDS": (r"\{(\w+), \"([^\"]*)\", (\d+),",
-                     MEMBER_THREAD + ((r"call<&CommandRun::run,", "lib/cli/shell.cpp"),)),
+                     MEMBER_THREAD + ((r"call<&(\(anonymous namespace\)::)?CommandRun::run,",
+                                       "lib/cli/shell.cpp"),)),
 }
 
 
@@ -210,9 +211,62 @@ def _creations(text: str):
         yield match.start(), match.end(), name, stack, entry, ()
 
 
+# A class's thread, declared as a member and made in its constructor's list of initialisers.
+_MEMBER = re.compile(r"\bdaxo::Thread\s+(\w+)\s*;")
+
+
+def _member_creations(text: str, members: set[str]):
+    """Each thread that a constructor of `text` makes as one of `members`, as `_creations` gives."""
+    if not members:
+        return
+    initialiser = re.compile(r"[:,]\s*(" + "|".join(sorted(map(re.escape, members))) + r")\s*[({]")
+    name_at, stack_at, entry_at, wrappers = _CREATORS["daxo::Thread"]
+    for match in initialiser.finditer(text):
+        arguments = _arguments(text, match.end() - 1)
+        if len(arguments) > max(name_at, stack_at, entry_at):
+            yield (match.start(1), match.end(), arguments[name_at], arguments[stack_at],
+                   arguments[entry_at], wrappers)
+
+
+# Commands that the code adds to a shell's registry while it runs: each run of one that does not
+# run on the shell's own thread is a thread of the registry's default stack, or the given one.
+_REGISTRATION = re.compile(r"\bcli_registry_add_command(_ex)?\s*\(")
+_REGISTRY = "lib/cli/registry.cpp"
+_COMMAND_WRAPPERS = _TABLE_ROW["CLI_COMMANDS"][1]
+
+
+def _registered_commands(text: str, root: Path):
+    """Each command that `text` registers: its name, stack size and entry, as `_creations` gives
+    them. A name and callback that a loop takes from a table of the same file are each row's."""
+    registry = root / _REGISTRY
+    texts = [registry.read_text()] if registry.is_file() else []
+    default = read_constants(texts).get("kDefaultStackSize", "")
+    for match in _REGISTRATION.finditer(text):
+        arguments = _arguments(text, match.end() - 1)
+        if len(arguments) < (6 if match[1] else 5) or re.match(r"(const\s+)?\w+\s*\*", arguments[0]):
+            continue  # a declaration
+        if "CliCommandFlagUseShellThread" in arguments[2]:
+            continue  # it runs on the shell's own thread
+        name, entry = arguments[1], arguments[3]
+        stack = arguments[5] if match[1] else default
+        if re.fullmatch(r"\w+\.\w+", entry):
+            continue  # a row of a generated table, which has its own row in the report
+        rows = [(name, entry)]
+        binding = re.search(rf"\[\s*{re.escape(name)}\s*,\s*{re.escape(entry)}\s*\]\s*:\s*(\w+)",
+                            text[:match.start()])
+        if binding and (table := re.search(rf"\b{binding[1]}\[\]\s*=\s*\{{", text)):
+            rows = re.findall(r"\{\s*(\"[^\"]*\")\s*,\s*(\w+)\s*\}",
+                              text[table.end():text.find("};", table.end())])
+        for row_name, row_entry in rows:
+            if re.fullmatch(r'"[^"]*"', row_name):
+                row_name = f'"command {row_name[1:]}'
+            yield match.start(), match.end(), row_name, stack, row_entry, _COMMAND_WRAPPERS
+
+
 def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
     """Threads that the code creates with a name of its own, or with a name that a variable holds."""
     texts = {path: path.read_text(errors="replace") for path in sources}
+    members = {match[1] for text in texts.values() for match in _MEMBER.finditer(text)}
     # The libraries' own variables are no constants of ours (a library's stack_size = 0).
     everywhere = read_constants([text for path, text in texts.items() if _ours(root, path)])
     threads = []
@@ -228,7 +282,9 @@ def named_threads(root: Path, sources: list[Path]) -> list[Thread]:
                                       KERNEL_TASKS[name.strip('"')], "", (), f"{relative}:{line}"))
         if relative in FORWARDERS:
             continue
-        for start, end, name, stack_argument, entry_argument, wrappers in _creations(text):
+        registered = [] if relative == _REGISTRY else _registered_commands(text, root)
+        for start, end, name, stack_argument, entry_argument, wrappers in [
+                *_creations(text), *_member_creations(text, members), *registered]:
             if re.fullmatch(_CONSTANT, name) and name in constants:
                 name = constants[name].strip()
             line = text.count("\n", 0, start) + 1
