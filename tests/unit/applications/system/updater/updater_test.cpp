@@ -189,7 +189,7 @@ TEST(UpdaterService, InstallsFromAUrlAndRebootsIntoTheUpdate) {
                                 "begin 2 2", "done 2 0", "begin 3 2", "done 3 0", "begin 4 2"));
         EXPECT_EQ(daxo_hal_nvm_get_boot_mode(), DaxoHalNvmBootModeUpdate);
         EXPECT_EQ(test::get_from_image("/ext/.sys_update.txt"), kUpdaterManifestPath);
-        const JsonDocument session = json_parse(test::get_from_image(kUpdaterSessionConfigPath));
+        const JsonDocument session = json_parse(test::get_from_image(kUpdaterSessionConfigPath), 1);
         const auto flag = [&](const char* key) {
             return cJSON_IsTrue(cJSON_GetObjectItem(session, key));
         };
