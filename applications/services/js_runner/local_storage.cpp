@@ -21,8 +21,9 @@ constexpr size_t kPairOverhead = 96;
 
 /// The store is bounded by the app's budget, not by the JSON helpers' limit for settings.
 constexpr size_t kMaxFileSize = JsBudget::kLimit;
-// The format's version and an object of texts.
-constexpr size_t kFileDepth = 2;
+// The format's version and an object of texts; one level more lets a value of the wrong kind cost
+// only that value, not the file.
+constexpr size_t kFileDepth = 3;
 
 enum class Loaded : uint8_t {
     No,

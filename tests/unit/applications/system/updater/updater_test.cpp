@@ -94,6 +94,14 @@ TEST(UpdaterDirectory, FindsTheLastMatchingVersionOfTheFirstChannelOfThatName) {
         {"a bad entry is skipped",
          directory_of(version_entry("1.0", k) + R"(,{"version":"2.0","files":[]},7)"), "1.0"},
         {"no channel", R"({"channels":[]})", ""},
+        {"a file with a member that the parser skips",
+         directory_of(
+             version_entry("1.0", k, "update_tgz", kSha + std::string{R"(","x":0,"y":")"})),
+         "1.0"},
+        {"a file with a member nested one level deeper than a directory goes",
+         directory_of(
+             version_entry("1.0", k, "update_tgz", kSha + std::string{R"(","x":[0],"y":")"})),
+         ""},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(parse(each.directory), each.version) << each.name;
