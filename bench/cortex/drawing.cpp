@@ -75,25 +75,25 @@ BENCH_CASE(DrawingRequest, 6144) {
     CanvasElementsArray_t elements;
     std::vector<std::unique_ptr<ElementView>> views;
     std::string error;
-    bench::count("HTTP API: a drawing request of ten elements, parsed and laid out", 2'000'000,
-                 [&] {
-                     ElementParser parser{"bench"};
-                     const mg_str array = mg_json_get_tok(mg_str(kBody), "$.elements");
-                     mg_str token;
-                     for (size_t at = 0; (at = mg_json_next(array, at, nullptr, &token)) > 0;) {
-                         const JsonDocument json = json_parse({token.buf, token.len});
-                         if (!parser.parse(json, elements.emplace_back()) && error.empty()) {
-                             error = parser.error();
-                         }
-                     }
-                     for (const CanvasElement& element : elements) {
-                         auto& view = views.emplace_back(
-                             std::make_unique<ElementView>(sheets[element.display], element));
-                         view->show(element);
-                     }
-                     lv_obj_update_layout(front.root);
-                     lv_obj_update_layout(back.root);
-                 });
+    bench::count(
+        "HTTP API: a drawing request of ten elements, parsed and laid out", 2'000'000, [&] {
+            ElementParser parser{"bench"};
+            const mg_str array = mg_json_get_tok(mg_str(kBody), "$.elements");
+            mg_str token;
+            for (size_t at = 0; (at = mg_json_next(array, at, nullptr, &token)) > 0;) {
+                const JsonDocument json = json_parse({token.buf, token.len}, kElementDepth);
+                if (!parser.parse(json, elements.emplace_back()) && error.empty()) {
+                    error = parser.error();
+                }
+            }
+            for (const CanvasElement& element : elements) {
+                auto& view = views.emplace_back(
+                    std::make_unique<ElementView>(sheets[element.display], element));
+                view->show(element);
+            }
+            lv_obj_update_layout(front.root);
+            lv_obj_update_layout(back.root);
+        });
     if (!error.empty()) bench::fail(error.c_str());
     if (elements.size() != 10 || lv_obj_get_child_count(sheets[GuiDisplayIdFront]) != 4 ||
         lv_obj_get_child_count(sheets[GuiDisplayIdBack]) != 6) {

@@ -59,7 +59,9 @@ struct JsApp {
 
 bool JsAppManifest::parse(const char* data, size_t length) {
     daxo_check(!document, "A manifest is parsed once");
-    document = json_parse({data, length});
+    // Its own members are flat, but a manifest of a later format version is still read, so it may
+    // carry others, as deep as any ordinary document.
+    document = json_parse({data, length}, kJsonMaxDepth);
     if (document && cJSON_IsObject(document) && read_fields()) return true;
     document.reset();
     info = {};

@@ -366,7 +366,7 @@ bool parse_root(const cJSON* root, JsAppSettings* settings) {
 
 JsAppSettings* js_app_settings_parse(const char* data, uint32_t length) {
     daxo_check(data);
-    const JsonDocument document = json_parse({data, length});
+    const JsonDocument document = json_parse_deep({data, length}, kJsAppSettingsSchemaDepth);
     auto* settings = new JsAppSettings{};
     if (parse_root(document, settings)) return settings;
     js_app_settings_free(settings);

@@ -13,6 +13,9 @@
 struct DaxoString;
 
 inline constexpr uint32_t kJsAppSettingsMaxGroupDepth = 4;
+/// How deep a schema's text may nest: the root, its fields and a field; the fields of each group
+/// and one of them; then an enumeration's options and one option.
+inline constexpr size_t kJsAppSettingsSchemaDepth = 3 + 2 * kJsAppSettingsMaxGroupDepth + 2;
 inline constexpr uint32_t kJsAppSettingsMaxEnumOptions = 32;
 inline constexpr uint32_t kJsAppSettingsMaxStringLength = 255;
 inline constexpr size_t kJsAppSettingsGeoNameMax = 128;

@@ -13,6 +13,9 @@ using setting::detail::kTag;
 
 constexpr char kVersionKey[] = "version";
 constexpr char kValuesKey[] = "values";
+// The version's object and the values' own, and then the deepest table: an app's, whose groups
+// nest four deep and whose place is an object of its own.
+constexpr size_t kDocumentDepth = kJsonMaxDepth;
 
 enum class Document {
     Current,
@@ -57,7 +60,7 @@ struct SettingProvider {
 
     bool load_text(const SettingProviderSetting& root, std::string_view text, void* value) {
         daxo_check(!is_migrating());
-        const bool is_sound = adopt(json_parse(text)) != Document::Unusable &&
+        const bool is_sound = adopt(json_parse(text, kDocumentDepth)) != Document::Unusable &&
                               !setting::detail::load_and_repair(values(), root, value);
         root_.reset();
         return is_sound;
@@ -99,7 +102,7 @@ private:
     }
 
     Document read_file() {
-        auto [status, root] = json_file_read(storage_, path());
+        auto [status, root] = json_file_read(storage_, path(), kDocumentDepth);
         switch (status) {
         case JsonFileStatus::Ok:
         case JsonFileStatus::Invalid: return adopt(std::move(root));

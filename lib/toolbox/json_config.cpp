@@ -6,13 +6,22 @@
 #include "lib/daxo/daxo.h"
 #include "lib/toolbox/json_file.h"
 
+namespace {
+
+// A configuration holds numbers, texts and truth values at its top level only; one level more lets
+// a member of the wrong kind cost only that member, not the file.
+constexpr size_t kConfigDepth = 2;
+
+}  // namespace
+
 struct JsonConfig {
     JsonConfigStatus open(const char* path) {
         daxo_check(!path_);
         path_ = path;
 
         const daxo::Record<Storage> storage{RECORD_STORAGE};
-        auto [status, root] = json_file_read(storage, path, FSAM_READ_WRITE, FSOM_OPEN_ALWAYS);
+        auto [status, root] =
+            json_file_read(storage, path, kConfigDepth, FSAM_READ_WRITE, FSOM_OPEN_ALWAYS);
         if (status == JsonFileStatus::CannotOpen || status == JsonFileStatus::TransferFailed) {
             return JsonConfigStatusError;
         }

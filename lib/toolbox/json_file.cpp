@@ -20,12 +20,13 @@ JsonFileStatus status_of(WholeFileStatus status) {
 
 }  // namespace
 
-JsonFileContent json_file_read(Storage* storage, const char* path, FS_AccessMode access_mode,
-                               FS_OpenMode open_mode, size_t max_text_size) {
+JsonFileContent json_file_read(Storage* storage, const char* path, size_t max_depth,
+                               FS_AccessMode access_mode, FS_OpenMode open_mode,
+                               size_t max_text_size) {
     JsonDocument root;
     // A document cut short never parses.
     const auto parses = [&](std::string_view text) {
-        return (root = json_parse(text, max_text_size)) != nullptr;
+        return (root = json_parse(text, max_depth, max_text_size)) != nullptr;
     };
     const WholeFileStatus status =
         whole_file_read(storage, path, max_text_size, parses, access_mode, open_mode);

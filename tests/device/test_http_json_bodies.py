@@ -33,7 +33,8 @@ def invalid(field: str, must: str) -> tuple[int, str]:
 
 
 # What each request is refused with: a member of another type is no better than an unknown value,
-# and text after the value is no part of the request.
+# and text after the value is no part of the request. A body that nests one level deeper than a
+# member of the wrong kind takes is refused as one that is no JSON.
 REFUSED = {
     ("POST", "/api/name"): [
         (b'{"name":"Front desk"}{"name":"Front desk"}', BAD),
@@ -48,12 +49,14 @@ REFUSED = {
         (text({"state": "true", "startup": "last"}), BAD),
         (text({"state": None}), BAD),
         (b'{"state":true}{"state":false}', BAD),
+        (text({"state": True, "startup": [["last"]]}), BAD),
     ],
     ("POST", "/api/audio/play"): [
         (text({"application_name": ["a"], "stock_path": "a/bell.snd"}), MISSING_APPLICATION),
         (text({"application_name": "a", "path": 5, "stock_path": "a/bell.snd"}), INVALID_PATH),
         (text({"application_name": "a", "stock_path": {"a": "b"}}), (400, "Wrong file name")),
         (b'{"application_name":"a","stock_path":"a/bell.snd"}]', MISSING_APPLICATION),
+        (text({"application_name": "a", "stock_path": [{"a": "b"}]}), MISSING_APPLICATION),
     ],
     ("POST", "/api/access/tokens"): [
         (text({"name": 12}), BAD),
@@ -78,6 +81,10 @@ REFUSED = {
             (400, "Unable to parse 1 as a valid ip"),
         ),
         (text(WIFI) + b"x", (400, "Key ssid is missing")),
+        (
+            text(WIFI | {"ip_config": {"ip_method": [["dhcp"]]}}),
+            (400, "Key ssid is missing"),
+        ),
     ],
     ("POST", "/api/display/draw"): [
         (text(DRAW) + b",", MALFORMED),
@@ -130,6 +137,9 @@ def test_bodies_of_another_form_are_refused_and_change_nothing(device, before):
         reply = device.usb.put(path, data=form + b"]")
         assert reply.status == 400, path
         assert device.usb.put(path, data=form + b" \r\n").status == 200, path
+        # A member that the timer skips may nest as deep as its own documents, and no deeper.
+        assert device.usb.put(path, data=b'{"unread":[[0]],' + form[1:]).status == 200, path
+        assert device.usb.put(path, data=b'{"unread":[[[0]]],' + form[1:]).status == 400, path
     assert {path: device.usb.get(path).body for path in before} == before
 
 

@@ -63,6 +63,9 @@ class Rule:
     frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
     within_limit: bool = False  # or whose growth the thread's own limit holds
     times: int = 0  # `caller` is in a cycle whose functions each stand at most this often on a path
+    # Or, with `below`: the cycle of the functions that it finds goes that deep under `caller`,
+    # deeper than its row for every caller says.
+    below: re.Pattern | None = None
 
     @property
     def formats(self) -> bool:
@@ -107,8 +110,10 @@ def read_table(path: Path) -> list[Rule]:
                 recursion_limit(targets.strip())
             if frame is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
-        times = 0
+        times, below = 0, None
         if arrow == "*=":
+            targets, under, cycle = targets.partition(" below ")
+            below = re.compile(cycle.strip()) if under else None
             times = int(targets.strip()) if targets.strip().isdigit() else \
                 recursion_limit(targets.strip())
             if not times:
@@ -123,7 +128,7 @@ def read_table(path: Path) -> list[Rule]:
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
-                          times=times or 0, thread=thread))
+                          times=times or 0, below=below, thread=thread))
     return rules
 
 
@@ -133,7 +138,7 @@ class Analysis:
         self.rules = rules
         self.limits = [rule for rule in rules if rule.limit]
         frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
-        self.depths = [rule for rule in rules if rule.times]
+        self.depths = [rule for rule in rules if rule.times and not rule.below]
         self.rules = [rule for rule in rules
                       if not (rule.limit or rule.times) and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
@@ -148,6 +153,8 @@ class Analysis:
                 function.dynamic = False
             elif rule:
                 self.within_limit.add(id(function))
+        for rule in (r for r in rules if r.below):
+            self.go_deeper(rule)
         self.match_rules()
         self.shared: dict[int, Result] = {}
         self.entries: set[int] = set()  # where threads begin
@@ -157,6 +164,18 @@ class Analysis:
         self.takes: dict[int, list[Function]] = {}  # what each function takes the address of
         self.unit_takes: dict[str, set[int]] = {}  # what each unit's code takes the address of
         self.taken: list[Function] = []  # every function whose address the image takes
+
+    def go_deeper(self, rule: Rule) -> None:
+        """A row "CALLER *= TIMES below CYCLE": beneath CALLER the cycle holds each of its functions
+        TIMES often, where its own row allows fewer. CALLER's frame takes the difference, so that
+        every path through it has it, on every thread and whatever the order of the walk."""
+        frames: dict[str, int] = {}
+        for function in (f for f in self.all if rule.below.search(f.name)):
+            frames[function.name] = max(frames.get(function.name, 0), function.frame)
+        held = next((r.times for r in self.depths for name in frames if r.caller.search(name)), 1)
+        extra = max(0, rule.times - held) * sum(frames.values())
+        for function in (f for f in self.all if rule.caller.search(f.name)):
+            function.frame += extra
 
     def callbacks_of(self, folder: str) -> list[Function]:
         """What a thread's loop may call back: its folder's callbacks, less other threads' bodies."""

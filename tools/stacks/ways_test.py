@@ -313,6 +313,11 @@ def bounded_recursion() -> None:
         once = victim_depth(with_rows(recursion, "^descend\\(int\\)$ *= 1  # the fixture's", 16384))
         five = victim_depth(with_rows(recursion, "^descend\\(int\\)$ *= 5  # the fixture's", 16384))
         assert five > once, (once, five)
+        # A caller under which the cycle goes deeper than its own row says takes the difference.
+        under = victim_depth(with_rows(recursion, "^descend\\(int\\)$ *= 1  # the fixture's\n"
+                                       "^victim_srv\\( *= 5 below ^descend\\(int\\)$  # the fixture's",
+                                       16384))
+        assert under == five, (under, five)
 
 
 def spared_callee() -> None:

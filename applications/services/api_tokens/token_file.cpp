@@ -15,6 +15,8 @@ constexpr char kTag[] = "Tokens";
 // Start-up hooks have no "/data" of their own.
 constexpr char kFolder[] = "/ext/apps_data/tokens";
 constexpr char kPath[] = "/ext/apps_data/tokens/access.json";
+// An object with an array of flat objects.
+constexpr size_t kFileDepth = 3;
 
 constexpr std::pair<const char*, std::string StoredToken::*> kTexts[] = {
     {"short_id", &StoredToken::short_id},
@@ -74,7 +76,9 @@ JsonText print(std::span<const StoredToken> tokens, bool with_longest_times) {
 std::vector<StoredToken> token_file_load(Storage* storage) {
     storage_simply_mkpath(storage, kFolder);
     JsonDocument root;
-    const auto parses = [&](std::string_view text) { return (root = json_parse(text)) != nullptr; };
+    const auto parses = [&](std::string_view text) {
+        return (root = json_parse(text, kFileDepth)) != nullptr;
+    };
     const WholeFileStatus status = whole_file_read(storage, kPath, kTokenFileMaxSize, parses);
     if (status == WholeFileStatus::CannotOpen || status == WholeFileStatus::TransferFailed) {
         DAXO_LOG_E(kTag, "Failed to load from '%s'", kPath);

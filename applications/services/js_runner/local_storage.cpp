@@ -21,6 +21,9 @@ constexpr size_t kPairOverhead = 96;
 
 /// The store is bounded by the app's budget, not by the JSON helpers' limit for settings.
 constexpr size_t kMaxFileSize = JsBudget::kLimit;
+// The format's version and an object of texts; one level more lets a value of the wrong kind cost
+// only that value, not the file.
+constexpr size_t kFileDepth = 3;
 
 enum class Loaded : uint8_t {
     No,
@@ -188,7 +191,7 @@ bool load(JsRunnerApp* app, LocalStorage& storage) {
     TransientCharge charge{app->budget, 2 * size};
     if (!charge) return false;
     const JsonFileContent content =
-        json_file_read(fs, path, FSAM_READ, FSOM_OPEN_EXISTING, kMaxFileSize);
+        json_file_read(fs, path, kFileDepth, FSAM_READ, FSOM_OPEN_EXISTING, kMaxFileSize);
     charge.refund(size);
     switch (content.status) {
     case JsonFileStatus::Ok: {

@@ -8,6 +8,8 @@ namespace {
 
 constexpr auto& kTag = kMqttTag;
 constexpr char kEmptyObject[] = "{}";
+// The cloud's answers about a link are flat objects.
+constexpr size_t kAnswerDepth = 1;
 
 /// Null unless the member is a string.
 const char* text_of(const cJSON* object, const char* key) {
@@ -52,7 +54,7 @@ void MqttAccount::unlink_by_user() {
 }
 
 void MqttAccount::on_pin(const MqttMessage* message) {
-    const JsonDocument body = json_parse(message->payload());
+    const JsonDocument body = json_parse(message->payload(), kAnswerDepth);
     const char* pin = text_of(body, "code");
     if (!pin) return;
     DAXO_LOG_I(kTag, "Link PIN received");
@@ -61,7 +63,7 @@ void MqttAccount::on_pin(const MqttMessage* message) {
 }
 
 void MqttAccount::on_token(const MqttMessage* message) {
-    const JsonDocument body = json_parse(message->payload());
+    const JsonDocument body = json_parse(message->payload(), kAnswerDepth);
     const char* session_id = text_of(body, "session_id");
     const char* token = text_of(body, "token");
     const char* email = text_of(body, "email");

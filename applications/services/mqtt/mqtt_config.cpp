@@ -48,7 +48,9 @@ char* mqtt_config_serialize(const MqttConfig* config) {
 }
 
 bool mqtt_config_deserialize(MqttConfig* config, const char* json_text, size_t len) {
-    return mqtt_config_deserialize_raw(config, json_parse({json_text, len}));
+    // A configuration is one flat object.
+    constexpr size_t kConfigDepth = 1;
+    return mqtt_config_deserialize_raw(config, json_parse({json_text, len}, kConfigDepth));
 }
 
 bool mqtt_config_is_valid(const MqttConfig* config) {

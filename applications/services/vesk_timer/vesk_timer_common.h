@@ -11,6 +11,8 @@ struct cJSON;
 
 inline constexpr size_t kVeskThemeNameLength = 64;
 inline constexpr size_t kVeskTimerCardIdLength = 36;
+/// The deepest of the timer's documents: a snapshot's interval or app settings, in its body.
+inline constexpr size_t kVeskTimerDocumentDepth = 3;
 
 inline constexpr uint32_t kVeskTimerSimpleMaxMs = 24 * 3600 * 1000;
 inline constexpr uint32_t kVeskTimerPhaseMinMs = 5 * 60 * 1000;

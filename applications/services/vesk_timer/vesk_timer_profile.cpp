@@ -52,7 +52,7 @@ char* vesk_timer_profile_serialize(const VeskTimerProfile* profile) {
 
 bool vesk_timer_profile_deserialize(VeskTimerProfile* profile, const char* text, size_t length) {
     daxo_check(profile);
-    const JsonDocument document = json_parse({text, length});
+    const JsonDocument document = json_parse({text, length}, kVeskTimerDocumentDepth);
     return read_number(document, "sort_order", profile->metadata.sort_order) &&
            read_text(document, "title", profile->metadata.title) &&
            read_text(document, "id", profile->metadata.card_id) &&

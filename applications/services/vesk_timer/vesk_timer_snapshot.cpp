@@ -126,5 +126,6 @@ bool vesk_timer_snapshot_deserialize_raw(VeskTimerSnapshot* snapshot, const cJSO
 }
 
 bool vesk_timer_snapshot_deserialize(VeskTimerSnapshot* snapshot, const char* text, size_t length) {
-    return vesk_timer_snapshot_deserialize_raw(snapshot, json_parse({text, length}));
+    return vesk_timer_snapshot_deserialize_raw(snapshot,
+                                               json_parse({text, length}, kVeskTimerDocumentDepth));
 }

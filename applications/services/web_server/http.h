@@ -66,10 +66,15 @@ struct HttpRequest {
     bool has_query(const char* name) const;
 
     /// Not for `on_headers`. The document is null unless the body is one JSON value, with nothing
-    /// after it but white space; `json_find_mistyped` then checks its members.
+    /// after it but white space, that nests no deeper than `max_depth` (as `json_parse` takes it);
+    /// `json_find_mistyped` then checks its members.
     std::string_view body() const;
-    JsonDocument json() const { return json_parse_whole(body()); }
+    JsonDocument json(size_t max_depth) const { return json_parse_whole(body(), max_depth); }
 };
+
+/// The depth of a body that is one object of plain values. A route allows one level more than its
+/// bodies need, so that a member of the wrong kind gets the route's own answer.
+inline constexpr size_t kHttpFlatBodyDepth = 2;
 
 // Routing
 

@@ -20,6 +20,8 @@ constexpr char kTag[] = "UpdateParser";
 
 // A wrong "check_url" can bring megabytes, which would exhaust the heap.
 constexpr size_t kMaxDirectorySize = 128 * 1024;
+// Channels, each with versions, each with files: three arrays of objects in the root.
+constexpr size_t kDirectoryDepth = 7;
 constexpr size_t kSha256TextLength = 64;
 
 const char* string_of(const cJSON* object, const char* key) {
@@ -144,7 +146,8 @@ bool update_parser_metadata_parse(const char* file_path, const char* branch_id,
     const daxo::Finally free_buffer{[&] { delete[] buffer; }};
     if (storage_file_read(file, buffer, size) != size) return false;
 
-    const JsonDocument root = json_parse({buffer, static_cast<size_t>(size)}, kMaxDirectorySize);
+    const JsonDocument root =
+        json_parse({buffer, static_cast<size_t>(size)}, kDirectoryDepth, kMaxDirectorySize);
     if (!root) return false;
     const char* file_type = update_parser_get_file_type();
     DAXO_LOG_I(kTag, "Using update file type: %s", file_type);

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr size_t kMaxResultSize = 4096;
+// An object with an array of texts.
+constexpr size_t kResultDepth = 2;
 
 }  // namespace
 
@@ -17,7 +19,7 @@ bool updater_stage_result_read_error(Storage* storage, char* error, size_t size)
     const daxo::String text{storage_simply_read_entire_file_to_string(
         storage, kUpdaterStageResultPath, kMaxResultSize)};
     if (!text) return false;
-    const JsonDocument result = json_parse(text.view());
+    const JsonDocument result = json_parse(text.view(), kResultDepth);
     if (!result) {
         snprintf(error, size, "%s", "unreadable result");
         return true;

@@ -75,7 +75,9 @@ bool updater_manifest_init_from_memory(UpdateManifest* manifest, const char* jso
     daxo_check(manifest);
     daxo_check(json_data && json_size > 0);
     reset(manifest);
-    const JsonDocument root = json_parse({json_data, json_size});
+    // Its own members are flat, but it may carry others that it skips, as deep as any ordinary
+    // document.
+    const JsonDocument root = json_parse({json_data, json_size}, kJsonMaxDepth);
     if (!root) return false;
 
     manifest->version = number_of(root, "version");

@@ -18,6 +18,8 @@ constexpr char kTag[] = "VeskTheme";
 constexpr char kDefaultName[] = "vesk";
 constexpr char kDefaultBackground[] = "/ext/apps_assets/vesk/animations/indicator_vesk_72x16.anim";
 constexpr uint32_t kOrderWhenAbsent = 999;
+// A theme's configuration is one flat object.
+constexpr size_t kConfigDepth = 1;
 
 constexpr struct {
     std::string_view extension;
@@ -104,7 +106,7 @@ bool vesk_theme_read_config(VeskTheme* theme, const char* folder) {
     daxo_check(theme && folder);
     const std::string config_path = std::string{folder} + "/theme.json";
     const daxo::Record<Storage> storage{RECORD_STORAGE};
-    const JsonDocument config = json_file_read(storage, config_path.c_str()).root;
+    const JsonDocument config = json_file_read(storage, config_path.c_str(), kConfigDepth).root;
     if (!cJSON_IsObject(config)) {
         DAXO_LOG_D(kTag, "Failed to open config file: %s", config_path.c_str());
         return false;

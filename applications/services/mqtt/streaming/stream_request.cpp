@@ -13,10 +13,13 @@ uint32_t to_field(double value) {
     return value >= kLargest ? UINT32_MAX : static_cast<uint32_t>(std::lround(value));
 }
 
+// The request's limits are an object in the message's.
+constexpr size_t kRequestDepth = 2;
+
 }  // namespace
 
 RateLimiterLimit parse_rate_limit(std::string_view payload) {
-    const JsonDocument document = json_parse(payload);
+    const JsonDocument document = json_parse(payload, kRequestDepth);
     const cJSON* limits = cJSON_GetObjectItemCaseSensitive(document, "message_limits");
     const cJSON* count = cJSON_GetObjectItemCaseSensitive(limits, "max_count");
     const cJSON* interval = cJSON_GetObjectItemCaseSensitive(limits, "interval_s");

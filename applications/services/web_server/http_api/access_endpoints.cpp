@@ -65,7 +65,7 @@ void mint_token(const HttpRequest& request, AccessControl& access) {
         return reply_forbidden(request.conn);
     }
 
-    const JsonDocument body = request.json();
+    const JsonDocument body = request.json(kHttpFlatBodyDepth);
     const char* name = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(body, "name"));
     const auto reply = [](const ApiTokensEntry* entry, void* conn) {
         reply_document(static_cast<mg_connection*>(conn), entry_to_json(*entry));

@@ -65,7 +65,7 @@ bool play_file(const char* path) {
 }
 
 void play(const HttpRequest& request) {
-    const Sound sound = find_sound(request.json());
+    const Sound sound = find_sound(request.json(kHttpFlatBodyDepth));
     if (sound.error) return http_reply_error(request.conn, 400, sound.error);
     if (play_file(sound.path.c_str())) return http_reply_ok(request.conn);
     http_reply_error(request.conn, 404, "Failed to play audio");

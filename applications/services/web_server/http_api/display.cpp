@@ -88,7 +88,7 @@ bool is_one_value(const HttpRequest& request) {
 }
 
 JsonDocument parse_token(mg_str token) {
-    return token.len > 0 ? json_parse({token.buf, token.len}) : JsonDocument{};
+    return token.len > 0 ? json_parse({token.buf, token.len}, kElementDepth) : JsonDocument{};
 }
 
 /// On false it has replied.
@@ -166,7 +166,9 @@ void clear(const HttpRequest& request) {
 
     JsonDocument body;
     if (!request.body().empty()) {
-        body = request.json();
+        // The ids are an array in the body's object, which may hold a value of the wrong kind.
+        constexpr size_t kClearDepth = 3;
+        body = request.json(kClearDepth);
         if (!body) return refuse("body contains malformed JSON");
         if (!cJSON_IsObject(body)) return refuse("body JSON must be an object");
     }

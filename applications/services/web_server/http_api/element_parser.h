@@ -11,6 +11,9 @@
 struct cJSON;
 
 /// Reads the elements of one drawing request, one after the other, and checks every field.
+/// An element is an object whose deepest member is an array of colors.
+inline constexpr size_t kElementDepth = 2;
+
 class ElementParser {
 public:
     explicit ElementParser(std::string_view application_name) : application_(application_name) {}

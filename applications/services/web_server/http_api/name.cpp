@@ -24,7 +24,7 @@ void get_name(const HttpRequest& request, DeviceName* service) {
 }
 
 void set_name(const HttpRequest& request, DeviceName* service) {
-    const JsonDocument body = request.json();
+    const JsonDocument body = request.json(kHttpFlatBodyDepth);
     const char* name = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(body, "name"));
     if (!name || cJSON_GetArraySize(body) != 1) return http_reply_bad_request(request.conn);
 

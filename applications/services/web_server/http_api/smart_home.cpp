@@ -26,7 +26,7 @@ bool get_switch(const HttpRequest& request, Matter* matter) {
 
 // The whole body is checked before any of it is acted on, so that a refusal changes nothing.
 bool set_switch(const HttpRequest& request, Matter* matter) {
-    const JsonDocument body = request.json();
+    const JsonDocument body = request.json(kHttpFlatBodyDepth);
     const cJSON* state = cJSON_GetObjectItemCaseSensitive(body, "state");
     const cJSON* startup = cJSON_GetObjectItemCaseSensitive(body, "startup");
     if (!cJSON_IsObject(body) || (!state && !startup) || (state && !cJSON_IsBool(state))) {

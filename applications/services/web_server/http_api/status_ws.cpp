@@ -153,7 +153,9 @@ void Client::on_message(mg_connection* conn, mg_ws_message* message) {
 void Client::on_text(std::string_view text) {
     static constexpr JsonMember kMembers[] = {{"enable", JsonType::Bool},
                                               {"send", JsonType::String}};
-    const JsonDocument document = json_parse_whole(text);
+    // A request is one flat object.
+    constexpr size_t kRequestDepth = 1;
+    const JsonDocument document = json_parse_whole(text, kRequestDepth);
     // Half of a message is not what its sender asked for.
     if (!cJSON_IsObject(document) || json_find_mistyped(document, kMembers)) {
         DAXO_LOG_E(kTag, "bad request");

@@ -206,7 +206,7 @@ bool on_autoupdate(HttpRequest& request) {
         return true;
     }
     DAXO_LOG_I(kTag, "Received autoupdate settings set request");
-    const JsonDocument body = request.json();
+    const JsonDocument body = request.json(kHttpFlatBodyDepth);
     const cJSON* enabled = cJSON_GetObjectItemCaseSensitive(body, "is_enabled");
     if (!cJSON_IsObject(body) || (enabled && !cJSON_IsBool(enabled)) ||
         !read_interval(body, "interval_start", settings.autoupdate_interval_start) ||

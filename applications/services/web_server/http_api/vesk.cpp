@@ -13,7 +13,8 @@ void get_snapshot(const HttpRequest& request, VeskTimer* timer) {
 void put_snapshot(const HttpRequest& request, VeskTimer* timer) {
     const std::string_view body = request.body();
     VeskTimerSnapshot snapshot;
-    if (!request.json() || !vesk_timer_snapshot_deserialize(&snapshot, body.data(), body.size())) {
+    if (!request.json(kVeskTimerDocumentDepth) ||
+        !vesk_timer_snapshot_deserialize(&snapshot, body.data(), body.size())) {
         return http_reply_error(request.conn, 400, "Failed to parse snapshot");
     }
     vesk_timer_set_snapshot(timer, &snapshot);
@@ -29,7 +30,8 @@ void get_profile(const HttpRequest& request, VeskTimer* timer, VeskTimerProfileI
 void put_profile(const HttpRequest& request, VeskTimer* timer, VeskTimerProfileId id) {
     const std::string_view body = request.body();
     VeskTimerProfile profile;
-    if (!request.json() || !vesk_timer_profile_deserialize(&profile, body.data(), body.size()) ||
+    if (!request.json(kVeskTimerDocumentDepth) ||
+        !vesk_timer_profile_deserialize(&profile, body.data(), body.size()) ||
         !vesk_timer_profile_is_valid(&profile)) {
         return http_reply_error(request.conn, 400, "Failed to parse profile");
     }

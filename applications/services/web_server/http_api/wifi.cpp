@@ -157,7 +157,10 @@ void get_networks(const HttpRequest& request, Wifi* wifi) {
 
 void join(const HttpRequest& request, Wifi* wifi) {
     ConnectParser parser;
-    if (!parser.parse(request.json())) return http_reply_error(request.conn, 400, parser.error);
+    // The address settings are an object in the body's, which may hold a value of the wrong kind.
+    constexpr size_t kJoinDepth = 3;
+    if (!parser.parse(request.json(kJoinDepth)))
+        return http_reply_error(request.conn, 400, parser.error);
     reply_status(request.conn, wifi_connect(wifi, &parser.credentials, &parser.ip_config));
 }
 

@@ -250,6 +250,22 @@ TEST_F(Settings, AnOldFileGoesThroughEveryMigrationOrGivesDefaults) {
     EXPECT_TRUE(test::wait_for_console("Missing migration from: v.3 to: v.4."));
 }
 
+TEST_F(Settings, AFileNestedDeeperThanAnyTableIsADamagedOne) {
+    const auto with_unknown_of_depth = [](size_t depth) {
+        return "{'version':1,'values':{'mode':'manual','level':3,'x':" + std::string(depth, '[') +
+               std::string(depth, ']') + "}}";
+    };
+    // The version's object and the values' take two levels.
+    const std::string deepest = with_unknown_of_depth(kJsonMaxDepth - 2);
+    EXPECT_EQ(after_loading(deepest), deepest);
+    EXPECT_TRUE(basic.mode == ModeManual && basic.level == 3);
+
+    EXPECT_EQ(after_loading(with_unknown_of_depth(kJsonMaxDepth - 1)),
+              "{'version':1,'values':{'mode':'auto','level':50}}");
+    EXPECT_TRUE(basic.mode == ModeAuto && basic.level == 50);
+    EXPECT_TRUE(test::wait_for_console("Missing or invalid JSON root object."));
+}
+
 TEST_F(Settings, DocumentsTravelWithoutAFile) {
     const auto load = [this](std::string_view text) {
         return setting_provider_load_document(provider, &kBasic, text.data(), text.size(), &basic);

@@ -20,7 +20,8 @@ struct ToolboxJsonConfig : testing::Test {
 TEST_F(ToolboxJsonConfig, AnUnusableFileIsRebuiltFromDefaults) {
     for (const std::string& content :
          {std::string{}, std::string{"not json"}, std::string{"[1]"}, std::string{"7"},
-          std::string(5000, '['), "{}" + std::string(kJsonMaxTextSize, ' ')}) {
+          std::string(5000, '['), "{}" + std::string(kJsonMaxTextSize, ' '),
+          std::string{R"({"volume":7,"x":[[0]]})"}}) {
         write_file(kPath, content);
         storage_common_remove(storage, kCopyPath);  // It would stand in for the file.
         JsonConfig* config = json_config_alloc();
@@ -33,6 +34,17 @@ TEST_F(ToolboxJsonConfig, AnUnusableFileIsRebuiltFromDefaults) {
         EXPECT_EQ(json_config_free(config), JsonConfigStatusOk);
         EXPECT_EQ(read_json(kPath), "{'volume':5}");
     }
+}
+
+TEST_F(ToolboxJsonConfig, AMemberOfTheWrongKindCostsOnlyThatMember) {
+    write_json(kPath, "{'volume':7,'x':[0]}");
+    JsonConfig* config = json_config_alloc();
+    EXPECT_EQ(json_config_open(config, kPath), JsonConfigStatusOk);
+    int volume = 0;
+    EXPECT_EQ(json_config_read_int(config, "volume", &volume, nullptr), JsonConfigStatusOk);
+    EXPECT_EQ(volume, 7);
+    EXPECT_EQ(json_config_free(config), JsonConfigStatusOk);
+    EXPECT_EQ(read_json(kPath), "{'volume':7,'x':[0]}");
 }
 
 TEST_F(ToolboxJsonConfig, OnlyAChangeRewritesTheFile) {

@@ -47,7 +47,8 @@ TEST(JsLocalStorage, WritesWhatTheJsonPrinterWould) {
 TEST(JsLocalStorage, TakesOnlyStringsOfAFirstVersionFile) {
     // The store is read once per app thread, so each file gets a new one.
     std::optional<test::Script> script{std::in_place};
-    test::write_file(kFile, R"({"format_version": 1, "data": {"a": "x", "b": 3}})");
+    test::write_file(kFile,
+                     R"({"format_version": 1, "data": {"a": "x", "b": 3, "c": {"d": "y"}}})");
     EXPECT_EQ(script->eval("[localStorage.length, String(localStorage.getItem('b'))].join()"),
               "1,null\n");
     script.reset();
@@ -56,6 +57,12 @@ TEST(JsLocalStorage, TakesOnlyStringsOfAFirstVersionFile) {
     EXPECT_EQ(script->eval("localStorage.length"), "0\n");
     EXPECT_TRUE(test::wait_for_console("Wrong version"));
     EXPECT_THAT(*test::read_file(kFile), HasSubstr("\"format_version\":\t1"));
+    // Nested deeper than a value of the wrong kind goes, it is no store at all.
+    script.reset();
+    script.emplace();
+    test::write_file(kFile, R"({"format_version": 1, "data": {"a": "x", "c": {"d": ["y"]}}})");
+    EXPECT_EQ(script->eval("localStorage.length"), "0\n");
+    EXPECT_EQ(test::read_file(kFile), "{\n\t\"format_version\":\t1,\n\t\"data\":\t{\n\t}\n}");
 }
 
 TEST(JsLocalStorage, NeverOverwritesAFileThatItCannotRead) {

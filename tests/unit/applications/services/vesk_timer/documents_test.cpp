@@ -61,6 +61,18 @@ TEST(TimerDocuments, ComeBackAsTheyWereRead) {
     }
 }
 
+TEST(TimerDocuments, AreReadAsDeepAsTheDeepestOfThemAndNoDeeper) {
+    // A member that the reader skips, nesting `depth` arrays and objects deep in the document.
+    const auto with_unread = [](const std::string& text, size_t depth) {
+        return "{\"unread\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "," +
+               text.substr(1);
+    };
+    EXPECT_TRUE(read_profile(with_unread(kProfile, kVeskTimerDocumentDepth)));
+    EXPECT_FALSE(read_profile(with_unread(kProfile, kVeskTimerDocumentDepth + 1)));
+    EXPECT_TRUE(read_snapshot(with_unread(kSnapshot, kVeskTimerDocumentDepth)));
+    EXPECT_FALSE(read_snapshot(with_unread(kSnapshot, kVeskTimerDocumentDepth + 1)));
+}
+
 TEST(TimerDocuments, AProfileIsRefusedByTheReaderOrTheValidator) {
     for (const auto& [from, to] : Edits{{kProfile, "[1]"},
                                         {"INTERVAL", "interval"},

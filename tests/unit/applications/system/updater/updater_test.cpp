@@ -94,6 +94,14 @@ TEST(UpdaterDirectory, FindsTheLastMatchingVersionOfTheFirstChannelOfThatName) {
         {"a bad entry is skipped",
          directory_of(version_entry("1.0", k) + R"(,{"version":"2.0","files":[]},7)"), "1.0"},
         {"no channel", R"({"channels":[]})", ""},
+        {"a file with a member that the parser skips",
+         directory_of(
+             version_entry("1.0", k, "update_tgz", kSha + std::string{R"(","x":0,"y":")"})),
+         "1.0"},
+        {"a file with a member nested one level deeper than a directory goes",
+         directory_of(
+             version_entry("1.0", k, "update_tgz", kSha + std::string{R"(","x":[0],"y":")"})),
+         ""},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(parse(each.directory), each.version) << each.name;
@@ -189,7 +197,7 @@ TEST(UpdaterService, InstallsFromAUrlAndRebootsIntoTheUpdate) {
                                 "begin 2 2", "done 2 0", "begin 3 2", "done 3 0", "begin 4 2"));
         EXPECT_EQ(daxo_hal_nvm_get_boot_mode(), DaxoHalNvmBootModeUpdate);
         EXPECT_EQ(test::get_from_image("/ext/.sys_update.txt"), kUpdaterManifestPath);
-        const JsonDocument session = json_parse(test::get_from_image(kUpdaterSessionConfigPath));
+        const JsonDocument session = json_parse(test::get_from_image(kUpdaterSessionConfigPath), 1);
         const auto flag = [&](const char* key) {
             return cJSON_IsTrue(cJSON_GetObjectItem(session, key));
         };
