@@ -60,18 +60,32 @@ public:
 
     /// Sets the brightness every 50 ms for `duration`; returns how many messages came meanwhile.
     size_t count_while_brightness_changes(daxo::Milliseconds duration) {
-        const daxo::Record<BrightnessControl> brightness{RECORD_BRIGHTNESS_CONTROL};
         const size_t before = count();
-        for (uint32_t step = 0; step < duration / 50ms; ++step) {
-            brightness_control_set_manual_brightness(brightness, 10 + step % 80);
-            daxo_delay_ms(50);
-        }
+        change_brightness(duration);
         seen_ = count();
         return seen_ - before;
     }
 
+    /// Whether at least `least` messages come for the brightness set every 50 ms for `duration`.
+    /// The broker may pass them on after the last change, so they are waited for.
+    bool streams_while_brightness_changes(daxo::Milliseconds duration, size_t least) {
+        const size_t before = count();
+        change_brightness(duration);
+        const bool came = test::wait_until([&] { return count() >= before + least; }, 30s);
+        seen_ = count();
+        return came;
+    }
+
 private:
     size_t count() const { return cloud_.payloads("stream").size(); }
+
+    void change_brightness(daxo::Milliseconds duration) {
+        const daxo::Record<BrightnessControl> brightness{RECORD_BRIGHTNESS_CONTROL};
+        for (uint32_t step = 0; step < duration / 50ms; ++step) {
+            brightness_control_set_manual_brightness(brightness, 10 + step % 80);
+            daxo_delay_ms(50);
+        }
+    }
 
     Cloud& cloud_;
     test::HostFolder folder_;
@@ -84,7 +98,7 @@ TEST(MqttStreaming, StreamsWithinTheRequestedLimitsUntilStopped) {
     stream.request(R"({"message_limits":{"max_count":0,"interval_s":1}})");
     EXPECT_THAT(test::console(), Not(HasSubstr("Empty response topic")));
     EXPECT_THAT(stream.next_decoded(), HasSubstr("10 {"));  // The screen at once.
-    EXPECT_GE(stream.count_while_brightness_changes(1s), 12u);
+    EXPECT_TRUE(stream.streams_while_brightness_changes(1s, 12));
 
     stream.request(R"({"message_limits":{"max_count":2,"interval_s":1.5}})");
     EXPECT_LE(stream.count_while_brightness_changes(3s), 6u);
