@@ -1,6 +1,6 @@
-/// What the graphics library offers beyond LVGL 9.3: three hooks of the port and the compiled-in
-/// fonts. LVGL has settings in place of the hooks, and C files from lv_font_conv for such fonts;
-/// docs/graphics.md says what a move to it takes.
+/// What the graphics library offers beyond LVGL 9.3: three hooks of the port, the compiled-in
+/// fonts and the time until a timer is due. LVGL has settings in place of the hooks, and C files
+/// from lv_font_conv for such fonts; docs/graphics.md says what a move to it takes.
 #pragma once
 
 #include <cstddef>
@@ -27,3 +27,9 @@ void lv_mem_set_can_allocate_cb(bool (*can_allocate)(size_t size));
 
 /// `handler` runs after a failed assertion was logged, and must not return.
 void lv_assert_set_handler(void (*handler)());
+
+/// Milliseconds until lv_timer_periodic_handler() finds a timer due: 0 when one may be due now,
+/// LV_NO_TIMER_READY when every timer is paused. Any thread, without the lock. It is what the last
+/// lv_timer_handler() returned, less the time since, so that a caller that ticks coarsely can also
+/// wake when a timer falls due between its ticks.
+uint32_t lv_timer_get_time_until_due();

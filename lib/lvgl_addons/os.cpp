@@ -92,10 +92,18 @@ lv_result_t lv_thread_sync_init(lv_thread_sync_t* sync) {
 lv_result_t lv_thread_sync_wait(lv_thread_sync_t* sync) {
     daxo_check(sync);
     const DaxoThreadId self = daxo_thread_get_current_id();
+    bool pending;
     {
         const daxo::CriticalSection critical;
-        if (std::exchange(sync->sync_pending, false)) return LV_RESULT_OK;
-        sync->sync_thread = self;
+        pending = std::exchange(sync->sync_pending, false);
+        if (!pending) sync->sync_thread = self;
+    }
+    if (pending) {
+        // The library's dispatch signals itself and waits again while its render thread waits on a
+        // file. Without this turn, the render thread, of the same priority, would go on only at the
+        // next time slice, a tick for every answer of the storage service.
+        daxo_thread_yield();
+        return LV_RESULT_OK;
     }
     const uint32_t flags = daxo_thread_flags_wait(kSyncFlag, DaxoFlagWaitAny, DaxoWaitForever);
     return result_of((flags & DaxoFlagError) == 0);

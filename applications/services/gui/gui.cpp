@@ -61,8 +61,7 @@ struct Gui {
             }
         }
         add_debug_overlays(sysctl_get_ui_debug_mode());
-        daxo_event_loop_tick_set(
-            loop_, kTickMs, [](void*) { lv_timer_periodic_handler(); }, nullptr);
+        daxo_event_loop_tick_set(loop_, kTickMs, daxo::thunk<&Gui::run_timers>, this);
     }
 
     void run() { loop_.run(); }
@@ -84,6 +83,16 @@ private:
     void show_front(const uint8_t* frame) { front_display_draw(front_display_, frame); }
     void show_back(const uint8_t* frame) { back_display_draw(back_display_, frame); }
 
+    // On the tick, and when one of the library's timers falls due between two ticks: a timer counts
+    // its next period from when it ran, so a period that is no multiple of the tick would otherwise
+    // wait for the tick after it, and 50 ms frames come every 56. A timer that is due at once, as
+    // one of period 0 always is, waits for the tick, or the thread would never rest.
+    void run_timers() {
+        lv_timer_periodic_handler();
+        const uint32_t wait = lv_timer_get_time_until_due();
+        if (wait > 0 && wait < kTickMs) between_ticks_.start(daxo::Milliseconds{wait});
+    }
+
     /// On the input service's thread, which is meant to wait here: a key must not be lost.
     void queue_key(const InputEvent& event) { daxo_check(keys_.put(event)); }
 
@@ -102,6 +111,7 @@ private:
     daxo::Record<Power> power_{RECORD_POWER};  // Only to start after it.
     daxo::EventLoop loop_;
     daxo::LoopQueue<InputEvent> keys_{loop_, kInputQueueSize, daxo::bind<&Gui::on_keys>(this)};
+    daxo::LoopTimer between_ticks_{loop_, daxo::bind<&Gui::run_timers>(this)};
 
     Library library_;
     daxo::Record<FrontDisplaySrv> front_display_{RECORD_FRONT_DISPLAY};

@@ -3,6 +3,7 @@
 
 #include "lib/graphics/api/anim.h"
 #include "lib/graphics/api/system.h"
+#include "lib/graphics/extensions.h"
 
 struct _lv_timer_t {
     lv_timer_cb_t callback;
@@ -67,9 +68,14 @@ uint32_t lv_timer_handler() {
     return wait;
 }
 
+uint32_t lv_timer_get_time_until_due() {
+    const uint32_t wait = idle_for.load(std::memory_order_relaxed);
+    if (wait == LV_NO_TIMER_READY) return wait;
+    return wait - std::min(wait, lv_tick_elaps(idle_since.load(std::memory_order_relaxed)));
+}
+
 void lv_timer_periodic_handler() {
-    const uint32_t idle = lv_tick_elaps(idle_since.load(std::memory_order_relaxed));
-    if (idle >= idle_for.load(std::memory_order_relaxed)) lv_timer_handler();
+    if (lv_timer_get_time_until_due() == 0) lv_timer_handler();
 }
 
 lv_timer_t* lv_timer_create(lv_timer_cb_t callback, uint32_t period, void* user_data) {

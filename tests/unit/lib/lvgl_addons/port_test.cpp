@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+
 #include "lib/lvgl_addons/extensions.h"
 #include "sim/device.h"
 #include "tests/unit/harness/screen.h"
@@ -84,6 +86,45 @@ TEST(GraphicsPort, FindsAnObjectsPlaceInAGroup) {
     EXPECT_TRUE(lv_group_ext_get_index_by_obj(group, last, &index));
     EXPECT_EQ(index, 2);
     EXPECT_FALSE(lv_group_ext_get_index_by_obj(group, screen.front(), &index));
+}
+
+// While the render thread waits on a file, the GUI thread signals itself and waits again without
+// ever blocking. The render thread, of the same priority, must go on as soon as each of the storage
+// service's answers is in, not a time slice later.
+TEST(GraphicsPort, AWaitThatFindsItsSignalLetsAThreadOfItsPriorityGoOn) {
+    constexpr int kAnswers = 20;
+    daxo_thread_set_current_priority(DaxoThreadPriorityHigh);
+    std::atomic<DaxoThreadId> asker = nullptr;
+    std::atomic<bool> done = false;
+    test::Thread server(
+        [&] {
+            for (int i = 0; i < kAnswers; ++i) {
+                daxo_thread_flags_wait(1, DaxoFlagWaitAny, DaxoWaitForever);
+                daxo_thread_flags_set(asker, 1);
+            }
+        },
+        DaxoThreadPriorityHighest);
+    test::Thread render(
+        [&] {
+            asker = daxo_thread_get_current_id();
+            for (int i = 0; i < kAnswers; ++i) {
+                daxo_thread_flags_set(daxo_thread_get_id(server), 1);
+                daxo_thread_flags_wait(1, DaxoFlagWaitAny, DaxoWaitForever);
+            }
+            done = true;
+        },
+        DaxoThreadPriorityHigh);
+
+    lv_thread_sync_t sync;
+    ASSERT_EQ(lv_thread_sync_init(&sync), LV_RESULT_OK);
+    const uint32_t start = daxo_get_tick();
+    while (!done) {
+        lv_thread_sync_signal(&sync);
+        EXPECT_EQ(lv_thread_sync_wait(&sync), LV_RESULT_OK);
+    }
+    EXPECT_LE(daxo_get_tick() - start, 1U);
+    render.join();
+    server.join();
 }
 
 TEST(GraphicsPort, FailedAssertionIsLoggedAndStopsTheSystem) {

@@ -195,6 +195,30 @@ TEST(Gui, ADisplayServiceGetsEachFrameOnceHoweverManyAreasChanged) {
     lv_display_delete(library_display);
 }
 
+// A timer counts its next period from when it ran, so the GUI must run it when it falls due, and
+// not at the tick after: 50 ms frames would come every 56 on ticks of 8 ms. One that is always due
+// runs on the tick, and leaves the GUI's thread time to rest.
+TEST(Gui, RunsTheLibrarysTimersAtTheirPeriodsAlsoBetweenTicks) {
+    struct Case {
+        uint32_t period, gap;
+    };
+    Screen screen;
+    for (const Case each : {Case{0, 8}, Case{16, 16}, Case{33, 33}, Case{50, 50}}) {
+        std::vector<uint32_t> runs;
+        const auto note_run = [](lv_timer_t* timer) {
+            static_cast<std::vector<uint32_t>*>(lv_timer_get_user_data(timer))
+                ->push_back(daxo_get_tick());
+        };
+        lv_timer_t* timer = lv_timer_create(note_run, each.period, &runs);
+        screen.run(daxo::Milliseconds{10 * each.gap});
+        lv_timer_delete(timer);
+        ASSERT_GE(runs.size(), 9U) << each.period;
+        for (size_t i = 1; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i] - runs[i - 1], each.gap) << each.period;
+        }
+    }
+}
+
 TEST(Gui, DrawsAnImageThatTheRenderThreadReadsFromStorage) {
     Screen screen;
     lv_image_set_src(lv_image_create(screen.front()), test::kFrontIcon);

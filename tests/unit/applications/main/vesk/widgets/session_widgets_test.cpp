@@ -64,12 +64,11 @@ TEST_F(SessionWidgets, PromptWavesEveryThreeSecondsUnlessStartIsHeld) {
     screen.run(1900ms);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(look(), dark);
-        // The wave's 33 ms frames come every 40 ms on the GUI's ticks of 8 ms.
-        screen.run(440ms);
+        screen.run(360ms);
         EXPECT_EQ(dip(), 2);
         EXPECT_NE(look(), dark);
         EXPECT_EQ(calls, round);
-        screen.run(2560ms);
+        screen.run(2640ms);
         EXPECT_EQ(dip(), 0);
     }
 

@@ -175,10 +175,9 @@ TEST_F(TimerWidgets, IndicatorShowsThePresetAfterTheTransitionOrInPlaceOfAMissin
 
     timer_indicator_set_preset(indicator, &kWork, &kNarrowing);
     timer_indicator_set_progress(indicator, 0.5f);
-    // The transition's 20 frames of 33 ms come every 40 ms on the GUI's ticks of 8 ms.
-    screen.run(760ms);
+    screen.run(600ms);
     EXPECT_EQ(width(), 72);
-    screen.run(80ms);
+    screen.run(120ms);
     EXPECT_EQ(width(), 41);
 
     const TimerIndicatorTransition missing{"/ext/nosuch.anim", 666};
