@@ -765,6 +765,17 @@ def sources_of(build: Path) -> list[Path]:
                   and not any(f.is_relative_to(folder) for folder in others))
 
 
+# The demangler prints the parameters of the invoker of a lambda that a variable's initializer holds
+# (a table's row, a class's record) without their pointers and references; the lambda's own list,
+# in its name, has them, and the table's rules by type read that.
+LAMBDA_INVOKER = re.compile(r"(\{lambda\(([^{}]*)\)#\d+\}::_FUN)\([^()]*\)$")
+
+
+def with_invoker_parameters(name: str) -> str:
+    invoker = LAMBDA_INVOKER.search(name)
+    return name[:invoker.start()] + f"{invoker[1]}({invoker[2]})" if invoker else name
+
+
 def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
@@ -778,7 +789,7 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
     for symbol, definitions in graph.functions.items():
         for function in definitions:
-            function.name = names.get(symbol.rpartition(":")[2], symbol)
+            function.name = with_invoker_parameters(names.get(symbol.rpartition(":")[2], symbol))
             if function.source != "image":
                 source = Path(os.path.normpath(build.resolve() / function.source))
                 if source.is_relative_to(ROOT):
