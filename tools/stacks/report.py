@@ -768,12 +768,20 @@ def sources_of(build: Path) -> list[Path]:
 # The demangler prints the parameters of the invoker of a lambda that a variable's initializer holds
 # (a table's row, a class's record) without their pointers and references; the lambda's own list,
 # in its name, has them, and the table's rules by type read that.
-LAMBDA_INVOKER = re.compile(r"(\{lambda\(([^{}]*)\)#\d+\}::_FUN)\([^()]*\)$")
-
-
 def with_invoker_parameters(name: str) -> str:
-    invoker = LAMBDA_INVOKER.search(name)
-    return name[:invoker.start()] + f"{invoker[1]}({invoker[2]})" if invoker else name
+    head, found, rest = name.rpartition("}::_FUN(")
+    own = re.search(r"\{lambda\(([^{}]*)\)#\d+$", head)
+    suffix = re.search(r"(?: \[clone [^\]]*\])*$", rest)[0]
+    body = rest[:len(rest) - len(suffix)]
+    depth = 1
+    for at, character in enumerate(body):
+        depth += (character == "(") - (character == ")")
+        if depth == 0:
+            break
+    # Only where the invoker's list ends the name: an invoker inside a template's arguments stays.
+    if not (found and own and depth == 0 and at == len(body) - 1):
+        return name
+    return f"{head}}}::_FUN({own[1]}){suffix}"
 
 
 def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
