@@ -18,6 +18,13 @@ constexpr lv_font_t lv_binfont_view(const uint8_t* bytes) {
     return {.line_height = ascent - descent, .base_line = -descent, .data = bytes};
 }
 
+/// How far the library lets its trees grow, which bounds the stack of the walks over them: each
+/// walk recurses once a generation of objects, a class's constructors and themes once a level of
+/// its bases, a theme once a parent. An object or a theme past a limit fails the library's check.
+inline constexpr uint32_t kGfxMaxTreeDepth = 12;  ///< Generations of objects, a screen's included.
+inline constexpr uint32_t kGfxMaxClassDepth = 6;  ///< Classes of an object, its own and its bases.
+inline constexpr uint32_t kGfxMaxThemeDepth = 2;  ///< Themes of an object, parents included.
+
 /// The font of text that no style gives one. `font` is kept.
 void lv_font_set_default(const lv_font_t* font);
 

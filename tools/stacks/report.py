@@ -803,6 +803,25 @@ def sources_of(build: Path) -> list[Path]:
                   and not any(f.is_relative_to(folder) for folder in others))
 
 
+# The demangler prints the parameters of the invoker of a lambda that a variable's initializer holds
+# (a table's row, a class's record) without their pointers and references; the lambda's own list,
+# in its name, has them, and the table's rules by type read that.
+def with_invoker_parameters(name: str) -> str:
+    head, found, rest = name.rpartition("}::_FUN(")
+    own = re.search(r"\{lambda\(([^{}]*)\)#\d+$", head)
+    suffix = re.search(r"(?: \[clone [^\]]*\])*$", rest)[0]
+    body = rest[:len(rest) - len(suffix)]
+    depth = 1
+    for at, character in enumerate(body):
+        depth += (character == "(") - (character == ")")
+        if depth == 0:
+            break
+    # Only where the invoker's list ends the name: an invoker inside a template's arguments stays.
+    if not (found and own and depth == 0 and at == len(body) - 1):
+        return name
+    return f"{head}}}::_FUN({own[1]}){suffix}"
+
+
 def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     """The call graph of what `image` holds, from the build's files and the image itself."""
     wrapped = {line.strip() for line in (ROOT / "lib/daxo/wrapped_symbols.txt").read_text().splitlines()
@@ -816,7 +835,7 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     names = _demangle_all([symbol.rpartition(":")[2] for symbol in graph.functions])
     for symbol, definitions in graph.functions.items():
         for function in definitions:
-            function.name = names.get(symbol.rpartition(":")[2], symbol)
+            function.name = with_invoker_parameters(names.get(symbol.rpartition(":")[2], symbol))
             if function.source != "image":
                 source = Path(os.path.normpath(build.resolve() / function.source))
                 if source.is_relative_to(ROOT):

@@ -401,7 +401,27 @@ def passed_pointer() -> subprocess.CompletedProcess:
                       entry=ENTRY.replace("victim_srv(nullptr);", "victim_srv(nullptr); heavy_srv(nullptr);"))
 
 
+# A row of a table whose callback is a lambda: the demangler names its invoker's parameters without
+# their pointers, and a rule by type must find it all the same.
+TABLED_LAMBDA = """
+struct Row { int (*work)(int* value); };
+const Row rows[] = {{[](int* value) { return deep() + *value; }}};
+const Row* volatile row = rows;
+int32_t victim_srv(void*) {
+    int value = chosen;
+    return row->work(&value);
+}
+"""
+
+
+def tabled_lambda() -> None:
+    typed = with_rows(TABLED_LAMBDA, "^victim_srv\\( -> @taken \\(int\\*\\)$  # the fixture's", 16384)
+    assert typed.returncode == 1 and "stack of Victim " in typed.stdout \
+        and "may need" in typed.stdout, typed.stdout + typed.stderr
+
+
 def main() -> None:
+    tabled_lambda()
     passed = passed_pointer()
     assert passed.returncode == 1 and "stack of Heavy " in passed.stdout \
         and "may need" in passed.stdout and "Victim" not in passed.stdout, \

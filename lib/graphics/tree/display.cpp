@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/graphics/core/anim.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 
 using namespace gfx;
@@ -185,6 +186,9 @@ void* lv_display_get_driver_data(lv_display_t* display) {
 }
 
 void lv_display_set_theme(lv_display_t* display, lv_theme_t* theme) {
+    uint32_t depth = 0;
+    for (const lv_theme_t* at = theme; at; at = at->parent) ++depth;
+    LV_ASSERT_MSG(depth <= kGfxMaxThemeDepth, "theme has too many parents");
     or_default(display).theme = theme;
     lv_theme_apply(lv_display_get_layer_bottom(display));
 }

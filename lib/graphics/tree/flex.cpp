@@ -121,7 +121,7 @@ private:
             obj->w_layout = by_width;
             obj->h_layout = by_height;
             lv_obj_mark_layout_as_dirty(obj);
-            for_each_child(obj, lv_obj_mark_layout_as_dirty);
+            for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
         }
         lv_point_t size{width(obj->coords), height(obj->coords)};
         along(size, main_) = item.length;

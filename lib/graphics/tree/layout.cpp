@@ -106,7 +106,7 @@ void lay_out(lv_obj_t* obj) {
         const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
         if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
             obj->w_layout = obj->h_layout = false;
-            for_each_child(obj, lv_obj_mark_layout_as_dirty);
+            for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
         }
         resize(obj, {wanted_size(obj, kX), wanted_size(obj, kY)});
         if (!placed_by_parent) move_to(obj, wanted_position(obj));
@@ -121,7 +121,7 @@ void visit(lv_obj_t* obj) {
     if (node.deleting) return;
     if (node.descendant_dirty) {
         node.descendant_dirty = false;
-        for_each_child(obj, visit);
+        for_each_child(obj, [](lv_obj_t* child) { visit(child); });
     }
     if (node.layout_dirty) {
         node.layout_dirty = false;
@@ -159,7 +159,7 @@ void resize(lv_obj_t* obj, lv_point_t size) {
     obj->coords = after;
     lv_obj_invalidate(obj);
     obj->node->scroll_dirty = true;
-    for_each_child(obj, lv_obj_mark_layout_as_dirty);
+    for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
     lv_obj_mark_layout_as_dirty(obj);
     lv_obj_mark_layout_as_dirty(obj->parent);
     lv_obj_send_event(obj, LV_EVENT_SIZE_CHANGED, &before);

@@ -2,6 +2,7 @@
 #include <new>
 #include <utility>
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/layout.h"
 #include "lib/graphics/tree/node.h"
@@ -55,7 +56,7 @@ std::vector<lv_obj_t*>& siblings(const lv_obj_t* obj) {
 /// Marked first and all together, so that no focus moves to an object that is about to go.
 void mark_deleting(lv_obj_t* obj) {
     obj->node->deleting = true;
-    for_each_child(obj, mark_deleting);
+    for_each_child(obj, [](lv_obj_t* child) { mark_deleting(child); });
 }
 
 void destroy(lv_obj_t* obj);
@@ -117,6 +118,12 @@ constinit const lv_obj_class_t lv_obj_class = {
 
 lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
                              lv_display_t* display) {
+    uint32_t generation = 0;
+    for (const lv_obj_t* above = parent; above; above = above->parent) ++generation;
+    LV_ASSERT_MSG(generation < kGfxMaxTreeDepth, "object tree too deep");
+    uint32_t levels = 0;
+    for (const lv_obj_class_t* level = class_p; level; level = level->base_class) ++levels;
+    LV_ASSERT_MSG(levels <= kGfxMaxClassDepth, "class has too many bases");
     const lv_obj_class_t* sized = class_p;
     while (sized->instance_size == 0) sized = sized->base_class;
     const size_t size = (sized->instance_size + alignof(Node) - 1) & ~(alignof(Node) - 1);
@@ -181,7 +188,7 @@ void lv_obj_delete(lv_obj_t* obj) {
 void lv_obj_clean(lv_obj_t* obj) {
     if (obj->node->children.empty() || obj->node->deleting) return;
     lv_obj_invalidate(obj);
-    for_each_child(obj, mark_deleting);
+    for_each_child(obj, [](lv_obj_t* child) { mark_deleting(child); });
     destroy_children(obj);
     stop_scrolling(obj);
     obj->node->scroll = {};

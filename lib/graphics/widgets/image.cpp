@@ -42,6 +42,11 @@ void on_event(const lv_obj_class_t* class_p, lv_event_t* event) {
     }
 }
 
+/// Named, as every class's destructor is, so that the stack report finds where a deletion goes.
+void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
+    release_source(image_of(obj));
+}
+
 }  // namespace
 
 constinit const lv_obj_class_t lv_image_class = {
@@ -51,7 +56,7 @@ constinit const lv_obj_class_t lv_image_class = {
             image_of(obj).align = LV_IMAGE_ALIGN_CENTER;
             image_of(obj).antialias = true;
         },
-    .destructor_cb = [](const lv_obj_class_t*, lv_obj_t* obj) { release_source(image_of(obj)); },
+    .destructor_cb = destruct,
     .event_cb = on_event,
     .name = "image",
     .width_def = LV_SIZE_CONTENT,

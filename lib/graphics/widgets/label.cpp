@@ -288,13 +288,22 @@ private:
 
 using gfx::Label;
 
+namespace {
+
+/// Named, as every class's destructor is, so that the stack report finds where a deletion goes.
+void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
+    delete &Label::of(obj);
+}
+
+}  // namespace
+
 constinit const lv_obj_class_t lv_label_class = {
     .base_class = &lv_obj_class,
     .constructor_cb =
         [](const lv_obj_class_t*, lv_obj_t* obj) {
             reinterpret_cast<lv_label_t*>(obj)->label = new Label(obj);
         },
-    .destructor_cb = [](const lv_obj_class_t*, lv_obj_t* obj) { delete &Label::of(obj); },
+    .destructor_cb = destruct,
     .event_cb =
         [](const lv_obj_class_t* class_p, lv_event_t* event) {
             if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;

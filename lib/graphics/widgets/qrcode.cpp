@@ -63,6 +63,11 @@ void draw(const Symbol& symbol, lv_draw_buf_t* buffer) {
     }
 }
 
+/// Named, as every class's destructor is, so that the stack report finds where a deletion goes.
+void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
+    lv_draw_buf_destroy(lv_canvas_get_draw_buf(obj));
+}
+
 }  // namespace
 
 constinit const lv_obj_class_t lv_qrcode_class = {
@@ -72,8 +77,7 @@ constinit const lv_obj_class_t lv_qrcode_class = {
             qrcode_of(obj).light_color = lv_color_white();
             lv_qrcode_set_size(obj, kDefaultSize);
         },
-    .destructor_cb = [](const lv_obj_class_t*,
-                        lv_obj_t* obj) { lv_draw_buf_destroy(lv_canvas_get_draw_buf(obj)); },
+    .destructor_cb = destruct,
     .name = "qrcode",
     .instance_size = sizeof(lv_qrcode_t),
 };

@@ -394,6 +394,41 @@ TEST_F(GraphicsObject, AnAnimationStartsFromItsInitAndNeedsAPath) {
                  "An animation needs a path");
 }
 
+TEST_F(GraphicsObject, RefusesTreesDeeperThanItsWalksAreBoundedFor) {
+    const auto to_stderr = [](lv_log_level_t, const char* line) { fputs(line, stderr); };
+    lv_log_register_print_cb(to_stderr);
+
+    // The screen is the first generation; the last one allowed can be made, and deleted whole.
+    lv_obj_t* deepest = screen.root;
+    for (uint32_t generation = 1; generation < kGfxMaxTreeDepth; ++generation) {
+        deepest = lv_obj_create(deepest);
+    }
+    EXPECT_DEATH(lv_obj_create(deepest), "object tree too deep");
+    lv_obj_delete(lv_obj_get_child(screen.root, 0));
+    EXPECT_EQ(lv_obj_get_child_count(screen.root), 0u);
+
+    // A class counts itself and each of its bases, the library's own included.
+    static lv_obj_class_t levels[kGfxMaxClassDepth - 1]{};
+    for (uint32_t level = 0; level < kGfxMaxClassDepth - 1; ++level) {
+        levels[level] = {.base_class = level ? &levels[level - 1] : &lv_obj_class, .name = "level"};
+    }
+    lv_obj_t* widest = lv_obj_class_create_obj(&levels[kGfxMaxClassDepth - 2], screen.root);
+    lv_obj_class_init_obj(widest);
+    EXPECT_TRUE(lv_obj_has_class(widest, &lv_obj_class));
+    static const lv_obj_class_t too_many{.base_class = &levels[kGfxMaxClassDepth - 2],
+                                         .name = "too many"};
+    EXPECT_DEATH(lv_obj_class_create_obj(&too_many, screen.root), "class has too many bases");
+
+    // A theme counts itself and each of its parents.
+    static lv_theme_t themes[kGfxMaxThemeDepth + 1]{};
+    for (uint32_t depth = 1; depth <= kGfxMaxThemeDepth; ++depth) {
+        themes[depth].parent = &themes[depth - 1];
+    }
+    lv_display_set_theme(screen.display, &themes[kGfxMaxThemeDepth - 1]);
+    EXPECT_DEATH(lv_display_set_theme(screen.display, &themes[kGfxMaxThemeDepth]),
+                 "theme has too many parents");
+}
+
 TEST(GraphicsPath, FollowsTheCurvesOfCss) {
     // cubic-bezier(0.42, 0, 1, 1) at 0.5 is 0.3154; cubic-bezier(0.42, 0, 0.58, 1) at 0.25 is
     // 0.1292.
