@@ -300,7 +300,8 @@ class Analysis:
                             function.symbol + suffix, function.name, function.source,
                             function.unit, function.frame, function.dynamic,
                             indirect_sites=function.indirect_sites, passed=function.passed,
-                            resolved=function.resolved, via=function.via)
+                            resolved=function.resolved, via=function.via,
+                            sites=dict(function.sites))
                 for key, copy in copies.items():
                     if key in through:
                         copy.passed = [copies.get(id(t), t) for t in through[key]
@@ -313,6 +314,9 @@ class Analysis:
                             continue
                         inside = [t for t in found if id(t) in copies]
                         copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
+                        if inside and callee in reach[key].sites:
+                            # A later row reads the call's format where it stands.
+                            copy.sites[copy.calls[-1]] = reach[key].sites[callee]
                     self.graph.add(copy)
                     self.all.append(copy)
                 plain = copies[id(top)].symbol
