@@ -165,6 +165,9 @@ class Analysis:
         self.unit_takes: dict[str, set[int]] = {}  # what each unit's code takes the address of
         self.taken: list[Function] = []  # every function whose address the image takes
         self.tables: dict[str, list[str]] = {}  # the functions that each generated table names
+        # The runtime's functions between the kernel's start and a thread's entry, which it hands
+        # to the kernel alone: never the target of another call through a pointer.
+        self.trampolines: set[int] = set()
 
     def go_deeper(self, rule: Rule) -> None:
         """A row "CALLER *= TIMES below CYCLE": beneath CALLER the cycle holds each of its functions
@@ -448,7 +451,8 @@ class Analysis:
         # "A + B": where either kind of target says.
         found: dict[int, Function] = {}
         for part in rule.targets.split(" + "):
-            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part))
+            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part)
+                         if id(f) not in self.trampolines)
         return list(found.values()), own, None
 
     def targets_by(self, rule: Rule, function: Function, own_callbacks: list[Function],
@@ -935,7 +939,8 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
             analysis.entries |= {id(f) for f in find(analysis, thread.entry, "")
                                  if CALLBACK.search(f.name)}
         for pattern, file in thread.wrappers:
-            analysis.entries |= {id(f) for f in find(analysis, pattern, file)}
+            analysis.trampolines |= {id(f) for f in find(analysis, pattern, file)}
+    analysis.entries |= analysis.trampolines
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
     known = frozenset(read_ledger())
     for bound in bounds:
