@@ -12,11 +12,32 @@
 
 namespace daxo {
 
+// Every publish and every change of a state goes through one of these, out of line and one for
+// each type, so that the stack report sees which subscribers each can reach: those of its type.
+
+/// Calls every subscriber of `channel`, which carries `Message`.
+template <typename Message>
+[[gnu::noipa]] void publish(DaxoPubSub* channel, const Message& message) {
+    daxo_pubsub_publish(channel, &message);
+}
+
+/// Sets the value of `state`, which holds a `Value`, and tells its subscribers.
+template <typename Value>
+[[gnu::noipa]] void set_state(DaxoState* state, const Value& value) {
+    daxo_state_set(state, &value);
+}
+
+/// Tells the subscribers of `state`, which holds a `Value`, and unlocks it.
+template <typename Value>
+[[gnu::noipa]] void release_state(DaxoState* state) {
+    daxo_state_release(state);
+}
+
 /// The publishing side of a channel. Channels are never freed.
 template <typename Message>
 class Channel : Pinned {
 public:
-    void publish(const Message& message) { daxo_pubsub_publish(pubsub_, &message); }
+    void publish(const Message& message) { daxo::publish(pubsub_, message); }
     DaxoPubSub* handle() const { return pubsub_; }
 
 private:
@@ -38,13 +59,13 @@ class State : Pinned {
 
 public:
     Value get() const { return read_state<Value>(state_); }
-    void set(const Value& value) { daxo_state_set(state_, &value); }
+    void set(const Value& value) { set_state(state_, value); }
 
     /// Calls `change(value)` under the lock, then tells the subscribers.
     template <typename Change>
     void update(Change&& change) {
         change(*static_cast<Value*>(daxo_state_acquire(state_)));
-        daxo_state_release(state_);
+        release_state<Value>(state_);
     }
 
     DaxoState* handle() const { return state_; }
@@ -68,6 +89,13 @@ public:
     Subscription(DaxoState* state, Handler handler)
         : handler_(handler),
           on_state_(daxo_state_subscribe(state, thunk<&Subscription::receive>, this)) {}
+
+    /// Copies the state's present value to `present` and follows its changes from then on, in
+    /// one step and without calling the handler now.
+    Subscription(DaxoState* state, T* present, Handler handler)
+        : handler_(handler),
+          on_state_(daxo_state_get_subscribe(state, present, thunk<&Subscription::receive>, this)) {
+    }
 
     /// Posts every value to `mailbox`.
     template <typename Source>

@@ -119,15 +119,22 @@ consteval Scene scene() {
     return scene_class<Adapter, App>();
 }
 
+/// Runs a settings app on its own thread. Out of line, so that the stack report can tell the
+/// menu's call of an entry, which only fills a descriptor, from the app's own.
+template <typename App>
+[[gnu::noipa]] void run_app() {
+    auto* app = new App;
+    app->run();
+    delete app;
+}
+
 /// A settings app's entry: fills the descriptor when the menu asks, else runs the app.
 template <typename App, auto Describe>
 int32_t entry(void* arg) {
     if (arg) {
         Describe(static_cast<SettingsAppDescriptor*>(arg));
     } else {
-        auto* app = new App;
-        app->run();
-        delete app;
+        run_app<App>();
     }
     return 0;
 }

@@ -28,6 +28,8 @@ class Function:
     calls: list[str] = field(default_factory=list)  # symbols, INDIRECT for each call through a pointer
     indirect_sites: list[str] = field(default_factory=list)
     passed: list["Function"] = field(default_factory=list)  # where its calls through a pointer go
+    resolved: bool = False  # whether `passed` holds them all, even when it is empty
+    via: str = ""  # the caller that a copy of it is for
     sites: dict[str, list[str]] = field(default_factory=dict)  # where it calls each callee
 
 

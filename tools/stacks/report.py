@@ -23,7 +23,7 @@ sys.setrecursionlimit(100_000)  # the walk follows the deepest call chains
 
 from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symbols, \
     read_address_taken, read_callgraph_files, read_unset_references, _demangle_all
-from threads import Thread, named_threads, table_threads
+from threads import Thread, named_threads, table_entries, table_threads
 from threads import evaluate, read_constants
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -164,6 +164,10 @@ class Analysis:
         self.takes: dict[int, list[Function]] = {}  # what each function takes the address of
         self.unit_takes: dict[str, set[int]] = {}  # what each unit's code takes the address of
         self.taken: list[Function] = []  # every function whose address the image takes
+        self.tables: dict[str, list[str]] = {}  # the functions that each generated table names
+        # The runtime's functions between the kernel's start and a thread's entry, which it hands
+        # to the kernel alone: never the target of another call through a pointer.
+        self.trampolines: set[int] = set()
 
     def go_deeper(self, rule: Rule) -> None:
         """A row "CALLER *= TIMES below CYCLE": beneath CALLER the cycle holds each of its functions
@@ -196,8 +200,12 @@ class Analysis:
         """Rows "-> @argument FUNCTION TYPE": the pointer is the one that FUNCTION's caller passes.
         FUNCTION, and what it calls in its own file, are copied once for each caller, whose copy
         calls what that caller takes the address of among the functions of TYPE. A caller that
-        takes none passes a pointer that it was given, and its copy stays unresolved."""
-        for rule in [r for r in self.rules if r.targets.startswith("@argument ")]:
+        takes none passes a pointer that it was given, and its copy stays unresolved.
+        Rows "-> @caller FUNCTION" copy the same way, and each copy calls where the table's row
+        for its caller says: a typed wrapper's row names what the pointer is for that type. A
+        caller that no row finds leaves its copy unresolved."""
+        for rule in [r for r in self.rules if r.targets.startswith(("@argument ", "@caller "))]:
+            by_caller = rule.targets.startswith("@caller ")
             entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
             entry, kind = re.compile(entry), re.compile(parameters)
             tops = [f for f in self.all if entry.search(f.name)]
@@ -217,14 +225,20 @@ class Analysis:
                 if not called:
                     continue
                 passed = [t for t in self.takes.get(id(caller), ()) if kind.search(t.name)]
+                resolved = bool(passed)
+                if by_caller:
+                    row = self.rule_for(caller)
+                    resolved = bool(row) and not row.targets.startswith(("@argument ", "@caller "))
+                    passed = self.indirect_targets(caller, [])[0] if resolved else []
                 suffix = f"@{caller.symbol}"
                 renamed = {}
                 for function in inside.values():
                     copy = Function(function.symbol + suffix, function.name, function.source,
                                     function.unit, function.frame, function.dynamic,
-                                    indirect_sites=function.indirect_sites)
-                    if passed and rule.caller.search(function.name):
-                        copy.passed = passed
+                                    indirect_sites=function.indirect_sites,
+                                    via=caller.name if by_caller else "")
+                    if resolved and rule.caller.search(function.name):
+                        copy.passed, copy.resolved = passed, True
                     renamed[function.symbol] = copy
                 for function in inside.values():
                     copy = renamed[function.symbol]
@@ -288,7 +302,9 @@ class Analysis:
                         copies[id(function)] = Function(
                             function.symbol + suffix, function.name, function.source,
                             function.unit, function.frame, function.dynamic,
-                            indirect_sites=function.indirect_sites, passed=function.passed)
+                            indirect_sites=function.indirect_sites, passed=function.passed,
+                            resolved=function.resolved, via=function.via,
+                            sites=dict(function.sites))
                 for key, copy in copies.items():
                     if key in through:
                         copy.passed = [copies.get(id(t), t) for t in through[key]
@@ -301,15 +317,27 @@ class Analysis:
                             continue
                         inside = [t for t in found if id(t) in copies]
                         copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
+                        if inside and callee in reach[key].sites:
+                            # A later row reads the call's format where it stands.
+                            copy.sites[copy.calls[-1]] = reach[key].sites[callee]
                     self.graph.add(copy)
                     self.all.append(copy)
                 plain = copies[id(top)].symbol
+                if always:
+                    # However FUNCTION is reached, through a pointer too, it is the copy.
+                    top.calls = list(copies[id(top)].calls)
+                    if id(top) in through:
+                        top.passed, top.resolved = copies[id(top)].passed, True
                 for caller in self.all:
                     called = [c for c in caller.calls if top in self.graph.resolve(c)]
-                    if called and caller is not top and id(caller) not in copies and (always or all(
+                    # A row for every caller holds also where a function that leads to the callee
+                    # calls it, and where a call through a pointer was resolved to it.
+                    if called and caller is not top and (always or id(caller) not in copies and all(
                             literal_without_floats(site) for c in set(called)
                             for site in caller.sites.get(c, [""]))):
                         caller.calls = [plain if c in called else c for c in caller.calls]
+                    if always and any(t is top for t in caller.passed):
+                        caller.passed = [copies[id(top)] if t is top else t for t in caller.passed]
 
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
         """The row for a call through a pointer: one that names the thread comes before those
@@ -340,6 +368,18 @@ class Analysis:
     def only_on_own_thread(self, caller: Function, callee: Function) -> bool:
         return any(rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
                    for rule in self.rules)
+
+    def takers_of(self, function: Function) -> list[Function]:
+        """The functions whose code takes the address of `function`."""
+        if not hasattr(self, "_takers"):
+            self._takers: dict[int, list[Function]] = {}
+            callers = {id(f): f for definitions in self.graph.functions.values()
+                       for f in definitions}
+            for key, taken in self.takes.items():
+                for target in taken:
+                    if key in callers:
+                        self._takers.setdefault(id(target), []).append(callers[key])
+        return self._takers.get(id(function), [])
 
     def registered_by(self, registrar: str) -> list[Function]:
         """What the functions that call a registrar directly take the address of: the callbacks
@@ -384,18 +424,35 @@ class Analysis:
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
-        if function.passed:
+        if function.passed or function.resolved:
             return function.passed, False, None
         rule = self.rule_for(function, thread)
-        if rule is None or rule.targets.startswith("@argument "):
+        if rule is None or rule.targets.startswith(("@argument ", "@caller ")):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
+            via = f" for {function.via}" if function.via else ""
             return [], False, f"call through a pointer that the table does not cover: " \
-                              f"{function.name} ({sites})"
+                              f"{function.name}{via} ({sites})"
         own = rule.targets.startswith("@own") or rule.thread is not None
+        if rule.targets.startswith("@beside "):
+            # What those that take the caller's address hand it beside: a handler that the
+            # function which registers the caller stores with it. One that takes none of the type
+            # passes a handler that it was given.
+            pattern = self.targets_of(rule, function, rule.targets.partition(" ")[2])
+            kind = {id(f) for f in pattern}
+            targets, bare = [], []
+            for taker in self.takers_of(function):
+                found = [t for t in self.takes.get(id(taker), ()) if id(t) in kind]
+                targets += found
+                bare += [] if found else [taker]
+            if bare:
+                return [], False, f"call through a pointer that the table does not cover: " \
+                                  f"{function.name} for {bare[0].name}"
+            return list({id(t): t for t in targets}.values()), own, None
         # "A + B": where either kind of target says.
         found: dict[int, Function] = {}
         for part in rule.targets.split(" + "):
-            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part))
+            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part)
+                         if id(f) not in self.trampolines)
         return list(found.values()), own, None
 
     def targets_by(self, rule: Rule, function: Function, own_callbacks: list[Function],
@@ -410,6 +467,10 @@ class Analysis:
         if targets.startswith("@defined "):
             file, _, kind = targets.partition(" ")[2].partition(" ")
             return self.of_type(self.taken_in(file), kind, file)
+        if targets.startswith("@table "):
+            names = self.tables.get(targets.partition(" ")[2].strip(), [])
+            return [f for f in self.all if re.match(r"(\w+)\(", f.name)
+                    and re.match(r"(\w+)\(", f.name)[1] in names]
         if targets.startswith("@taken "):
             return self.taken_of_type(targets.partition(" ")[2])
         if targets.startswith("@"):
@@ -841,6 +902,8 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
                 if source.is_relative_to(ROOT):
                     function.source = str(source.relative_to(ROOT))
     analysis = Analysis(graph, read_table(table), kept)
+    generated = build / "generated" / "applications.cpp"
+    analysis.tables = table_entries(generated) if generated.is_file() else {}
     analysis.takes, analysis.unit_takes, analysis.taken = read_address_taken(
         "arm-none-eabi-objdump", units, graph)
     kept_ids = {id(f) for f in analysis.all}
@@ -887,8 +950,16 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
     threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
+    # What the kernel starts is never handed to a loop: a thread's entry, the trampoline that the
+    # compiler folded it into, and the functions between the runtime's body and it.
     for thread in (t for t in unique.values() if not t.unreadable):
         analysis.entries |= {id(f) for f in find(analysis, thread.entry, thread.entry_file)}
+        if not thread.entry_file.endswith(":"):  # a lambda's entry is the one at its line
+            analysis.entries |= {id(f) for f in find(analysis, thread.entry, "")
+                                 if CALLBACK.search(f.name)}
+        for pattern, file in thread.wrappers:
+            analysis.trampolines |= {id(f) for f in find(analysis, pattern, file)}
+    analysis.entries |= analysis.trampolines
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
     known = frozenset(read_ledger())
     for bound in bounds:

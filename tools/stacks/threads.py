@@ -73,6 +73,20 @@ def table_threads(generated: Path, root: Path) -> list[Thread]:
     return threads
 
 
+def table_entries(generated: Path) -> dict[str, list[str]]:
+    """The functions that each generated table names first in its rows, by the table's name."""
+    tables: dict[str, list[str]] = {}
+    table = None
+    for line in generated.read_text().splitlines():
+        if start := re.match(r"constinit const \w+ PELLARN_(\w+)\[\]", line):
+            table = tables.setdefault(start[1], [])
+        elif table is not None and (row := re.match(r"\s+\{(\w+),", line)):
+            table.append(row[1])
+        elif line.startswith("}"):
+            table = None
+    return tables
+
+
 # Calls that create a thread: the positions of its name, stack size and entry among the arguments,
 # and the functions between the runtime's body and that entry.
 _CREATORS = {

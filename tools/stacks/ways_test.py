@@ -420,8 +420,80 @@ def tabled_lambda() -> None:
         and "may need" in typed.stdout, typed.stdout + typed.stderr
 
 
+
+# The runtime's channels, as the graph sees them: a typed publish, a subscription's thunk and a
+# handler that the subscribing code stores beside it.
+CHANNELS = """
+struct DaxoPubSub { void (*callback)(const void*, void*); void* context; };
+[[gnu::noinline]] void daxo_pubsub_subscribe(DaxoPubSub* channel,
+                                             void (*callback)(const void*, void*), void* context) {
+    channel->callback = callback;
+    channel->context = context;
+}
+[[gnu::noinline]] void daxo_pubsub_publish(DaxoPubSub* channel, const void* message) {
+    channel->callback(message, channel->context);
+}
+namespace daxo {
+template <typename Signature> struct Callback;
+template <typename... Args> struct Callback<void(Args...)> {
+    void (*function)(Args..., void*);
+    void* context;
+    template <auto Method, typename Object> static void call(Args... args, void* context) {
+        (static_cast<Object*>(context)->*Method)(args...);
+    }
+};
+template <typename T> struct Subscription {
+    Callback<void(const T&)> handler;
+    void receive(const void* value) { handler.function(*static_cast<const T*>(value), handler.context); }
+};
+template <typename T> [[gnu::noipa]] void publish(DaxoPubSub* channel, const T& message) {
+    daxo_pubsub_publish(channel, &message);
+}
+namespace detail {
+template <class Owner, void (Owner::*method)(const void*)> struct Thunk<method> {
+    static void call(const void* value, void* self) { (static_cast<Owner*>(self)->*method)(value); }
+};
+}
+}
+struct Light { int level; };
+struct Heavy { int level; };
+DaxoPubSub lights, heavies;
+struct Lamp {
+    void on_light(const Light&) { shallow(); }
+    void on_heavy(const Heavy&) { deep(); }
+} lamp;
+Lamp* volatile lit = &lamp;
+daxo::Subscription<Light> light_subscription;
+daxo::Subscription<Heavy> heavy_subscription;
+[[gnu::noinline]] void subscribe(Lamp* lamp) {
+    light_subscription.handler = {daxo::Callback<void(const Light&)>::call<&Lamp::on_light, Lamp>, lamp};
+    daxo_pubsub_subscribe(&lights, daxo::detail::Thunk<&daxo::Subscription<Light>::receive>::call,
+                          &light_subscription);
+    heavy_subscription.handler = {daxo::Callback<void(const Heavy&)>::call<&Lamp::on_heavy, Lamp>, lamp};
+    daxo_pubsub_subscribe(&heavies, daxo::detail::Thunk<&daxo::Subscription<Heavy>::receive>::call,
+                          &heavy_subscription);
+}
+int32_t victim_srv(void*) { subscribe(lit); PUBLISH; return 0; }
+"""
+
+
+def typed_channels() -> None:
+    """A publish runs the handlers that were subscribed with its type, and no other; one that
+    bypasses the typed wrapper is named as unproven."""
+    cases = [("daxo::publish(&lights, Light{1})", 0, ""),
+             ("daxo::publish(&heavies, Heavy{1})", 1, "may need"),
+             ("Heavy heavy{1}; daxo_pubsub_publish(&heavies, &heavy)", 1, "is not proven")]
+    for publish, code, says in cases:
+        result = report(CHANNELS.replace("PUBLISH", publish), 16384, ("--check",))
+        assert result.returncode == code and says in result.stdout \
+            and (not code or "stack of Victim " in result.stdout), \
+            (publish, result.stdout + result.stderr)
+
+
+
 def main() -> None:
     tabled_lambda()
+    typed_channels()
     passed = passed_pointer()
     assert passed.returncode == 1 and "stack of Heavy " in passed.stdout \
         and "may need" in passed.stdout and "Victim" not in passed.stdout, \

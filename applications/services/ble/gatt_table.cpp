@@ -46,13 +46,13 @@ private:
     void start() override {
         name_ = device_name_get_state(daxo::Record<DeviceName>{RECORD_DEVICE_NAME});
         DeviceNameInfo info;
-        daxo_state_get_subscribe(name_, &info, daxo::thunk<&GenericAccess::on_renamed>, this);
+        renames_.emplace(name_, &info, daxo::bind<&GenericAccess::on_renamed>(this));
         // The whole field, since the first value's size is the limit of later ones.
         publish(kDeviceName, bytes_of(info));
         publish(kAppearance, bytes_of(kAppearanceWatch));
     }
 
-    void on_renamed(const void*) { request_run(); }
+    void on_renamed() { request_run(); }
 
     void refresh() override {
         const auto info = daxo::read_state<DeviceNameInfo>(name_);
@@ -60,6 +60,7 @@ private:
     }
 
     DaxoState* name_ = nullptr;
+    std::optional<daxo::Subscription<DeviceNameInfo>> renames_;
 };
 
 class DeviceInformation : public GattService {

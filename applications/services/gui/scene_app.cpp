@@ -126,6 +126,12 @@ void SceneApp::run_later(daxo::Milliseconds delay, daxo::Callback<void()> callba
 }
 
 void SceneApp::back() {
+    const bool is_posted = layout_.back_keeps_event_order ? events_.post({0, kBackEpoch, 0})
+                                                          : backs_.post(InputKeyBack);
+    if (!is_posted) log_dropped(layout_, layout_.queues.dropped_back, "Back", 0);
+}
+
+void SceneApp::take_back() {
     if (!scene_manager_handle_back_event(scenes_) && back_unhandled_) back_unhandled_();
 }
 
@@ -142,9 +148,7 @@ void SceneApp::scene_left() {
 bool SceneApp::on_input(const InputEvent* input) {
     if (input_ && input_(input)) return true;
     if (input->type == InputTypeShort && input->key == InputKeyBack) {
-        const bool is_posted = layout_.back_keeps_event_order ? events_.post({0, kBackEpoch, 0})
-                                                              : backs_.post(input->key);
-        if (!is_posted) log_dropped(layout_, layout_.queues.dropped_back, "Back", 0);
+        back();
         return true;
     }
     const auto binding = input->type == InputTypeShort
@@ -158,7 +162,7 @@ bool SceneApp::on_input(const InputEvent* input) {
 }
 
 void SceneApp::on_event(const Event& event) {
-    if (event.epoch == kBackEpoch) return back();
+    if (event.epoch == kBackEpoch) return take_back();
     if (event.epoch == 0 && app_events_ && app_events_(event.event)) return;
     if (event.epoch == 0 || event.epoch == epoch_) {
         event_value_ = event.value;

@@ -200,7 +200,8 @@ public:
     /// After `start`.
     void open(uint32_t scene) { scene_manager_next_scene(scenes_, scene); }
     void replace(uint32_t scene) { scene_manager_replace_current_scene(scenes_, scene); }
-    /// Back, as if the key had been pressed.
+    /// Back, as if the key had been pressed: it waits in the queue, so that a scene's handler that
+    /// asks for it has returned before the scenes move. Any thread.
     void back();
     uint32_t current_scene() { return scene_manager_get_current_scene_id(scenes_); }
 
@@ -252,7 +253,8 @@ private:
     void prepare(void* scene_context);
     void build_windows();
     bool on_input(const InputEvent* input);
-    void on_back(const InputKey&) { back(); }
+    void on_back(const InputKey&) { take_back(); }
+    void take_back();
     void on_event(const Event& event);
     bool on_signal(uint32_t signal, void* arg);
     static bool signal_thunk(uint32_t signal, void* arg, void* app);

@@ -53,7 +53,7 @@ void send(PipeSide*, DaxoString* args) {
     if (!key || !type) return print_usage();
 
     const InputEvent event{*key, *type, kSourceShell, 0};
-    daxo_pubsub_publish(daxo::Record<DaxoPubSub>{RECORD_INPUT_EVENTS}, &event);
+    daxo::publish(daxo::Record<DaxoPubSub>{RECORD_INPUT_EVENTS}, event);
 }
 
 struct Subcommand {

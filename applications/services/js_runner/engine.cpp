@@ -8,6 +8,7 @@
 #include "applications/services/js_runner/js_util.h"
 #include "applications/services/storage/storage.h"
 #include "applications/services/time/time.h"
+#include "lib/daxo/channel.h"
 #include "lib/toolbox/path.h"
 #include "ports/cpu.h"
 #include "targets/k21/daxo_hal/daxo_hal_cpu.h"
@@ -174,7 +175,7 @@ void js_engine_destroy(JsRunnerApp* app) {
 void js_runner_handle_fatal_error(JsRunnerFatal fatal) {
     {
         const daxo::Record<JsRunner> runner{RECORD_JS_RUNNER};
-        daxo_pubsub_publish(js_runner_get_fatal_pubsub(runner), &fatal);
+        daxo::publish(js_runner_get_fatal_pubsub(runner), fatal);
     }
     // The engine's state is lost. The thread stays, and with it the one app thread allowed.
     for (;;) daxo_thread_suspend(daxo_thread_get_current_id());

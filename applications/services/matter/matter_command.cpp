@@ -145,9 +145,9 @@ public:
     void run() {
         const daxo::Subscription<MatterEvent> events{matter_get_pubsub(matter_),
                                                      daxo::bind<&MatterShell::on_event>(this)};
-        const daxo::Owned<DaxoStateSub, daxo_state_unsubscribe> changes{
-            daxo_state_get_subscribe(matter_get_switch_state(matter_), &first_state_,
-                                     daxo::thunk<&MatterShell::on_switch>, this)};
+        const daxo::Subscription<MatterSwitchState> changes{
+            matter_get_switch_state(matter_), &first_state_,
+            daxo::bind<&MatterShell::on_switch>(this)};
         cli_shell_start(shell_);
         cli_shell_join(shell_);
     }
@@ -159,9 +159,8 @@ private:
         printf("  %s\r\n", switch_line(first_state_).c_str());
     }
 
-    void on_switch(const void* state) {
-        cli_shell_notification_print(shell_,
-                                     switch_line(*static_cast<const MatterSwitchState*>(state)));
+    void on_switch(const MatterSwitchState& state) {
+        cli_shell_notification_print(shell_, switch_line(state));
     }
 
     void on_event(const MatterEvent& event) {

@@ -35,8 +35,8 @@ struct CheckScene {
         }
         // Only what comes after this check's request counts: an earlier check's end is not ours.
         UpdaterCheckState present;
-        subscription = daxo_state_get_subscribe(updater_get_check_state(app.updater), &present,
-                                                daxo::thunk<&CheckScene::on_state>, this);
+        subscription.emplace(updater_get_check_state(app.updater), &present,
+                             daxo::bind<&CheckScene::on_state>(this));
         // Failures are retried until the window closes. A server that accepts and then says
         // nothing would keep one check going for as long as the download's own limits allow, so
         // the window's end is a failure too.
@@ -45,9 +45,8 @@ struct CheckScene {
     }
 
     /// On the updater's thread.
-    void on_state(const void* value) {
-        const auto* state = static_cast<const UpdaterCheckState*>(value);
-        if (state->event == UpdaterCheckEventStop) app.send(state->result);
+    void on_state(const UpdaterCheckState& state) {
+        if (state.event == UpdaterCheckEventStop) app.send(state.result);
     }
 
     void show_failure() {
@@ -84,12 +83,12 @@ struct CheckScene {
     }
 
     void on_exit() {
-        if (subscription) daxo_state_unsubscribe(std::exchange(subscription, nullptr));
+        subscription.reset();
         app.clear();
     }
 
     FirmwareSettings& app;
-    DaxoStateSub* subscription = nullptr;
+    std::optional<daxo::Subscription<UpdaterCheckState>> subscription;
 };
 
 struct CheckResultScene {

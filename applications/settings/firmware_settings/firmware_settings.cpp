@@ -98,8 +98,8 @@ uint32_t channel_of(const UpdaterSettings& settings) {
 struct SettingsScene {
     void on_enter() {
         UpdaterSettings present;
-        subscription = daxo_state_get_subscribe(updater_get_settings_state(app.updater), &present,
-                                                daxo::thunk<&SettingsScene::on_state>, this);
+        subscription.emplace(updater_get_settings_state(app.updater), &present,
+                             daxo::bind<&SettingsScene::on_state>(this));
         const bool has_channels = daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagDebug);
         const char* labels[std::size(kChannels)];
         for (uint32_t i = 0; i < std::size(kChannels); ++i) labels[i] = kChannels[i].label;
@@ -129,7 +129,7 @@ struct SettingsScene {
     }
 
     /// On the updater's thread.
-    void on_state(const void*) { app.send(FirmwareSettingsSceneSettingsEventChangedElsewhere); }
+    void on_state() { app.send(FirmwareSettingsSceneSettingsEventChangedElsewhere); }
 
     /// On the GUI thread.
     static void on_autoupdate(VarItem* item, void* scene) {
@@ -182,12 +182,12 @@ struct SettingsScene {
     }
 
     void on_exit() {
-        if (subscription) daxo_state_unsubscribe(std::exchange(subscription, nullptr));
+        subscription.reset();
         app.clear();
     }
 
     FirmwareSettings& app;
-    DaxoStateSub* subscription = nullptr;
+    std::optional<daxo::Subscription<UpdaterSettings>> subscription;
     VarItem* autoupdate[GuiDisplayIdMax] = {};
     VarItem* channel[GuiDisplayIdMax] = {};
     daxo::Mutex lock{DaxoMutexTypeNormal};
