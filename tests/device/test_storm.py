@@ -14,6 +14,8 @@ STORM_S = 60
 CLIENTS_PER_PORT = 4
 SHELL_SEND = 100_000
 RESET = struct.pack("ii", 1, 0)
+# The web server keeps a connection that has been sent nothing this long, from when it took it.
+HEAD_TIME_S = 10
 
 # What a shell line can be made of: junk words, telnet commands, escape sequences, editing keys
 # and lines far past the editor's limit. Nothing here spells a command.
@@ -114,7 +116,10 @@ def test_a_storm_on_every_port_leaves_nothing_behind(wifi_shell):
         for client in clients:
             client.result()
     with shell_once_taken(device, limit_s=10) as shell:
-        back_to(device, shell, threads, free, limit_s=10)
+        # The device takes the calls that the storm left waiting only as it drains them, so the
+        # last may be taken after the storm, with a shell, and kept for its head time from then;
+        # those that it closes towards clients gone wait for the stack's retransmissions.
+        back_to(device, shell, threads, free, limit_s=2 * HEAD_TIME_S)
 
 
 def shell_once_taken(device, limit_s: int) -> Shell:

@@ -144,10 +144,14 @@ size_t memmgr_heap_get_max_free_block() {
 }
 
 bool memmgr_can_allocate(size_t size) {
+    return memmgr_can_allocate_parts(size, size);
+}
+
+bool memmgr_can_allocate_parts(size_t total, size_t largest_part) {
     SchedulerLock lock;
-    if (size == 0 || size > heap.free_bytes()) return false;
-    const size_t charge = Heap::charge_for(size);
-    return charge + kReserveBytes <= heap.free_bytes() && charge <= heap.largest_free_block();
+    if (total == 0 || largest_part > total || total > heap.free_bytes()) return false;
+    return Heap::charge_for(total) + kReserveBytes <= heap.free_bytes() &&
+           Heap::charge_for(largest_part) <= heap.largest_free_block();
 }
 
 void memmgr_heap_printf_free_blocks() {

@@ -16,6 +16,9 @@ size_t memmgr_heap_get_max_free_block();
 /// before allocating for a length that came from a file or a peer. False for 0.
 bool memmgr_can_allocate(size_t size);
 
+/// The same for `total` bytes that come in several blocks, none larger than `largest_part`.
+bool memmgr_can_allocate_parts(size_t total, size_t largest_part);
+
 /// The firmware's `realloc`. It always moves the block; a size of 0 frees it and returns null.
 void* memmgr_realloc(void* pointer, size_t size);
 

@@ -47,7 +47,11 @@ class Telnet:
                 data = os.read(self._fd, 65536)
             except OSError:  # The client has closed its end.
                 return False
-            self.screen += data
+            # The client shows a CR LF split over two segments as CR CR LF, the same on a screen;
+            # where a segment ends depends on how the shell's writer and its connection interleave.
+            kept = max(len(self.screen) - 2, self._read_to)
+            tail = (self.screen[kept:] + data).replace(b"\r\r\n", b"\r\n")
+            self.screen = self.screen[:kept] + tail
             return bool(data)
         return True
 

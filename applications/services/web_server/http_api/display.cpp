@@ -18,8 +18,10 @@ constexpr size_t kMaxQueryNameLength = 63;
 constexpr size_t kMaxBrightnessLength = 4;
 
 /// What an element takes while it is read, for each byte of it: at worst a bitmap's, with the text
-/// once and four bytes a pixel twice.
+/// once and four bytes a pixel twice. Those are separate blocks, so only one of them needs to fit
+/// in one piece: the heap is seldom without a hole, and a 60 KB text must not ask for half of it.
 constexpr size_t kHeapPerElementByte = 9;
+constexpr size_t kLargestBlockPerElementByte = 4;
 
 constexpr char kLimitExceeded[] = "Elements number limit exceeded";
 
@@ -104,7 +106,10 @@ bool read_elements(const HttpRequest& request, const char* application,
     ElementParser parser{application};
     mg_str token;
     for (size_t offset = 0; (offset = mg_json_next(array, offset, nullptr, &token)) > 0;) {
-        if (!memmgr_can_allocate(token.len * kHeapPerElementByte)) return refuse(kLimitExceeded);
+        if (!memmgr_can_allocate_parts(token.len * kHeapPerElementByte,
+                                       token.len * kLargestBlockPerElementByte)) {
+            return refuse(kLimitExceeded);
+        }
         if (!parser.parse(parse_token(token), elements.emplace_back())) {
             return refuse(parser.error());
         }

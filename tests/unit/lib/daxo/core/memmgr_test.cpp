@@ -99,6 +99,12 @@ TEST(Heap, TellsWhetherALengthFromOutsideIsSafe) {
     pvPortMalloc(100'000);
     vPortFree(first);
     EXPECT_FALSE(memmgr_can_allocate(1'500'000)) << "enough is free, but not in one piece";
+    // In parts, what is free counts as long as the largest part finds a block.
+    const size_t usable = memmgr_get_free_heap() - 128 * 1024 - 64;
+    const size_t largest = memmgr_heap_get_max_free_block() - 8;
+    EXPECT_TRUE(memmgr_can_allocate_parts(usable, largest));
+    EXPECT_FALSE(memmgr_can_allocate_parts(usable, largest + 8));
+    EXPECT_FALSE(memmgr_can_allocate_parts(usable + 1024, 1024));
 
     memmgr_heap_printf_free_blocks();
     EXPECT_THAT(test::console(), testing::ContainsRegex("A 0x2[0-9a-f]{7} S 1000[0-9]{3}\r\n"));
