@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t count = 0;
     mg_str token;
     for (size_t offset = 0; (offset = mg_json_next(array, offset, nullptr, &token)) > 0;) {
-        const JsonDocument json = token.len ? json_parse({token.buf, token.len}) : JsonDocument{};
+        const JsonDocument json =
+            token.len ? json_parse({token.buf, token.len}, kJsonMaxDepth) : JsonDocument{};
         CanvasElement element{};
         if (!parser.parse(json, element)) {
             daxo_check(!parser.error().empty());

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 bool on_echo(HttpRequest& request) {
     static constexpr JsonMember kMembers[] = {{"name", JsonType::String},
                                               {"count", JsonType::Number}};
-    const JsonDocument document = request.json();
+    const JsonDocument document = request.json(kHttpFlatBodyDepth);
     if (!cJSON_IsObject(document) || json_find_mistyped(document, kMembers)) {
         http_reply_bad_request(request.conn);
         return true;
