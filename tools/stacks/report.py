@@ -535,7 +535,8 @@ class Analysis:
 FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
 # The calls whose format it reads, and which of their arguments the format is.
 FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
-                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1}
+                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1, "lv_log_add": 1, "LV_LOG_ERROR": 0,
+                   "LV_LOG_WARN": 0}
 
 
 def literal_without_floats(site: str) -> bool:
