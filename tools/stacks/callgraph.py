@@ -29,6 +29,9 @@ class Function:
     indirect_sites: list[str] = field(default_factory=list)
     passed: list["Function"] = field(default_factory=list)  # where its calls through a pointer go
     sites: dict[str, list[str]] = field(default_factory=dict)  # where it calls each callee
+    # A copy's calls through a pointer whose targets depend on the thread: what each target found
+    # on the thread becomes (its copy, or a stand-in that only refuses), None for dropped.
+    retarget: dict[int, "Function | None"] | None = None
 
 
 @dataclass
