@@ -20,7 +20,7 @@ namespace bench {
 
 /// The GUI service's thread and its stack, which the screens' benches run with.
 inline constexpr char kGuiThread[] = "Gui";
-inline constexpr uint32_t kGuiStack = 10240;
+inline constexpr uint32_t kGuiStack = 8192;
 
 class GuiDisplays : daxo::Pinned {
 public:

@@ -31,6 +31,9 @@ class Function:
     resolved: bool = False  # whether `passed` holds them all, even when it is empty
     via: str = ""  # the caller that a copy of it is for
     sites: dict[str, list[str]] = field(default_factory=dict)  # where it calls each callee
+    # A copy's calls through a pointer whose targets depend on the thread: what each target found
+    # on the thread becomes (its copy, or a stand-in that only refuses), None for dropped.
+    retarget: dict[int, "Function | None"] | None = None
 
 
 @dataclass

@@ -66,6 +66,9 @@ class Rule:
     # Or, with `below`: the cycle of the functions that it finds goes that deep under `caller`,
     # deeper than its row for every caller says.
     below: re.Pattern | None = None
+    # With "/>": the function that each callee calls first and that refuses the call there, so
+    # that the callee's frame and the refusal stay on the path and nothing beyond them does.
+    refused_by: re.Pattern | None = None
 
     @property
     def formats(self) -> bool:
@@ -123,12 +126,15 @@ def read_table(path: Path) -> list[Rule]:
             thread, caller = re.compile(scoped[1]), scoped[2]
         if arrow == "%=":
             targets = "@formats " + targets.strip()
+        refused_by = None
         if arrow == "/>":
+            targets, refused, refuser = targets.partition(" refused by ")
+            refused_by = re.compile(refuser.strip()) if refused else None
             targets = "@through " + targets.strip()
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
-                          times=times or 0, below=below, thread=thread))
+                          times=times or 0, below=below, thread=thread, refused_by=refused_by))
     return rules
 
 
@@ -259,17 +265,41 @@ class Analysis:
         floating-point conversion never reaches CONVERSION. Such a caller calls a copy of FUNCTION,
         and of what leads from it to CONVERSION, without that call. Rows "FUNCTION /> CALLEE" are
         the same for every caller: what FUNCTION does never leads to CALLEE, though the graph's
-        shared functions could."""
+        shared functions could. With "refused by REFUSER", each callee is there as a stand-in with
+        its frame that calls only REFUSER, the check that it makes first."""
         pruning = [r for r in self.rules if r.targets.startswith(("@formats ", "@through "))]
         for number, rule in enumerate(pruning):
             always = rule.targets.startswith("@through ")
             suffix = f"%through{number}" if always else "%plain"
             pruned = re.compile(rule.targets.partition(" ")[2])
-            for top in [f for f in self.all if rule.caller.search(f.name)]:
+            tops = [f for f in self.all if rule.caller.search(f.name)]
+            refusers = [f.symbol for f in self.all if rule.refused_by.search(f.name)] \
+                if rule.refused_by else []
+            if tops and rule.refused_by and not refusers:
+                sys.exit(f"no function is {rule.refused_by.pattern}, which refuses the callees "
+                         f"of {rule.caller.pattern}")
+            stand_ins: dict[int, Function] = {}
+
+            def instead(callee: Function) -> Function | None:
+                """What a copy calls in place of a pruned callee."""
+                if not refusers:
+                    return None
+                if id(callee) not in stand_ins:
+                    stand_in = Function(callee.symbol + suffix + "%refused", callee.name,
+                                        callee.source, callee.unit, callee.frame,
+                                        calls=list(refusers))
+                    self.graph.add(stand_in)
+                    self.all.append(stand_in)
+                    stand_ins[id(callee)] = stand_in
+                return stand_ins[id(callee)]
+
+            for top in tops:
                 reach: dict[int, Function] = {}
                 # Calls through pointers are followed where the table resolves them for every
-                # thread alike; the others stay as they are, and may still reach the callee.
+                # thread alike, or, where it resolves them by thread, to what any thread's row
+                # finds; the others stay as they are, and may still reach the callee.
                 through: dict[int, list[Function]] = {}
+                by_thread: dict[int, list[Function]] = {}
                 pending = [top]
                 while pending:
                     function = pending.pop()
@@ -282,6 +312,11 @@ class Analysis:
                             if not (own or note):
                                 through[id(function)] = found
                                 pending += found
+                        elif INDIRECT in function.calls:
+                            found = self.targets_on_any_thread(function)
+                            if found is not None:
+                                by_thread[id(function)] = found
+                                pending += found
                 # What leads to the conversion: the functions that reach it within `reach`.
                 leads = {id(f) for f in reach.values() if pruned.search(f.name)}
                 changed = True
@@ -291,7 +326,8 @@ class Analysis:
                         if id(function) not in leads and any(
                                 id(t) in leads for t in [t for c in function.calls if c != INDIRECT
                                                          for t in self.graph.resolve(c)]
-                                + through.get(id(function), [])):
+                                + through.get(id(function), [])
+                                + by_thread.get(id(function), [])):
                             leads.add(id(function))
                             changed = True
                 if id(top) not in leads:
@@ -307,13 +343,26 @@ class Analysis:
                             sites=dict(function.sites))
                 for key, copy in copies.items():
                     if key in through:
-                        copy.passed = [copies.get(id(t), t) for t in through[key]
-                                       if not pruned.search(t.name)]
+                        copy.passed = [copies.get(id(t), t) if not pruned.search(t.name)
+                                       else instead(t) for t in through[key]]
+                        copy.passed = [t for t in copy.passed if t]
+                    if key in by_thread:
+                        # The thread's row finds the originals: each becomes what an earlier
+                        # copy made of it, and then its copy here.
+                        earlier = reach[key].retarget or {}
+                        copy.retarget = {}
+                        for found in self.targets_on_any_thread(reach[key], raw=True):
+                            target = earlier.get(id(found), found)
+                            copy.retarget[id(found)] = target and (
+                                copies.get(id(target), target) if not pruned.search(target.name)
+                                else instead(target))
                     for callee in reach[key].calls:
                         if callee == INDIRECT and key in through and not copy.passed:
                             continue  # each of its targets was the callee
                         found = self.graph.resolve(callee) if callee != INDIRECT else []
                         if any(pruned.search(t.name) for t in found):
+                            copy.calls += [instead(t).symbol for t in found
+                                           if pruned.search(t.name) and instead(t)]
                             continue
                         inside = [t for t in found if id(t) in copies]
                         copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
@@ -421,11 +470,35 @@ class Analysis:
             self.captured[key] = [f for f in functions if pattern.search(f.name)]
         return self.captured[key]
 
+    def targets_on_any_thread(self, function: Function, raw: bool = False) -> list[Function] | None:
+        """Where a call through a pointer whose row depends on the thread may go on any thread:
+        what each of its rows finds, or None where one takes the thread's own callbacks or its
+        caller's argument. Of a copy, what its copy of the call reaches, unless `raw`."""
+        found: dict[int, Function] = {}
+        rules = [r for r in self.rules if not (r.elsewhere or r.never or r.formats)
+                 and r.caller.search(function.name)]
+        rules = [r for r in rules if r.thread is not None] \
+            + [r for r in rules if r.thread is None][:1]
+        for rule in rules:
+            for part in rule.targets.split(" + "):
+                if part.startswith(("@own", "@argument ")):
+                    return None
+                found.update((id(f), f) for f in self.targets_by(rule, function, [], part))
+        targets = list(found.values())
+        if function.retarget is not None and not raw:
+            targets = [t for t in (function.retarget.get(id(t), t) for t in targets) if t]
+        return targets
+
     def indirect_targets(self, function: Function, own_callbacks: list[Function], thread: str = ""):
         """Where the calls through a pointer in `function` go, whether that depends on the thread,
         and a note when nothing says."""
         if function.passed or function.resolved:
             return function.passed, False, None
+        if function.retarget is not None:
+            original = Function(function.symbol, function.name, function.source, function.unit,
+                                function.frame, indirect_sites=function.indirect_sites)
+            found, own, note = self.indirect_targets(original, own_callbacks, thread)
+            return [t for t in (function.retarget.get(id(t), t) for t in found) if t], own, note
         rule = self.rule_for(function, thread)
         if rule is None or rule.targets.startswith(("@argument ", "@caller ")):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
@@ -596,7 +669,8 @@ class Analysis:
 FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
 # The calls whose format it reads, and which of their arguments the format is.
 FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
-                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1}
+                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1, "lv_log_add": 1, "LV_LOG_ERROR": 0,
+                   "LV_LOG_WARN": 0}
 
 
 def literal_without_floats(site: str) -> bool:

@@ -333,6 +333,29 @@ def spared_callee() -> None:
     assert direct.returncode == 1 and "may need" in direct.stdout, direct.stdout + direct.stderr
 
 
+# A draw handler, which the Gui's loop reaches through its listeners, calls a change that refuses
+# first while the frame is drawn.
+REFUSED = """
+volatile bool drawing;
+[[gnu::noinline]] void refuse() { if (drawing) REFUSAL; }
+[[gnu::noinline]] int change() { refuse(); return deep(); }
+[[gnu::noinline]] void on_draw(lv_event_t*) { chosen = change(); }
+int32_t victim_srv(void*) { lv_obj_add_event_cb(on_draw); return 0; }
+"""
+
+
+def refused_change() -> None:
+    """"function /> callee refused by CHECK": beneath that function, through calls whose targets
+    depend on the thread too, the callee is only its frame and the check that it makes first."""
+    row = "^gfx::Listeners::notify\\( /> ^change\\(\\) refused by ^refuse\\(\\)  # the fixture's"
+    cases = [("", "__builtin_trap()", 1), (row, "__builtin_trap()", 0), (row, "chosen = deep()", 1)]
+    for rows, refusal, code in cases:
+        result = with_rows(REFUSED.replace("REFUSAL", refusal), rows, 16384)
+        assert result.returncode == code and "not proven" not in result.stdout, \
+            (rows, refusal, result.stdout + result.stderr)
+        assert code == 0 or "stack of Gui " in result.stdout, result.stdout
+
+
 UNION = """
 int (*volatile hook)();
 [[gnu::noipa]] void set_hook(int (*chosen_hook)()) { hook = chosen_hook; }
@@ -509,6 +532,7 @@ def main() -> None:
         unlimited.stdout, unlimited.stdout + unlimited.stderr
     bounded_recursion()
     spared_callee()
+    refused_change()
     union_of_targets()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))

@@ -5,6 +5,7 @@
 
 #include "lib/graphics/api/anim.h"
 #include "lib/graphics/api/system.h"
+#include "lib/graphics/core/painting.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void lv_anim_init(lv_anim_t* anim) {
 }
 
 lv_anim_t* lv_anim_start(const lv_anim_t* anim) {
+    gfx::refuse_while_painting("animated");
     LV_ASSERT_MSG(anim->path_cb, "An animation needs a path; lv_anim_init() gives it one");
     if (!timer) {
         timer = lv_timer_create([](lv_timer_t*) { gfx::step_animations(); }, LV_DEF_REFR_PERIOD,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/graphics/core/anim.h"
+#include "lib/graphics/core/painting.h"
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 
@@ -78,7 +79,10 @@ void lv_display_t::draw(const lv_area_t& dirty) {
     layer._clip_area = dirty;
     const lv_draw_rect_dsc_t black{.bg_opa = LV_OPA_COVER, .bg_color = lv_color_black()};
     lv_draw_rect(&layer, &black, &dirty);
-    for (lv_obj_t* root : layers) paint(root, &layer);
+    {
+        const PaintingScope painting;
+        for (lv_obj_t* root : layers) paint(root, &layer);
+    }
     render(&layer);
 }
 
@@ -88,7 +92,6 @@ void lv_display_t::refresh() {
     if (dirty_.count == 0 || !buffer.data) return;
     lv_timer_reset(timer_);
 
-    // What a draw handler invalidates belongs to the next frame.
     const DirtyAreas dirty = std::exchange(dirty_, {});
     refreshing = this;
     for (size_t i = 0; i < dirty.count; ++i) {

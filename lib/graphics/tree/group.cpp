@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/graphics/core/painting.h"
 #include "lib/graphics/tree/node.h"
 
 struct _lv_group_t {
@@ -25,6 +26,7 @@ struct _lv_group_t {
 
     /// The focused object, focused again, hears only LV_EVENT_FOCUSED.
     void focus(lv_obj_t* obj) {
+        gfx::refuse_while_painting("focused");
         if (focused && focused != obj && !focused->node->deleting) {
             lv_obj_invalidate(focused);
             if (lv_obj_send_event(focused, LV_EVENT_DEFOCUSED, nullptr) != LV_RESULT_OK) return;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "lib/graphics/core/painting.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/scroll.h"
 
@@ -196,6 +197,7 @@ void lv_obj_mark_layout_as_dirty(lv_obj_t* obj) {
 }
 
 void lv_obj_update_layout(const lv_obj_t* obj) {
+    refuse_while_painting("laid out");
     if (in_layout_pass) return;
     in_layout_pass = true;
     lv_obj_t* screen = lv_obj_get_screen(obj);

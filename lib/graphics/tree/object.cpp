@@ -2,6 +2,7 @@
 #include <new>
 #include <utility>
 
+#include "lib/graphics/core/painting.h"
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/layout.h"
@@ -146,6 +147,7 @@ lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
 }
 
 lv_obj_t* lv_obj_class_create_obj(const lv_obj_class_t* class_p, lv_obj_t* parent) {
+    refuse_while_painting("made");
     lv_display_t* display = parent ? parent->node->display : lv_display_get_default();
     LV_ASSERT_NULL(display);
     return create_object(class_p, parent, display);
@@ -173,6 +175,7 @@ lv_obj_t* lv_obj_create(lv_obj_t* parent) {
 }
 
 void lv_obj_delete(lv_obj_t* obj) {
+    refuse_while_painting("deleted");
     LV_ASSERT_NULL(obj);
     if (obj->node->deleting) {
         // A destructor may free a sibling that was doomed with it; it goes in its turn.
@@ -186,6 +189,7 @@ void lv_obj_delete(lv_obj_t* obj) {
 }
 
 void lv_obj_clean(lv_obj_t* obj) {
+    refuse_while_painting("emptied");
     if (obj->node->children.empty() || obj->node->deleting) return;
     lv_obj_invalidate(obj);
     for_each_child(obj, [](lv_obj_t* child) { mark_deleting(child); });
@@ -306,6 +310,7 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
 }
 
 void lv_obj_invalidate(const lv_obj_t* obj) {
+    refuse_while_painting("invalidated");
     // A new screen sets hundreds of properties before its first frame, which redraws it all.
     if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
     lv_area_t area = drawn_area(obj);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "lib/graphics/core/painting.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/layout.h"
 
@@ -28,6 +29,7 @@ int32_t remaining(const lv_obj_t* obj, Axis axis) {
 }
 
 void set_scroll(lv_obj_t* obj, Axis axis, int32_t position) {
+    refuse_while_painting("scrolled");
     lv_point_t shift{};
     along(shift, axis) = scrolled(obj, axis) - position;
     if (along(shift, axis) == 0) return;
@@ -68,6 +70,7 @@ lv_anim_t scroll_animation(lv_obj_t* obj, Axis axis, int32_t position) {
 }
 
 void scroll_to(lv_obj_t* obj, Axis axis, int32_t position, bool animate) {
+    refuse_while_painting("scrolled");
     stop_on(obj, axis);
     if (position == scrolled(obj, axis)) return;
     lv_anim_t anim = scroll_animation(obj, axis, position);
@@ -251,11 +254,13 @@ void lv_obj_scroll_to_y(lv_obj_t* obj, int32_t y, lv_anim_enable_t animate) {
 }
 
 void lv_obj_scroll_to_view(lv_obj_t* obj, lv_anim_enable_t animate) {
+    refuse_while_painting("scrolled");
     lv_obj_update_layout(obj);
     if (obj->parent) scroll_into_view(obj->parent, lv_area_t(obj->coords), animate);
 }
 
 void lv_obj_scroll_to_view_recursive(lv_obj_t* obj, lv_anim_enable_t animate) {
+    refuse_while_painting("scrolled");
     lv_obj_update_layout(obj);
     lv_area_t area = obj->coords;
     for (lv_obj_t* parent = obj->parent; parent; parent = parent->parent) {

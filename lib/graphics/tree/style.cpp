@@ -3,6 +3,7 @@
 #include <bit>
 #include <type_traits>
 
+#include "lib/graphics/core/painting.h"
 #include "lib/graphics/tree/node.h"
 
 using namespace gfx;
@@ -287,6 +288,7 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_s
 
 void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector) {
+    refuse_while_painting("restyled");
     lv_style_t* style = local_style(obj, selector);
     const bool unchanged = style->present & bit(prop) &&
                            same(property(prop), style->values[index_of(*style, prop)], value);
@@ -339,6 +341,7 @@ void lv_obj_refresh_style(lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
 }
 
 void gfx::refresh_state_styles(lv_obj_t* obj, lv_state_t previous) {
+    refuse_while_painting("given another state");
     PropertySet changed = 0;
     for (const StyleEntry& entry : obj->node->styles) {
         if (applies(entry, previous) != applies(entry, obj->state)) changed |= entry.style->present;

@@ -429,6 +429,69 @@ TEST_F(GraphicsObject, RefusesTreesDeeperThanItsWalksAreBoundedFor) {
                  "theme has too many parents");
 }
 
+TEST_F(GraphicsObject, DrawHandlersMayOnlyDraw) {
+    const auto to_stderr = [](lv_log_level_t, const char* line) { fputs(line, stderr); };
+    lv_log_register_print_cb(to_stderr);
+    struct Change {
+        const char* what;
+        void (*make)(lv_obj_t* obj);
+    };
+    static const Change kChanges[] = {
+        {"invalidated", [](lv_obj_t* obj) { lv_obj_invalidate(obj); }},
+        {"restyled", [](lv_obj_t* obj) { lv_obj_set_style_bg_opa(obj, LV_OPA_50, LV_PART_MAIN); }},
+        // A position and a size are styles.
+        {"restyled", [](lv_obj_t* obj) { lv_obj_set_x(obj, 3); }},
+        {"restyled", [](lv_obj_t* obj) { lv_obj_set_height(obj, 6); }},
+        {"given another state", [](lv_obj_t* obj) { lv_obj_add_state(obj, LV_STATE_EDITED); }},
+        {"scrolled", [](lv_obj_t* obj) { lv_obj_scroll_by(obj, 0, -4, LV_ANIM_OFF); }},
+        {"animated",
+         [](lv_obj_t* obj) {
+             lv_anim_t anim;
+             lv_anim_init(&anim);
+             lv_anim_set_var(&anim, obj);
+             lv_anim_set_exec_cb(&anim, [](void* var, int32_t value) {
+                 lv_obj_set_style_bg_opa(static_cast<lv_obj_t*>(var), value, LV_PART_MAIN);
+             });
+             lv_anim_start(&anim);
+         }},
+        {"laid out", [](lv_obj_t* obj) { lv_obj_update_layout(obj); }},
+        {"made", [](lv_obj_t* obj) { lv_obj_create(obj); }},
+        {"emptied", [](lv_obj_t* obj) { lv_obj_clean(obj); }},
+        {"deleted", [](lv_obj_t* obj) { lv_obj_delete(lv_obj_get_child(obj, 0)); }},
+    };
+    static const Change* change = nullptr;
+    const auto build = [this] {
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        lv_obj_set_size(obj, 20, 8);
+        lv_obj_set_style_bg_opa(obj, LV_OPA_COVER, LV_PART_MAIN);
+        lv_obj_t* child = lv_obj_create(obj);
+        lv_obj_set_size(child, 10, 20);
+        return obj;
+    };
+
+    for (const Change& each : kChanges) {
+        SCOPED_TRACE(each.what);
+        change = &each;
+        // Outside a frame each change is made, and the next frame shows it.
+        lv_obj_t* obj = build();
+        screen.draw();
+        each.make(obj);
+        screen.draw();
+        // Within one, a draw handler that makes it fails the check.
+        for (const lv_event_code_t code : {LV_EVENT_DRAW_MAIN, LV_EVENT_DRAW_POST}) {
+            lv_obj_t* drawn = build();
+            lv_obj_add_event_cb(
+                drawn, [](lv_event_t* event) { change->make(lv_event_get_target_obj(event)); },
+                code, nullptr);
+            lv_obj_invalidate(drawn);
+            EXPECT_DEATH(screen.draw(),
+                         std::string("An object was ") + each.what + " while its display painted");
+            lv_obj_delete(drawn);
+        }
+        lv_obj_clean(screen.root);
+    }
+}
+
 TEST(GraphicsPath, FollowsTheCurvesOfCss) {
     // cubic-bezier(0.42, 0, 1, 1) at 0.5 is 0.3154; cubic-bezier(0.42, 0, 0.58, 1) at 0.25 is
     // 0.1292.

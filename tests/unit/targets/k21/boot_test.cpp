@@ -63,7 +63,7 @@ constexpr std::array<ServiceRow, 36> kStartOrder = {{
     {"TlsCryptoSrv", "tls_crypto", 3072},
     {"StatePublisherSrv", "state_publisher", 16384},
     {"VeskTimer", "vesk_timer", 2048},
-    {"Gui", "gui", 10240},
+    {"Gui", "gui", 8192},
     {"StatusBarSrv", "status_bar", 2048},
     {"DesktopSrv", "desktop", 8192},
     {"MatterSrv", "matter", 4096},
