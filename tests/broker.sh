@@ -13,7 +13,17 @@
 #         log
 set -euo pipefail
 PATH=$PATH:/usr/sbin
-trap 'kill $(jobs -p) 2>/dev/null || true; wait' EXIT
+observers=()
+# mosquitto_sub's handler of SIGTERM disconnects from inside the signal, and hangs for good when the
+# signal finds it sending, as at the end it is acknowledging the broker's last messages; so the
+# observers are killed outright. Nothing reads their files once the broker ends.
+finish() {
+    kill -KILL "${observers[@]}" 2>/dev/null || true
+    # shellcheck disable=SC2046
+    kill $(jobs -p) 2>/dev/null || true
+    wait
+}
+trap finish EXIT
 
 certify() {
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 "$@" 2>/dev/null
@@ -52,8 +62,10 @@ END
 done
 
 mosquitto_sub --unix socket -V 5 -i observer -q 2 -t '+/+/up/#' -F %j >messages &
+observers+=($!)
 await "SUBACK to observer" $!
 mosquitto_sub --unix socket -V 5 -i raw-observer -q 2 -t '+/+/up/#' -F '%t %x' >raw &
+observers+=($!)
 await "SUBACK to raw-observer" $!
 echo $port >port.new
 mv port.new port

@@ -2,10 +2,13 @@
 
 import asyncio
 import json
+import os
 import random
 import re
+import signal
 import socket
 import subprocess
+from pathlib import Path
 
 import pytest
 from harness.cloud import ACCOUNT, GATEWAY, STATE, Cloud, CloudClient, configure
@@ -160,6 +163,15 @@ def test_the_cloud_uses_the_api_and_the_state_stream_over_mqtt(cloud):
         assert decoded.returncode == 0 and decoded.stdout.startswith(b"1: 0x"), decoded.stderr
     cloud.send("stream-request", "", *stream_to)
     await_log(cloud.device, "[MqttStreaming] Stop")
+
+
+def test_the_broker_ends_with_its_input_whatever_its_observers_do(broker):
+    # A stopped process heeds no SIGTERM, as one that deadlocks in its handler of it.
+    observers = broker.observers
+    assert len(observers) == 2
+    os.kill(observers[0], signal.SIGSTOP)
+    broker.stop()
+    assert not any(Path(f"/proc/{pid}").exists() for pid in observers)
 
 
 def test_a_lost_broker_ends_the_state_stream(cloud):

@@ -58,6 +58,20 @@ class Cloud:
     def stop(self) -> None:
         self._process.communicate(timeout=PATIENCE_S)
 
+    @property
+    def observers(self) -> list[int]:
+        """The process ids of the broker's own subscribers, which write `messages` and `raw`."""
+        found = []
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                pid, rest = stat.read_text().split(" (", 1)
+            except OSError:
+                continue  # gone meanwhile
+            name, fields = rest.rsplit(") ", 1)
+            if name == "mosquitto_sub" and int(fields.split()[1]) == self._process.pid:
+                found.append(int(pid))
+        return found
+
     def connect(self, linked: bool = True) -> None:
         """Restarts the device, set up for this broker, and waits until it has subscribed."""
         configure(self.device, self.url, linked=linked, roots=self.root)
