@@ -245,6 +245,20 @@ TEST(JsRunner, AbortEndsAnEndlessLoopAndAnInterval) {
     EXPECT_EQ(script.eval("typeof setInterval"), "function\n");
 }
 
+TEST(JsRunner, AnAbortWhileTheRunIsAskedForEndsIt) {
+    test::Script script;
+    test::write_file("/ext/test/spin.js", "while (true) {}");
+    // The aborting thread runs as soon as the owner waits for the app thread to take the run.
+    daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
+    test::Thread aborter([&] { js_runner_abort_all(script.runner); }, DaxoThreadPriorityHigh);
+    const JsRunnerRunResult run =
+        js_runner_run(script.handle, "/ext/test/spin.js", nullptr, nullptr);
+    daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
+    ASSERT_EQ(run.error, JsRunnerErrorNone);
+    EXPECT_EQ(js_runner_join(run.handle, 1000), JsRunnerErrorNone);
+    aborter.join();
+}
+
 TEST(JsRunner, OneScriptFinishedPerRunWhateverTheAborts) {
     test::Script script;
     test::write_file("/ext/test/wait.js", "setTimeout(() => {}, 50);");
