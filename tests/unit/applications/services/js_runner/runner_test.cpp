@@ -251,12 +251,21 @@ TEST(JsRunner, AnAbortWhileTheRunIsAskedForEndsIt) {
     // The aborting thread runs as soon as the owner waits for the app thread to take the run.
     daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
     test::Thread aborter([&] { js_runner_abort_all(script.runner); }, DaxoThreadPriorityHigh);
-    const JsRunnerRunResult run =
-        js_runner_run(script.handle, "/ext/test/spin.js", nullptr, nullptr);
+    script.finished = JsRunnerErrorMax;
+    const JsRunnerRunResult run = js_runner_run(
+        script.handle, "/ext/test/spin.js",
+        [](const JsRunnerEvent* event, void* context) {
+            if (event->type != JsRunnerEventTypeScriptFinished) return;
+            static_cast<test::Script*>(context)->finished = event->error;
+        },
+        &script);
     daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
     ASSERT_EQ(run.error, JsRunnerErrorNone);
     EXPECT_EQ(js_runner_join(run.handle, 1000), JsRunnerErrorNone);
     aborter.join();
+    // As any aborted run: no error, and nothing on the console.
+    EXPECT_EQ(script.finished, JsRunnerErrorNone);
+    EXPECT_EQ(script.console, "");
 }
 
 TEST(JsRunner, OneScriptFinishedPerRunWhateverTheAborts) {
