@@ -9,8 +9,8 @@ def test_boot_logs_its_steps_in_order(paused):
     lines = [
         (
             b"Pellarn",
-            rb"\r\n\tFirmware version:\t\S+\r\n\tBuild date:\t\t\S+"
-            rb"\r\n\tGit Commit:\t\t\S+ \(0\)( \(dirty\))?\r\n\tGit Branch:\t\t\S+",
+            rb"\r\n\tFirmware version:\t\S+ *\r\n\tBuild date:\t\t\S+"
+            rb"\r\n\tGit Commit:\t\t\S+ \(0\)( \(dirty\)| {8})\r\n\tGit Branch:\t\t\S+ *",
         ),
         (b"Pellarn", b"Boot mode 0"),
         (b"SvcStartup", rb"Starting \d+ services"),

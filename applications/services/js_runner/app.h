@@ -72,6 +72,9 @@ struct JsRunnerApp {
 
     std::atomic<bool> should_terminate{false};  ///< Any thread.
     std::atomic<uint32_t> run{0};  ///< Counts the runs; changed under the runner's app lock.
+    /// From the ask for a run until the app thread has accepted or refused it, under the runner's
+    /// app lock: the app is still idle then, but an abort is meant for that run.
+    bool run_asked = false;
     std::atomic<bool> out_of_memory{false};  ///< Set by a refusal of the arena or the budget.
     JsArena arena;                           ///< The engine's one block of memory.
     JsBudget budget{&out_of_memory};

@@ -71,8 +71,9 @@ void on_command(DaxoEventLoopObject*, void* context) {
     daxo_check(command);
     switch (command->type) {
     case JsRunnerAppCommandTypeAbort:
-        // Asked of a run that has ended since: the next one is not the script that was meant.
-        if (command->run != app->run) return;
+        // Asked of a run that has ended since, or that was refused: the next one is not the script
+        // that was meant.
+        if (command->run != app->run || (daxo_event_flag_get(app->is_idle) & kIdle)) return;
         return js_runner_handle_abort(app);
     case JsRunnerAppCommandTypeRunFile: return js_runner_handle_run_file(app, *command);
     case JsRunnerAppCommandTypeQuit:
@@ -173,6 +174,7 @@ JsRunnerRunResult start_run(JsRunnerContextHandle* handle, JsRunnerAppCommand co
         // An abort meant for the run before, decided under the lock, must not reach this one.
         const daxo::Lock lock{handle->instance->app_lock};
         app->should_terminate = false;
+        app->run_asked = true;
         ++app->run;
     }
     app->out_of_memory = false;
@@ -181,6 +183,10 @@ JsRunnerRunResult start_run(JsRunnerContextHandle* handle, JsRunnerAppCommand co
     command.reply = &reply;
     daxo_check(handle->command_queue->put(command));
     const JsRunnerError error = reply.wait();
+    {
+        const daxo::Lock lock{handle->instance->app_lock};
+        app->run_asked = false;
+    }
     if (error == JsRunnerErrorNone) return {JsRunnerErrorNone, execution};
 
     app->execution_handle = nullptr;
@@ -194,7 +200,7 @@ void terminate_from_outside(JsRunner* instance, JsRunnerApp* only) {
     const daxo::Lock lock{instance->app_lock};
     JsRunnerApp* app = static_context.app;
     if (!app || (only && app != only)) return;
-    if (daxo_event_flag_get(app->is_idle) & kIdle) return;
+    if ((daxo_event_flag_get(app->is_idle) & kIdle) && !app->run_asked) return;
     if (app->should_terminate.exchange(true)) return;
     daxo_check(app->command_queue->put({.type = JsRunnerAppCommandTypeAbort, .run = app->run}));
 }

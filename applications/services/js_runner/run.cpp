@@ -96,7 +96,11 @@ void settle(JsRunnerApp* app) {
 /// Reports a parse or link failure and leaves the app ready for another run.
 void fail_before_start(JsRunnerApp* app, const char* what, JSValueConst exception) {
     JsRunnerError error = JsRunnerErrorParseException;
-    if (app->out_of_memory) {
+    if (app->should_terminate && !app->out_of_memory) {
+        // Aborted as it was taken up: the engine stops at its first step, and the run ends as any
+        // aborted run does, without an error.
+        error = JsRunnerErrorNone;
+    } else if (app->out_of_memory) {
         DAXO_LOG_E(kTag, "%s: possibly out of memory", what);
         error = JsRunnerErrorOutOfMemory;
     } else {

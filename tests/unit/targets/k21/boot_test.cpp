@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <span>
 
 #include "sim/device.h"
 #include "targets/k21/daxo_hal/daxo_hal.h"
+#include "targets/k21/src/pellarn.h"
 #include "targets/k21/src/service_runner.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -119,6 +121,36 @@ TEST(Boot, FailedHandOverToTheUpdateEndsInANormalBoot) {
     daxo_hal_nvm_set_boot_mode(DaxoHalNvmBootModeUpdate);
     EXPECT_DEATH(daxo_hal_power_reset(),
                  "second reset after [2-4][0-9]0 ms.*Boot mode 0.*Startup complete");
+}
+
+// The bytes that the start prints, and so the device time that they take, must not depend on the
+// commit and branch that a build comes from.
+TEST(Boot, VersionBannerHasOneLengthWhateverTheBuildsTexts) {
+    struct Build {
+        const char* branch;
+        const char* release;
+        bool dirty;
+    };
+    constexpr std::array<Build, 4> kBuilds = {{
+        {"main", "r7", false},
+        {"charge2", "r992", true},
+        {"a-rather-longer-branch-name/for-a-fix", "v1.12.3", false},
+        {"x", "r10000", true},
+    }};
+    std::set<size_t> lengths;
+    for (const Build& build : kBuilds) {
+        Version version = *version_get();
+        version.git_branch = build.branch;
+        version.version = build.release;
+        version.build_is_dirty = build.dirty;
+        const size_t start = test::console().size();
+        pellarn_print_version("Firmware", &version);
+        ASSERT_TRUE(test::wait_for_console(std::string("Git Branch:\t\t") + build.branch));
+        ASSERT_TRUE(test::wait_until([] { return test::console().ends_with("\r\n"); }));
+        const std::string banner = test::console().substr(start);
+        lengths.insert(banner.size() - banner.find("\r\n\t"));
+    }
+    EXPECT_EQ(lengths.size(), 1u);
 }
 
 }  // namespace

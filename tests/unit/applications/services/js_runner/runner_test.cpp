@@ -194,18 +194,19 @@ const Ending kEndings[] = {
      false, JsRunnerErrorOutOfMemory, ""},
 };
 
+/// A run's callback that keeps how it finished in the `test::Script` that it is given.
+void note_finished(const JsRunnerEvent* event, void* context) {
+    if (event->type != JsRunnerEventTypeScriptFinished) return;
+    static_cast<test::Script*>(context)->finished = event->error;
+}
+
 TEST(JsRunner, EveryWayARunEndsIsReportedAndTheThreadGoesOn) {
     for (const Ending& ending : kEndings) {
         test::Script script;
         test::write_file("/ext/test/end.js", ending.source);
         script.finished = JsRunnerErrorMax;
-        const JsRunnerRunResult run = js_runner_run(
-            script.handle, "/ext/test/end.js",
-            [](const JsRunnerEvent* event, void* context) {
-                if (event->type != JsRunnerEventTypeScriptFinished) return;
-                static_cast<test::Script*>(context)->finished = event->error;
-            },
-            &script);
+        const JsRunnerRunResult run =
+            js_runner_run(script.handle, "/ext/test/end.js", note_finished, &script);
         ASSERT_EQ(run.error, JsRunnerErrorNone) << ending.name;
         if (ending.aborted) {
             EXPECT_EQ(js_runner_join(run.handle, 200), JsRunnerErrorTimeout) << ending.name;
@@ -243,6 +244,24 @@ TEST(JsRunner, AbortEndsAnEndlessLoopAndAnInterval) {
     // Idle again: an abort now does nothing, and the engine keeps its globals.
     js_runner_abort_all(script.runner);
     EXPECT_EQ(script.eval("typeof setInterval"), "function\n");
+}
+
+TEST(JsRunner, AnAbortWhileTheRunIsAskedForEndsIt) {
+    test::Script script;
+    test::write_file("/ext/test/spin.js", "while (true) {}");
+    // The aborting thread runs as soon as the owner waits for the app thread to take the run.
+    daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
+    test::Thread aborter([&] { js_runner_abort_all(script.runner); }, DaxoThreadPriorityHigh);
+    script.finished = JsRunnerErrorMax;
+    const JsRunnerRunResult run =
+        js_runner_run(script.handle, "/ext/test/spin.js", note_finished, &script);
+    daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
+    ASSERT_EQ(run.error, JsRunnerErrorNone);
+    EXPECT_EQ(js_runner_join(run.handle, 1000), JsRunnerErrorNone);
+    aborter.join();
+    // As any aborted run: no error, and nothing on the console.
+    EXPECT_EQ(script.finished, JsRunnerErrorNone);
+    EXPECT_EQ(script.console, "");
 }
 
 TEST(JsRunner, OneScriptFinishedPerRunWhateverTheAborts) {
