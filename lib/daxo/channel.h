@@ -9,6 +9,7 @@
 #include "lib/daxo/core/pubsub.h"
 #include "lib/daxo/core/state.h"
 #include "lib/daxo/mailbox.h"
+#include "lib/daxo/out_of_line.h"
 
 namespace daxo {
 
@@ -17,19 +18,19 @@ namespace daxo {
 
 /// Calls every subscriber of `channel`, which carries `Message`.
 template <typename Message>
-[[gnu::noipa]] void publish(DaxoPubSub* channel, const Message& message) {
+DAXO_OUT_OF_LINE void publish(DaxoPubSub* channel, const Message& message) {
     daxo_pubsub_publish(channel, &message);
 }
 
 /// Sets the value of `state`, which holds a `Value`, and tells its subscribers.
 template <typename Value>
-[[gnu::noipa]] void set_state(DaxoState* state, const Value& value) {
+DAXO_OUT_OF_LINE void set_state(DaxoState* state, const Value& value) {
     daxo_state_set(state, &value);
 }
 
 /// Tells the subscribers of `state`, which holds a `Value`, and unlocks it.
 template <typename Value>
-[[gnu::noipa]] void release_state(DaxoState* state) {
+DAXO_OUT_OF_LINE void release_state(DaxoState* state) {
     daxo_state_release(state);
 }
 

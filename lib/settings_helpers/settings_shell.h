@@ -19,6 +19,7 @@
 #include "applications/services/front_display/front_display.h"
 #include "applications/services/gui/scene_app.h"
 #include "lib/daxo/daxo.h"
+#include "lib/daxo/out_of_line.h"
 #include "lib/daxo/record.h"
 #include "lib/settings_helpers/settings_app_descriptor.h"
 
@@ -122,7 +123,7 @@ consteval Scene scene() {
 /// Runs a settings app on its own thread. Out of line, so that the stack report can tell the
 /// menu's call of an entry, which only fills a descriptor, from the app's own.
 template <typename App>
-[[gnu::noipa]] void run_app() {
+DAXO_OUT_OF_LINE void run_app() {
     auto* app = new App;
     app->run();
     delete app;
