@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "applications/services/canvas/canvas_screen.h"
 #include "applications/services/input/input.h"
@@ -163,16 +164,34 @@ void CanvasSrv::on_loader_event(const LoaderEvent& event) {
     if (deferred_ && !loses(*deferred_)) complete_deferred(draw(*deferred_));
 }
 
-void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t priority,
-                                const CanvasElementsArray_t& elements, CanvasDrawCallback callback,
-                                void* callback_ctx) {
+namespace {
+
+/// The room is checked first, so that a drawing too large for the heap is never copied.
+template <typename Elements>
+void show_elements(CanvasSrv* canvas, const char* app_id, size_t priority, Elements&& elements,
+                   CanvasDrawCallback callback, void* callback_ctx) {
     daxo_check(canvas && app_id && callback);
     if (!canvas_has_room_for(elements)) {
         canvas->requests.post([=] { callback(CanvasResultTooManyElements, callback_ctx); });
         return;
     }
-    auto* drawing = new Drawing{app_id, priority, elements, {callback, callback_ctx}};
+    auto* drawing =
+        new Drawing{app_id, priority, std::forward<Elements>(elements), {callback, callback_ctx}};
     canvas->requests.post([=] { canvas->update(std::unique_ptr<Drawing>{drawing}); });
+}
+
+}  // namespace
+
+void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t priority,
+                                const CanvasElementsArray_t& elements, CanvasDrawCallback callback,
+                                void* callback_ctx) {
+    show_elements(canvas, app_id, priority, elements, callback, callback_ctx);
+}
+
+void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t priority,
+                                CanvasElementsArray_t&& elements, CanvasDrawCallback callback,
+                                void* callback_ctx) {
+    show_elements(canvas, app_id, priority, std::move(elements), callback, callback_ctx);
 }
 
 CanvasResult canvas_delete_elements(CanvasSrv* canvas, const char* app_id,

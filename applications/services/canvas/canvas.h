@@ -41,6 +41,11 @@ void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t pr
                                 const CanvasElementsArray_t& elements, CanvasDrawCallback callback,
                                 void* callback_ctx);
 
+/// The same, but takes the elements instead of copying them: for a caller that is done with them.
+void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t priority,
+                                CanvasElementsArray_t&& elements, CanvasDrawCallback callback,
+                                void* callback_ctx);
+
 /// Removes the listed elements, or none if one is missing, and waits for that. The list ends with
 /// a null; no list means all. Without an `app_id` the owner is not checked.
 CanvasResult canvas_delete_elements(CanvasSrv* canvas, const char* app_id,

@@ -1,6 +1,7 @@
 #include <mongoose.h>
 
 #include <charconv>
+#include <utility>
 
 #include "applications/services/brightness_control/brightness_control.h"
 #include "applications/services/canvas/canvas.h"
@@ -150,8 +151,8 @@ void draw(const HttpRequest& request) {
     auto& context = http_attach<CanvasDrawCtx>(request, led_color);
     context.retain();
     canvas_show_elements_async(daxo::Record<CanvasSrv>{RECORD_CANVAS}, application,
-                               size_t(priority), elements, daxo::thunk<&CanvasDrawCtx::on_done>,
-                               &context);
+                               size_t(priority), std::move(elements),
+                               daxo::thunk<&CanvasDrawCtx::on_done>, &context);
 }
 
 /// With a null at the end. Empty unless `array` is one of strings.
