@@ -134,6 +134,8 @@ def read_table(path: Path) -> list[Rule]:
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
+        if arrow == "^=" and thread:
+            sys.exit(f"{path.name}: a nesting row holds on every thread: {line}")
         if arrow == "%=":
             targets = "@formats " + targets.strip()
         if arrow == "/>":
@@ -715,7 +717,11 @@ class Analysis:
                 if not own:
                     shared[key_of(member)] = result
 
-        first = (start, tuple(rule.times for rule in self.nestings))
+        left = tuple(rule.times for rule in self.nestings)
+        if id(start) in nested:  # a thread that begins there holds it once already
+            number = nested[id(start)][0]
+            left = left[:number] + (left[number] - 1,) + left[number + 1:]
+        first = (start, left)
         if not finished(key_of(first)):
             visit(first)
         return finished(key_of(first))
