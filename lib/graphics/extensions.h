@@ -24,6 +24,10 @@ constexpr lv_font_t lv_binfont_view(const uint8_t* bytes) {
 inline constexpr uint32_t kGfxMaxTreeDepth = 12;  ///< Generations of objects, a screen's included.
 inline constexpr uint32_t kGfxMaxClassDepth = 6;  ///< Classes of an object, its own and its bases.
 inline constexpr uint32_t kGfxMaxThemeDepth = 2;  ///< Themes of an object, parents included.
+/// Events in flight at once, an object's or a display's: one sent by a handler of another counts
+/// one more. The firmware's screens nest four deep; an event past the limit fails the check, so
+/// that handlers which send each other events cannot recurse without end.
+inline constexpr uint32_t kGfxMaxEventDepth = 8;
 
 /// The font of text that no style gives one. `font` is kept.
 void lv_font_set_default(const lv_font_t* font);

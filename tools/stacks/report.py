@@ -69,6 +69,9 @@ class Rule:
     # With "/>": the function that each callee calls first and that refuses the call there, so
     # that the callee's frame and the refusal stay on the path and nothing beyond them does.
     refused_by: re.Pattern | None = None
+    # With "^=": `caller` checks how deep it nests and refuses the call one deeper than `times`,
+    # through `refused_by`: it stands at most `times` times on a path, and once more refused.
+    nests: bool = False
 
     @property
     def formats(self) -> bool:
@@ -99,7 +102,8 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "/>") if a in calls), "->")
+        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "^=", "/>") if a in calls),
+                     "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
@@ -113,10 +117,16 @@ def read_table(path: Path) -> list[Rule]:
                 recursion_limit(targets.strip())
             if frame is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
-        times, below = 0, None
+        times, below, refused_by = 0, None, None
+        if arrow == "^=":
+            targets, refused, refuser = targets.partition(" refused by ")
+            if not refused:
+                sys.exit(f"{path.name}: a nesting row needs 'refused by CHECK': {line}")
+            refused_by = re.compile(refuser.strip())
         if arrow == "*=":
             targets, under, cycle = targets.partition(" below ")
             below = re.compile(cycle.strip()) if under else None
+        if arrow in ("*=", "^="):
             times = int(targets.strip()) if targets.strip().isdigit() else \
                 recursion_limit(targets.strip())
             if not times:
@@ -124,9 +134,10 @@ def read_table(path: Path) -> list[Rule]:
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
+        if arrow == "^=" and thread:
+            sys.exit(f"{path.name}: a nesting row holds on every thread: {line}")
         if arrow == "%=":
             targets = "@formats " + targets.strip()
-        refused_by = None
         if arrow == "/>":
             targets, refused, refuser = targets.partition(" refused by ")
             refused_by = re.compile(refuser.strip()) if refused else None
@@ -134,7 +145,8 @@ def read_table(path: Path) -> list[Rule]:
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
-                          times=times or 0, below=below, thread=thread, refused_by=refused_by))
+                          times=times or 0, below=below, thread=thread, refused_by=refused_by,
+                          nests=arrow == "^="))
     return rules
 
 
@@ -144,7 +156,9 @@ class Analysis:
         self.rules = rules
         self.limits = [rule for rule in rules if rule.limit]
         frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
-        self.depths = [rule for rule in rules if rule.times and not rule.below]
+        self.depths = [rule for rule in rules if rule.times and not (rule.below or rule.nests)]
+        self.nestings = [rule for rule in rules if rule.nests]
+        self.nested: dict[int, tuple[int, Function]] | None = None
         self.rules = [rule for rule in rules
                       if not (rule.limit or rule.times) and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
@@ -162,7 +176,7 @@ class Analysis:
         for rule in (r for r in rules if r.below):
             self.go_deeper(rule)
         self.match_rules()
-        self.shared: dict[int, Result] = {}
+        self.shared: dict[tuple, Result] = {}
         self.entries: set[int] = set()  # where threads begin
         self.captured: dict[tuple[str, str], list[Function]] = {}
         self.captured_registered: dict[str, list[Function]] = {}
@@ -550,31 +564,58 @@ class Analysis:
             return []
         return self.targets_of(rule, function, targets)
 
+    def nesting(self) -> dict[int, tuple[int, Function]]:
+        """Rows "FUNCTION ^= TIMES refused by CHECK": for each function that one finds, the row's
+        index and the stand-in that a call one deeper than TIMES reaches: the function's frame,
+        which calls only CHECK."""
+        if self.nested is None:
+            self.nested = {}
+            for number, rule in enumerate(self.nestings):
+                refusers = [f.symbol for f in self.all if rule.refused_by.search(f.name)]
+                found = [f for f in self.all if rule.caller.search(f.name)]
+                if found and not refusers:
+                    sys.exit(f"no function is {rule.refused_by.pattern}, which refuses "
+                             f"{rule.caller.pattern} nested deeper than {rule.times}")
+                for function in found:
+                    self.nested[id(function)] = (number, Function(
+                        function.symbol + "%nested", function.name, function.source,
+                        function.unit, function.frame, calls=list(refusers)))
+        return self.nested
+
     def bound(self, start: Function, folder: str, thread: str = "", limited: bool = False) -> Result:
         """The deepest path from `start`. Functions that call each other are taken together: a path
         through them holds each at most once, so their frames summed bound it, whatever the order
         of the walk; the recursion itself is named. On a thread whose own code stops its recursion
         within a depth (`limited`), that depth holds the cycles: each costs its largest frame once
-        more, beside what it calls beyond itself."""
+        more, beside what it calls beyond itself. A function that refuses to nest deeper than its
+        row ("^=") says is walked once for each depth that it may still take, so that a path holds
+        it that often at most and then its refusal; each depth of it is a function of its own."""
         own_callbacks = self.callbacks_of(folder) if folder else []
         never = {id(f) for rule in self.rules if rule.never and rule.caller.search(thread)
                  for f in rule.matched}
+        nested = self.nesting()
         # Bounds that do not depend on the thread are shared by all threads.
         shared = self.shared if not (never or limited) else {}
-        done: dict[int, Result] = {}
-        index: dict[int, int] = {}
-        low: dict[int, int] = {}
-        stack: list[Function] = []
-        on_stack: set[int] = set()
-        edges: dict[int, list[Function]] = {}
+        done: dict[tuple, Result] = {}
+        index: dict[tuple, int] = {}
+        low: dict[tuple, int] = {}
+        stack: list[tuple[Function, tuple[int, ...]]] = []
+        on_stack: set[tuple] = set()
+        calls: dict[int, list[Function]] = {}
+        edges: dict[tuple, list[tuple[Function, tuple[int, ...]]]] = {}
         owns: dict[int, bool] = {}
         own_notes: dict[int, set[str]] = {}
 
-        def finished(key: int) -> Result | None:
+        def key_of(node: tuple[Function, tuple[int, ...]]) -> tuple:
+            return id(node[0]), node[1]
+
+        def finished(key: tuple) -> Result | None:
             return shared.get(key) or done.get(key)
 
         def successors(function: Function) -> None:
             key = id(function)
+            if key in calls:
+                return
             targets: dict[int, Function] = {}
             own = False
             notes: set[str] = set()
@@ -598,16 +639,32 @@ class Analysis:
                         if not target.unit.startswith(folder):
                             continue
                     targets[id(target)] = target
-            edges[key], owns[key], own_notes[key] = list(targets.values()), own, notes
+            calls[key], owns[key], own_notes[key] = list(targets.values()), own, notes
 
-        def visit(function: Function) -> None:
-            key = id(function)
-            index[key] = low[key] = len(index)
-            stack.append(function)
-            on_stack.add(key)
+        def step(node: tuple[Function, tuple[int, ...]]) -> list[tuple[Function, tuple[int, ...]]]:
+            """A node's callees, each at the depths that the nesting rows leave it."""
+            function, left = node
             successors(function)
+            found = []
+            for target in calls[id(function)]:
+                if id(target) not in nested:
+                    found.append((target, left))
+                    continue
+                number, refused = nested[id(target)]
+                if left[number] == 0:
+                    found.append((refused, left))
+                else:
+                    found.append((target, left[:number] + (left[number] - 1,) + left[number + 1:]))
+            return found
+
+        def visit(node: tuple[Function, tuple[int, ...]]) -> None:
+            key = key_of(node)
+            index[key] = low[key] = len(index)
+            stack.append(node)
+            on_stack.add(key)
+            edges[key] = step(node)
             for target in edges[key]:
-                other = id(target)
+                other = key_of(target)
                 if finished(other):
                     continue
                 if other not in index:
@@ -620,49 +677,54 @@ class Analysis:
             members = []
             while True:
                 member = stack.pop()
-                on_stack.discard(id(member))
+                on_stack.discard(key_of(member))
                 members.append(member)
-                if member is function:
+                if member is node:
                     break
-            inside = {id(m) for m in members}
+            inside = {key_of(m) for m in members}
             best, own, notes = Result(0, ()), False, set()
             cyclic = len(members) > 1
             for member in members:
-                own |= owns[id(member)]
-                notes |= own_notes[id(member)]
-                for target in edges[id(member)]:
-                    if id(target) in inside:
+                own |= owns[id(member[0])]
+                notes |= own_notes[id(member[0])]
+                for target in edges[key_of(member)]:
+                    if key_of(target) in inside:
                         cyclic = True
                         continue
-                    result = finished(id(target))
+                    result = finished(key_of(target))
                     own |= result.own
                     notes |= result.notes
                     if result.depth > best.depth:
                         best = result
+            functions = [m[0] for m in reversed(members)]
             # A cycle that the table bounds holds each of its functions that many times at most.
-            times = next((rule.times for rule in self.depths for m in members
-                          if rule.caller.search(m.name)), 0) if cyclic else 0
+            times = next((rule.times for rule in self.depths for f in functions
+                          if rule.caller.search(f.name)), 0) if cyclic else 0
             if cyclic and not times:
-                names = sorted(m.name for m in members)
+                names = sorted(f.name for f in functions)
                 notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
                           + ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""))
-            members.reverse()
             if times:
-                frames = times * sum(m.frame for m in members)
+                frames = times * sum(f.frame for f in functions)
             elif cyclic and limited:
-                frames = max(m.frame for m in members)
+                frames = max(f.frame for f in functions)
             else:
-                frames = sum(m.frame for m in members)
-            result = Result(frames + best.depth,
-                            tuple(members) + best.path, own, frozenset(notes))
+                frames = sum(f.frame for f in functions)
+            result = Result(frames + best.depth, tuple(functions) + best.path, own,
+                            frozenset(notes))
             for member in members:
-                done[id(member)] = result
+                done[key_of(member)] = result
                 if not own:
-                    shared[id(member)] = result
+                    shared[key_of(member)] = result
 
-        if not finished(id(start)):
-            visit(start)
-        return finished(id(start))
+        left = tuple(rule.times for rule in self.nestings)
+        if id(start) in nested:  # a thread that begins there holds it once already
+            number = nested[id(start)][0]
+            left = left[:number] + (left[number] - 1,) + left[number + 1:]
+        first = (start, left)
+        if not finished(key_of(first)):
+            visit(first)
+        return finished(key_of(first))
 
 
 # A conversion of a floating-point number in a format.

@@ -356,6 +356,43 @@ def refused_change() -> None:
         assert code == 0 or "stack of Gui " in result.stdout, result.stdout
 
 
+# Handlers that send each other events, through a send that counts how deep it nests and refuses
+# one deeper than its limit.
+NESTED = """
+volatile int nesting;
+[[gnu::noinline]] void too_deep() { __builtin_trap(); }
+[[gnu::noinline]] int send(int n);
+[[gnu::noinline]] int handle(int n) {
+    volatile char frame[ARRAY_BYTES];
+    frame[0] = char(n);
+    return send(n - 1) + frame[0];
+}
+int send(int n) {
+    if (++nesting > 3) too_deep();
+    const int result = n > 0 ? handle(n) : shallow();
+    --nesting;
+    return result;
+}
+int32_t victim_srv(void*) { return send(chosen); }
+"""
+
+
+def nested_sends() -> None:
+    """"function ^= TIMES refused by CHECK": a path holds the function that often at most, with
+    what it calls, and then once more as its frame and the check; without the row the cycle is
+    unproven, and the bound grows with TIMES."""
+    row = "^send\\(int\\)$ ^= {}  refused by ^too_deep\\(\\)$  # the fixture's"
+    plain = with_rows(NESTED, "", 64)
+    assert plain.returncode == 1 and "is not proven: recursion through 2 functions" in \
+        plain.stdout, plain.stdout + plain.stderr
+    within = with_rows(NESTED, row.format(3), 64)
+    assert within.returncode == 0, within.stdout + within.stderr
+    once, thrice = (victim_depth(with_rows(NESTED, row.format(times), 2048)) for times in (1, 3))
+    # Each depth adds the handler's array and the two frames; the refused send adds its own.
+    assert 2 * 2048 < thrice - once < 2 * 2048 + 256, (once, thrice)
+    assert once > 2048, once
+
+
 UNION = """
 int (*volatile hook)();
 [[gnu::noipa]] void set_hook(int (*chosen_hook)()) { hook = chosen_hook; }
@@ -533,6 +570,7 @@ def main() -> None:
     bounded_recursion()
     spared_callee()
     refused_change()
+    nested_sends()
     union_of_targets()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))

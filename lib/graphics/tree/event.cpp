@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/node.h"
 
 namespace {
@@ -25,7 +26,10 @@ _lv_event_t::_lv_event_t(void* target, lv_event_code_t code, void* param)
       current_target(target),
       code(code),
       param(param),
-      outer(std::exchange(innermost, this)) {}
+      outer(std::exchange(innermost, this)),
+      depth(outer ? outer->depth + 1 : 1) {
+    LV_ASSERT_MSG(depth <= kGfxMaxEventDepth, "events nest too deep");
+}
 
 _lv_event_t::~_lv_event_t() {
     innermost = outer;

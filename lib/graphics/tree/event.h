@@ -18,6 +18,7 @@ struct _lv_event_t {
     void* user_data = nullptr;
     bool cancelled = false;
     lv_event_t* const outer;
+    const uint32_t depth;          ///< 1 for an event sent outside of any other, 2 within one, ...
     const void* walked = nullptr;  ///< The list whose callbacks are being called for it.
 };
 

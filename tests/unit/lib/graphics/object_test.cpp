@@ -427,6 +427,27 @@ TEST_F(GraphicsObject, RefusesTreesDeeperThanItsWalksAreBoundedFor) {
     lv_display_set_theme(screen.display, &themes[kGfxMaxThemeDepth - 1]);
     EXPECT_DEATH(lv_display_set_theme(screen.display, &themes[kGfxMaxThemeDepth]),
                  "theme has too many parents");
+
+    // Events that handlers send nest as deep as the limit, and no deeper.
+    struct Nesting {
+        uint32_t wanted;
+        uint32_t reached = 0;
+    };
+    const auto send_again = [](lv_event_t* event) {
+        auto* nesting = static_cast<Nesting*>(lv_event_get_user_data(event));
+        if (++nesting->reached < nesting->wanted) {
+            lv_obj_send_event(lv_event_get_current_target_obj(event), LV_EVENT_SCROLL, nullptr);
+        }
+    };
+    lv_obj_t* sender = lv_obj_create(screen.root);
+    Nesting at_limit{kGfxMaxEventDepth};
+    lv_obj_add_event_cb(sender, send_again, LV_EVENT_SCROLL, &at_limit);
+    EXPECT_EQ(lv_obj_send_event(sender, LV_EVENT_SCROLL, nullptr), LV_RESULT_OK);
+    EXPECT_EQ(at_limit.reached, kGfxMaxEventDepth);
+    Nesting past_limit{kGfxMaxEventDepth + 1};
+    lv_obj_remove_event_cb(sender, send_again);
+    lv_obj_add_event_cb(sender, send_again, LV_EVENT_SCROLL, &past_limit);
+    EXPECT_DEATH(lv_obj_send_event(sender, LV_EVENT_SCROLL, nullptr), "events nest too deep");
 }
 
 TEST_F(GraphicsObject, DrawHandlersMayOnlyDraw) {
