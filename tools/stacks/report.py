@@ -50,6 +50,7 @@ class Result:
     path: tuple[Function, ...]
     own: bool = False  # whether it depends on the thread's own callbacks
     notes: frozenset[str] = frozenset()
+    nesting: bool = False  # whether a function of a row "F ^= N" stands below it
 
 
 @dataclass
@@ -63,6 +64,7 @@ class Rule:
     frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
     within_limit: bool = False  # or whose growth the thread's own limit holds
     times: int = 0  # `caller` is in a cycle whose functions each stand at most this often on a path
+    nests: int = 0  # `caller` stands at most this often on a path, however the cycles through it run
     # Or, with `below`: the cycle of the functions that it finds goes that deep under `caller`,
     # deeper than its row for every caller says.
     below: re.Pattern | None = None
@@ -99,7 +101,8 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "/>") if a in calls), "->")
+        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "/>", "^=") if a in calls),
+                     "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
             sys.exit(f"{path.name}: a row needs 'caller -> targets' or 'caller => callee': {line}")
@@ -121,6 +124,12 @@ def read_table(path: Path) -> list[Rule]:
                 recursion_limit(targets.strip())
             if not times:
                 sys.exit(f"{path.name}: no such constant: {line}")
+        nests = 0
+        if arrow == "^=":
+            nests = int(targets.strip()) if targets.strip().isdigit() else \
+                recursion_limit(targets.strip())
+            if not nests:
+                sys.exit(f"{path.name}: no such constant: {line}")
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
@@ -134,7 +143,8 @@ def read_table(path: Path) -> list[Rule]:
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
-                          times=times or 0, below=below, thread=thread, refused_by=refused_by))
+                          times=times or 0, below=below, thread=thread, refused_by=refused_by,
+                          nests=nests or 0))
     return rules
 
 
@@ -145,8 +155,9 @@ class Analysis:
         self.limits = [rule for rule in rules if rule.limit]
         frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
         self.depths = [rule for rule in rules if rule.times and not rule.below]
+        self.nesting = [rule for rule in rules if rule.nests]
         self.rules = [rule for rule in rules
-                      if not (rule.limit or rule.times) and rule not in frames]
+                      if not (rule.limit or rule.times or rule.nests) and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
@@ -162,7 +173,10 @@ class Analysis:
         for rule in (r for r in rules if r.below):
             self.go_deeper(rule)
         self.match_rules()
-        self.shared: dict[int, Result] = {}
+        self._nests: dict[int, list[int]] | None = None
+        self.shared: dict[tuple[int, tuple], Result] = {}
+        # Bounds below which no nesting function stands, whatever the counts above them.
+        self.shared_flat: dict[int, Result] = {}
         self.entries: set[int] = set()  # where threads begin
         self.captured: dict[tuple[str, str], list[Function]] = {}
         self.captured_registered: dict[str, list[Function]] = {}
@@ -334,7 +348,10 @@ class Analysis:
                     continue
                 copies: dict[int, Function] = {}
                 for function in reach.values():
-                    if id(function) in leads and not pruned.search(function.name):
+                    # The function itself is copied even where the row prunes its own kind: its
+                    # copy then never calls back into it.
+                    if id(function) in leads and (not pruned.search(function.name)
+                                                  or function is top):
                         copies[id(function)] = Function(
                             function.symbol + suffix, function.name, function.source,
                             function.unit, function.frame, function.dynamic,
@@ -387,6 +404,13 @@ class Analysis:
                         caller.calls = [plain if c in called else c for c in caller.calls]
                     if always and any(t is top for t in caller.passed):
                         caller.passed = [copies[id(top)] if t is top else t for t in caller.passed]
+        # The copies have their originals' names: a row that a thread never reaches a function,
+        # or reaches it only on its own thread, holds for its copies too. (Rows that name targets
+        # keep the originals, which each copy's own calls replace.)
+        for rule in self.rules:
+            if (rule.elsewhere or rule.never) and "\\1" not in rule.targets:
+                pattern = re.compile(rule.targets)
+                rule.matched = [f for f in self.all if pattern.search(f.name)]
 
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
         """The row for a call through a pointer: one that names the thread comes before those
@@ -415,8 +439,11 @@ class Analysis:
         return self.captured[key]
 
     def only_on_own_thread(self, caller: Function, callee: Function) -> bool:
-        return any(rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
-                   for rule in self.rules)
+        if not hasattr(self, "_elsewhere"):
+            self._elsewhere = [(rule.caller, {id(f) for f in rule.matched})
+                               for rule in self.rules if rule.elsewhere]
+        return any(id(callee) in matched and caller_pattern.search(caller.name)
+                   for caller_pattern, matched in self._elsewhere)
 
     def takers_of(self, function: Function) -> list[Function]:
         """The functions whose code takes the address of `function`."""
@@ -555,23 +582,51 @@ class Analysis:
         through them holds each at most once, so their frames summed bound it, whatever the order
         of the walk; the recursion itself is named. On a thread whose own code stops its recursion
         within a depth (`limited`), that depth holds the cycles: each costs its largest frame once
-        more, beside what it calls beyond itself."""
+        more, beside what it calls beyond itself.
+        A function that a row "F ^= N" finds is entered at most N times on a path: the walk counts
+        how often it stands below each function that it visits, and so follows each cycle through
+        it N times at most, with what the cycle holds beside it each time; a call that would enter
+        it once more is not made. Below its Nth entry only what never leads to it again remains."""
         own_callbacks = self.callbacks_of(folder) if folder else []
         never = {id(f) for rule in self.rules if rule.never and rule.caller.search(thread)
                  for f in rule.matched}
         # Bounds that do not depend on the thread are shared by all threads.
         shared = self.shared if not (never or limited) else {}
-        done: dict[int, Result] = {}
-        index: dict[int, int] = {}
-        low: dict[int, int] = {}
-        stack: list[Function] = []
-        on_stack: set[int] = set()
+        shared_flat = self.shared_flat if not (never or limited) else {}
+        flat: dict[int, Result] = {}
+        done: dict[tuple[int, tuple], Result] = {}
+        index: dict[tuple[int, tuple], int] = {}
+        low: dict[tuple[int, tuple], int] = {}
+        stack: list[tuple[Function, tuple]] = []
+        on_stack: set[tuple[int, tuple]] = set()
         edges: dict[int, list[Function]] = {}
         owns: dict[int, bool] = {}
         own_notes: dict[int, set[str]] = {}
+        if self._nests is None:
+            # Each function that rows "F ^= N" find, copies too, with the rows that find it.
+            self._nests = {}
+            for f in self.all:
+                rows = [n for n, r in enumerate(self.nesting) if r.caller.search(f.name)]
+                if rows:
+                    self._nests[id(f)] = rows
+        nests = self._nests
+        limits = [rule.nests for rule in self.nesting]
 
-        def finished(key: int) -> Result | None:
-            return shared.get(key) or done.get(key)
+        def entered(target: Function, level: tuple) -> tuple | None:
+            """How often the functions of each nesting row stand on the path at `target`, called
+            with `level`: None where one would stand once more than its row allows."""
+            if id(target) not in nests:
+                return level
+            counts = list(level)
+            for row in nests[id(target)]:
+                counts[row] += 1
+                if counts[row] > limits[row]:
+                    return None
+            return tuple(counts)
+
+        def finished(key: tuple[int, tuple]) -> Result | None:
+            return shared.get(key) or done.get(key) or shared_flat.get(key[0]) \
+                or flat.get(key[0])
 
         def successors(function: Function) -> None:
             key = id(function)
@@ -600,48 +655,59 @@ class Analysis:
                     targets[id(target)] = target
             edges[key], owns[key], own_notes[key] = list(targets.values()), own, notes
 
-        def visit(function: Function) -> None:
-            key = id(function)
+        def calls_of(function: Function, level: tuple) -> list[tuple[Function, tuple]]:
+            return [(t, at) for t in edges[id(function)] if (at := entered(t, level)) is not None]
+
+        def visit(function: Function, level: tuple) -> None:
+            key = (id(function), level)
             index[key] = low[key] = len(index)
-            stack.append(function)
+            stack.append((function, level))
             on_stack.add(key)
-            successors(function)
-            for target in edges[key]:
-                other = id(target)
+            if id(function) not in edges:
+                successors(function)
+            for target, at in calls_of(function, level):
+                other = (id(target), at)
                 if finished(other):
                     continue
                 if other not in index:
-                    visit(target)
+                    visit(target, at)
                     low[key] = min(low[key], low[other])
                 elif other in on_stack:
                     low[key] = min(low[key], index[other])
             if low[key] != index[key]:
                 return
-            members = []
+            entries = []
             while True:
-                member = stack.pop()
-                on_stack.discard(id(member))
-                members.append(member)
-                if member is function:
+                entry = stack.pop()
+                on_stack.discard((id(entry[0]), entry[1]))
+                entries.append(entry)
+                if entry[0] is function and entry[1] == level:
                     break
-            inside = {id(m) for m in members}
+            members = [member for member, _ in entries]
+            inside = {(id(m), at) for m, at in entries}
             best, own, notes = Result(0, ()), False, set()
+            # Also where a call into one was not made for its count: at a smaller count it is.
+            nesting = any(id(m) in nests or any(id(t) in nests for t in edges[id(m)])
+                          for m in members)
             cyclic = len(members) > 1
-            for member in members:
+            for member, at in entries:
                 own |= owns[id(member)]
                 notes |= own_notes[id(member)]
-                for target in edges[id(member)]:
-                    if id(target) in inside:
+                for target, deeper in calls_of(member, at):
+                    if (id(target), deeper) in inside:
                         cyclic = True
                         continue
-                    result = finished(id(target))
+                    result = finished((id(target), deeper))
                     own |= result.own
+                    nesting |= result.nesting
                     notes |= result.notes
                     if result.depth > best.depth:
                         best = result
             # A cycle that the table bounds holds each of its functions that many times at most.
-            times = next((rule.times for rule in self.depths for m in members
-                          if rule.caller.search(m.name)), 0) if cyclic else 0
+            # Where rows for several of its functions meet in one cycle, the largest holds, so
+            # that the bound does not depend on which row the table has first.
+            times = max((rule.times for rule in self.depths for m in members
+                         if rule.caller.search(m.name)), default=0) if cyclic else 0
             if cyclic and not times:
                 names = sorted(m.name for m in members)
                 notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
@@ -654,15 +720,20 @@ class Analysis:
             else:
                 frames = sum(m.frame for m in members)
             result = Result(frames + best.depth,
-                            tuple(members) + best.path, own, frozenset(notes))
-            for member in members:
-                done[id(member)] = result
+                            tuple(members) + best.path, own, frozenset(notes), nesting)
+            for member, at in entries:
+                done[(id(member), at)] = result
                 if not own:
-                    shared[id(member)] = result
+                    shared[(id(member), at)] = result
+                if not nesting:
+                    flat[id(member)] = result
+                    if not own:
+                        shared_flat[id(member)] = result
 
-        if not finished(id(start)):
-            visit(start)
-        return finished(id(start))
+        first = entered(start, (0,) * len(limits))
+        if not finished((id(start), first)):
+            visit(start, first)
+        return finished((id(start), first))
 
 
 # A conversion of a floating-point number in a format.
