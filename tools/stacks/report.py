@@ -50,6 +50,7 @@ class Result:
     path: tuple[Function, ...]
     own: bool = False  # whether it depends on the thread's own callbacks
     notes: frozenset[str] = frozenset()
+    nesting: bool = False  # whether a function of a row "F ^= N" stands below it
 
 
 @dataclass
@@ -63,15 +64,15 @@ class Rule:
     frame: int | None = None  # `caller` is a function of unbounded frame, which takes this at most
     within_limit: bool = False  # or whose growth the thread's own limit holds
     times: int = 0  # `caller` is in a cycle whose functions each stand at most this often on a path
+    nests: int = 0  # `caller` stands at most this often on a path, however the cycles through it run
+    # With "^=" and `refused_by`, the call one deeper is made and refused there: it reaches the
+    # function's frame and the check, and nothing beyond them.
     # Or, with `below`: the cycle of the functions that it finds goes that deep under `caller`,
     # deeper than its row for every caller says.
     below: re.Pattern | None = None
     # With "/>": the function that each callee calls first and that refuses the call there, so
     # that the callee's frame and the refusal stay on the path and nothing beyond them does.
     refused_by: re.Pattern | None = None
-    # With "^=": `caller` checks how deep it nests and refuses the call one deeper than `times`,
-    # through `refused_by`: it stands at most `times` times on a path, and once more refused.
-    nests: bool = False
 
     @property
     def formats(self) -> bool:
@@ -102,7 +103,7 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "^=", "/>") if a in calls),
+        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "/>", "^=") if a in calls),
                      "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
@@ -117,19 +118,21 @@ def read_table(path: Path) -> list[Rule]:
                 recursion_limit(targets.strip())
             if frame is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
-        times, below, refused_by = 0, None, None
-        if arrow == "^=":
-            targets, refused, refuser = targets.partition(" refused by ")
-            if not refused:
-                sys.exit(f"{path.name}: a nesting row needs 'refused by CHECK': {line}")
-            refused_by = re.compile(refuser.strip())
+        times, below = 0, None
         if arrow == "*=":
             targets, under, cycle = targets.partition(" below ")
             below = re.compile(cycle.strip()) if under else None
-        if arrow in ("*=", "^="):
             times = int(targets.strip()) if targets.strip().isdigit() else \
                 recursion_limit(targets.strip())
             if not times:
+                sys.exit(f"{path.name}: no such constant: {line}")
+        nests, refused_by = 0, None
+        if arrow == "^=":
+            targets, refused, refuser = targets.partition(" refused by ")
+            refused_by = re.compile(refuser.strip()) if refused else None
+            nests = int(targets.strip()) if targets.strip().isdigit() else \
+                recursion_limit(targets.strip())
+            if not nests:
                 sys.exit(f"{path.name}: no such constant: {line}")
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
@@ -146,7 +149,7 @@ def read_table(path: Path) -> list[Rule]:
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
                           times=times or 0, below=below, thread=thread, refused_by=refused_by,
-                          nests=arrow == "^="))
+                          nests=nests or 0))
     return rules
 
 
@@ -156,11 +159,10 @@ class Analysis:
         self.rules = rules
         self.limits = [rule for rule in rules if rule.limit]
         frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
-        self.depths = [rule for rule in rules if rule.times and not (rule.below or rule.nests)]
-        self.nestings = [rule for rule in rules if rule.nests]
-        self.nested: dict[int, tuple[int, Function]] | None = None
+        self.depths = [rule for rule in rules if rule.times and not rule.below]
+        self.nesting = [rule for rule in rules if rule.nests]
         self.rules = [rule for rule in rules
-                      if not (rule.limit or rule.times) and rule not in frames]
+                      if not (rule.limit or rule.times or rule.nests) and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
@@ -176,7 +178,11 @@ class Analysis:
         for rule in (r for r in rules if r.below):
             self.go_deeper(rule)
         self.match_rules()
-        self.shared: dict[tuple, Result] = {}
+        self._nests: dict[int, list[int]] | None = None
+        self._refusals: dict[int, Function] = {}
+        self.shared: dict[tuple[int, tuple], Result] = {}
+        # Bounds below which no nesting function stands, whatever the counts above them.
+        self.shared_flat: dict[int, Result] = {}
         self.entries: set[int] = set()  # where threads begin
         self.captured: dict[tuple[str, str], list[Function]] = {}
         self.captured_registered: dict[str, list[Function]] = {}
@@ -348,7 +354,10 @@ class Analysis:
                     continue
                 copies: dict[int, Function] = {}
                 for function in reach.values():
-                    if id(function) in leads and not pruned.search(function.name):
+                    # The function itself is copied even where the row prunes its own kind: its
+                    # copy then never calls back into it.
+                    if id(function) in leads and (not pruned.search(function.name)
+                                                  or function is top):
                         copies[id(function)] = Function(
                             function.symbol + suffix, function.name, function.source,
                             function.unit, function.frame, function.dynamic,
@@ -401,6 +410,13 @@ class Analysis:
                         caller.calls = [plain if c in called else c for c in caller.calls]
                     if always and any(t is top for t in caller.passed):
                         caller.passed = [copies[id(top)] if t is top else t for t in caller.passed]
+        # The copies have their originals' names: a row that a thread never reaches a function,
+        # or reaches it only on its own thread, holds for its copies too. (Rows that name targets
+        # keep the originals, which each copy's own calls replace.)
+        for rule in self.rules:
+            if (rule.elsewhere or rule.never) and "\\1" not in rule.targets:
+                pattern = re.compile(rule.targets)
+                rule.matched = [f for f in self.all if pattern.search(f.name)]
 
     def rule_for(self, caller: Function, thread: str = "") -> Rule | None:
         """The row for a call through a pointer: one that names the thread comes before those
@@ -429,8 +445,11 @@ class Analysis:
         return self.captured[key]
 
     def only_on_own_thread(self, caller: Function, callee: Function) -> bool:
-        return any(rule.elsewhere and rule.caller.search(caller.name) and callee in rule.matched
-                   for rule in self.rules)
+        if not hasattr(self, "_elsewhere"):
+            self._elsewhere = [(rule.caller, {id(f) for f in rule.matched})
+                               for rule in self.rules if rule.elsewhere]
+        return any(id(callee) in matched and caller_pattern.search(caller.name)
+                   for caller_pattern, matched in self._elsewhere)
 
     def takers_of(self, function: Function) -> list[Function]:
         """The functions whose code takes the address of `function`."""
@@ -564,58 +583,74 @@ class Analysis:
             return []
         return self.targets_of(rule, function, targets)
 
-    def nesting(self) -> dict[int, tuple[int, Function]]:
-        """Rows "FUNCTION ^= TIMES refused by CHECK": for each function that one finds, the row's
-        index and the stand-in that a call one deeper than TIMES reaches: the function's frame,
-        which calls only CHECK."""
-        if self.nested is None:
-            self.nested = {}
-            for number, rule in enumerate(self.nestings):
-                refusers = [f.symbol for f in self.all if rule.refused_by.search(f.name)]
-                found = [f for f in self.all if rule.caller.search(f.name)]
-                if found and not refusers:
-                    sys.exit(f"no function is {rule.refused_by.pattern}, which refuses "
-                             f"{rule.caller.pattern} nested deeper than {rule.times}")
-                for function in found:
-                    self.nested[id(function)] = (number, Function(
-                        function.symbol + "%nested", function.name, function.source,
-                        function.unit, function.frame, calls=list(refusers)))
-        return self.nested
+    def refusal(self, function: Function, rule: Rule) -> Function:
+        """What a call to `function` one deeper than its row "^= N refused by CHECK" reaches: its
+        own frame, which calls only CHECK."""
+        if id(function) not in self._refusals:
+            refusers = [f.symbol for f in self.all if rule.refused_by.search(f.name)]
+            if not refusers:
+                sys.exit(f"no function is {rule.refused_by.pattern}, which refuses "
+                         f"{rule.caller.pattern} nested deeper than {rule.nests}")
+            self._refusals[id(function)] = Function(
+                function.symbol + "%refused", function.name, function.source, function.unit,
+                function.frame, calls=refusers)
+        return self._refusals[id(function)]
 
     def bound(self, start: Function, folder: str, thread: str = "", limited: bool = False) -> Result:
         """The deepest path from `start`. Functions that call each other are taken together: a path
         through them holds each at most once, so their frames summed bound it, whatever the order
         of the walk; the recursion itself is named. On a thread whose own code stops its recursion
         within a depth (`limited`), that depth holds the cycles: each costs its largest frame once
-        more, beside what it calls beyond itself. A function that refuses to nest deeper than its
-        row ("^=") says is walked once for each depth that it may still take, so that a path holds
-        it that often at most and then its refusal; each depth of it is a function of its own."""
+        more, beside what it calls beyond itself.
+        A function that a row "F ^= N" finds is entered at most N times on a path: the walk counts
+        how often it stands below each function that it visits, and so follows each cycle through
+        it N times at most, with what the cycle holds beside it each time; a call that would enter
+        it once more is not made. Below its Nth entry only what never leads to it again remains.
+        With "refused by CHECK" that call is made and refused: its frame and CHECK stand there."""
         own_callbacks = self.callbacks_of(folder) if folder else []
         never = {id(f) for rule in self.rules if rule.never and rule.caller.search(thread)
                  for f in rule.matched}
-        nested = self.nesting()
         # Bounds that do not depend on the thread are shared by all threads.
         shared = self.shared if not (never or limited) else {}
-        done: dict[tuple, Result] = {}
-        index: dict[tuple, int] = {}
-        low: dict[tuple, int] = {}
-        stack: list[tuple[Function, tuple[int, ...]]] = []
-        on_stack: set[tuple] = set()
-        calls: dict[int, list[Function]] = {}
-        edges: dict[tuple, list[tuple[Function, tuple[int, ...]]]] = {}
+        shared_flat = self.shared_flat if not (never or limited) else {}
+        flat: dict[int, Result] = {}
+        done: dict[tuple[int, tuple], Result] = {}
+        index: dict[tuple[int, tuple], int] = {}
+        low: dict[tuple[int, tuple], int] = {}
+        stack: list[tuple[Function, tuple]] = []
+        on_stack: set[tuple[int, tuple]] = set()
+        edges: dict[int, list[Function]] = {}
         owns: dict[int, bool] = {}
         own_notes: dict[int, set[str]] = {}
+        if self._nests is None:
+            # Each function that rows "F ^= N" find, copies too, with the rows that find it.
+            self._nests = {}
+            for f in self.all:
+                rows = [n for n, r in enumerate(self.nesting) if r.caller.search(f.name)]
+                if rows:
+                    self._nests[id(f)] = rows
+        nests = self._nests
+        limits = [rule.nests for rule in self.nesting]
 
-        def key_of(node: tuple[Function, tuple[int, ...]]) -> tuple:
-            return id(node[0]), node[1]
+        def entered(target: Function, level: tuple) -> tuple | int | None:
+            """How often the functions of each nesting row stand on the path at `target`, called
+            with `level`; where one would stand once more than its row allows, the row's number if
+            the function refuses that call itself, else None."""
+            if id(target) not in nests:
+                return level
+            counts = list(level)
+            for row in nests[id(target)]:
+                counts[row] += 1
+                if counts[row] > limits[row]:
+                    return row if self.nesting[row].refused_by else None
+            return tuple(counts)
 
-        def finished(key: tuple) -> Result | None:
-            return shared.get(key) or done.get(key)
+        def finished(key: tuple[int, tuple]) -> Result | None:
+            return shared.get(key) or done.get(key) or shared_flat.get(key[0]) \
+                or flat.get(key[0])
 
         def successors(function: Function) -> None:
             key = id(function)
-            if key in calls:
-                return
             targets: dict[int, Function] = {}
             own = False
             notes: set[str] = set()
@@ -639,92 +674,94 @@ class Analysis:
                         if not target.unit.startswith(folder):
                             continue
                     targets[id(target)] = target
-            calls[key], owns[key], own_notes[key] = list(targets.values()), own, notes
+            edges[key], owns[key], own_notes[key] = list(targets.values()), own, notes
 
-        def step(node: tuple[Function, tuple[int, ...]]) -> list[tuple[Function, tuple[int, ...]]]:
-            """A node's callees, each at the depths that the nesting rows leave it."""
-            function, left = node
-            successors(function)
+        def calls_of(function: Function, level: tuple) -> list[tuple[Function, tuple]]:
             found = []
-            for target in calls[id(function)]:
-                if id(target) not in nested:
-                    found.append((target, left))
-                    continue
-                number, refused = nested[id(target)]
-                if left[number] == 0:
-                    found.append((refused, left))
-                else:
-                    found.append((target, left[:number] + (left[number] - 1,) + left[number + 1:]))
+            for target in edges[id(function)]:
+                at = entered(target, level)
+                if isinstance(at, int):
+                    found.append((self.refusal(target, self.nesting[at]), level))
+                elif at is not None:
+                    found.append((target, at))
             return found
 
-        def visit(node: tuple[Function, tuple[int, ...]]) -> None:
-            key = key_of(node)
+        def visit(function: Function, level: tuple) -> None:
+            key = (id(function), level)
             index[key] = low[key] = len(index)
-            stack.append(node)
+            stack.append((function, level))
             on_stack.add(key)
-            edges[key] = step(node)
-            for target in edges[key]:
-                other = key_of(target)
+            if id(function) not in edges:
+                successors(function)
+            for target, at in calls_of(function, level):
+                other = (id(target), at)
                 if finished(other):
                     continue
                 if other not in index:
-                    visit(target)
+                    visit(target, at)
                     low[key] = min(low[key], low[other])
                 elif other in on_stack:
                     low[key] = min(low[key], index[other])
             if low[key] != index[key]:
                 return
-            members = []
+            entries = []
             while True:
-                member = stack.pop()
-                on_stack.discard(key_of(member))
-                members.append(member)
-                if member is node:
+                entry = stack.pop()
+                on_stack.discard((id(entry[0]), entry[1]))
+                entries.append(entry)
+                if entry[0] is function and entry[1] == level:
                     break
-            inside = {key_of(m) for m in members}
+            members = [member for member, _ in entries]
+            inside = {(id(m), at) for m, at in entries}
             best, own, notes = Result(0, ()), False, set()
+            # Also where a call into one was not made for its count: at a smaller count it is.
+            nesting = any(id(m) in nests or any(id(t) in nests for t in edges[id(m)])
+                          for m in members)
             cyclic = len(members) > 1
-            for member in members:
-                own |= owns[id(member[0])]
-                notes |= own_notes[id(member[0])]
-                for target in edges[key_of(member)]:
-                    if key_of(target) in inside:
+            for member, at in entries:
+                own |= owns[id(member)]
+                notes |= own_notes[id(member)]
+                for target, deeper in calls_of(member, at):
+                    if (id(target), deeper) in inside:
                         cyclic = True
                         continue
-                    result = finished(key_of(target))
+                    result = finished((id(target), deeper))
                     own |= result.own
+                    nesting |= result.nesting
                     notes |= result.notes
                     if result.depth > best.depth:
                         best = result
-            functions = [m[0] for m in reversed(members)]
             # A cycle that the table bounds holds each of its functions that many times at most.
-            times = next((rule.times for rule in self.depths for f in functions
-                          if rule.caller.search(f.name)), 0) if cyclic else 0
+            # Where rows for several of its functions meet in one cycle, the largest holds, so
+            # that the bound does not depend on which row the table has first.
+            times = max((rule.times for rule in self.depths for m in members
+                         if rule.caller.search(m.name)), default=0) if cyclic else 0
             if cyclic and not times:
-                names = sorted(f.name for f in functions)
+                names = sorted(m.name for m in members)
                 notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
                           + ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""))
+            members.reverse()
             if times:
-                frames = times * sum(f.frame for f in functions)
+                frames = times * sum(m.frame for m in members)
             elif cyclic and limited:
-                frames = max(f.frame for f in functions)
+                frames = max(m.frame for m in members)
             else:
-                frames = sum(f.frame for f in functions)
-            result = Result(frames + best.depth, tuple(functions) + best.path, own,
-                            frozenset(notes))
-            for member in members:
-                done[key_of(member)] = result
+                frames = sum(m.frame for m in members)
+            result = Result(frames + best.depth,
+                            tuple(members) + best.path, own, frozenset(notes), nesting)
+            for member, at in entries:
+                done[(id(member), at)] = result
                 if not own:
-                    shared[key_of(member)] = result
+                    shared[(id(member), at)] = result
+                if not nesting:
+                    flat[id(member)] = result
+                    if not own:
+                        shared_flat[id(member)] = result
 
-        left = tuple(rule.times for rule in self.nestings)
-        if id(start) in nested:  # a thread that begins there holds it once already
-            number = nested[id(start)][0]
-            left = left[:number] + (left[number] - 1,) + left[number + 1:]
-        first = (start, left)
-        if not finished(key_of(first)):
-            visit(first)
-        return finished(key_of(first))
+        first = entered(start, (0,) * len(limits))
+        if not finished((id(start), first)):
+            visit(start, first)
+        return finished((id(start), first))
 
 
 # A conversion of a floating-point number in a format.

@@ -320,6 +320,53 @@ def bounded_recursion() -> None:
         assert under == five, (under, five)
 
 
+# A library that calls a connection's handler through a pointer, whose handler reopens a
+# connection, which the library tells at once: a cycle through the pointer.
+NESTED = """
+struct Conn { void (*fn)(Conn*, int); };
+[[gnu::noinline]] void dispatch(Conn* conn, int event);
+[[gnu::noinline]] void reopen(Conn* conn) { dispatch(conn, 1); }
+[[gnu::noinline]] void on_event(Conn* conn, int event) {
+    if (event == 0) reopen(conn);
+    if (event == 2) chosen = deep();
+}
+[[gnu::noinline]] void dispatch(Conn* conn, int event) { conn->fn(conn, event); }
+Conn conn{on_event};
+int32_t victim_srv(void*) { dispatch(&conn, chosen); return 0; }
+"""
+
+
+def nested_calls() -> None:
+    """"function ^= N": however the cycles through it run, the function stands N times on a path
+    at most, and the walk follows them that often, each with what it holds beside the function.
+    Rows count apart, and together over what one row finds."""
+    calls = "^dispatch\\( -> ^on_event\\(  # the fixture's"
+    bare = with_rows(NESTED, calls, 64)
+    assert bare.returncode == 1 and "is not proven: recursion through" in bare.stdout, \
+        bare.stdout + bare.stderr
+    depths = {}
+    for rows in ("^dispatch\\( ^= 1", "^dispatch\\( ^= 2", "^dispatch\\( ^= 3",
+                 "^dispatch\\( ^= 3\n^reopen\\( ^= 1", "^(dispatch|reopen)\\( ^= 2"):
+        result = with_rows(NESTED, calls + "\n" + rows.replace("\n", "  # the fixture's\n")
+                           + "  # the fixture's", 16384)
+        assert "not proven" not in result.stdout, (rows, result.stdout + result.stderr)
+        depths[rows] = victim_depth(result)
+    once, twice, thrice, apart, together = depths.values()
+    # Each entry of dispatch beyond the first adds one turn of the cycle, no more.
+    assert twice - once == thrice - twice > 0, depths
+    # reopen once at most: no third dispatch; together, two entries of either in all.
+    assert apart == twice and together == once, depths
+    small = with_rows(NESTED, calls + "\n^dispatch\\( ^= 3  # the fixture's", 64)
+    assert small.returncode == 0, small.stdout + small.stderr
+    # Two depth rows on one cycle: the larger holds, wherever the table has each.
+    recursion = WAYS["recursion"][0]
+    rows = ["^descend\\(int\\)$ *= 2  # the fixture's", "^desc\\w+\\(int\\)$ *= 4  # the fixture's"]
+    forward, backward = (victim_depth(with_rows(recursion, "\n".join(order), 16384))
+                         for order in (rows, rows[::-1]))
+    four = victim_depth(with_rows(recursion, rows[1], 16384))
+    assert forward == backward == four, (forward, backward, four)
+
+
 def spared_callee() -> None:
     """"function /> callee": that function's calls are walked without the callee; others keep it."""
     spared = with_rows(SPARED, "^wake\\(\\)$ /> ^deep\\(\\)$  # the fixture's", 16384)
@@ -331,6 +378,9 @@ def spared_callee() -> None:
                        .replace("wake() + chosen", "wake() + other()"),
                        "^wake\\(\\)$ /> ^deep\\(\\)$  # the fixture's", 16384)
     assert direct.returncode == 1 and "may need" in direct.stdout, direct.stdout + direct.stderr
+    # The callee may be of the function's own kind: its copy then never calls back into it.
+    own = with_rows(SPARED, "^route\\(int\\)$ /> ^(route|deep)\\(  # the fixture's", 16384)
+    assert own.returncode == 0, own.stdout + own.stderr
 
 
 # A draw handler, which the Gui's loop reaches through its listeners, calls a change that refuses
@@ -358,7 +408,7 @@ def refused_change() -> None:
 
 # Handlers that send each other events, through a send that counts how deep it nests and refuses
 # one deeper than its limit.
-NESTED = """
+SENDS = """
 volatile int nesting;
 [[gnu::noinline]] void too_deep() { __builtin_trap(); }
 [[gnu::noinline]] int send(int n);
@@ -382,12 +432,12 @@ def nested_sends() -> None:
     what it calls, and then once more as its frame and the check; without the row the cycle is
     unproven, and the bound grows with TIMES."""
     row = "^send\\(int\\)$ ^= {}  refused by ^too_deep\\(\\)$  # the fixture's"
-    plain = with_rows(NESTED, "", 64)
+    plain = with_rows(SENDS, "", 64)
     assert plain.returncode == 1 and "is not proven: recursion through 2 functions" in \
         plain.stdout, plain.stdout + plain.stderr
-    within = with_rows(NESTED, row.format(3), 64)
+    within = with_rows(SENDS, row.format(3), 64)
     assert within.returncode == 0, within.stdout + within.stderr
-    once, thrice = (victim_depth(with_rows(NESTED, row.format(times), 2048)) for times in (1, 3))
+    once, thrice = (victim_depth(with_rows(SENDS, row.format(times), 2048)) for times in (1, 3))
     # Each depth adds the handler's array and the two frames; the refused send adds its own.
     assert 2 * 2048 < thrice - once < 2 * 2048 + 256, (once, thrice)
     assert once > 2048, once
@@ -568,6 +618,7 @@ def main() -> None:
     assert unlimited.returncode == 1 and "is not proven: frame of unbounded size" in \
         unlimited.stdout, unlimited.stdout + unlimited.stderr
     bounded_recursion()
+    nested_calls()
     spared_callee()
     refused_change()
     nested_sends()
