@@ -54,6 +54,13 @@ def front_picture(device) -> bytes:
     return device.front().tobytes()
 
 
+def busy(device, span_ms: int = 300) -> bool:
+    """Whether the processor computed for most of the next `span_ms`."""
+    before = device.board["awake_ms"]
+    device.advance(span_ms)
+    return device.board["awake_ms"] - before > span_ms // 2
+
+
 def settled(device, picture=back_area) -> bytes:
     """What shows once two looks 300 ms apart agree."""
     before = picture(device)
@@ -520,8 +527,10 @@ def test_of_257_apps_the_list_holds_the_first_256(apps):
     last = listed(apps)[255]
     open_apps_menu(apps)
     apps.press("ok")
-    # Each app's files are looked up in a folder of 257: the list takes the chip some 2 s to fill.
-    apps.advance(4000)
+    # Each app's files are looked up in a folder of 257: the list takes the chip seconds to fill,
+    # all the while computing.
+    apps.advance(500)
+    apps.advance_until(lambda: not busy(apps), 20_000, step_ms=1)
     apps.turn(300)
     apps.advance(500)
     apps.press("ok")
