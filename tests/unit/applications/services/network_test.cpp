@@ -11,6 +11,8 @@
 #include <lwip/tcp.h>
 #include <lwip/udp.h>
 
+#include <vector>
+
 #include "applications/services/network/netstat.h"
 #include "applications/services/usb_network/usb_network.h"
 #include "tests/unit/harness/terminal.h"
@@ -123,6 +125,79 @@ TEST_F(IpStack, OnlyASynThatBeginsAfterTheOldConnectionEndsItsWait) {
         }
         daxo_delay_ms(10);
         EXPECT_EQ(waiting() == nullptr, ends_the_wait) << seqno - end;
+    }
+}
+
+bool is_readable_within(int socket, timeval limit) {
+    fd_set sockets;
+    FD_ZERO(&sockets);
+    FD_SET(socket, &sockets);
+    return lwip_select(socket + 1, &sockets, nullptr, nullptr, &limit) > 0;
+}
+
+struct Readiness {
+    bool readable;
+    bool writable;
+
+    bool operator==(const Readiness&) const = default;
+    friend void PrintTo(const Readiness& readiness, std::ostream* out) {
+        *out << (readiness.readable ? "readable" : "not readable") << ", "
+             << (readiness.writable ? "writable" : "not writable");
+    }
+};
+
+Readiness readiness_of(int socket) {
+    fd_set readable;
+    fd_set writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_SET(socket, &readable);
+    FD_SET(socket, &writable);
+    timeval now{0, 0};
+    lwip_select(socket + 1, &readable, &writable, nullptr, &now);
+    return {FD_ISSET(socket, &readable) != 0, FD_ISSET(socket, &writable) != 0};
+}
+
+// Closing a socket gives its slot back before the stack is through with the netconn, which still
+// signals. A socket that takes the slot in between must not hear it: a readable mark without data
+// would keep a thread in recv for good, and a writable one would pass for a finished connect.
+TEST_F(IpStack, ASocketInAClosedOnesSlotHearsNothingOfIt) {
+    const NetworkThreadScope scope;
+    const daxo::Finally restore{[priority = daxo_thread_get_current_priority()] {
+        daxo_thread_set_current_priority(priority);
+    }};
+    daxo_thread_set_current_priority(DaxoThreadPriorityHigh);
+    for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        SCOPED_TRACE(type == SOCK_DGRAM ? "UDP" : "TCP");
+        const int closed = lwip_socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(closed, 0);
+
+        // The close marks the socket readable as it begins, which wakes this thread, the higher;
+        // it takes the core lock as soon as the close lets go of it, so that the close, having
+        // given the slot back, waits for the lock once more.
+        test::Thread closer(
+            [&] {
+                const NetworkThreadScope closer_scope;
+                lwip_close(closed);
+            },
+            DaxoThreadPriorityLow);
+        ASSERT_TRUE(is_readable_within(closed, {1, 0}));
+        {
+            const NetworkCoreLock lock;
+            // A free slot is no socket.
+            ASSERT_TRUE(test::wait_until([&] { return lwip_fcntl(closed, F_GETFL, 0) < 0; }));
+        }
+        std::vector<int> taken;
+        while (taken.empty() || (taken.back() != closed && taken.size() < MEMP_NUM_NETCONN)) {
+            taken.push_back(lwip_socket(AF_INET, type, 0));
+        }
+        ASSERT_EQ(taken.back(), closed);
+        closer.join();
+
+        const int at_rest = lwip_socket(AF_INET, type, 0);
+        EXPECT_EQ(readiness_of(closed), readiness_of(at_rest));
+        lwip_close(at_rest);
+        for (const int socket : taken) lwip_close(socket);
     }
 }
 
