@@ -42,9 +42,17 @@ public:
                     std::span(buffer).first(std::min(Surface::kPiece, clip.x2 - x + 1));
                 fetch(x - area_.x1, y - area_.y1, piece);
                 tint(piece);
+                if (as_own_layer_) flatten(piece);
                 surface.blend(x, y, piece, dsc_.blend_mode);
             }
         }
+    }
+
+    bool blend_as_own_layer(lv_blend_mode_t mode) override {
+        if (dsc_.blend_mode != LV_BLEND_MODE_NORMAL) return false;
+        dsc_.blend_mode = mode;
+        as_own_layer_ = true;
+        return true;
     }
 
 private:
@@ -134,10 +142,22 @@ private:
         }
     }
 
+    /// What drawing on a clear layer of 32-bit pixels leaves of each colour: an opaque one as it
+    /// is, any other over nothing, and nothing where it is transparent.
+    static void flatten(std::span<lv_color32_t> colors) {
+        for (lv_color32_t& color : colors) {
+            if (color.alpha == LV_OPA_TRANSP || covers(color.alpha)) continue;
+            color.blue = over(color.blue, 0, LV_OPA_COVER);
+            color.green = over(color.green, 0, LV_OPA_COVER);
+            color.red = over(color.red, 0, LV_OPA_COVER);
+        }
+    }
+
     std::string path_;
     const void* memory_;
     mutable std::optional<Picture> picture_;
     mutable bool opened_ = false;
+    bool as_own_layer_ = false;
     lv_draw_image_dsc_t dsc_;
     lv_area_t area_;
 };

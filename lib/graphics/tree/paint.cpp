@@ -40,6 +40,14 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
         lv_draw_buf_clear(&buffer, nullptr);
         lv_layer_t strip = make_layer(&buffer, area.x1, y);
         paint_directly(obj, &strip);
+        if (lv_draw_task_t* only = strip.draw_task_head;
+            only && !only->next && !strip._rendered && only->blend_as_own_layer(mode)) {
+            strip.draw_task_head = strip.draw_task_tail = nullptr;
+            strip.draw_task_count = 0;
+            queue(layer, only->clip, std::unique_ptr<lv_draw_task_t>(only));
+            render(layer);
+            continue;
+        }
         render(&strip);
 
         const lv_draw_image_dsc_t image{.src = &buffer, .opa = LV_OPA_COVER, .blend_mode = mode};
