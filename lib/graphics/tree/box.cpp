@@ -6,13 +6,36 @@ using namespace gfx;
 
 namespace gfx {
 
-Sides space(const lv_obj_t* obj, Axis axis) {
-    if (axis == kX) {
-        return {lv_obj_get_style_space_left(obj, LV_PART_MAIN),
-                lv_obj_get_style_space_right(obj, LV_PART_MAIN)};
+namespace {
+
+/// The sides of the border that take room, and its width: one look serves every side.
+struct Border {
+    explicit Border(const lv_obj_t* obj)
+        : width(lv_obj_get_style_border_width(obj, LV_PART_MAIN)),
+          sides(width > 0 ? lv_obj_get_style_border_side(obj, LV_PART_MAIN) : LV_BORDER_SIDE_NONE) {
     }
-    return {lv_obj_get_style_space_top(obj, LV_PART_MAIN),
-            lv_obj_get_style_space_bottom(obj, LV_PART_MAIN)};
+
+    int32_t space(const lv_obj_t* obj, lv_style_prop_t padding, lv_border_side_t side) const {
+        return lv_obj_get_style_prop(obj, LV_PART_MAIN, padding).num + (sides & side ? width : 0);
+    }
+
+    Sides along(const lv_obj_t* obj, Axis axis) const {
+        if (axis == kX) {
+            return {space(obj, LV_STYLE_PAD_LEFT, LV_BORDER_SIDE_LEFT),
+                    space(obj, LV_STYLE_PAD_RIGHT, LV_BORDER_SIDE_RIGHT)};
+        }
+        return {space(obj, LV_STYLE_PAD_TOP, LV_BORDER_SIDE_TOP),
+                space(obj, LV_STYLE_PAD_BOTTOM, LV_BORDER_SIDE_BOTTOM)};
+    }
+
+    int32_t width;
+    lv_border_side_t sides;
+};
+
+}  // namespace
+
+Sides space(const lv_obj_t* obj, Axis axis) {
+    return Border(obj).along(obj, axis);
 }
 
 Sides margin(const lv_obj_t* obj, Axis axis) {
@@ -25,8 +48,9 @@ Sides margin(const lv_obj_t* obj, Axis axis) {
 }
 
 lv_area_t content_area(const lv_obj_t* obj) {
-    const Sides x = space(obj, kX);
-    const Sides y = space(obj, kY);
+    const Border border(obj);
+    const Sides x = border.along(obj, kX);
+    const Sides y = border.along(obj, kY);
     const lv_area_t& box = obj->coords;
     return {box.x1 + x.before, box.y1 + y.before, box.x2 - x.after, box.y2 - y.after};
 }
@@ -61,9 +85,22 @@ int32_t position(const lv_obj_t* obj, Axis axis) {
 
 }  // namespace
 
+namespace gfx {
+
+bool has_layout(const lv_obj_t* obj) {
+    return lv_obj_get_style_layout(obj, LV_PART_MAIN) != LV_LAYOUT_NONE;
+}
+
+bool is_placed_by(const lv_obj_t* child, bool parent_has_layout) {
+    return parent_has_layout && is_content(child) &&
+           !lv_obj_has_flag(child, LV_OBJ_FLAG_IGNORE_LAYOUT);
+}
+
+}  // namespace gfx
+
 bool lv_obj_is_layout_positioned(const lv_obj_t* obj) {
     return obj->parent && is_content(obj) && !lv_obj_has_flag(obj, LV_OBJ_FLAG_IGNORE_LAYOUT) &&
-           lv_obj_get_style_layout(obj->parent, LV_PART_MAIN) != LV_LAYOUT_NONE;
+           has_layout(obj->parent);
 }
 
 void lv_obj_set_width(lv_obj_t* obj, int32_t width) {

@@ -39,9 +39,11 @@ public:
         gap_ = main_ == kX ? lv_obj_get_style_pad_column(container, LV_PART_MAIN)
                            : lv_obj_get_style_pad_row(container, LV_PART_MAIN);
         items_.reserve(container->node->children.size());
+        const bool lays_out = has_layout(container);
         for (lv_obj_t* child : container->node->children) {
-            if (lv_obj_is_layout_positioned(child)) {
-                items_.push_back({child, extent(child->coords, main_), margin(child, main_)});
+            if (is_placed_by(child, lays_out)) {
+                items_.push_back({child, extent(child->coords, main_), margin(child, main_),
+                                  margin(child, across(main_))});
             }
         }
         if (flow & kReverse) std::ranges::reverse(items_);
@@ -61,6 +63,7 @@ private:
         lv_obj_t* obj;
         int32_t length;
         Sides margin;
+        Sides cross_margin;
         uint8_t grow = 0;
         bool open = false;  ///< Still waiting for its share.
     };
@@ -76,7 +79,7 @@ private:
         int32_t thickest = 0;
         for (const Item& item : items_) {
             thickest =
-                std::max(thickest, extent(item.obj->coords, cross) + margin(item.obj, cross).sum());
+                std::max(thickest, extent(item.obj->coords, cross) + item.cross_margin.sum());
         }
         return thickest;
     }
@@ -128,10 +131,9 @@ private:
         resize(obj, size);
     }
 
-    int32_t offset_in_track(const lv_obj_t* obj, int32_t track) const {
-        const Axis cross = across(main_);
-        const int32_t size = extent(obj->coords, cross);
-        const Sides sides = margin(obj, cross);
+    int32_t offset_in_track(const Item& item, int32_t track) const {
+        const int32_t size = extent(item.obj->coords, across(main_));
+        const Sides sides = item.cross_margin;
         switch (lv_obj_get_style_flex_cross_place(container_, LV_PART_MAIN)) {
         case LV_FLEX_ALIGN_END: return track - size - sides.after;
         case LV_FLEX_ALIGN_CENTER:
@@ -157,7 +159,7 @@ private:
         for (const Item& item : items_) {
             lv_point_t at{next.x + translation(item.obj, kX), next.y + translation(item.obj, kY)};
             along(at, main_) += item.margin.before;
-            along(at, cross) += offset_in_track(item.obj, track);
+            along(at, cross) += offset_in_track(item, track);
             move_to(item.obj, at);
             along(next, main_) += item.length + item.margin.sum() + gap_ + items.gap;
         }

@@ -57,8 +57,9 @@ bool has_flex(const lv_obj_t* obj) {
 int32_t content_size(const lv_obj_t* obj, Axis axis) {
     int32_t size = self_size(obj, axis);
     if (has_flex(obj)) size = std::max(size, flex_content_size(obj, axis));
+    const bool lays_out = has_layout(obj);
     for (const lv_obj_t* child : obj->node->children) {
-        if (!is_content(child) || lv_obj_is_layout_positioned(child)) continue;
+        if (!is_content(child) || is_placed_by(child, lays_out)) continue;
         const int32_t reach = extent(child->coords, axis) + margin(child, axis).after;
         if (anchor_of(child, axis) == Anchor::Start) {
             size = std::max(size, offset(child, axis) + translation(child, axis) + reach);
