@@ -1,5 +1,6 @@
 // Reading an object's box, and the setters that are shorthands for its styles.
 
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/layout.h"
 
 using namespace gfx;
@@ -11,21 +12,22 @@ namespace {
 /// The sides of the border that take room, and its width: one look serves every side.
 struct Border {
     explicit Border(const lv_obj_t* obj)
-        : width(lv_obj_get_style_border_width(obj, LV_PART_MAIN)),
-          sides(width > 0 ? lv_obj_get_style_border_side(obj, LV_PART_MAIN) : LV_BORDER_SIDE_NONE) {
-    }
+        : width(main_number<LV_STYLE_BORDER_WIDTH>(obj)),
+          sides(width > 0 ? lv_border_side_t(main_number<LV_STYLE_BORDER_SIDE>(obj))
+                          : LV_BORDER_SIDE_NONE) {}
 
-    int32_t space(const lv_obj_t* obj, lv_style_prop_t padding, lv_border_side_t side) const {
-        return lv_obj_get_style_prop(obj, LV_PART_MAIN, padding).num + (sides & side ? width : 0);
+    template <lv_style_prop_t padding>
+    int32_t space(const lv_obj_t* obj, lv_border_side_t side) const {
+        return main_number<padding>(obj) + (sides & side ? width : 0);
     }
 
     Sides along(const lv_obj_t* obj, Axis axis) const {
         if (axis == kX) {
-            return {space(obj, LV_STYLE_PAD_LEFT, LV_BORDER_SIDE_LEFT),
-                    space(obj, LV_STYLE_PAD_RIGHT, LV_BORDER_SIDE_RIGHT)};
+            return {space<LV_STYLE_PAD_LEFT>(obj, LV_BORDER_SIDE_LEFT),
+                    space<LV_STYLE_PAD_RIGHT>(obj, LV_BORDER_SIDE_RIGHT)};
         }
-        return {space(obj, LV_STYLE_PAD_TOP, LV_BORDER_SIDE_TOP),
-                space(obj, LV_STYLE_PAD_BOTTOM, LV_BORDER_SIDE_BOTTOM)};
+        return {space<LV_STYLE_PAD_TOP>(obj, LV_BORDER_SIDE_TOP),
+                space<LV_STYLE_PAD_BOTTOM>(obj, LV_BORDER_SIDE_BOTTOM)};
     }
 
     int32_t width;
@@ -40,11 +42,9 @@ Sides space(const lv_obj_t* obj, Axis axis) {
 
 Sides margin(const lv_obj_t* obj, Axis axis) {
     if (axis == kX) {
-        return {lv_obj_get_style_margin_left(obj, LV_PART_MAIN),
-                lv_obj_get_style_margin_right(obj, LV_PART_MAIN)};
+        return {main_number<LV_STYLE_MARGIN_LEFT>(obj), main_number<LV_STYLE_MARGIN_RIGHT>(obj)};
     }
-    return {lv_obj_get_style_margin_top(obj, LV_PART_MAIN),
-            lv_obj_get_style_margin_bottom(obj, LV_PART_MAIN)};
+    return {main_number<LV_STYLE_MARGIN_TOP>(obj), main_number<LV_STYLE_MARGIN_BOTTOM>(obj)};
 }
 
 lv_area_t content_area(const lv_obj_t* obj) {
@@ -88,7 +88,7 @@ int32_t position(const lv_obj_t* obj, Axis axis) {
 namespace gfx {
 
 bool has_layout(const lv_obj_t* obj) {
-    return lv_obj_get_style_layout(obj, LV_PART_MAIN) != LV_LAYOUT_NONE;
+    return main_number<LV_STYLE_LAYOUT>(obj) != LV_LAYOUT_NONE;
 }
 
 bool is_placed_by(const lv_obj_t* child, bool parent_has_layout) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lib/graphics/core/painting.h"
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/scroll.h"
 
@@ -21,6 +22,11 @@ constinit bool in_layout_pass = false;
 
 int32_t style(const lv_obj_t* obj, Axis axis, lv_style_prop_t x, lv_style_prop_t y) {
     return lv_obj_get_style_prop(obj, LV_PART_MAIN, axis == kX ? x : y).num;
+}
+
+template <lv_style_prop_t x, lv_style_prop_t y>
+int32_t style(const lv_obj_t* obj, Axis axis) {
+    return axis == kX ? main_number<x>(obj) : main_number<y>(obj);
 }
 
 int32_t bounded(int64_t pixels) {
@@ -43,15 +49,15 @@ std::optional<int32_t> to_pixels(int32_t coord, const lv_obj_t* obj, Axis axis) 
 }
 
 int32_t offset(const lv_obj_t* obj, Axis axis) {
-    return to_pixels(style(obj, axis, LV_STYLE_X, LV_STYLE_Y), obj, axis).value_or(0);
+    return to_pixels(style<LV_STYLE_X, LV_STYLE_Y>(obj, axis), obj, axis).value_or(0);
 }
 
 Anchor anchor_of(const lv_obj_t* obj, Axis axis) {
-    return anchor(lv_obj_get_style_align(obj, LV_PART_MAIN), axis);
+    return anchor(lv_align_t(main_number<LV_STYLE_ALIGN>(obj)), axis);
 }
 
 bool has_flex(const lv_obj_t* obj) {
-    return lv_obj_get_style_layout(obj, LV_PART_MAIN) == LV_LAYOUT_FLEX;
+    return main_number<LV_STYLE_LAYOUT>(obj) == LV_LAYOUT_FLEX;
 }
 
 int32_t content_size(const lv_obj_t* obj, Axis axis) {
@@ -141,14 +147,14 @@ void visit(lv_obj_t* obj) {
 namespace gfx {
 
 Limits size_limits(const lv_obj_t* obj, Axis axis) {
-    const int32_t min = style(obj, axis, LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT);
-    const int32_t max = style(obj, axis, LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT);
+    const int32_t min = style<LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT>(obj, axis);
+    const int32_t max = style<LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT>(obj, axis);
     return {std::max<int32_t>(0, to_pixels(min, obj, axis).value_or(0)),
             to_pixels(max, obj, axis).value_or(kMaxExtent)};
 }
 
 int32_t translation(const lv_obj_t* obj, Axis axis) {
-    const int32_t coord = style(obj, axis, LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y);
+    const int32_t coord = style<LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y>(obj, axis);
     return LV_COORD_IS_PCT(coord) ? percent_of(coord, extent(obj->coords, axis)) : bounded(coord);
 }
 
