@@ -35,6 +35,7 @@ public:
         if (!picture_) return;
         if (is_plain_copy(surface)) return copy(surface);
         if (is_opaque_to_grey(surface)) return to_grey(surface);
+        if (is_blended_as_stored()) return blend_rows(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
@@ -74,6 +75,21 @@ private:
         return header().cf == LV_COLOR_FORMAT_RGB888 && surface.format() == LV_COLOR_FORMAT_L8 &&
                dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&
                dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !is_stretched();
+    }
+
+    // A picture of 32-bit pixels that nothing changes is blended from its own rows, with no copy.
+    bool is_blended_as_stored() const {
+        return header().cf == LV_COLOR_FORMAT_ARGB8888 && dsc_.opa == LV_OPA_COVER &&
+               dsc_.recolor_opa == LV_OPA_TRANSP && !as_own_layer_ && !is_stretched();
+    }
+
+    void blend_rows(const Surface& surface) const {
+        const int32_t count = width(clip);
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            const uint8_t* row = picture_->image.data + (y - area_.y1) * header().stride;
+            const auto* first = reinterpret_cast<const lv_color32_t*>(row) + (clip.x1 - area_.x1);
+            surface.blend(clip.x1, y, {first, size_t(count)}, dsc_.blend_mode);
+        }
     }
 
     void to_grey(const Surface& surface) const {
