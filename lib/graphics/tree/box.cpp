@@ -63,8 +63,8 @@ int32_t self_size(const lv_obj_t* obj, Axis axis) {
 
 bool fits_content(const lv_obj_t* obj, Axis axis) {
     if (!obj->parent || (axis == kX ? obj->w_layout : obj->h_layout)) return false;
-    const lv_style_prop_t size = axis == kX ? LV_STYLE_WIDTH : LV_STYLE_HEIGHT;
-    return lv_obj_get_style_prop(obj, LV_PART_MAIN, size).num == LV_SIZE_CONTENT;
+    return (axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj)) ==
+           LV_SIZE_CONTENT;
 }
 
 bool is_content(const lv_obj_t* obj) {

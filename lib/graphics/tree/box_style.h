@@ -42,18 +42,38 @@ consteval size_t slot_of(lv_style_prop_t prop) {
 
 }  // namespace box_style
 
+/// Whether a style of the object may give its main part the property.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline bool may_set_main(const lv_obj_t* obj) {
+    constexpr size_t slot = box_style::slot_of(prop);
+    static_assert(slot < std::size(box_style::kRows));
+    if (obj->node->main_generation != style_generation) summarise_main(obj);
+    return obj->node->main_present & uint32_t{1} << (slot & 31);
+}
+
 /// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num, for a number that is not inherited and has
 /// no default of the object's class.
 template <lv_style_prop_t prop>
 [[gnu::always_inline]] inline int32_t main_number(const lv_obj_t* obj) {
     constexpr size_t slot = box_style::slot_of(prop);
-    static_assert(slot < std::size(box_style::kRows) && !box_style::kRows[slot].inherited &&
-                  prop != LV_STYLE_WIDTH && prop != LV_STYLE_HEIGHT);
-    if (obj->node->main_generation != style_generation) summarise_main(obj);
-    if (!(obj->node->main_present & uint32_t{1} << (slot & 31))) {
-        return int32_t(box_style::kRows[slot].fallback);
-    }
+    static_assert(!box_style::kRows[slot].inherited && prop != LV_STYLE_WIDTH &&
+                  prop != LV_STYLE_HEIGHT);
+    if (!may_set_main<prop>(obj)) return int32_t(box_style::kRows[slot].fallback);
     return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+}
+
+/// The same for LV_STYLE_WIDTH or LV_STYLE_HEIGHT, where no style gives the default of the nearest
+/// class that has one.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline int32_t main_size(const lv_obj_t* obj) {
+    static_assert(prop == LV_STYLE_WIDTH || prop == LV_STYLE_HEIGHT);
+    if (may_set_main<prop>(obj)) return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+    constexpr int32_t lv_obj_class_t::*kDefault =
+        prop == LV_STYLE_WIDTH ? &lv_obj_class_t::width_def : &lv_obj_class_t::height_def;
+    for (const lv_obj_class_t* level = obj->class_p; level; level = level->base_class) {
+        if (level->*kDefault != 0) return level->*kDefault;
+    }
+    return 0;
 }
 
 }  // namespace gfx

@@ -20,10 +20,6 @@ constexpr int kMaxRounds = 64;
 
 constinit bool in_layout_pass = false;
 
-int32_t style(const lv_obj_t* obj, Axis axis, lv_style_prop_t x, lv_style_prop_t y) {
-    return lv_obj_get_style_prop(obj, LV_PART_MAIN, axis == kX ? x : y).num;
-}
-
 template <lv_style_prop_t x, lv_style_prop_t y>
 int32_t style(const lv_obj_t* obj, Axis axis) {
     return axis == kX ? main_number<x>(obj) : main_number<y>(obj);
@@ -79,7 +75,8 @@ int32_t content_size(const lv_obj_t* obj, Axis axis) {
 
 int32_t wanted_size(const lv_obj_t* obj, Axis axis) {
     if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
-    const int32_t coord = style(obj, axis, LV_STYLE_WIDTH, LV_STYLE_HEIGHT);
+    const int32_t coord =
+        axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
         size = content_size(obj, axis);
