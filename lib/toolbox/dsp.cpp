@@ -14,8 +14,6 @@ constexpr float kEpsilon = 0.001f;
 constexpr ptrdiff_t kChannels = 4;
 constexpr int kFractionBits = 8;
 
-using FixedKernel = std::array<int16_t, kDspMaxKernelSize * kDspMaxKernelSize>;
-
 /// How far from the centre the pixel lies that a shift blends in.
 ptrdiff_t neighbour_step(float shift, ptrdiff_t half) {
     const float magnitude = std::fabs(shift);
@@ -25,18 +23,43 @@ ptrdiff_t neighbour_step(float shift, ptrdiff_t half) {
     return shift < 0 ? step : -step;
 }
 
-void convolve_pixel(const FixedKernel& kernel, ptrdiff_t size, const uint8_t* window,
-                    ptrdiff_t row_bytes, uint8_t* out) {
-    int32_t sums[kChannels] = {};
-    const int16_t* weight = kernel.data();
-    for (ptrdiff_t row = 0; row < size; ++row) {
-        const uint8_t* pixel = window + row * row_bytes;
-        for (ptrdiff_t column = 0; column < size; ++column, ++weight, pixel += kChannels) {
-            // At least five of a shift kernel's nine weights are zero.
-            if (*weight == 0) continue;
-#pragma GCC unroll 4
-            for (ptrdiff_t c = 0; c < kChannels; ++c) sums[c] += pixel[c] * *weight;
+/// A weight that is not zero, in fixed point, and where its pixel lies in the window: a shift
+/// kernel has at most four of its nine, so the pixels of the others are never read.
+struct Tap {
+    int16_t weight;
+    uint8_t row;
+    uint8_t column;
+};
+
+struct Taps {
+    std::array<Tap, kDspMaxKernelSize * kDspMaxKernelSize> taps;
+    size_t count = 0;
+
+    /// A kernel whose only weight is one copies its pixels, which the sums would give back as
+    /// they are.
+    bool copies() const { return count == 1 && taps[0].weight == 1 << kFractionBits; }
+};
+
+Taps taps_of(const float* kernel, size_t size) {
+    Taps taps;
+    for (size_t row = 0; row < size; ++row) {
+        for (size_t column = 0; column < size; ++column) {
+            const auto weight = static_cast<int16_t>(*kernel++ * (1 << kFractionBits));
+            if (weight != 0) {
+                taps.taps[taps.count++] = {weight, uint8_t(row), uint8_t(column)};
+            }
         }
+    }
+    return taps;
+}
+
+void convolve_pixel(const Taps& taps, const uint8_t* window, ptrdiff_t row_bytes, uint8_t* out) {
+    int32_t sums[kChannels] = {};
+    for (size_t i = 0; i < taps.count; ++i) {
+        const Tap tap = taps.taps[i];
+        const uint8_t* pixel = window + tap.row * row_bytes + tap.column * kChannels;
+#pragma GCC unroll 4
+        for (ptrdiff_t c = 0; c < kChannels; ++c) sums[c] += pixel[c] * tap.weight;
     }
     for (const int32_t sum : sums) *out++ = static_cast<uint8_t>(sum >> kFractionBits);
 }
@@ -75,25 +98,37 @@ void dsp_2d_kernel_apply(size_t kernel_sz, const float* kernel, DspImageBuffer s
     daxo_check(dst.channels == kChannels && src.channels == kChannels);
 
     const ptrdiff_t size = as_signed(kernel_sz);
-    FixedKernel fixed;
-    std::transform(kernel, kernel + size * size, fixed.begin(), [](float weight) {
-        return static_cast<int16_t>(weight * (1 << kFractionBits));
-    });
-
+    const Taps taps = taps_of(kernel, kernel_sz);
     const ptrdiff_t src_row_bytes = as_signed(src.stride) * kChannels;
     const ptrdiff_t dst_row_bytes = as_signed(dst.stride) * kChannels;
-    for (ptrdiff_t y = 0; y < as_signed(dst.height); ++y) {
-        memset(dst.first_pixel + y * dst_row_bytes, 0, dst.width * kChannels);
-    }
 
-    const ptrdiff_t end_x = std::min(as_signed(src.width) - offs_x, as_signed(dst.width));
+    // Only what lies outside the source is cleared; the rest is written once.
+    const ptrdiff_t width = as_signed(dst.width);
+    const ptrdiff_t begin_x = std::min(std::max<ptrdiff_t>(-offs_x, 0), width);
+    const ptrdiff_t end_x = std::max(std::min(as_signed(src.width) - offs_x, width), begin_x);
+    const ptrdiff_t begin_y = std::max<ptrdiff_t>(-offs_y, 0);
     const ptrdiff_t end_y = std::min(as_signed(src.height) - offs_y, as_signed(dst.height));
-    for (ptrdiff_t y = std::max(-offs_y, 0); y < end_y; ++y) {
-        const uint8_t* top_row = src.first_pixel + (y + offs_y - size / 2) * src_row_bytes;
+    for (ptrdiff_t y = 0; y < as_signed(dst.height); ++y) {
         uint8_t* out_row = dst.first_pixel + y * dst_row_bytes;
-        for (ptrdiff_t x = std::max(-offs_x, 0); x < end_x; ++x) {
-            convolve_pixel(fixed, size, top_row + (x + offs_x - size / 2) * kChannels,
-                           src_row_bytes, out_row + x * kChannels);
+        if (y < begin_y || y >= end_y || begin_x == end_x) {
+            memset(out_row, 0, width * kChannels);
+            continue;
+        }
+        memset(out_row, 0, begin_x * kChannels);
+        memset(out_row + end_x * kChannels, 0, (width - end_x) * kChannels);
+        const uint8_t* top_row = src.first_pixel + (y + offs_y - size / 2) * src_row_bytes;
+        const auto window = [&](ptrdiff_t x) {
+            return top_row + (x + offs_x - size / 2) * kChannels;
+        };
+        if (taps.copies()) {
+            const Tap tap = taps.taps[0];
+            memcpy(out_row + begin_x * kChannels,
+                   window(begin_x) + tap.row * src_row_bytes + tap.column * kChannels,
+                   (end_x - begin_x) * kChannels);
+            continue;
+        }
+        for (ptrdiff_t x = begin_x; x < end_x; ++x) {
+            convolve_pixel(taps, window(x), src_row_bytes, out_row + x * kChannels);
         }
     }
 }

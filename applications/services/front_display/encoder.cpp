@@ -8,7 +8,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little);
 
-constexpr size_t kPixelCount = kFrontDisplayWidth * kFrontDisplayHeight;
 /// The words of one slot: a pixel of each chip, the last word latched.
 constexpr size_t kSlotWords = kChipCount * kColourCount;
 
@@ -34,22 +33,20 @@ constexpr WireWord command_bits(LedDriverCommand command) {
 }
 static_assert(command_bits(LedDriverCmdDataLatch) == 0x02'00'00'00);
 
-/// The pixel for each place in the stream: scan line by scan line, in each the chips' 16 outputs,
-/// and for each output the farthest chip first. Outputs 0 to 7 serve the lower half, upwards.
-constexpr auto kIndexLut = [] {
+/// The row that each of a chip's 16 outputs serves: 0 to 7 the lower half, upwards.
+constexpr size_t row_of(size_t output) {
     constexpr size_t kHalf = kFrontDisplayHeight / 2;
-    std::array<uint16_t, kPixelCount> lut{};
-    size_t slot = 0;
-    for (size_t line = 0; line < kScanLineCount; ++line) {
-        for (size_t output = 0; output < kFrontDisplayHeight; ++output) {
-            const size_t y = output >= kHalf ? output - kHalf : kFrontDisplayHeight - 1 - output;
-            for (size_t chip = kChipCount; chip-- > 0;) {
-                lut[slot++] = y * kFrontDisplayWidth + chip * kScanLineCount + line;
-            }
-        }
-    }
-    return lut;
-}();
+    return output >= kHalf ? output - kHalf : kFrontDisplayHeight - 1 - output;
+}
+
+/// A pixel's three colours, ready for the wire.
+[[gnu::always_inline]] inline WireWord* put(const std::array<WireWord, 256>& gamma,
+                                            const uint8_t* pixel, WireWord* next) {
+    next[0] = gamma[pixel[0]];
+    next[1] = gamma[pixel[1]];
+    next[2] = gamma[pixel[2]];
+    return next + kColourCount;
+}
 
 }  // namespace
 
@@ -72,16 +69,21 @@ void Encoder::set_brightness(uint8_t percent) {
     }
 }
 
+// The stream goes scan line by scan line, in each the chips' 16 outputs, and for each output the
+// farthest chip first: the three pixels of a slot lie a third of the row apart.
 void Encoder::encode(const Frame& frame, WireFrame& wire) const {
+    constexpr size_t kChipBytes = kScanLineCount * kColourCount;
+    static_assert(kChipCount == 3);
     WireWord* next = wire.data();
-    for (size_t slot = 0; slot < kPixelCount; slot += kChipCount) {
-        for (size_t chip = 0; chip < kChipCount; ++chip) {
-            const uint8_t* pixel = &frame[kIndexLut[slot + chip] * kColourCount];
-            for (size_t colour = 0; colour < kColourCount; ++colour) {
-                *next++ = gamma_lut_[pixel[colour]];
-            }
+    for (size_t line = 0; line < kScanLineCount; ++line) {
+        for (size_t output = 0; output < kFrontDisplayHeight; ++output) {
+            const uint8_t* nearest =
+                &frame[(row_of(output) * kFrontDisplayWidth + line) * kColourCount];
+            next = put(gamma_lut_, nearest + 2 * kChipBytes, next);
+            next = put(gamma_lut_, nearest + kChipBytes, next);
+            next = put(gamma_lut_, nearest, next);
+            next[-1] |= command_bits(LedDriverCmdDataLatch);
         }
-        next[-1] |= command_bits(LedDriverCmdDataLatch);
     }
 }
 

@@ -18,6 +18,7 @@ struct _lv_layer_t {
     lv_draw_task_t* draw_task_head;  ///< Null when nothing waits to be rendered.
     lv_draw_task_t* draw_task_tail;
     uint32_t draw_task_count;
+    bool _rendered;  ///< Tasks have been rendered into the buffer since the layer was made.
 };
 
 inline constexpr int32_t LV_RADIUS_CIRCLE = 0x7FFF;

@@ -35,6 +35,7 @@ public:
         if (!picture_) return;
         if (is_plain_copy(surface)) return copy(surface);
         if (is_opaque_to_grey(surface)) return to_grey(surface);
+        if (is_blended_as_stored()) return blend_rows(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
@@ -42,9 +43,17 @@ public:
                     std::span(buffer).first(std::min(Surface::kPiece, clip.x2 - x + 1));
                 fetch(x - area_.x1, y - area_.y1, piece);
                 tint(piece);
+                if (as_own_layer_) flatten(piece);
                 surface.blend(x, y, piece, dsc_.blend_mode);
             }
         }
+    }
+
+    bool blend_as_own_layer(lv_blend_mode_t mode) override {
+        if (dsc_.blend_mode != LV_BLEND_MODE_NORMAL) return false;
+        dsc_.blend_mode = mode;
+        as_own_layer_ = true;
+        return true;
     }
 
 private:
@@ -66,6 +75,21 @@ private:
         return header().cf == LV_COLOR_FORMAT_RGB888 && surface.format() == LV_COLOR_FORMAT_L8 &&
                dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&
                dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !is_stretched();
+    }
+
+    // A picture of 32-bit pixels that nothing changes is blended from its own rows, with no copy.
+    bool is_blended_as_stored() const {
+        return header().cf == LV_COLOR_FORMAT_ARGB8888 && dsc_.opa == LV_OPA_COVER &&
+               dsc_.recolor_opa == LV_OPA_TRANSP && !as_own_layer_ && !is_stretched();
+    }
+
+    void blend_rows(const Surface& surface) const {
+        const int32_t count = width(clip);
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            const uint8_t* row = picture_->image.data + (y - area_.y1) * header().stride;
+            const auto* first = reinterpret_cast<const lv_color32_t*>(row) + (clip.x1 - area_.x1);
+            surface.blend(clip.x1, y, {first, size_t(count)}, dsc_.blend_mode);
+        }
     }
 
     void to_grey(const Surface& surface) const {
@@ -134,10 +158,22 @@ private:
         }
     }
 
+    /// What drawing on a clear layer of 32-bit pixels leaves of each colour: an opaque one as it
+    /// is, any other over nothing, and nothing where it is transparent.
+    static void flatten(std::span<lv_color32_t> colors) {
+        for (lv_color32_t& color : colors) {
+            if (color.alpha == LV_OPA_TRANSP || covers(color.alpha)) continue;
+            color.blue = over(color.blue, 0, LV_OPA_COVER);
+            color.green = over(color.green, 0, LV_OPA_COVER);
+            color.red = over(color.red, 0, LV_OPA_COVER);
+        }
+    }
+
     std::string path_;
     const void* memory_;
     mutable std::optional<Picture> picture_;
     mutable bool opened_ = false;
+    bool as_own_layer_ = false;
     lv_draw_image_dsc_t dsc_;
     lv_area_t area_;
 };

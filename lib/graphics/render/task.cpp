@@ -114,6 +114,7 @@ void render(lv_layer_t* layer) {
     } else {
         run_tasks(*layer);
     }
+    layer->_rendered = true;
     drop_hidden_tasks(layer, layer->buf_area);
 }
 

@@ -15,6 +15,11 @@ struct _lv_draw_task_t {
     /// same colour whatever `clip` is.
     virtual void render(const gfx::Surface& surface) const = 0;
 
+    /// Blends in `mode` from now on, each colour changed as drawing it on a clear layer would
+    /// change it, and says so: an object that only this task draws then needs no layer of its own
+    /// to be blended. False where it cannot.
+    virtual bool blend_as_own_layer(lv_blend_mode_t) { return false; }
+
     lv_area_t clip{};
     lv_draw_task_t* next = nullptr;
 };

@@ -1,32 +1,56 @@
 // Reading an object's box, and the setters that are shorthands for its styles.
 
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/layout.h"
 
 using namespace gfx;
 
 namespace gfx {
 
-Sides space(const lv_obj_t* obj, Axis axis) {
-    if (axis == kX) {
-        return {lv_obj_get_style_space_left(obj, LV_PART_MAIN),
-                lv_obj_get_style_space_right(obj, LV_PART_MAIN)};
+namespace {
+
+/// The sides of the border that take room, and its width: one look serves every side.
+struct Border {
+    explicit Border(const lv_obj_t* obj)
+        : width(main_number<LV_STYLE_BORDER_WIDTH>(obj)),
+          sides(width > 0 ? lv_border_side_t(main_number<LV_STYLE_BORDER_SIDE>(obj))
+                          : LV_BORDER_SIDE_NONE) {}
+
+    template <lv_style_prop_t padding>
+    int32_t space(const lv_obj_t* obj, lv_border_side_t side) const {
+        return main_number<padding>(obj) + (sides & side ? width : 0);
     }
-    return {lv_obj_get_style_space_top(obj, LV_PART_MAIN),
-            lv_obj_get_style_space_bottom(obj, LV_PART_MAIN)};
+
+    Sides along(const lv_obj_t* obj, Axis axis) const {
+        if (axis == kX) {
+            return {space<LV_STYLE_PAD_LEFT>(obj, LV_BORDER_SIDE_LEFT),
+                    space<LV_STYLE_PAD_RIGHT>(obj, LV_BORDER_SIDE_RIGHT)};
+        }
+        return {space<LV_STYLE_PAD_TOP>(obj, LV_BORDER_SIDE_TOP),
+                space<LV_STYLE_PAD_BOTTOM>(obj, LV_BORDER_SIDE_BOTTOM)};
+    }
+
+    int32_t width;
+    lv_border_side_t sides;
+};
+
+}  // namespace
+
+Sides space(const lv_obj_t* obj, Axis axis) {
+    return Border(obj).along(obj, axis);
 }
 
 Sides margin(const lv_obj_t* obj, Axis axis) {
     if (axis == kX) {
-        return {lv_obj_get_style_margin_left(obj, LV_PART_MAIN),
-                lv_obj_get_style_margin_right(obj, LV_PART_MAIN)};
+        return {main_number<LV_STYLE_MARGIN_LEFT>(obj), main_number<LV_STYLE_MARGIN_RIGHT>(obj)};
     }
-    return {lv_obj_get_style_margin_top(obj, LV_PART_MAIN),
-            lv_obj_get_style_margin_bottom(obj, LV_PART_MAIN)};
+    return {main_number<LV_STYLE_MARGIN_TOP>(obj), main_number<LV_STYLE_MARGIN_BOTTOM>(obj)};
 }
 
 lv_area_t content_area(const lv_obj_t* obj) {
-    const Sides x = space(obj, kX);
-    const Sides y = space(obj, kY);
+    const Border border(obj);
+    const Sides x = border.along(obj, kX);
+    const Sides y = border.along(obj, kY);
     const lv_area_t& box = obj->coords;
     return {box.x1 + x.before, box.y1 + y.before, box.x2 - x.after, box.y2 - y.after};
 }
@@ -39,8 +63,8 @@ int32_t self_size(const lv_obj_t* obj, Axis axis) {
 
 bool fits_content(const lv_obj_t* obj, Axis axis) {
     if (!obj->parent || (axis == kX ? obj->w_layout : obj->h_layout)) return false;
-    const lv_style_prop_t size = axis == kX ? LV_STYLE_WIDTH : LV_STYLE_HEIGHT;
-    return lv_obj_get_style_prop(obj, LV_PART_MAIN, size).num == LV_SIZE_CONTENT;
+    return (axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj)) ==
+           LV_SIZE_CONTENT;
 }
 
 bool is_content(const lv_obj_t* obj) {
@@ -61,9 +85,22 @@ int32_t position(const lv_obj_t* obj, Axis axis) {
 
 }  // namespace
 
+namespace gfx {
+
+bool has_layout(const lv_obj_t* obj) {
+    return main_number<LV_STYLE_LAYOUT>(obj) != LV_LAYOUT_NONE;
+}
+
+bool is_placed_by(const lv_obj_t* child, bool parent_has_layout) {
+    return parent_has_layout && is_content(child) &&
+           !lv_obj_has_flag(child, LV_OBJ_FLAG_IGNORE_LAYOUT);
+}
+
+}  // namespace gfx
+
 bool lv_obj_is_layout_positioned(const lv_obj_t* obj) {
     return obj->parent && is_content(obj) && !lv_obj_has_flag(obj, LV_OBJ_FLAG_IGNORE_LAYOUT) &&
-           lv_obj_get_style_layout(obj->parent, LV_PART_MAIN) != LV_LAYOUT_NONE;
+           has_layout(obj->parent);
 }
 
 void lv_obj_set_width(lv_obj_t* obj, int32_t width) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/layout.h"
 
 using namespace gfx;
@@ -34,14 +35,16 @@ Spread spread(lv_flex_align_t place, int32_t free, int32_t count) {
 class Track {
 public:
     explicit Track(const lv_obj_t* container) : container_(container) {
-        const lv_flex_flow_t flow = lv_obj_get_style_flex_flow(container, LV_PART_MAIN);
+        const auto flow = lv_flex_flow_t(main_number<LV_STYLE_FLEX_FLOW>(container));
         main_ = flow & kColumn ? kY : kX;
-        gap_ = main_ == kX ? lv_obj_get_style_pad_column(container, LV_PART_MAIN)
-                           : lv_obj_get_style_pad_row(container, LV_PART_MAIN);
+        gap_ = main_ == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
+                           : main_number<LV_STYLE_PAD_ROW>(container);
         items_.reserve(container->node->children.size());
+        const bool lays_out = has_layout(container);
         for (lv_obj_t* child : container->node->children) {
-            if (lv_obj_is_layout_positioned(child)) {
-                items_.push_back({child, extent(child->coords, main_), margin(child, main_)});
+            if (is_placed_by(child, lays_out)) {
+                items_.push_back({child, extent(child->coords, main_), margin(child, main_),
+                                  margin(child, across(main_))});
             }
         }
         if (flow & kReverse) std::ranges::reverse(items_);
@@ -61,6 +64,7 @@ private:
         lv_obj_t* obj;
         int32_t length;
         Sides margin;
+        Sides cross_margin;
         uint8_t grow = 0;
         bool open = false;  ///< Still waiting for its share.
     };
@@ -76,7 +80,7 @@ private:
         int32_t thickest = 0;
         for (const Item& item : items_) {
             thickest =
-                std::max(thickest, extent(item.obj->coords, cross) + margin(item.obj, cross).sum());
+                std::max(thickest, extent(item.obj->coords, cross) + item.cross_margin.sum());
         }
         return thickest;
     }
@@ -85,7 +89,7 @@ private:
     void grow(int32_t room) {
         if (fits_content(container_, main_)) return;
         for (Item& item : items_) {
-            item.grow = lv_obj_get_style_flex_grow(item.obj, LV_PART_MAIN);
+            item.grow = uint8_t(main_number<LV_STYLE_FLEX_GROW>(item.obj));
             item.open = item.grow > 0;
             if (item.open) item.length = 0;
         }
@@ -128,11 +132,10 @@ private:
         resize(obj, size);
     }
 
-    int32_t offset_in_track(const lv_obj_t* obj, int32_t track) const {
-        const Axis cross = across(main_);
-        const int32_t size = extent(obj->coords, cross);
-        const Sides sides = margin(obj, cross);
-        switch (lv_obj_get_style_flex_cross_place(container_, LV_PART_MAIN)) {
+    int32_t offset_in_track(const Item& item, int32_t track) const {
+        const int32_t size = extent(item.obj->coords, across(main_));
+        const Sides sides = item.cross_margin;
+        switch (main_number<LV_STYLE_FLEX_CROSS_PLACE>(container_)) {
         case LV_FLEX_ALIGN_END: return track - size - sides.after;
         case LV_FLEX_ALIGN_CENTER:
             // An even thickness, so that items do not jump as the thickest changes by a pixel.
@@ -147,9 +150,10 @@ private:
         const lv_flex_align_t track_place =
             fits_content(container_, cross)
                 ? LV_FLEX_ALIGN_START
-                : lv_obj_get_style_flex_track_place(container_, LV_PART_MAIN);
-        const Spread items = spread(lv_obj_get_style_flex_main_place(container_, LV_PART_MAIN),
-                                    extent(room, main_) - length(), int32_t(items_.size()));
+                : lv_flex_align_t(main_number<LV_STYLE_FLEX_TRACK_PLACE>(container_));
+        const Spread items =
+            spread(lv_flex_align_t(main_number<LV_STYLE_FLEX_MAIN_PLACE>(container_)),
+                   extent(room, main_) - length(), int32_t(items_.size()));
 
         lv_point_t next{room.x1 - container_->node->scroll.x, room.y1 - container_->node->scroll.y};
         along(next, main_) += items.offset;
@@ -157,7 +161,7 @@ private:
         for (const Item& item : items_) {
             lv_point_t at{next.x + translation(item.obj, kX), next.y + translation(item.obj, kY)};
             along(at, main_) += item.margin.before;
-            along(at, cross) += offset_in_track(item.obj, track);
+            along(at, cross) += offset_in_track(item, track);
             move_to(item.obj, at);
             along(next, main_) += item.length + item.margin.sum() + gap_ + items.gap;
         }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lib/graphics/core/painting.h"
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/scroll.h"
 
@@ -19,8 +20,9 @@ constexpr int kMaxRounds = 64;
 
 constinit bool in_layout_pass = false;
 
-int32_t style(const lv_obj_t* obj, Axis axis, lv_style_prop_t x, lv_style_prop_t y) {
-    return lv_obj_get_style_prop(obj, LV_PART_MAIN, axis == kX ? x : y).num;
+template <lv_style_prop_t x, lv_style_prop_t y>
+int32_t style(const lv_obj_t* obj, Axis axis) {
+    return axis == kX ? main_number<x>(obj) : main_number<y>(obj);
 }
 
 int32_t bounded(int64_t pixels) {
@@ -43,22 +45,23 @@ std::optional<int32_t> to_pixels(int32_t coord, const lv_obj_t* obj, Axis axis) 
 }
 
 int32_t offset(const lv_obj_t* obj, Axis axis) {
-    return to_pixels(style(obj, axis, LV_STYLE_X, LV_STYLE_Y), obj, axis).value_or(0);
+    return to_pixels(style<LV_STYLE_X, LV_STYLE_Y>(obj, axis), obj, axis).value_or(0);
 }
 
 Anchor anchor_of(const lv_obj_t* obj, Axis axis) {
-    return anchor(lv_obj_get_style_align(obj, LV_PART_MAIN), axis);
+    return anchor(lv_align_t(main_number<LV_STYLE_ALIGN>(obj)), axis);
 }
 
 bool has_flex(const lv_obj_t* obj) {
-    return lv_obj_get_style_layout(obj, LV_PART_MAIN) == LV_LAYOUT_FLEX;
+    return main_number<LV_STYLE_LAYOUT>(obj) == LV_LAYOUT_FLEX;
 }
 
 int32_t content_size(const lv_obj_t* obj, Axis axis) {
     int32_t size = self_size(obj, axis);
     if (has_flex(obj)) size = std::max(size, flex_content_size(obj, axis));
+    const bool lays_out = has_layout(obj);
     for (const lv_obj_t* child : obj->node->children) {
-        if (!is_content(child) || lv_obj_is_layout_positioned(child)) continue;
+        if (!is_content(child) || is_placed_by(child, lays_out)) continue;
         const int32_t reach = extent(child->coords, axis) + margin(child, axis).after;
         if (anchor_of(child, axis) == Anchor::Start) {
             size = std::max(size, offset(child, axis) + translation(child, axis) + reach);
@@ -72,7 +75,8 @@ int32_t content_size(const lv_obj_t* obj, Axis axis) {
 
 int32_t wanted_size(const lv_obj_t* obj, Axis axis) {
     if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
-    const int32_t coord = style(obj, axis, LV_STYLE_WIDTH, LV_STYLE_HEIGHT);
+    const int32_t coord =
+        axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
         size = content_size(obj, axis);
@@ -140,14 +144,14 @@ void visit(lv_obj_t* obj) {
 namespace gfx {
 
 Limits size_limits(const lv_obj_t* obj, Axis axis) {
-    const int32_t min = style(obj, axis, LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT);
-    const int32_t max = style(obj, axis, LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT);
+    const int32_t min = style<LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT>(obj, axis);
+    const int32_t max = style<LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT>(obj, axis);
     return {std::max<int32_t>(0, to_pixels(min, obj, axis).value_or(0)),
             to_pixels(max, obj, axis).value_or(kMaxExtent)};
 }
 
 int32_t translation(const lv_obj_t* obj, Axis axis) {
-    const int32_t coord = style(obj, axis, LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y);
+    const int32_t coord = style<LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y>(obj, axis);
     return LV_COORD_IS_PCT(coord) ? percent_of(coord, extent(obj->coords, axis)) : bounded(coord);
 }
 

@@ -32,6 +32,10 @@ int32_t self_size(const lv_obj_t* obj, Axis axis);
 bool fits_content(const lv_obj_t* obj, Axis axis);
 /// Does it count towards its parent's size and scrolling range?
 bool is_content(const lv_obj_t* obj);
+/// Does a layout place its children?
+bool has_layout(const lv_obj_t* obj);
+/// lv_obj_is_layout_positioned(), for a parent's children: the parent's layout is looked up once.
+bool is_placed_by(const lv_obj_t* child, bool parent_has_layout);
 
 /// These two keep the screen, the children and the parent up to date.
 void resize(lv_obj_t* obj, lv_point_t size);

@@ -26,6 +26,30 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
     lv_obj_send_event(obj, LV_EVENT_DRAW_POST, layer);
 }
 
+// The two ends of a strip are out of line: paint_blended() stands on the stack once for each
+// generation that has a blend mode.
+
+/// When the one task that draws the object can take the blend itself, it goes to the layer below,
+/// and the strip is neither rendered nor blended.
+[[gnu::noinline]] bool blend_directly(lv_layer_t* strip, lv_layer_t* layer, lv_blend_mode_t mode) {
+    lv_draw_task_t* only = strip->draw_task_head;
+    if (!only || only->next || strip->_rendered || !only->blend_as_own_layer(mode)) return false;
+    strip->draw_task_head = strip->draw_task_tail = nullptr;
+    strip->draw_task_count = 0;
+    queue(layer, only->clip, std::unique_ptr<lv_draw_task_t>(only));
+    render(layer);
+    return true;
+}
+
+/// Renders what the strip holds and blends it onto the layer below.
+[[gnu::noinline]] void blend_strip(lv_layer_t* strip, lv_layer_t* layer, lv_blend_mode_t mode) {
+    render(strip);
+    const lv_draw_image_dsc_t image{
+        .src = strip->draw_buf, .opa = LV_OPA_COVER, .blend_mode = mode};
+    lv_draw_image(layer, &image, &strip->buf_area);
+    render(layer);
+}
+
 /// The object is blended as a whole, so it is first drawn by itself on a clear layer.
 [[gnu::noinline]] void paint_blended(lv_obj_t* obj, lv_layer_t* layer, lv_blend_mode_t mode) {
     const lv_area_t area = layer->_clip_area;
@@ -40,11 +64,7 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
         lv_draw_buf_clear(&buffer, nullptr);
         lv_layer_t strip = make_layer(&buffer, area.x1, y);
         paint_directly(obj, &strip);
-        render(&strip);
-
-        const lv_draw_image_dsc_t image{.src = &buffer, .opa = LV_OPA_COVER, .blend_mode = mode};
-        lv_draw_image(layer, &image, &strip.buf_area);
-        render(layer);
+        if (!blend_directly(&strip, layer, mode)) blend_strip(&strip, layer, mode);
     }
 }
 

@@ -4,9 +4,17 @@
 #include <type_traits>
 
 #include "lib/graphics/core/painting.h"
-#include "lib/graphics/tree/node.h"
+#include "lib/graphics/tree/box_style.h"
 
 using namespace gfx;
+
+namespace gfx {
+
+/// Counts the changes of shared styles, which any object may hold. Zero marks an object whose own
+/// styles have changed since it last looked.
+uint32_t style_generation = 1;
+
+}  // namespace gfx
 
 namespace {
 
@@ -148,17 +156,17 @@ struct HalfBit {
     return best ? &best->style->values[wanted.index_in(best->style->present)] : nullptr;
 }
 
-/// Counts the changes of shared styles, which any object may hold. Zero marks an object whose own
-/// styles have changed since it last looked.
-uint32_t generation = 1;
-
 void shared_style_changed() {
-    if (++generation == 0) generation = 1;
+    if (++style_generation == 0) style_generation = 1;
 }
 
 void own_styles_changed(lv_obj_t* obj) {
     obj->node->main_generation = 0;
 }
+
+}  // namespace
+
+namespace gfx {
 
 /// Whether the object's styles may give its main part the property: most lookups are of
 /// properties that no style of the object sets, and need not walk them.
@@ -172,11 +180,24 @@ void own_styles_changed(lv_obj_t* obj) {
     }
     // Each object pays for it, so it takes half the room, at the cost of a walk now and then.
     node.main_present = uint32_t(present) | uint32_t(present >> 32);
-    node.main_generation = generation;
+    node.main_generation = style_generation;
 }
 
+}  // namespace gfx
+
+namespace {
+
+// The layout's own lookups find a property's slot in their copy of the table.
+static_assert([] {
+    if (std::size(box_style::kRows) != std::size(kProperties)) return false;
+    for (size_t slot = 0; slot < std::size(kProperties); ++slot) {
+        if (box_style::kRows[slot].id != kProperties[slot].id) return false;
+    }
+    return true;
+}());
+
 [[gnu::always_inline]] inline bool may_set_main(const lv_obj_t* obj, uint8_t slot) {
-    if (obj->node->main_generation != generation) summarise_main(obj);
+    if (obj->node->main_generation != style_generation) summarise_main(obj);
     return obj->node->main_present & HalfBit::of(slot).mask;
 }
 

@@ -62,6 +62,13 @@ TEST_F(GraphicsLayout, AlignsInsideTheContentAreaAndBesideAnotherObject) {
         lv_obj_align_to(inside, parent, align, 0, 0);
         EXPECT_EQ(place(inside), (Place{x, y, 9, 4})) << int(align);
     }
+    // A border takes room only on its sides that are drawn: now 42 x 22 at (25, 13).
+    lv_obj_set_style_border_side(parent, LV_BORDER_SIDE_LEFT | LV_BORDER_SIDE_BOTTOM, 0);
+    for (const auto& [align, x, y] :
+         {std::tuple{LV_ALIGN_DEFAULT, 25, 13}, {LV_ALIGN_BOTTOM_RIGHT, 58, 31}}) {
+        lv_obj_align(inside, align, 0, 0);
+        EXPECT_EQ(place(inside), (Place{x, y, 9, 4})) << int(align);
+    }
 }
 
 TEST_F(GraphicsLayout, SizesFollowPercentagesLimitsAndContent) {

@@ -41,6 +41,48 @@ TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
     }
 }
 
+// An image with a blend mode that draws nothing else is blended straight onto what lies below; it
+// must look as it does on a clear layer of its own, which an object that draws more still takes.
+TEST(GraphicsRender, AnImageBlendedByItselfLooksAsOnALayerOfItsOwn) {
+    constexpr uint8_t kAlphas[] = {0, 1, 2, 51, 127, 128, 200, 252, 253, 254, 255};
+    constexpr int kWidth = std::size(kAlphas), kHeight = 3;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (const uint8_t alpha : kAlphas) {
+            pixels.insert(pixels.end(), {uint8_t(40 + 90 * y), uint8_t(255 - alpha), 255, alpha});
+        }
+    }
+    files["/blended.image"] = image_file(LV_COLOR_FORMAT_ARGB8888, kWidth, kHeight, pixels);
+
+    for (const lv_blend_mode_t mode : {LV_BLEND_MODE_ADDITIVE, LV_BLEND_MODE_SUBTRACTIVE,
+                                       LV_BLEND_MODE_MULTIPLY, LV_BLEND_MODE_DIFFERENCE}) {
+        for (const auto format : {LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_L8}) {
+            Screen screen(kWidth, 2 * kHeight + 1, format);
+            paint(screen.root, 0xC86432);
+            const auto image = [&](lv_obj_t* parent, int32_t y) {
+                lv_obj_t* obj = lv_image_create(parent);
+                lv_image_set_src(obj, "/blended.image");
+                lv_obj_set_y(obj, y);
+                return obj;
+            };
+            lv_obj_set_style_blend_mode(image(screen.root, 0), mode, 0);
+            // The same image in a group, beside a pixel that the group draws as well.
+            lv_obj_t* group = box(screen.root, kWidth, kHeight + 1);
+            lv_obj_set_y(group, kHeight);
+            lv_obj_set_style_blend_mode(group, mode, 0);
+            image(group, 0);
+            lv_obj_set_y(paint(box(group, 1, 1), 0x00FF00), kHeight);
+            screen.draw();
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    EXPECT_EQ(screen.at(x, y), screen.at(x, y + kHeight))
+                        << int(mode) << " at " << x << ", " << y << " on " << int(format);
+                }
+            }
+        }
+    }
+}
+
 TEST(GraphicsRender, WhiteAtAnOpacityOverBlackIsOneLessAndFrom253Covers) {
     struct Case {
         lv_opa_t opa;

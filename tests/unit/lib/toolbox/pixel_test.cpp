@@ -70,6 +70,48 @@ TEST(ToolboxDsp, ShiftsAnImageByAFractionOfAPixel) {
     EXPECT_EQ(std::to_array(shifted), (std::array{0u, 0x4E180C16u, 1u, 0u, 0x1E000010u, 1u}));
 }
 
+// Every weight of the kernel over every channel, the way the convolution is defined: the
+// function may skip what cannot change the result, never what can.
+TEST(ToolboxDsp, ConvolvesAsEveryWeightOverEveryPixelWouldGive) {
+    constexpr size_t kSize = 3, kWidth = 5, kHeight = 4, kStride = kWidth + 2;
+    std::mt19937 random{7};
+    std::vector<uint8_t> source((kHeight + 2) * kStride * 4);
+    for (uint8_t& byte : source) byte = uint8_t(random());
+    uint8_t* inside = &source[(kStride + 1) * 4];
+
+    struct Case {
+        float x, y;
+        int offs_x, offs_y;
+    };
+    for (const Case& shift :
+         {Case{0, 0, 0, 0}, Case{0, 0, 2, -1}, Case{-0.25f, -0.5f, 1, 1}, Case{-0.75f, 0, -2, 0},
+          Case{0, -0.5f, 0, 3}, Case{0, 0, 6, 0}, Case{-0.5f, -0.5f, 0, -5}}) {
+        float kernel[kSize * kSize];
+        dsp_2d_kernel_subpixel_translate(kSize, kernel, shift.x, shift.y);
+        std::vector<uint8_t> out(kWidth * kHeight * 4, 0xEE);
+        dsp_2d_kernel_apply(kSize, kernel, {inside, kWidth, kStride, kHeight, 4},
+                            {out.data(), kWidth, kWidth, kHeight, 4}, shift.offs_x, shift.offs_y);
+
+        std::vector<uint8_t> expected(out.size(), 0);
+        for (int y = 0; y < int(kHeight); ++y) {
+            for (int x = 0; x < int(kWidth); ++x) {
+                const int cx = x + shift.offs_x, cy = y + shift.offs_y;
+                if (cx < 0 || cy < 0 || cx >= int(kWidth) || cy >= int(kHeight)) continue;
+                for (int c = 0; c < 4; ++c) {
+                    int32_t sum = 0;
+                    for (int k = 0; k < int(kSize * kSize); ++k) {
+                        const int sx = cx + k % 3 - 1, sy = cy + k / 3 - 1;
+                        sum += inside[(sy * int(kStride) + sx) * 4 + c] * int16_t(kernel[k] * 256);
+                    }
+                    expected[(y * kWidth + x) * 4 + c] = uint8_t(sum >> 8);
+                }
+            }
+        }
+        EXPECT_EQ(out, expected) << shift.x << ", " << shift.y << " from " << shift.offs_x << ", "
+                                 << shift.offs_y;
+    }
+}
+
 std::optional<Bytes> coded(decltype(rle_compress) code, const Bytes& in, size_t block,
                            size_t room) {
     Bytes out(room);

@@ -1,0 +1,79 @@
+/// The style lookups of the layout pass, which asks every object for its box again and again: a
+/// property of the main part that no style of the object can set is its fallback, without a call.
+#pragma once
+
+#include <iterator>
+#include <string_view>
+#include <type_traits>
+
+#include "lib/graphics/tree/node.h"
+
+namespace gfx {
+
+/// Bumped by every change of a style that objects may share; see Node::main_generation.
+extern uint32_t style_generation;
+
+/// Renews the object's Node::main_present.
+void summarise_main(const lv_obj_t* obj);
+
+namespace box_style {
+
+struct Row {
+    lv_style_prop_t id;
+    int64_t fallback;
+    bool inherited;
+};
+
+constexpr Row kRows[] = {
+#define LV_BOX_STYLE_ROW(id, lvgl_id, name, Type, fallback, affects)                               \
+    Row{LV_STYLE_##id, std::is_arithmetic_v<Type> || std::is_enum_v<Type> ? int64_t(fallback) : 0, \
+        std::string_view(#affects).starts_with("Text")},
+    LV_STYLE_PROPERTIES(LV_BOX_STYLE_ROW)
+#undef LV_BOX_STYLE_ROW
+};
+
+/// The property's slot in the library's table, whose order this follows.
+consteval size_t slot_of(lv_style_prop_t prop) {
+    for (size_t slot = 0; slot < std::size(kRows); ++slot) {
+        if (kRows[slot].id == prop) return slot;
+    }
+    return std::size(kRows);
+}
+
+}  // namespace box_style
+
+/// Whether a style of the object may give its main part the property.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline bool may_set_main(const lv_obj_t* obj) {
+    constexpr size_t slot = box_style::slot_of(prop);
+    static_assert(slot < std::size(box_style::kRows));
+    if (obj->node->main_generation != style_generation) summarise_main(obj);
+    return obj->node->main_present & uint32_t{1} << (slot & 31);
+}
+
+/// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num, for a number that is not inherited and has
+/// no default of the object's class.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline int32_t main_number(const lv_obj_t* obj) {
+    constexpr size_t slot = box_style::slot_of(prop);
+    static_assert(!box_style::kRows[slot].inherited && prop != LV_STYLE_WIDTH &&
+                  prop != LV_STYLE_HEIGHT);
+    if (!may_set_main<prop>(obj)) return int32_t(box_style::kRows[slot].fallback);
+    return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+}
+
+/// The same for LV_STYLE_WIDTH or LV_STYLE_HEIGHT, where no style gives the default of the nearest
+/// class that has one.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline int32_t main_size(const lv_obj_t* obj) {
+    static_assert(prop == LV_STYLE_WIDTH || prop == LV_STYLE_HEIGHT);
+    if (may_set_main<prop>(obj)) return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+    constexpr int32_t lv_obj_class_t::*kDefault =
+        prop == LV_STYLE_WIDTH ? &lv_obj_class_t::width_def : &lv_obj_class_t::height_def;
+    for (const lv_obj_class_t* level = obj->class_p; level; level = level->base_class) {
+        if (level->*kDefault != 0) return level->*kDefault;
+    }
+    return 0;
+}
+
+}  // namespace gfx
