@@ -289,13 +289,14 @@ class Analysis:
     def base_handlers(self, caller: Function, handler: int, base: int) -> list[Function] | None:
         """What a handler's call of its base's reaches: for each record that holds `caller` at the
         offset `handler`, the function at that offset of the nearest of its bases that holds one.
-        None where no record holds the caller or a base is no record that the image has."""
+        None where no record holds the caller, where code takes its address (and may store it in
+        a record that it fills as it runs), or where a base is no record that the image has."""
         if not hasattr(self, "_by_name"):
             self._by_name: dict[str, list] = {}
             for record in self.records.values():
                 self._by_name.setdefault(record.name, []).append(record)
         holders = [r for r in self.records.values() if r.functions.get(handler) is caller]
-        if not holders:
+        if not holders or self.takers_of(caller):
             return None
         found: dict[int, Function] = {}
         for record in holders:

@@ -428,10 +428,17 @@ int32_t victim_srv(void*) {
 """
 
 
+FILLED = """
+Class filled{&root_class, nullptr};
+[[gnu::noinline]] void fill() { filled.handler = leaf_handler; }
+"""
+
+
 def base_handlers() -> None:
     """"-> @base ENTRY HANDLER BASE": a handler's call of its base's reaches the handler that the
     class records name up its chain of bases, past a class without one, and no other; a base
-    call from a function that no record holds as a handler stays unproven."""
+    call from a function that no record holds as a handler, or from one that code stores in a
+    record as it runs, stays unproven."""
     row = "^pass_on\\( -> @base ^to_base\\( 4 0  # the fixture's"
 
     def check(code: str, array_bytes: int) -> subprocess.CompletedProcess:
@@ -449,6 +456,12 @@ def base_handlers() -> None:
     stray = check(BASES, 64)
     assert stray.returncode == 1 and "does not cover: pass_on(Class const*, int*) for stray" in \
         stray.stdout, stray.stdout + stray.stderr
+    # A handler that code stores in a record as it runs may have any base.
+    filled = check(handled.replace("int32_t victim_srv", FILLED + "int32_t victim_srv")
+                   .replace("int event = chosen;", "int event = chosen;\n    fill();"), 64)
+    assert filled.returncode == 1 and \
+        "does not cover: pass_on(Class const*, int*) for leaf_handler(" in filled.stdout, \
+        filled.stdout + filled.stderr
 
 
 UNION = """
