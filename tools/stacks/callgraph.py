@@ -191,13 +191,26 @@ def image_symbols(nm: str, image: Path, graph: Graph) -> set[str]:
 _CALL_RELOCATIONS = {"R_ARM_THM_CALL", "R_ARM_THM_JUMP24", "R_ARM_THM_JUMP19", "R_ARM_THM_JUMP11",
                      "R_ARM_THM_JUMP8", "R_ARM_CALL", "R_ARM_JUMP24", "R_ARM_NONE", "R_ARM_V4BX"}
 _SECTION = re.compile(r"^RELOCATION RECORDS FOR \[([^\]]+)\]:$")
-_RELOCATION = re.compile(r"^[0-9a-f]+ (R_ARM_\w+)\s+(\S+)$")
+_RELOCATION = re.compile(r"^([0-9a-f]+) (R_ARM_\w+)\s+(\S+)$")
+# The sections of data that may hold a record of pointers: a constant one's, named after it.
+_DATA = re.compile(r"^\.(?:rodata|data\.rel\.ro(?:\.local)?|data)\.(.+)$")
+
+
+@dataclass
+class Record:
+    """An object of data and the pointers that it holds, by their offsets: those that the graph
+    knows as functions, and the symbol of each, which may name another record."""
+    unit: str
+    name: str
+    functions: dict[int, "Function"] = field(default_factory=dict)
+    objects: dict[int, str] = field(default_factory=dict)
 
 
 def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
     """Which functions each function's code takes the address of, and each unit's code or data,
     from the relocations of the objects that the build compiled (`-ffunction-sections` gives each
-    function a section of its own). Returns ({caller: [taken]}, {unit: {taken}}, [taken])."""
+    function a section of its own), and the pointers that each object of data holds (records, by
+    their unit and name). Returns ({caller: [taken]}, {unit: {taken}}, [taken], records)."""
     from concurrent.futures import ThreadPoolExecutor
     by_unit: dict[str, dict[str, Function]] = {}
     for definitions in graph.functions.values():
@@ -216,19 +229,31 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
     takes: dict[int, dict[int, Function]] = {}
     unit_takes: dict[str, set[int]] = {}
     taken: dict[int, Function] = {}
+    records: dict[tuple[str, str], Record] = {}
     for (_, unit), text in zip(objects, texts):
         own = by_unit.get(unit, {})
         caller = None
+        record = None
         for line in text.splitlines():
             if section := _SECTION.match(line):
                 name = section[1]
                 caller = own.get(name.removeprefix(".text.")) if name.startswith(".text") else None
+                data = _DATA.match(name)
+                record = records.setdefault((unit, data[1]), Record(unit, data[1])) \
+                    if data else None
                 continue
             relocation = _RELOCATION.match(line)
-            if not relocation or relocation[1] in _CALL_RELOCATIONS:
+            if not relocation or relocation[2] in _CALL_RELOCATIONS:
                 continue
-            symbol = re.sub(r"\+0x[0-9a-f]+$", "", relocation[2]).removeprefix(".text.")
+            symbol = re.sub(r"\+0x[0-9a-f]+$", "", relocation[3]).removeprefix(".text.")
             target = own.get(symbol) or next(iter(graph.resolve(symbol)), None)
+            if record is not None:
+                offset = int(relocation[1], 16)
+                if target is not None:
+                    record.functions[offset] = target
+                # What may be another record: one that points past an object's start names none.
+                pointed = _DATA.match(relocation[3])
+                record.objects[offset] = pointed[1] if pointed else relocation[3]
             if target is None:
                 continue
             taken[id(target)] = target
@@ -236,4 +261,4 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
                 takes.setdefault(id(caller), {})[id(target)] = target
                 unit_takes.setdefault(unit, set()).add(id(target))
     return ({key: list(found.values()) for key, found in takes.items()}, unit_takes,
-            list(taken.values()))
+            list(taken.values()), records)

@@ -191,6 +191,7 @@ class Analysis:
         self.unit_takes: dict[str, set[int]] = {}  # what each unit's code takes the address of
         self.taken: list[Function] = []  # every function whose address the image takes
         self.tables: dict[str, list[str]] = {}  # the functions that each generated table names
+        self.records: dict = {}  # the objects of data and the pointers that they hold
         # The runtime's functions between the kernel's start and a thread's entry, which it hands
         # to the kernel alone: never the target of another call through a pointer.
         self.trampolines: set[int] = set()
@@ -229,9 +230,16 @@ class Analysis:
         takes none passes a pointer that it was given, and its copy stays unresolved.
         Rows "-> @caller FUNCTION" copy the same way, and each copy calls where the table's row
         for its caller says: a typed wrapper's row names what the pointer is for that type. A
-        caller that no row finds leaves its copy unresolved."""
-        for rule in [r for r in self.rules if r.targets.startswith(("@argument ", "@caller "))]:
+        caller that no row finds leaves its copy unresolved.
+        Rows "-> @base FUNCTION HANDLER BASE" copy the same way, for a class's handler that passes
+        an event on to its base's: each copy calls the handler of the records that hold its caller
+        at the offset HANDLER, found at that offset of the first record up their chain of bases (a
+        record's pointer at BASE) that has one. A caller that no record holds, or a base that is no
+        record of the image, leaves its copy unresolved."""
+        specialising = ("@argument ", "@caller ", "@base ")
+        for rule in [r for r in self.rules if r.targets.startswith(specialising)]:
             by_caller = rule.targets.startswith("@caller ")
+            by_record = rule.targets.startswith("@base ")
             entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
             entry, kind = re.compile(entry), re.compile(parameters)
             tops = [f for f in self.all if entry.search(f.name)]
@@ -254,15 +262,19 @@ class Analysis:
                 resolved = bool(passed)
                 if by_caller:
                     row = self.rule_for(caller)
-                    resolved = bool(row) and not row.targets.startswith(("@argument ", "@caller "))
+                    resolved = bool(row) and not row.targets.startswith(specialising)
                     passed = self.indirect_targets(caller, [])[0] if resolved else []
+                if by_record:
+                    handler, base = (int(n) for n in parameters.split())
+                    bases = self.base_handlers(caller, handler, base)
+                    resolved, passed = bases is not None, bases or []
                 suffix = f"@{caller.symbol}"
                 renamed = {}
                 for function in inside.values():
                     copy = Function(function.symbol + suffix, function.name, function.source,
                                     function.unit, function.frame, function.dynamic,
                                     indirect_sites=function.indirect_sites,
-                                    via=caller.name if by_caller else "")
+                                    via=caller.name if by_caller or by_record else "")
                     if resolved and rule.caller.search(function.name):
                         copy.passed, copy.resolved = passed, True
                     renamed[function.symbol] = copy
@@ -279,6 +291,36 @@ class Analysis:
             # The originals are reached only through their copies now.
             self.all = [f for f in self.all if id(f) not in inside]
         self.match_rules()
+
+    def base_handlers(self, caller: Function, handler: int, base: int) -> list[Function] | None:
+        """What a handler's call of its base's reaches: for each record that holds `caller` at the
+        offset `handler`, the function at that offset of the nearest of its bases that holds one.
+        None where no record holds the caller, where code takes its address (and may store it in
+        a record that it fills as it runs), or where a base is no record that the image has."""
+        if not hasattr(self, "_by_name"):
+            self._by_name: dict[str, list] = {}
+            for record in self.records.values():
+                self._by_name.setdefault(record.name, []).append(record)
+        holders = [r for r in self.records.values() if r.functions.get(handler) is caller]
+        if not holders or self.takers_of(caller):
+            return None
+        found: dict[int, Function] = {}
+        for record in holders:
+            seen = set()
+            while base in record.objects:
+                # A local record is named the same in other units; its own unit's comes first.
+                named = self._by_name.get(record.objects[base], [])
+                named = [r for r in named if r.unit == record.unit] or \
+                    ([] if re.match(r"_ZL|_ZN12_GLOBAL__N_", record.objects[base]) else named)
+                if len(named) != 1 or id(named[0]) in seen:
+                    return None
+                record = named[0]
+                seen.add(id(record))
+                if handler in record.functions:
+                    target = record.functions[handler]
+                    found[id(target)] = target
+                    break
+        return list(found.values())
 
     def without_floats(self) -> None:
         """Rows "FUNCTION %= CONVERSION": a call of FUNCTION whose format is a literal with no
@@ -533,7 +575,7 @@ class Analysis:
             found, own, note = self.indirect_targets(original, own_callbacks, thread)
             return [t for t in (function.retarget.get(id(t), t) for t in found) if t], own, note
         rule = self.rule_for(function, thread)
-        if rule is None or rule.targets.startswith(("@argument ", "@caller ")):
+        if rule is None or rule.targets.startswith(("@argument ", "@caller ", "@base ")):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
             via = f" for {function.via}" if function.via else ""
             return [], False, f"call through a pointer that the table does not cover: " \
@@ -1077,7 +1119,7 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     analysis = Analysis(graph, read_table(table), kept)
     generated = build / "generated" / "applications.cpp"
     analysis.tables = table_entries(generated) if generated.is_file() else {}
-    analysis.takes, analysis.unit_takes, analysis.taken = read_address_taken(
+    analysis.takes, analysis.unit_takes, analysis.taken, analysis.records = read_address_taken(
         "arm-none-eabi-objdump", units, graph)
     kept_ids = {id(f) for f in analysis.all}
     analysis.taken = [f for f in analysis.taken if id(f) in kept_ids]

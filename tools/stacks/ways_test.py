@@ -443,6 +443,77 @@ def nested_sends() -> None:
     assert once > 2048, once
 
 
+# Classes whose handlers pass an event on to their base's, as the graphics' do: each record holds
+# its base and its handler, and a class without a handler hands on to the next base that has one.
+BASES = """
+struct Class { const Class* base; void (*handler)(const Class*, int*); };
+[[gnu::noipa]] void pass_on(const Class* own, int* event) {
+    for (const Class* at = own->base; at; at = at->base) {
+        if (at->handler) return at->handler(at, event);
+    }
+}
+[[gnu::noipa]] void to_base(const Class* own, int* event) { pass_on(own, event); }
+[[gnu::noinline]] void root_handler(const Class*, int* event) {
+    volatile char frame[ARRAY_BYTES];
+    frame[0] = char(*event);
+    *event += frame[0];
+}
+[[gnu::noinline]] void mid_handler(const Class* own, int* event) { to_base(own, event); }
+[[gnu::noinline]] void leaf_handler(const Class* own, int* event) { to_base(own, event); }
+[[gnu::noinline]] void lone_handler(const Class* own, int* event) { to_base(own, event); }
+extern const Class root_class{nullptr, root_handler};
+extern const Class mid_class{&root_class, mid_handler};
+extern const Class bare_class{&mid_class, nullptr};
+extern const Class leaf_class{&bare_class, leaf_handler};
+extern const Class lone_class{nullptr, lone_handler};
+const Class* volatile classes[] = {&leaf_class, &lone_class};
+[[gnu::noinline]] void stray(int* event) { to_base(&lone_class, event); }
+int32_t victim_srv(void*) {
+    int event = chosen;
+    leaf_handler(classes[0], &event);
+    lone_handler(classes[1], &event);
+    if (chosen > 1) stray(&event);
+    return event;
+}
+"""
+
+
+FILLED = """
+Class filled{&root_class, nullptr};
+[[gnu::noinline]] void fill() { filled.handler = leaf_handler; }
+"""
+
+
+def base_handlers() -> None:
+    """"-> @base ENTRY HANDLER BASE": a handler's call of its base's reaches the handler that the
+    class records name up its chain of bases, past a class without one, and no other; a base
+    call from a function that no record holds as a handler, or from one that code stores in a
+    record as it runs, stays unproven."""
+    row = "^pass_on\\( -> @base ^to_base\\( 4 0  # the fixture's"
+
+    def check(code: str, array_bytes: int) -> subprocess.CompletedProcess:
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+            rules.write((HERE / "indirect_calls.txt").read_text() + "\n" + row + "\n")
+            rules.flush()
+            return report(code, array_bytes, ("--check", "--table", rules.name),
+                          options=("-fdata-sections",))
+
+    handled = BASES.replace("if (chosen > 1) stray(&event);", "")
+    big, small = check(handled, 16384), check(handled, 64)
+    assert big.returncode == 1 and "stack of Victim " in big.stdout and "may need" in big.stdout, \
+        big.stdout + big.stderr
+    assert small.returncode == 0, small.stdout + small.stderr
+    stray = check(BASES, 64)
+    assert stray.returncode == 1 and "does not cover: pass_on(Class const*, int*) for stray" in \
+        stray.stdout, stray.stdout + stray.stderr
+    # A handler that code stores in a record as it runs may have any base.
+    filled = check(handled.replace("int32_t victim_srv", FILLED + "int32_t victim_srv")
+                   .replace("int event = chosen;", "int event = chosen;\n    fill();"), 64)
+    assert filled.returncode == 1 and \
+        "does not cover: pass_on(Class const*, int*) for leaf_handler(" in filled.stdout, \
+        filled.stdout + filled.stderr
+
+
 UNION = """
 int (*volatile hook)();
 [[gnu::noipa]] void set_hook(int (*chosen_hook)()) { hook = chosen_hook; }
@@ -622,6 +693,7 @@ def main() -> None:
     spared_callee()
     refused_change()
     nested_sends()
+    base_handlers()
     union_of_targets()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))

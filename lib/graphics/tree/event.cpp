@@ -9,10 +9,22 @@ namespace {
 
 constinit lv_event_t* innermost = nullptr;
 
-void call_class_handler(const lv_obj_class_t* from, lv_event_t* event) {
+[[gnu::always_inline]] inline void call_class_handler(const lv_obj_class_t* from,
+                                                      lv_event_t* event) {
     while (from && !from->event_cb) from = from->base_class;
     event->user_data = nullptr;
     if (from) from->event_cb(from, event);
+}
+
+// A send's call of the object's own handler and a handler's call of its base's are functions of
+// their own, so that the stack report tells them apart: the second reaches only the handler of the
+// base that the caller's class record names, not every class's.
+[[gnu::noipa]] void call_own_handler(lv_obj_t* obj, lv_event_t* event) {
+    call_class_handler(obj->class_p, event);
+}
+
+[[gnu::noipa]] void call_base_handler(const lv_obj_class_t* class_p, lv_event_t* event) {
+    call_class_handler(class_p->base_class, event);
 }
 
 lv_result_t result_of(const lv_event_t& event) {
@@ -114,7 +126,7 @@ lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) 
     const bool bubbles = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
-        call_class_handler(at->class_p, &event);
+        call_own_handler(at, &event);
         if (!event.cancelled) at->node->listeners.notify(event);
     }
     return result_of(event);
@@ -122,8 +134,7 @@ lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) 
 
 lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event) {
     if (event->cancelled) return LV_RESULT_INVALID;
-    call_class_handler(
-        class_p ? class_p->base_class : lv_event_get_current_target_obj(event)->class_p, event);
+    if (class_p) call_base_handler(class_p, event);
     return result_of(*event);
 }
 
