@@ -125,15 +125,19 @@ TEST(Scripts, Figures) {
     run_and_abort();  // makes what stays: the store's file, the first use of the GUI's layer
     // The power service takes its share once it has talked to the USB source.
     ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
-    for (size_t free = 0; free != memmgr_get_free_heap(); daxo_delay_ms(300)) {
-        free = memmgr_get_free_heap();
-    }
-    const size_t free_before = memmgr_get_free_heap();
+    // The last run's connections and the GUI's layer are given back a moment after it ends, so
+    // the heap is read once two readings 300 ms apart agree, both before and after.
+    const auto settled_free = [] {
+        size_t free = 0;
+        for (; free != memmgr_get_free_heap(); daxo_delay_ms(300)) free = memmgr_get_free_heap();
+        return free;
+    };
+    const size_t free_before = settled_free();
     const size_t threads_before = thread_count();
     for (int i = 0; i < 100; ++i) run_and_abort();
     bench::report("Scripts: heap lost by 100 runs ended by js -k",
-                  static_cast<double>(free_before) - static_cast<double>(memmgr_get_free_heap()),
-                  "bytes", bench::at_most(0));
+                  static_cast<double>(free_before) - static_cast<double>(settled_free()), "bytes",
+                  bench::at_most(0));
     bench::report("Scripts: threads lost by them",
                   static_cast<double>(thread_count()) - static_cast<double>(threads_before),
                   "threads", bench::at_most(0));
