@@ -114,10 +114,36 @@ private:
 
     void fetch(int32_t x, int32_t y, std::span<lv_color32_t> out) const {
         if (!is_stretched()) return read_pixels(picture_->image, x, y, out);
+        if (!dsc_.antialias && is_zoomed_whole()) return fetch_zoomed(x, y, out);
         const int32_t v = source_position(y, height(area_), header().h);
         for (lv_color32_t& color : out) {
             const int32_t u = source_position(x++, width(area_), header().w);
             color = dsc_.antialias ? interpolate(u, v) : pixel(u >> 8, v >> 8);
+        }
+    }
+
+    /// Whether each source pixel covers a block of whole pixels: then the nearest source pixel of
+    /// stretched pixel x is x / zoom, which the general path finds with two divisions a pixel.
+    bool is_zoomed_whole() const {
+        return width(area_) % header().w == 0 && height(area_) % header().h == 0;
+    }
+
+    /// The source pixels that `out` covers are read once, into its tail, and each is repeated
+    /// forwards: pixel i comes from no earlier place than i, so none is overwritten before use.
+    void fetch_zoomed(int32_t x, int32_t y, std::span<lv_color32_t> out) const {
+        const int32_t zoom = width(area_) / header().w;
+        const int32_t first = x / zoom;
+        const int32_t count = (x + int32_t(out.size()) - 1) / zoom - first + 1;
+        lv_color32_t* source = out.data() + out.size() - count;
+        read_pixels(picture_->image, first, y / (height(area_) / header().h),
+                    {source, size_t(count)});
+        int32_t repeat = zoom - x % zoom;
+        for (lv_color32_t& color : out) {
+            color = *source;
+            if (--repeat == 0) {
+                ++source;
+                repeat = zoom;
+            }
         }
     }
 
