@@ -35,6 +35,7 @@ public:
         if (!picture_) return;
         if (is_plain_copy(surface)) return copy(surface);
         if (is_opaque_to_grey(surface)) return to_grey(surface);
+        if (is_opaque_zoomed_to_grey(surface)) return zoom_to_grey(surface);
         if (is_blended_as_stored()) return blend_rows(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
@@ -77,6 +78,14 @@ private:
                dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !is_stretched();
     }
 
+    // The same picture stretched by a whole zoom, as the back display's mirror of the matrix is:
+    // each source pixel's luminance is found once for its block.
+    bool is_opaque_zoomed_to_grey(const Surface& surface) const {
+        return header().cf == LV_COLOR_FORMAT_RGB888 && surface.format() == LV_COLOR_FORMAT_L8 &&
+               dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&
+               dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !dsc_.antialias && is_zoomed_whole();
+    }
+
     // A picture of 32-bit pixels that nothing changes is blended from its own rows, with no copy.
     bool is_blended_as_stored() const {
         return header().cf == LV_COLOR_FORMAT_ARGB8888 && dsc_.opa == LV_OPA_COVER &&
@@ -100,6 +109,34 @@ private:
             uint8_t* target = surface.at(clip.x1, y);
             for (int32_t i = 0; i < width(clip); ++i, source += kSourceSize) {
                 target[i] = lv_color_luminance({source[0], source[1], source[2]});
+            }
+        }
+    }
+
+    void zoom_to_grey(const Surface& surface) const {
+        constexpr int32_t kSourceSize = 3;
+        const int32_t zoom_x = width(area_) / header().w;
+        const int32_t zoom_y = height(area_) / header().h;
+        const int32_t left = clip.x1 - area_.x1;
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            uint8_t* target = surface.at(clip.x1, y);
+            const int32_t v = (y - area_.y1) / zoom_y;
+            // A row from the same source row as the one above it is that row again.
+            if (y > clip.y1 && (y - 1 - area_.y1) / zoom_y == v) {
+                memcpy(target, surface.at(clip.x1, y - 1), width(clip));
+                continue;
+            }
+            const uint8_t* source =
+                picture_->image.data + v * header().stride + left / zoom_x * kSourceSize;
+            uint8_t grey = lv_color_luminance({source[0], source[1], source[2]});
+            // The pixel after the clip's last may lie past the picture: it is never read.
+            for (int32_t i = 0, repeat = zoom_x - left % zoom_x; i < width(clip); ++i, --repeat) {
+                if (repeat == 0) {
+                    source += kSourceSize;
+                    grey = lv_color_luminance({source[0], source[1], source[2]});
+                    repeat = zoom_x;
+                }
+                target[i] = grey;
             }
         }
     }

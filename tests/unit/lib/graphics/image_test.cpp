@@ -116,31 +116,46 @@ TEST(GraphicsImageZoom, AWholeZoomRepeatsEachSourcePixelOverItsBlock) {
         .data_size = uint32_t(data.size()),
         .data = data.data(),
     };
-    const auto source_at = [&](int32_t x, int32_t y) {
+    // On the OLED each pixel is its colour's luminance.
+    const auto source_at = [&](int32_t x, int32_t y, lv_color_format_t format) {
         const uint8_t* p = &data[(y * kWidth + x) * 3];
+        if (format == LV_COLOR_FORMAT_L8) return lv_color_luminance({p[0], p[1], p[2]}) * 0x010101u;
         return uint32_t(p[2] << 16 | p[1] << 8 | p[0]);
     };
     struct Case {
         int32_t zoom_x, zoom_y, left;
+        lv_color_format_t format;
     };
-    // A left edge off the screen starts the drawn part inside a block, or between two.
-    for (const auto [zoom_x, zoom_y, left] :
-         {Case{2, 2, 0}, Case{2, 2, -3}, Case{3, 1, -4}, Case{1, 2, -1}, Case{4, 3, -5}}) {
-        Screen screen(100, 9);
+    // An edge off the screen starts the drawn part inside a block, or between two.
+    for (const auto [zoom_x, zoom_y, left, format] : {
+             Case{2, 2, 0, LV_COLOR_FORMAT_RGB888},
+             Case{2, 2, -3, LV_COLOR_FORMAT_RGB888},
+             Case{3, 1, -4, LV_COLOR_FORMAT_RGB888},
+             Case{1, 2, -1, LV_COLOR_FORMAT_RGB888},
+             Case{4, 3, -5, LV_COLOR_FORMAT_RGB888},
+             Case{2, 2, 0, LV_COLOR_FORMAT_L8},
+             Case{2, 2, -3, LV_COLOR_FORMAT_L8},
+             Case{3, 1, -4, LV_COLOR_FORMAT_L8},
+             Case{1, 2, -1, LV_COLOR_FORMAT_L8},
+             Case{4, 3, -5, LV_COLOR_FORMAT_L8},
+         }) {
+        Screen screen(100, 9, format);
         lv_obj_t* image = lv_image_create(screen.root);
         lv_image_set_src(image, &source);
         lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
         lv_image_set_antialias(image, false);
         lv_obj_set_size(image, kWidth * zoom_x, kHeight * zoom_y);
-        lv_obj_set_pos(image, left, 0);
+        lv_obj_set_pos(image, left, left);
         screen.draw();
-        for (int32_t y = 0; y < kHeight * zoom_y; ++y) {
+        for (int32_t y = 0; y < screen.height; ++y) {
             for (int32_t x = 0; x < screen.width; ++x) {
-                const int32_t u = x - left;
-                const uint32_t expected =
-                    u < kWidth * zoom_x ? source_at(u / zoom_x, y / zoom_y) : 0;
+                const int32_t u = x - left, v = y - left;
+                const uint32_t expected = u < kWidth * zoom_x && v < kHeight * zoom_y
+                                              ? source_at(u / zoom_x, v / zoom_y, format)
+                                              : 0;
                 ASSERT_EQ(screen.at(x, y), expected)
-                    << zoom_x << "x" << zoom_y << " from " << left << " at " << x << "," << y;
+                    << zoom_x << "x" << zoom_y << " from " << left << " on " << int(format)
+                    << " at " << x << "," << y;
             }
         }
     }
