@@ -63,9 +63,10 @@ void lv_display_t::DirtyAreas::add(lv_area_t area) {
 }
 
 void lv_display_t::invalidate(const lv_area_t& changed) {
-    const lv_area_t visible = intersect(changed, area);
+    lv_area_t visible = intersect(changed, area);
     if (is_empty(visible)) return;
     dirty_.add(visible);
+    notify(LV_EVENT_INVALIDATE_AREA, &visible);
     request_refresh();
 }
 

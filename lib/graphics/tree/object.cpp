@@ -309,15 +309,27 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
     return obj->user_data;
 }
 
-void lv_obj_invalidate(const lv_obj_t* obj) {
+namespace {
+
+/// `area` is within what the object draws.
+void invalidate_within(const lv_obj_t* obj, lv_area_t area) {
     refuse_while_painting("invalidated");
     // A new screen sets hundreds of properties before its first frame, which redraws it all.
     if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
-    lv_area_t area = drawn_area(obj);
     for (const lv_obj_t* level = obj; level; level = level->parent) {
         // An object that is being made has no size until the layout pass gives it one.
         if (is_empty(area) || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
         if (level != obj) area = intersect(area, level->coords);
     }
     obj->node->display->invalidate(area);
+}
+
+}  // namespace
+
+void lv_obj_invalidate(const lv_obj_t* obj) {
+    invalidate_within(obj, drawn_area(obj));
+}
+
+void lv_obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {
+    invalidate_within(obj, intersect(*area, drawn_area(obj)));
 }
