@@ -53,7 +53,8 @@ private:
         // The clip lies within the shape, where a row is covered but for its ends: only the
         // columns of the corners' squares are looked at.
         const int32_t left_end = std::min(clip.x2, shape_.area.x1 + shape_.radius - 1);
-        const int32_t right_start = std::max(left_end + 1, shape_.area.x2 - shape_.radius + 1);
+        const int32_t right_start =
+            std::max({clip.x1, left_end + 1, shape_.area.x2 - shape_.radius + 1});
         const auto visit_cut = [&](int32_t x, int32_t y) {
             const lv_opa_t coverage = shape_.coverage(x, y);
             if (coverage != LV_OPA_COVER) visit(x, y, coverage);
