@@ -27,8 +27,7 @@ enum lv_event_code_t {
     LV_EVENT_STYLE_CHANGED = 50,   ///< Only for changes that can alter sizes.
     LV_EVENT_LAYOUT_CHANGED = 51,  ///< The object's flex layout has placed its children.
     LV_EVENT_GET_SELF_SIZE = 52,   ///< An lv_point_t to raise to the size of what the object shows.
-    LV_EVENT_INVALIDATE_AREA = 53,  ///< To a display: the lv_area_t, within it, to be drawn anew.
-    LV_EVENT_REFR_READY = 58,       ///< To a display: a changed frame was flushed.
+    LV_EVENT_REFR_READY = 58,      ///< To a display: a changed frame was flushed.
 };
 
 using lv_event_cb_t = void (*)(lv_event_t* event);

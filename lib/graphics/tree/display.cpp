@@ -63,10 +63,9 @@ void lv_display_t::DirtyAreas::add(lv_area_t area) {
 }
 
 void lv_display_t::invalidate(const lv_area_t& changed) {
-    lv_area_t visible = intersect(changed, area);
+    const lv_area_t visible = intersect(changed, area);
     if (is_empty(visible)) return;
     dirty_.add(visible);
-    notify(LV_EVENT_INVALIDATE_AREA, &visible);
     request_refresh();
 }
 
@@ -106,7 +105,9 @@ void lv_display_t::refresh() {
         }
     }
     refreshing = nullptr;
+    drawn_ = &dirty;
     notify(LV_EVENT_REFR_READY, nullptr);
+    drawn_ = nullptr;
 }
 
 lv_display_t* lv_display_create(int32_t width, int32_t height) {
@@ -120,6 +121,10 @@ void lv_display_delete(lv_display_t* display) {
     while (*link != display) link = &(*link)->next;
     *link = display->next;
     delete display;
+}
+
+std::span<const lv_area_t> lv_display_get_drawn_areas(const lv_display_t* display) {
+    return or_default(display).drawn();
 }
 
 lv_display_t* lv_display_get_default() {

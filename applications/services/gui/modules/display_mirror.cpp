@@ -5,6 +5,7 @@
 
 #include "applications/services/gui/widget_class.h"
 #include "lib/daxo/record.h"
+#include "lib/graphics/extensions.h"
 
 namespace {
 
@@ -27,32 +28,20 @@ struct DisplayMirror : Widget {
         lv_image_set_antialias(image, false);
         lv_obj_set_size(image, source.header.w * kScale, source.header.h * kScale);
         lv_obj_center(image);
-        lv_display_add_event_cb(front, on_front_changed, LV_EVENT_INVALIDATE_AREA, this);
         lv_display_add_event_cb(front, on_front_drawn, LV_EVENT_REFR_READY, this);
     }
 
-    ~DisplayMirror() {
-        lv_display_remove_event_cb_with_user_data(front, on_front_changed, this);
-        lv_display_remove_event_cb_with_user_data(front, on_front_drawn, this);
-    }
+    ~DisplayMirror() { lv_display_remove_event_cb_with_user_data(front, on_front_drawn, this); }
 
-    static void on_front_changed(lv_event_t* event) {
-        auto* self = static_cast<DisplayMirror*>(lv_event_get_user_data(event));
-        self->changing =
-            add(self->changing, *static_cast<const lv_area_t*>(lv_event_get_param(event)));
-    }
-
-    // What the front has drawn is in its buffer now; what is changed while it draws waits for the
-    // next frame.
     static void on_front_drawn(lv_event_t* event) {
         auto* self = static_cast<DisplayMirror*>(lv_event_get_user_data(event));
-        if (self->changing) self->drawn = add(self->drawn, *std::exchange(self->changing, {}));
-    }
-
-    static lv_area_t add(const std::optional<lv_area_t>& to, const lv_area_t& area) {
-        if (!to) return area;
-        return {std::min(to->x1, area.x1), std::min(to->y1, area.y1), std::max(to->x2, area.x2),
-                std::max(to->y2, area.y2)};
+        for (const lv_area_t& area : lv_display_get_drawn_areas(self->front)) {
+            self->drawn = self->drawn ? lv_area_t{std::min(self->drawn->x1, area.x1),
+                                                  std::min(self->drawn->y1, area.y1),
+                                                  std::max(self->drawn->x2, area.x2),
+                                                  std::max(self->drawn->y2, area.y2)}
+                                      : area;
+        }
     }
 
     /// Only the pixels of the front that it has drawn anew since the last time are drawn again.
@@ -70,11 +59,7 @@ struct DisplayMirror : Widget {
     lv_obj_t* image = lv_image_create(this);
     lv_image_dsc_t source{};
     OwnedTimer timer = make_timer<&DisplayMirror::redraw>(this, kRedrawPeriod);
-    // The front may have a whole frame to draw that it was asked for before the mirror listened.
-    std::optional<lv_area_t> changing =
-        lv_area_t{0, 0, lv_display_get_horizontal_resolution(front) - 1,
-                  lv_display_get_vertical_resolution(front) - 1};
-    std::optional<lv_area_t> drawn;
+    std::optional<lv_area_t> drawn;  ///< By the front since the mirror last asked for its frame.
 };
 
 constinit const lv_obj_class_t display_mirror_lvgl_class =

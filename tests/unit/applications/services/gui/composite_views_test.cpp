@@ -4,6 +4,7 @@
 #include "applications/services/gui/modules/nav_bar.h"
 #include "applications/services/gui/modules/overlap_fader.h"
 #include "applications/services/gui/modules/status_view.h"
+#include "lib/graphics/extensions.h"
 #include "tests/unit/applications/services/gui/samples.h"
 #include "tests/unit/harness/screen.h"
 #include "tests/unit/harness/volumes.h"
@@ -92,10 +93,13 @@ TEST(CompositeViews, MirrorDrawsAgainOnlyWhatTheFrontHasDrawnAnew) {
     lv_display_t* back = lv_obj_get_display(screen.back());
     std::vector<lv_area_t> redrawn;
     const lv_event_cb_t record = [](lv_event_t* event) {
-        static_cast<std::vector<lv_area_t>*>(lv_event_get_user_data(event))
-            ->push_back(*static_cast<const lv_area_t*>(lv_event_get_param(event)));
+        auto* areas = static_cast<std::vector<lv_area_t>*>(lv_event_get_user_data(event));
+        for (const lv_area_t& area :
+             lv_display_get_drawn_areas(static_cast<lv_display_t*>(lv_event_get_target(event)))) {
+            areas->push_back(area);
+        }
     };
-    lv_display_add_event_cb(back, record, LV_EVENT_INVALIDATE_AREA, &redrawn);
+    lv_display_add_event_cb(back, record, LV_EVENT_REFR_READY, &redrawn);
 
     struct Move {
         std::vector<lv_point_t> steps;  // each drawn on the front before the next
