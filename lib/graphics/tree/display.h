@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <span>
 #include <vector>
 
 #include "lib/graphics/tree/node.h"
@@ -19,10 +18,6 @@ struct _lv_display_t {
     void request_refresh() { lv_timer_resume(timer_); }
     void refresh();
     void notify(lv_event_code_t code, void* param);
-    std::span<const lv_area_t> drawn() const {
-        return drawn_ ? std::span(drawn_->areas).first(drawn_->count)
-                      : std::span<const lv_area_t>();
-    }
 
     const lv_area_t area;
     lv_color_format_t format = LV_COLOR_FORMAT_RGB888;
@@ -50,7 +45,6 @@ private:
 
     lv_timer_t* timer_;
     DirtyAreas dirty_;
-    const DirtyAreas* drawn_ = nullptr;  ///< While the frame's listeners are told of it.
 };
 
 namespace gfx {

@@ -311,11 +311,17 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
 
 namespace {
 
+/// Whether the display redraws all of it already: a new screen sets hundreds of properties before
+/// its first frame, which redraws it all.
+bool redraws_all(const lv_obj_t* obj) {
+    refuse_while_painting("invalidated");
+    if (!obj->node->display->wholly_dirty()) return false;
+    obj->node->display->request_refresh();
+    return true;
+}
+
 /// `area` is within what the object draws.
 void invalidate_within(const lv_obj_t* obj, lv_area_t area) {
-    refuse_while_painting("invalidated");
-    // A new screen sets hundreds of properties before its first frame, which redraws it all.
-    if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
     for (const lv_obj_t* level = obj; level; level = level->parent) {
         // An object that is being made has no size until the layout pass gives it one.
         if (is_empty(area) || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
@@ -327,9 +333,9 @@ void invalidate_within(const lv_obj_t* obj, lv_area_t area) {
 }  // namespace
 
 void lv_obj_invalidate(const lv_obj_t* obj) {
-    invalidate_within(obj, drawn_area(obj));
+    if (!redraws_all(obj)) invalidate_within(obj, drawn_area(obj));
 }
 
 void lv_obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {
-    invalidate_within(obj, intersect(*area, drawn_area(obj)));
+    if (!redraws_all(obj)) invalidate_within(obj, intersect(*area, drawn_area(obj)));
 }
