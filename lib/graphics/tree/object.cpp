@@ -309,19 +309,11 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
     return obj->user_data;
 }
 
-namespace {
-
-/// Whether the display redraws all of it already: a new screen sets hundreds of properties before
-/// its first frame, which redraws it all.
-bool redraws_all(const lv_obj_t* obj) {
+void lv_obj_invalidate(const lv_obj_t* obj) {
     refuse_while_painting("invalidated");
-    if (!obj->node->display->wholly_dirty()) return false;
-    obj->node->display->request_refresh();
-    return true;
-}
-
-/// `area` is within what the object draws.
-void invalidate_within(const lv_obj_t* obj, lv_area_t area) {
+    // A new screen sets hundreds of properties before its first frame, which redraws it all.
+    if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
+    lv_area_t area = drawn_area(obj);
     for (const lv_obj_t* level = obj; level; level = level->parent) {
         // An object that is being made has no size until the layout pass gives it one.
         if (is_empty(area) || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
@@ -330,12 +322,19 @@ void invalidate_within(const lv_obj_t* obj, lv_area_t area) {
     obj->node->display->invalidate(area);
 }
 
-}  // namespace
-
-void lv_obj_invalidate(const lv_obj_t* obj) {
-    if (!redraws_all(obj)) invalidate_within(obj, drawn_area(obj));
-}
-
+// Seldom called. It shares no helper with lv_obj_invalidate(), which every change of a property
+// calls: a second caller of them has the compiler call them in place of inlining them there.
 void lv_obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {
-    if (!redraws_all(obj)) invalidate_within(obj, intersect(*area, drawn_area(obj)));
+    refuse_while_painting("invalidated");
+    const auto clipped = [](const lv_area_t& a, const lv_area_t& b) {
+        return lv_area_t{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
+                         std::min(a.y2, b.y2)};
+    };
+    lv_area_t part = clipped(*area, drawn_area(obj));
+    for (const lv_obj_t* level = obj; level; level = level->parent) {
+        if (part.x1 > part.x2 || part.y1 > part.y2 || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN))
+            return;
+        if (level != obj) part = clipped(part, level->coords);
+    }
+    obj->node->display->invalidate(part);
 }
