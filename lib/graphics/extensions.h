@@ -1,10 +1,12 @@
 /// What the graphics library offers beyond LVGL 9.3: three hooks of the port, the compiled-in
-/// fonts and the time until a timer is due. LVGL has settings in place of the hooks, and C files
-/// from lv_font_conv for such fonts; docs/graphics.md says what a move to it takes.
+/// fonts, the time until a timer is due and the areas of a display's last frame. LVGL has settings
+/// in place of the hooks, and C files from lv_font_conv for such fonts; docs/graphics.md says what
+/// a move to it takes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "lib/graphics/lvgl.h"
 
@@ -44,3 +46,7 @@ void lv_assert_set_handler(void (*handler)());
 /// lv_timer_handler() returned, less the time since, so that a caller that ticks coarsely can also
 /// wake when a timer falls due between its ticks.
 uint32_t lv_timer_get_time_until_due();
+
+/// The areas that the display has just drawn, for its LV_EVENT_REFR_READY listeners; none at any
+/// other time.
+std::span<const lv_area_t> lv_display_get_drawn_areas(const lv_display_t* display);

@@ -123,6 +123,8 @@ void* lv_obj_get_user_data(lv_obj_t* obj);
 
 /// Has the object drawn again at the next refresh.
 void lv_obj_invalidate(const lv_obj_t* obj);
+/// Has the part of `area`, in the display's coordinates, that the object draws drawn again.
+void lv_obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area);
 
 // ---- Focus groups ----
 // The focused member has LV_STATE_FOCUSED. A member that is deleted leaves its group, and the

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "lib/graphics/render/rounded_rect.h"
@@ -49,12 +50,19 @@ public:
 private:
     template <typename Visit>
     void for_each_cut_pixel(Visit visit) const {
+        // The clip lies within the shape, where a row is covered but for its ends: only the
+        // columns of the corners' squares are looked at.
+        const int32_t left_end = std::min(clip.x2, shape_.area.x1 + shape_.radius - 1);
+        const int32_t right_start =
+            std::max({clip.x1, left_end + 1, shape_.area.x2 - shape_.radius + 1});
+        const auto visit_cut = [&](int32_t x, int32_t y) {
+            const lv_opa_t coverage = shape_.coverage(x, y);
+            if (coverage != LV_OPA_COVER) visit(x, y, coverage);
+        };
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             if (shape_.inset(y) == 0) continue;
-            for (int32_t x = clip.x1; x <= clip.x2; ++x) {
-                const lv_opa_t coverage = shape_.coverage(x, y);
-                if (coverage != LV_OPA_COVER) visit(x, y, coverage);
-            }
+            for (int32_t x = clip.x1; x <= left_end; ++x) visit_cut(x, y);
+            for (int32_t x = right_start; x <= clip.x2; ++x) visit_cut(x, y);
         }
     }
 

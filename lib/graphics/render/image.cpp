@@ -35,6 +35,7 @@ public:
         if (!picture_) return;
         if (is_plain_copy(surface)) return copy(surface);
         if (is_opaque_to_grey(surface)) return to_grey(surface);
+        if (is_opaque_zoomed_to_grey(surface)) return zoom_to_grey(surface);
         if (is_blended_as_stored()) return blend_rows(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
@@ -77,6 +78,14 @@ private:
                dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !is_stretched();
     }
 
+    // The same picture stretched by a whole zoom, as the back display's mirror of the matrix is:
+    // each source pixel's luminance is found once for its block.
+    bool is_opaque_zoomed_to_grey(const Surface& surface) const {
+        return header().cf == LV_COLOR_FORMAT_RGB888 && surface.format() == LV_COLOR_FORMAT_L8 &&
+               dsc_.opa == LV_OPA_COVER && dsc_.recolor_opa == LV_OPA_TRANSP &&
+               dsc_.blend_mode == LV_BLEND_MODE_NORMAL && !dsc_.antialias && is_zoomed_whole();
+    }
+
     // A picture of 32-bit pixels that nothing changes is blended from its own rows, with no copy.
     bool is_blended_as_stored() const {
         return header().cf == LV_COLOR_FORMAT_ARGB8888 && dsc_.opa == LV_OPA_COVER &&
@@ -104,6 +113,34 @@ private:
         }
     }
 
+    void zoom_to_grey(const Surface& surface) const {
+        constexpr int32_t kSourceSize = 3;
+        const int32_t zoom_x = width(area_) / header().w;
+        const int32_t zoom_y = height(area_) / header().h;
+        const int32_t left = clip.x1 - area_.x1;
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            uint8_t* target = surface.at(clip.x1, y);
+            const int32_t v = (y - area_.y1) / zoom_y;
+            // A row from the same source row as the one above it is that row again.
+            if (y > clip.y1 && (y - 1 - area_.y1) / zoom_y == v) {
+                memcpy(target, surface.at(clip.x1, y - 1), width(clip));
+                continue;
+            }
+            const uint8_t* source =
+                picture_->image.data + v * header().stride + left / zoom_x * kSourceSize;
+            uint8_t grey = lv_color_luminance({source[0], source[1], source[2]});
+            // The pixel after the clip's last may lie past the picture: it is never read.
+            for (int32_t i = 0, repeat = zoom_x - left % zoom_x; i < width(clip); ++i, --repeat) {
+                if (repeat == 0) {
+                    source += kSourceSize;
+                    grey = lv_color_luminance({source[0], source[1], source[2]});
+                    repeat = zoom_x;
+                }
+                target[i] = grey;
+            }
+        }
+    }
+
     void copy(const Surface& surface) const {
         const int32_t size = surface.pixel_size();
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
@@ -114,10 +151,36 @@ private:
 
     void fetch(int32_t x, int32_t y, std::span<lv_color32_t> out) const {
         if (!is_stretched()) return read_pixels(picture_->image, x, y, out);
+        if (!dsc_.antialias && is_zoomed_whole()) return fetch_zoomed(x, y, out);
         const int32_t v = source_position(y, height(area_), header().h);
         for (lv_color32_t& color : out) {
             const int32_t u = source_position(x++, width(area_), header().w);
             color = dsc_.antialias ? interpolate(u, v) : pixel(u >> 8, v >> 8);
+        }
+    }
+
+    /// Whether each source pixel covers a block of whole pixels: then the nearest source pixel of
+    /// stretched pixel x is x / zoom, which the general path finds with two divisions a pixel.
+    bool is_zoomed_whole() const {
+        return width(area_) % header().w == 0 && height(area_) % header().h == 0;
+    }
+
+    /// The source pixels that `out` covers are read once, into its tail, and each is repeated
+    /// forwards: pixel i comes from no earlier place than i, so none is overwritten before use.
+    void fetch_zoomed(int32_t x, int32_t y, std::span<lv_color32_t> out) const {
+        const int32_t zoom = width(area_) / header().w;
+        const int32_t first = x / zoom;
+        const int32_t count = (x + int32_t(out.size()) - 1) / zoom - first + 1;
+        lv_color32_t* source = out.data() + out.size() - count;
+        read_pixels(picture_->image, first, y / (height(area_) / header().h),
+                    {source, size_t(count)});
+        int32_t repeat = zoom - x % zoom;
+        for (lv_color32_t& color : out) {
+            color = *source;
+            if (--repeat == 0) {
+                ++source;
+                repeat = zoom;
+            }
         }
     }
 

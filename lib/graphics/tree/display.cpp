@@ -1,5 +1,7 @@
 #include "lib/graphics/tree/display.h"
 
+#include <span>
+#include <tuple>
 #include <utility>
 
 #include "lib/graphics/core/anim.h"
@@ -13,6 +15,9 @@ namespace {
 
 constinit lv_display_t* displays = nullptr;
 constinit lv_display_t* refreshing = nullptr;
+// The display whose frame's listeners are being told of it, and the areas that the frame drew.
+constinit const lv_display_t* telling = nullptr;
+constinit std::span<const lv_area_t> told;
 
 lv_display_t& or_default(const lv_display_t* display) {
     if (!display) display = displays;
@@ -105,7 +110,11 @@ void lv_display_t::refresh() {
         }
     }
     refreshing = nullptr;
+    const auto outer = std::pair(telling, told);
+    telling = this;
+    told = std::span(dirty.areas).first(dirty.count);
     notify(LV_EVENT_REFR_READY, nullptr);
+    std::tie(telling, told) = outer;
 }
 
 lv_display_t* lv_display_create(int32_t width, int32_t height) {
@@ -119,6 +128,10 @@ void lv_display_delete(lv_display_t* display) {
     while (*link != display) link = &(*link)->next;
     *link = display->next;
     delete display;
+}
+
+std::span<const lv_area_t> lv_display_get_drawn_areas(const lv_display_t* display) {
+    return &or_default(display) == telling ? told : std::span<const lv_area_t>();
 }
 
 lv_display_t* lv_display_get_default() {

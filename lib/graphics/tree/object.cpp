@@ -321,3 +321,20 @@ void lv_obj_invalidate(const lv_obj_t* obj) {
     }
     obj->node->display->invalidate(area);
 }
+
+// Seldom called. It shares no helper with lv_obj_invalidate(), which every change of a property
+// calls: a second caller of them has the compiler call them in place of inlining them there.
+void lv_obj_invalidate_area(const lv_obj_t* obj, const lv_area_t* area) {
+    refuse_while_painting("invalidated");
+    const auto clipped = [](const lv_area_t& a, const lv_area_t& b) {
+        return lv_area_t{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
+                         std::min(a.y2, b.y2)};
+    };
+    lv_area_t part = clipped(*area, drawn_area(obj));
+    for (const lv_obj_t* level = obj; level; level = level->parent) {
+        if (part.x1 > part.x2 || part.y1 > part.y2 || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN))
+            return;
+        if (level != obj) part = clipped(part, level->coords);
+    }
+    obj->node->display->invalidate(part);
+}

@@ -1,7 +1,10 @@
 #include "applications/services/gui/modules/display_mirror.h"
 
+#include <algorithm>
+
 #include "applications/services/gui/widget_class.h"
 #include "lib/daxo/record.h"
+#include "lib/graphics/extensions.h"
 
 namespace {
 
@@ -24,24 +27,44 @@ struct DisplayMirror : Widget {
         lv_image_set_antialias(image, false);
         lv_obj_set_size(image, source.header.w * kScale, source.header.h * kScale);
         lv_obj_center(image);
+        daxo_check(source.header.w <= UINT8_MAX && source.header.h <= UINT8_MAX);
         lv_display_add_event_cb(front, on_front_drawn, LV_EVENT_REFR_READY, this);
     }
 
     ~DisplayMirror() { lv_display_remove_event_cb_with_user_data(front, on_front_drawn, this); }
 
     static void on_front_drawn(lv_event_t* event) {
-        static_cast<DisplayMirror*>(lv_event_get_user_data(event))->is_dirty = true;
+        auto* self = static_cast<DisplayMirror*>(lv_event_get_user_data(event));
+        for (const lv_area_t& area : lv_display_get_drawn_areas(self->front)) {
+            Drawn& drawn = self->drawn;
+            const bool none = drawn.x1 > drawn.x2;
+            drawn = {uint8_t(none ? area.x1 : std::min<int32_t>(drawn.x1, area.x1)),
+                     uint8_t(none ? area.y1 : std::min<int32_t>(drawn.y1, area.y1)),
+                     uint8_t(none ? area.x2 : std::max<int32_t>(drawn.x2, area.x2)),
+                     uint8_t(none ? area.y2 : std::max<int32_t>(drawn.y2, area.y2))};
+        }
     }
 
+    /// Only the pixels of the front that it has drawn anew since the last time are drawn again.
     void redraw() {
-        if (std::exchange(is_dirty, false)) lv_obj_invalidate(image);
+        if (drawn.x1 > drawn.x2) return;
+        const lv_area_t at = image->coords;
+        const Drawn changed = std::exchange(drawn, {});
+        const lv_area_t scaled{at.x1 + changed.x1 * kScale, at.y1 + changed.y1 * kScale,
+                               at.x1 + (changed.x2 + 1) * kScale - 1,
+                               at.y1 + (changed.y2 + 1) * kScale - 1};
+        lv_obj_invalidate_area(image, &scaled);
     }
 
     lv_display_t* front = front_display();
     lv_obj_t* image = lv_image_create(this);
     lv_image_dsc_t source{};
     OwnedTimer timer = make_timer<&DisplayMirror::redraw>(this, kRedrawPeriod);
-    bool is_dirty = true;
+    // By the front since the mirror last asked for its frame; none while x1 > x2. The front is
+    // narrower than 256 pixels, and a byte a side keeps the mirror as small as it was.
+    struct Drawn {
+        uint8_t x1 = 1, y1 = 0, x2 = 0, y2 = 0;
+    } drawn;
 };
 
 constinit const lv_obj_class_t display_mirror_lvgl_class =

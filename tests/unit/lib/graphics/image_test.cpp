@@ -100,6 +100,67 @@ TEST_F(GraphicsImage, RecoloursAndStretches) {
     EXPECT_EQ(screen.sketch()[1], "##..##...");
 }
 
+TEST(GraphicsImageZoom, AWholeZoomRepeatsEachSourcePixelOverItsBlock) {
+    // Wider than a piece of a row when zoomed, so that pieces start inside a source pixel's block.
+    constexpr int32_t kWidth = 30, kHeight = 3;
+    std::vector<uint8_t> data;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+        data.insert(data.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+    }
+    const lv_image_dsc_t source{
+        .header = {.magic = LV_IMAGE_HEADER_MAGIC,
+                   .cf = LV_COLOR_FORMAT_RGB888,
+                   .w = kWidth,
+                   .h = kHeight,
+                   .stride = kWidth * 3},
+        .data_size = uint32_t(data.size()),
+        .data = data.data(),
+    };
+    // On the OLED each pixel is its colour's luminance.
+    const auto source_at = [&](int32_t x, int32_t y, lv_color_format_t format) {
+        const uint8_t* p = &data[(y * kWidth + x) * 3];
+        if (format == LV_COLOR_FORMAT_L8) return lv_color_luminance({p[0], p[1], p[2]}) * 0x010101u;
+        return uint32_t(p[2] << 16 | p[1] << 8 | p[0]);
+    };
+    struct Case {
+        int32_t zoom_x, zoom_y, left;
+        lv_color_format_t format;
+    };
+    // An edge off the screen starts the drawn part inside a block, or between two.
+    for (const auto [zoom_x, zoom_y, left, format] : {
+             Case{2, 2, 0, LV_COLOR_FORMAT_RGB888},
+             Case{2, 2, -3, LV_COLOR_FORMAT_RGB888},
+             Case{3, 1, -4, LV_COLOR_FORMAT_RGB888},
+             Case{1, 2, -1, LV_COLOR_FORMAT_RGB888},
+             Case{4, 3, -5, LV_COLOR_FORMAT_RGB888},
+             Case{2, 2, 0, LV_COLOR_FORMAT_L8},
+             Case{2, 2, -3, LV_COLOR_FORMAT_L8},
+             Case{3, 1, -4, LV_COLOR_FORMAT_L8},
+             Case{1, 2, -1, LV_COLOR_FORMAT_L8},
+             Case{4, 3, -5, LV_COLOR_FORMAT_L8},
+         }) {
+        Screen screen(100, 9, format);
+        lv_obj_t* image = lv_image_create(screen.root);
+        lv_image_set_src(image, &source);
+        lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
+        lv_image_set_antialias(image, false);
+        lv_obj_set_size(image, kWidth * zoom_x, kHeight * zoom_y);
+        lv_obj_set_pos(image, left, left);
+        screen.draw();
+        for (int32_t y = 0; y < screen.height; ++y) {
+            for (int32_t x = 0; x < screen.width; ++x) {
+                const int32_t u = x - left, v = y - left;
+                const uint32_t expected = u < kWidth * zoom_x && v < kHeight * zoom_y
+                                              ? source_at(u / zoom_x, v / zoom_y, format)
+                                              : 0;
+                ASSERT_EQ(screen.at(x, y), expected)
+                    << zoom_x << "x" << zoom_y << " from " << left << " on " << int(format)
+                    << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsImage, ASourceThatFailsKeepsTheOldOne) {
     ASSERT_TRUE(show("/a.image", image_file(LV_COLOR_FORMAT_L8, 2, 1, {0x10, 0xF0})));
     for (const char* failing : {"/missing.image", "/broken.image"}) {
