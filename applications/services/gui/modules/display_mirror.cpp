@@ -48,7 +48,8 @@ struct DisplayMirror : Widget {
     /// Only the pixels of the front that it has drawn anew since the last time are drawn again.
     void redraw() {
         if (drawn.x1 > drawn.x2) return;
-        const lv_area_t at = image->coords;
+        lv_area_t at;
+        lv_obj_get_coords(image, &at);
         const Drawn changed = std::exchange(drawn, {});
         const lv_area_t scaled{at.x1 + changed.x1 * kScale, at.y1 + changed.y1 * kScale,
                                at.x1 + (changed.x2 + 1) * kScale - 1,
