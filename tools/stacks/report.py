@@ -113,27 +113,30 @@ def read_table(path: Path) -> list[Rule]:
             limit = recursion_limit(targets.strip())
             if limit is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
-        if arrow == "<=" and targets.strip() != "@limit":
-            frame = int(targets.strip()) if targets.strip().isdigit() else \
-                recursion_limit(targets.strip())
-            if frame is None:
+
+        def count(text: str) -> int:
+            """A number, or a constant of the sources that gives one."""
+            found = int(text.strip()) if text.strip().isdigit() else recursion_limit(text.strip())
+            if found is None:
                 sys.exit(f"{path.name}: no such constant: {line}")
+            return found
+
+        def refusal(text: str) -> tuple[str, re.Pattern | None]:
+            """The row's targets, and the check after " refused by " that refuses them."""
+            text, refused, refuser = text.partition(" refused by ")
+            return text, re.compile(refuser.strip()) if refused else None
+
+        if arrow == "<=" and targets.strip() != "@limit":
+            frame = count(targets)
         times, below = 0, None
         if arrow == "*=":
             targets, under, cycle = targets.partition(" below ")
             below = re.compile(cycle.strip()) if under else None
-            times = int(targets.strip()) if targets.strip().isdigit() else \
-                recursion_limit(targets.strip())
-            if not times:
-                sys.exit(f"{path.name}: no such constant: {line}")
+            times = count(targets) or sys.exit(f"{path.name}: no such constant: {line}")
         nests, refused_by = 0, None
         if arrow == "^=":
-            targets, refused, refuser = targets.partition(" refused by ")
-            refused_by = re.compile(refuser.strip()) if refused else None
-            nests = int(targets.strip()) if targets.strip().isdigit() else \
-                recursion_limit(targets.strip())
-            if not nests:
-                sys.exit(f"{path.name}: no such constant: {line}")
+            targets, refused_by = refusal(targets)
+            nests = count(targets) or sys.exit(f"{path.name}: no such constant: {line}")
         thread = None
         if scoped := re.match(r"\{([^}]*)\}\s*(.*)$", caller.strip()):
             thread, caller = re.compile(scoped[1]), scoped[2]
@@ -142,8 +145,7 @@ def read_table(path: Path) -> list[Rule]:
         if arrow == "%=":
             targets = "@formats " + targets.strip()
         if arrow == "/>":
-            targets, refused, refuser = targets.partition(" refused by ")
-            refused_by = re.compile(refuser.strip()) if refused else None
+            targets, refused_by = refusal(targets)
             targets = "@through " + targets.strip()
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
