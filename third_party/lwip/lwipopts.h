@@ -47,6 +47,11 @@
 #define LWIP_NETIF_EXT_STATUS_CALLBACK 1
 #define LWIP_NUM_NETIF_CLIENT_DATA 1  // The mDNS responder's.
 #define ARP_QUEUEING 1
+// One ARP table serves both networks, and a new neighbour takes the oldest entry. Each network
+// keeps this many of its own however many new neighbours the other brings (our patch to etharp.c),
+// so that the USB link's three leases, or the Wi-Fi gateway and two peers, are still answered.
+#define ARP_TABLE_SIZE 10
+#define ETHARP_NETIF_RESERVE 3
 #define LWIP_HOOK_IP4_INPUT(packet, netif) network_drop_misdirected(packet, netif)
 
 // Protocols

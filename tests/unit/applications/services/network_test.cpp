@@ -1,16 +1,21 @@
 #include "applications/services/network/network.h"
 
 #include <gmock/gmock.h>
+#include <lwip/etharp.h>
 #include <lwip/inet_chksum.h>
 #include <lwip/ip4.h>
 #include <lwip/memp.h>
 #include <lwip/priv/tcp_priv.h>
+#include <lwip/prot/iana.h>
 #include <lwip/sockets.h>
 #include <lwip/stats.h>
 #include <lwip/sys.h>
 #include <lwip/tcp.h>
 #include <lwip/udp.h>
+#include <netif/ethernet.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "applications/services/network/netstat.h"
@@ -284,6 +289,115 @@ TEST_F(IpStack, APeerCannotPassForAUsbOrLocalOne) {
         EXPECT_EQ(delivered, row.delivered) << row.from << " to " << row.to;
     }
     EXPECT_EQ(lwip_stats.mem.used, heap_used);
+}
+
+/// An Ethernet network of the test's own, whose frames the test reads and answers.
+struct Lan {
+    explicit Lan(const char* address, uint8_t id) {
+        const ip4_addr_t own{ipaddr_addr(address)};
+        const ip4_addr_t mask{PP_HTONL(0xffffff00U)};
+        netif_add(&netif, &own, &mask, nullptr, this, set_up, ethernet_input);
+        netif.hwaddr[ETH_HWADDR_LEN - 1] = id;
+        netif_set_up(&netif);
+        netif_set_link_up(&netif);
+    }
+    ~Lan() { netif_remove(&netif); }
+
+    /// The peer `host` of this network answers the device's ARP request.
+    void answer_arp(uint8_t host) {
+        const eth_addr device_mac = *reinterpret_cast<const eth_addr*>(netif.hwaddr);
+        const eth_addr peer_mac = mac_of(host);
+        const ip4_addr_t peer_ip = peer(host);
+        pbuf* frame = pbuf_alloc(PBUF_RAW, SIZEOF_ETH_HDR + SIZEOF_ETHARP_HDR, PBUF_RAM);
+        auto* ethernet = static_cast<eth_hdr*>(frame->payload);
+        *ethernet = {};
+        ethernet->dest = device_mac;
+        ethernet->src = peer_mac;
+        ethernet->type = PP_HTONS(ETHTYPE_ARP);
+        auto* arp = reinterpret_cast<etharp_hdr*>(ethernet + 1);
+        arp->hwtype = PP_HTONS(LWIP_IANA_HWTYPE_ETHERNET);
+        arp->proto = PP_HTONS(ETHTYPE_IP);
+        arp->hwlen = ETH_HWADDR_LEN;
+        arp->protolen = sizeof(ip4_addr_t);
+        arp->opcode = PP_HTONS(ARP_REPLY);
+        arp->shwaddr = peer_mac;
+        memcpy(&arp->sipaddr, &peer_ip, sizeof peer_ip);
+        arp->dhwaddr = device_mac;
+        memcpy(&arp->dipaddr, netif_ip4_addr(&netif), sizeof(ip4_addr_t));
+        netif.input(frame, &netif);
+    }
+
+    /// Sends a datagram's worth to `host`, as the IP layer does.
+    void send_to(uint8_t host) {
+        pbuf* packet = pbuf_alloc(PBUF_IP, 20, PBUF_RAM);
+        const ip4_addr_t peer_ip = peer(host);
+        etharp_query(&netif, &peer_ip, packet);
+        pbuf_free(packet);
+    }
+
+    /// The frames sent since the last call, as "IP to N" or "ARP".
+    std::vector<std::string> sent() { return std::exchange(frames, {}); }
+
+    ip4_addr_t peer(uint8_t host) const {
+        return {(ip4_addr_get_u32(netif_ip4_addr(&netif)) & PP_HTONL(0xffffff00U)) |
+                PP_HTONL(host)};
+    }
+    eth_addr mac_of(uint8_t host) const { return {{2, 0, 0, netif.hwaddr[5], 0, host}}; }
+
+    struct netif netif {};
+    std::vector<std::string> frames;
+
+private:
+    static err_t set_up(struct netif* netif) {
+        netif->mtu = 1500;
+        netif->hwaddr_len = ETH_HWADDR_LEN;
+        netif->flags = NETIF_FLAG_BROADCAST | NETIF_FLAG_ETHARP | NETIF_FLAG_ETHERNET;
+        netif->output = etharp_output;
+        netif->linkoutput = record;
+        return ERR_OK;
+    }
+
+    static err_t record(struct netif* netif, pbuf* frame) {
+        auto* lan = static_cast<Lan*>(netif->state);
+        const auto* ethernet = static_cast<const eth_hdr*>(frame->payload);
+        lan->frames.push_back(ethernet->type == PP_HTONS(ETHTYPE_ARP)
+                                  ? std::string("ARP")
+                                  : "IP to " + std::to_string(ethernet->dest.addr[5]));
+        return ERR_OK;
+    }
+};
+
+TEST_F(IpStack, NewNeighboursOnOneNetworkLeaveTheOtherItsArpEntries) {
+    const NetworkCoreLock lock;
+    Lan usb{"10.9.4.20", 1};
+    Lan wifi{"10.9.7.2", 2};
+    // Over each, the other floods: far more new peers than the table holds, each sent to and
+    // half of them answering.
+    for (const auto& [served, flooded] : {std::pair{&usb, &wifi}, {&wifi, &usb}}) {
+        for (const bool resolved_before : {true, false}) {
+            SCOPED_TRACE(served == &usb ? "USB served" : "Wi-Fi served");
+            SCOPED_TRACE(resolved_before ? "resolved before" : "waiting for the answer");
+            constexpr uint8_t kPeer = 1;
+            served->send_to(kPeer);
+            if (resolved_before) served->answer_arp(kPeer);
+            etharp_tmr();  // A second passes, and the served peer's entry is the oldest.
+            static_cast<void>(served->sent());
+
+            for (uint8_t host = 10; host < 10 + 4 * ARP_TABLE_SIZE; ++host) {
+                flooded->send_to(host);
+                if (host % 2) flooded->answer_arp(host);
+            }
+
+            if (resolved_before) {
+                served->send_to(kPeer);
+            } else {
+                served->answer_arp(kPeer);
+            }
+            EXPECT_THAT(served->sent(), testing::ElementsAre("IP to 1"));
+            etharp_cleanup_netif(&served->netif);
+            etharp_cleanup_netif(&flooded->netif);
+        }
+    }
 }
 
 TEST_F(IpStack, StopsWhenCalledWithoutTheCoreLock) {
