@@ -14,6 +14,14 @@ struct Format {
     static constexpr bool is_opaque = !has_alpha;
     using Color = std::array<uint8_t, channels>;
 
+    [[gnu::always_inline]] static bool is_grey(Color color) {
+#pragma GCC unroll 3
+        for (size_t i = 1; i < channels; ++i) {
+            if (color[i] != color[0]) return false;
+        }
+        return true;
+    }
+
     [[gnu::always_inline]] static bool is_white(Color color) {
 #pragma GCC unroll 3
         for (size_t i = 0; i < channels; ++i) {
@@ -147,6 +155,9 @@ void Surface::set(int32_t x, int32_t y, int32_t count, lv_color32_t color) const
         const auto converted = F::convert(color);
         if constexpr (F::kSize == 1) {
             memset(pixel, converted[0], count);
+        } else if (F::is_opaque && F::is_grey(converted)) {
+            // Black, the commonest background, and any grey are the same byte throughout.
+            memset(pixel, converted[0], size_t(count) * F::kSize);
         } else {
             for (; count > 0; --count, pixel += F::kSize) F::set(pixel, converted, color.alpha);
         }
