@@ -203,16 +203,20 @@ private:
         lv_anim_start(&anim);
     }
 
-    // Dots go into the text itself, in place of the bytes where the shown part ends, and those
-    // bytes come back before anything else reads the text. A text that fits gets its terminator
-    // written anew, so a static text in dots mode must be writable memory whether it is cut or not.
-    void place_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room) {
-        revert_dots();
-        const BinaryFont font(*dsc.font);
+    /// Whether the measure says that every line at the room's width stands within its height, so
+    /// that the lines need not be broken again to find where the dots go.
+    bool all_lines_fit(const lv_area_t& room, int32_t line_height, int32_t pitch) const {
+        if (pitch <= 0 || !measured_at(width(room)) || measured_.size.y >= kMaxExtent) return false;
+        const int32_t lines = (measured_.size.y + pitch - line_height) / pitch;
+        return lines <= 1 || (lines - 1) * pitch + line_height <= height(room);
+    }
+
+    /// Where the shown text ends when the dots come after it: its end when every line fits.
+    size_t cut_for_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room, size_t length) {
         const int32_t line_height = dsc.font->line_height;
         const int32_t pitch = line_height + dsc.line_space;
-        const size_t length = strlen(text_);
-        size_t end = length;
+        if (all_lines_fit(room, line_height, pitch)) return length;
+        const BinaryFont font(*dsc.font);
         LineBreaker lines(text_, font, dsc.letter_space, width(room), dsc.flag);
         for (int32_t y = room.y1; !lines.at_end() && y <= room.y2; y += pitch) {
             const Line line = lines.next();
@@ -221,11 +225,21 @@ private:
             Line shown = lines.shorten(line, width(room) - kDotCount * dot);
             for (uint32_t i = 0; i < shown.letter_count; ++i) shown.text.next();
             // The dots and the terminator overwrite the text, so they must fit within it.
-            end = std::min<size_t>(shown.text.position() - text_,
-                                   length - std::min(length, kDotCount));
+            size_t end = std::min<size_t>(shown.text.position() - text_,
+                                          length - std::min(length, kDotCount));
             while (end > 0 && (text_[end] & 0xC0) == 0x80) --end;  // not inside a letter
-            break;
+            return end;
         }
+        return length;
+    }
+
+    // Dots go into the text itself, in place of the bytes where the shown part ends, and those
+    // bytes come back before anything else reads the text. A text that fits gets its terminator
+    // written anew, so a static text in dots mode must be writable memory whether it is cut or not.
+    void place_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room) {
+        revert_dots();
+        const size_t length = strlen(text_);
+        const size_t end = cut_for_dots(dsc, room, length);
         const size_t dots = std::min(kDotCount, length - end);
         char* text =
             const_cast<char*>(text_);  // the caller's memory, as the real library writes it

@@ -161,6 +161,22 @@ TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
     EXPECT_EQ(screen.sketch(), look_of("mm mm"));
 }
 
+// Whether every line fits is read from the label's measure: at most the height of two lines, or a
+// pixel less, where the first line takes the dots.
+TEST_F(GraphicsText, DotsComeWhereTheNextLineWouldNotFitWhole) {
+    lv_obj_t* text = label(screen.root, "mm mm");
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
+    lv_obj_set_width(text, width_of("mm mm") - 1);
+    for (const auto& [height, shown] : {std::pair{2 * line_height, "mm\nmm"},
+                                        {2 * line_height - 1, "mm..."},
+                                        {line_height, "mm..."},
+                                        {3 * line_height, "mm\nmm"}}) {
+        lv_obj_set_style_max_height(text, height, 0);
+        EXPECT_EQ(screen.sketch(), look_of(shown)) << height;
+        EXPECT_STREQ(lv_label_get_text(text), "mm mm");
+    }
+}
+
 TEST_F(GraphicsText, DotsAreWrittenIntoAStaticText) {
     char words[] = "mm mmmmmmmm mm";
     lv_obj_t* text = label(screen.root, "");
