@@ -11,7 +11,24 @@ namespace {
 template <size_t channels, bool has_alpha>
 struct Format {
     static constexpr size_t kSize = channels + has_alpha;
+    static constexpr bool is_opaque = !has_alpha;
     using Color = std::array<uint8_t, channels>;
+
+    [[gnu::always_inline]] static bool is_grey(Color color) {
+#pragma GCC unroll 3
+        for (size_t i = 1; i < channels; ++i) {
+            if (color[i] != color[0]) return false;
+        }
+        return true;
+    }
+
+    [[gnu::always_inline]] static bool is_white(Color color) {
+#pragma GCC unroll 3
+        for (size_t i = 0; i < channels; ++i) {
+            if (color[i] != 255) return false;
+        }
+        return true;
+    }
 
     [[gnu::always_inline]] static Color convert(lv_color32_t color) {
         if constexpr (channels == 1) {
@@ -138,6 +155,9 @@ void Surface::set(int32_t x, int32_t y, int32_t count, lv_color32_t color) const
         const auto converted = F::convert(color);
         if constexpr (F::kSize == 1) {
             memset(pixel, converted[0], count);
+        } else if (F::is_opaque && F::is_grey(converted)) {
+            // Black, the commonest background, and any grey are the same byte throughout.
+            memset(pixel, converted[0], size_t(count) * F::kSize);
         } else {
             for (; count > 0; --count, pixel += F::kSize) F::set(pixel, converted, color.alpha);
         }
@@ -163,6 +183,14 @@ void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
             for (const lv_color32_t& color : colors) {
                 if (color.alpha != LV_OPA_TRANSP) {
                     auto converted = F::convert(color);
+                    if constexpr (F::is_opaque && chosen == LV_BLEND_MODE_MULTIPLY) {
+                        // White multiplies by one, and covering with what is there changes
+                        // nothing: a mask is white but for its edges.
+                        if (covers(color.alpha) && F::is_white(converted)) {
+                            pixel += F::kSize;
+                            continue;
+                        }
+                    }
                     if constexpr (chosen != LV_BLEND_MODE_NORMAL) {
                         converted = F::template combine<chosen>(pixel, converted);
                     }

@@ -105,6 +105,7 @@ Line LineBreaker::next() {
         if (longer.width > max_width_ && line.letter_count > 0) {
             const bool inside_word = letter != ' ' && at_break.letter_count > 0;
             text_ = inside_word ? after_break : before;
+            wrapped_ = true;
             skip_spaces_at_wrap();
             return inside_word ? at_break : inked;
         }
@@ -131,15 +132,22 @@ Line LineBreaker::shorten(const Line& whole, int32_t width) const {
 
 }  // namespace gfx
 
+gfx::TextSize gfx::measure_text(const char* text, const lv_font_t* font, int32_t letter_space,
+                                int32_t line_space, int32_t max_width, lv_text_flag_t flags) {
+    const BinaryFont glyphs(*font);
+    lv_point_t size{0, -line_space};
+    LineBreaker lines(text, glyphs, letter_space, max_width, flags);
+    while (!lines.at_end()) {
+        size.x = std::max(size.x, lines.next().width);
+        size.y = std::min(size.y + font->line_height + line_space, kMaxExtent);
+    }
+    return {size, lines.wrapped()};
+}
+
 void lv_text_get_size(lv_point_t* size, const char* text, const lv_font_t* font,
                       int32_t letter_space, int32_t line_space, int32_t max_width,
                       lv_text_flag_t flags) {
-    const gfx::BinaryFont glyphs(*font);
-    *size = {0, -line_space};
-    for (gfx::LineBreaker lines(text, glyphs, letter_space, max_width, flags); !lines.at_end();) {
-        size->x = std::max(size->x, lines.next().width);
-        size->y = std::min(size->y + font->line_height + line_space, gfx::kMaxExtent);
-    }
+    *size = gfx::measure_text(text, font, letter_space, line_space, max_width, flags).size;
 }
 
 int32_t lv_text_get_width(const char* text, uint32_t length, const lv_font_t* font,

@@ -47,6 +47,8 @@ public:
                 int32_t max_width, lv_text_flag_t flags);
 
     bool at_end() const { return at_end_; }
+    /// Whether a line so far ended because the next letter would not fit.
+    bool wrapped() const { return wrapped_; }
     Line next();
     /// As many letters from the line's start as fit `width`, whole words or not.
     Line shorten(const Line& line, int32_t width) const;
@@ -61,6 +63,16 @@ private:
     int32_t letter_space_;
     int32_t max_width_;
     bool at_end_ = false;
+    bool wrapped_ = false;
 };
+
+/// lv_text_get_size(), which also says whether a line was broken for the width. A text that needed
+/// no break has the same size at any width from its own up.
+struct TextSize {
+    lv_point_t size;
+    bool wrapped;
+};
+TextSize measure_text(const char* text, const lv_font_t* font, int32_t letter_space,
+                      int32_t line_space, int32_t max_width, lv_text_flag_t flags);
 
 }  // namespace gfx

@@ -50,8 +50,6 @@ public:
         if (flow & kReverse) std::ranges::reverse(items_);
     }
 
-    int32_t size(Axis axis) const { return axis == main_ ? length() : thickness(); }
-
     void apply() {
         const lv_area_t room = content_area(container_);
         grow(extent(room, main_));
@@ -175,8 +173,27 @@ private:
 
 }  // namespace
 
+// The content size is asked for in every round of the layout, so it is summed in place: a Track
+// would take the heap for its items each time.
 int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
-    return Track(container).size(axis);
+    const auto flow = lv_flex_flow_t(main_number<LV_STYLE_FLEX_FLOW>(container));
+    const Axis main = flow & kColumn ? kY : kX;
+    const int32_t gap = main == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
+                                   : main_number<LV_STYLE_PAD_ROW>(container);
+    const bool lays_out = has_layout(container);
+    int64_t length = 0;
+    int32_t thickest = 0;
+    bool any = false;
+    for (const lv_obj_t* child : container->node->children) {
+        if (!is_placed_by(child, lays_out)) continue;
+        if (axis == main) {
+            length += extent(child->coords, axis) + margin(child, axis).sum() + (any ? gap : 0);
+        } else {
+            thickest = std::max(thickest, extent(child->coords, axis) + margin(child, axis).sum());
+        }
+        any = true;
+    }
+    return axis == main ? int32_t(std::min<int64_t>(length, LV_COORD_MAX)) : thickest;
 }
 
 void gfx::apply_flex(lv_obj_t* container) {

@@ -121,9 +121,24 @@ void lay_out(lv_obj_t* obj) {
     invalidate_scrollbars(obj);
 }
 
+/// The size on each axis where it does not come from the content, given before the children are
+/// visited: they are then laid out in their parent's new size in the same round, and not each
+/// generation a round later (and each label measured again at every width on the way).
+void size_from_outside(lv_obj_t* obj) {
+    lv_point_t size{width(obj->coords), height(obj->coords)};
+    bool given = false;
+    for (const Axis axis : kAxes) {
+        if (fits_content(obj, axis)) continue;
+        along(size, axis) = wanted_size(obj, axis);
+        given = true;
+    }
+    if (given) resize(obj, size);
+}
+
 void visit(lv_obj_t* obj) {
     Node& node = *obj->node;
     if (node.deleting) return;
+    if (node.layout_dirty && obj->parent) size_from_outside(obj);
     if (node.descendant_dirty) {
         node.descendant_dirty = false;
         for_each_child(obj, [](lv_obj_t* child) { visit(child); });

@@ -43,7 +43,7 @@ public:
 
     void refresh() {
         revert_dots();
-        measured_.reset();
+        measure_ = Measure::None;
         lv_obj_invalidate(obj_);
         // Accents and descenders may stand outside a label that was cut to its capitals' height.
         obj_->node->overhang = font()->line_height / 4;
@@ -73,6 +73,14 @@ private:
         lv_point_t size;
     };
 
+    /// Whether `measured_` is the text's size at `width`: a text that needed no break has the same
+    /// size at any width from its own up.
+    bool measured_at(int32_t width) const {
+        return measure_ != Measure::None &&
+               (width == measured_.max_width ||
+                (measure_ == Measure::Unbroken && measured_.size.x <= width));
+    }
+
     const lv_font_t* font() const { return lv_obj_get_style_text_font(obj_, LV_PART_MAIN); }
     bool wraps() const {
         return mode_ == LV_LABEL_LONG_MODE_WRAP || mode_ == LV_LABEL_LONG_MODE_DOTS;
@@ -82,13 +90,11 @@ private:
         return (recolor_ ? LV_TEXT_FLAG_RECOLOR : 0) | (wraps() ? 0 : LV_TEXT_FLAG_EXPAND);
     }
 
-    lv_point_t measure(int32_t max_width) {
+    TextSize measure(int32_t max_width) {
         revert_dots();
-        lv_point_t size;
-        lv_text_get_size(&size, text_, font(),
-                         lv_obj_get_style_text_letter_space(obj_, LV_PART_MAIN),
-                         lv_obj_get_style_text_line_space(obj_, LV_PART_MAIN), max_width, flags());
-        return size;
+        return measure_text(text_, font(), lv_obj_get_style_text_letter_space(obj_, LV_PART_MAIN),
+                            lv_obj_get_style_text_line_space(obj_, LV_PART_MAIN), max_width,
+                            flags());
     }
 
     lv_point_t text_size() {
@@ -98,15 +104,18 @@ private:
             max_width =
                 (free ? size_limits(obj_, kX).max : width(obj_->coords)) - space(obj_, kX).sum();
         }
-        if (!measured_ || measured_->max_width != max_width) {
-            lv_point_t size = measure(max_width);
+        // The layout tries a label at several widths: one that its text fits without a break
+        // measures nothing anew.
+        if (!measured_at(max_width)) {
+            auto [size, wrapped] = measure(max_width);
             // The dots come where the room ends, not where the last whole word does.
             if (mode_ == LV_LABEL_LONG_MODE_DOTS && size.y > font()->line_height) {
-                size.x = std::min(measure(LV_COORD_MAX).x, max_width);
+                size.x = std::min(measure(LV_COORD_MAX).size.x, max_width);
             }
             measured_ = {max_width, size};
+            measure_ = wrapped ? Measure::Broken : Measure::Unbroken;
         }
-        return measured_->size;
+        return measured_.size;
     }
 
     void report_size(lv_point_t& size) {
@@ -194,16 +203,20 @@ private:
         lv_anim_start(&anim);
     }
 
-    // Dots go into the text itself, in place of the bytes where the shown part ends, and those
-    // bytes come back before anything else reads the text. A text that fits gets its terminator
-    // written anew, so a static text in dots mode must be writable memory whether it is cut or not.
-    void place_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room) {
-        revert_dots();
-        const BinaryFont font(*dsc.font);
+    /// Whether the measure says that every line at the room's width stands within its height, so
+    /// that the lines need not be broken again to find where the dots go.
+    bool all_lines_fit(const lv_area_t& room, int32_t line_height, int32_t pitch) const {
+        if (pitch <= 0 || !measured_at(width(room)) || measured_.size.y >= kMaxExtent) return false;
+        const int32_t lines = (measured_.size.y + pitch - line_height) / pitch;
+        return lines <= 1 || (lines - 1) * pitch + line_height <= height(room);
+    }
+
+    /// Where the shown text ends when the dots come after it: its end when every line fits.
+    size_t cut_for_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room, size_t length) {
         const int32_t line_height = dsc.font->line_height;
         const int32_t pitch = line_height + dsc.line_space;
-        const size_t length = strlen(text_);
-        size_t end = length;
+        if (all_lines_fit(room, line_height, pitch)) return length;
+        const BinaryFont font(*dsc.font);
         LineBreaker lines(text_, font, dsc.letter_space, width(room), dsc.flag);
         for (int32_t y = room.y1; !lines.at_end() && y <= room.y2; y += pitch) {
             const Line line = lines.next();
@@ -212,11 +225,21 @@ private:
             Line shown = lines.shorten(line, width(room) - kDotCount * dot);
             for (uint32_t i = 0; i < shown.letter_count; ++i) shown.text.next();
             // The dots and the terminator overwrite the text, so they must fit within it.
-            end = std::min<size_t>(shown.text.position() - text_,
-                                   length - std::min(length, kDotCount));
+            size_t end = std::min<size_t>(shown.text.position() - text_,
+                                          length - std::min(length, kDotCount));
             while (end > 0 && (text_[end] & 0xC0) == 0x80) --end;  // not inside a letter
-            break;
+            return end;
         }
+        return length;
+    }
+
+    // Dots go into the text itself, in place of the bytes where the shown part ends, and those
+    // bytes come back before anything else reads the text. A text that fits gets its terminator
+    // written anew, so a static text in dots mode must be writable memory whether it is cut or not.
+    void place_dots(const lv_draw_label_dsc_t& dsc, const lv_area_t& room) {
+        revert_dots();
+        const size_t length = strlen(text_);
+        const size_t end = cut_for_dots(dsc, room, length);
         const size_t dots = std::min(kDotCount, length - end);
         char* text =
             const_cast<char*>(text_);  // the caller's memory, as the real library writes it
@@ -271,7 +294,7 @@ private:
     size_t dots_at_ = 0;
     char saved_[kDotCount + 1] = {};
     uint8_t dots_saved_ = 0;  ///< Bytes in `saved_`; none while the text is whole.
-    std::optional<Measured> measured_;
+    Measured measured_{};
     int32_t distance_ = 0;  ///< Of one scroll.
     int32_t offset_ = 0;
     // The small fields close the object, packed: every label has one, and the heap rounds each
@@ -279,6 +302,7 @@ private:
     std::optional<Axis> scroll_axis_;
     lv_label_long_mode_t mode_ : 8 = LV_LABEL_LONG_MODE_WRAP;
     bool recolor_ = false;
+    enum class Measure : uint8_t { None, Broken, Unbroken } measure_ = Measure::None;
     // A fresh label's text is its own, writable like the copy that the real library starts with,
     // since dots are written into the text.
     char blank_ = '\0';

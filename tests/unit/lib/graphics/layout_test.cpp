@@ -144,6 +144,33 @@ TEST_F(GraphicsLayout, GrowingItemsShareTheRoomWithinTheirLimits) {
     EXPECT_THAT(of_children(row, 2), ElementsAre(10, 3, 50));
 }
 
+// Sizes come from above (percentages, a share of a flex track) and from below (content) in one
+// tree, made at once and then changed from the outside.
+TEST_F(GraphicsLayout, NestedSizesFollowEachChangeOfTheOutermost) {
+    lv_obj_t* outer = box(screen.root, 100, 40);
+    lv_obj_t* half = box(outer, LV_PCT(50), LV_SIZE_CONTENT);
+    lv_obj_set_style_pad_all(half, 2, 0);
+    lv_obj_t* row = box(half, LV_PCT(100), LV_SIZE_CONTENT);
+    lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW);
+    box(row, 10, 5);
+    lv_obj_t* grown = box(row, 0, LV_SIZE_CONTENT);
+    lv_obj_set_flex_grow(grown, 1);
+    lv_obj_t* filling = box(grown, LV_PCT(100), 7);
+    lv_obj_t* centred = box(half, LV_PCT(20), 3);
+    lv_obj_align(centred, LV_ALIGN_BOTTOM_RIGHT, 0, 0);
+    // width: outer, half (its content 4 narrower), row, grown, filling, centred's x.
+    for (const int32_t width : {100, 60, 200, 100}) {
+        lv_obj_set_width(outer, width);
+        const int32_t room = width / 2 - 4;
+        const int32_t share = room - 10;
+        EXPECT_EQ(place(half), (Place{0, 0, width / 2, 11})) << width;
+        EXPECT_EQ(place(row), (Place{2, 2, room, 7})) << width;
+        EXPECT_EQ(place(grown), (Place{12, 2, share, 7})) << width;
+        EXPECT_EQ(place(filling), (Place{12, 2, share, 7})) << width;
+        EXPECT_EQ(place(centred), (Place{2 + room - room / 5, 6, room / 5, 3})) << width;
+    }
+}
+
 TEST_F(GraphicsLayout, LayoutChangedComesWhenThePositionsAreFinal) {
     lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 50, 60);
     lv_obj_set_width(label(column, "a text that needs several lines"), LV_PCT(100));

@@ -14,8 +14,9 @@ TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
     struct Case {
         lv_blend_mode_t mode;
         lv_opa_t opa;
-        uint32_t color;  // 0x6496C8 over 0xC86432
-        uint32_t grey;   // 0x64 over 0xC8
+        uint32_t color;  // `above` over 0xC86432
+        uint32_t grey;   // its first channel over 0xC8
+        uint32_t above = 0x6496C8;
     };
     for (const Case& row : {Case{LV_BLEND_MODE_NORMAL, 255, 0x6496C8, 0x64},
                             {LV_BLEND_MODE_NORMAL, 51, 0xB36D4F, 0xB3},
@@ -23,6 +24,10 @@ TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
                             {LV_BLEND_MODE_ADDITIVE, 51, 0xD28159, 0xD2},
                             {LV_BLEND_MODE_SUBTRACTIVE, 255, 0x640000, 0x64},
                             {LV_BLEND_MODE_MULTIPLY, 255, 0x4E3B27, 0x4E},
+                            // White multiplies by one: opaque, it leaves what is below as it is,
+                            // and at a lower opacity it is still mixed in, with its rounding.
+                            {LV_BLEND_MODE_MULTIPLY, 255, 0xC86432, 0xC8, 0xFFFFFF},
+                            {LV_BLEND_MODE_MULTIPLY, 51, 0xC76331, 0xC7, 0xFFFFFF},
                             {LV_BLEND_MODE_DIFFERENCE, 255, 0x643296, 0x64}}) {
         for (const auto format : {LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_ARGB8888,
                                   LV_COLOR_FORMAT_L8, LV_COLOR_FORMAT_AL88}) {
@@ -33,7 +38,7 @@ TEST(GraphicsRender, BlendModesGiveTheWorkedValues) {
             lv_obj_t* parent = box(screen.root, 160, 80);
             lv_obj_set_style_blend_mode(parent, row.mode, 0);
             lv_obj_set_style_opa(parent, row.opa, 0);
-            paint(box(parent, 159, 80), grey ? 0x646464 : 0x6496C8);
+            paint(box(parent, 159, 80), grey ? (row.above >> 16) * 0x010101 : row.above);
             screen.draw();
             EXPECT_EQ(screen.at(158, 79), grey ? row.grey * 0x010101 : row.color) << int(row.mode);
             EXPECT_EQ(screen.at(159, 79), grey ? 0xC8C8C8U : 0xC86432U);

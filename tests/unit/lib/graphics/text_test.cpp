@@ -114,6 +114,42 @@ TEST_F(GraphicsText, WrapsAtWordsAndInsideWordsThatAreTooLong) {
     EXPECT_EQ(lv_obj_get_height(text), 4 * line_height - 3 * 2);
 }
 
+// A label keeps its last measure while it holds: each step changes the text, or the room that a
+// flex row gives it, after the one before was measured.
+TEST_F(GraphicsText, AMeasureIsKeptOnlyWhileTheTextAndItsRoomAllowIt) {
+    const int32_t pair = width_of("mm mm");
+    const struct {
+        const char* text;
+        int32_t width;
+        int32_t lines;
+    } steps[] = {
+        {"mm mm", LV_SIZE_CONTENT, 1},
+        {"mm mm", pair + 10, 1},
+        {"mm mm", pair, 1},
+        {"mm mm", pair - 1, 2},
+        {"mm mm", pair + 10, 1},
+        {"mm mm mm mm", pair + 10, 2},
+        {"mm\nmm", pair + 10, 2},
+        {"mm\nmm", width_of("mm") - 1, 4},
+        {"mm\nmm", LV_SIZE_CONTENT, 2},
+        {"mmmm", width_of("mm"), 2},
+    };
+    for (const lv_label_long_mode_t mode : {LV_LABEL_LONG_MODE_WRAP, LV_LABEL_LONG_MODE_DOTS}) {
+        lv_obj_t* row = box(screen.root, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+        lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW);
+        lv_obj_t* text = label(row, "");
+        lv_label_set_long_mode(text, mode);
+        lv_obj_set_flex_grow(text, 1);
+        for (const auto& [given, width, lines] : steps) {
+            if (strcmp(lv_label_get_text(text), given) != 0) lv_label_set_text(text, given);
+            lv_obj_set_width(row, width);
+            lv_obj_update_layout(text);
+            EXPECT_EQ(lv_obj_get_height(text), lines * line_height) << given << " in " << width;
+        }
+        lv_obj_delete(row);
+    }
+}
+
 TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
     lv_obj_t* text = label(screen.root, "mm mmmmmmmm mm");
     lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
@@ -123,6 +159,22 @@ TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
     EXPECT_STREQ(lv_label_get_text(text), "mm mmmmmmmm mm");
     lv_label_set_text(text, "mm mm");
     EXPECT_EQ(screen.sketch(), look_of("mm mm"));
+}
+
+// Whether every line fits is read from the label's measure: at most the height of two lines, or a
+// pixel less, where the first line takes the dots.
+TEST_F(GraphicsText, DotsComeWhereTheNextLineWouldNotFitWhole) {
+    lv_obj_t* text = label(screen.root, "mm mm");
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
+    lv_obj_set_width(text, width_of("mm mm") - 1);
+    for (const auto& [height, shown] : {std::pair{2 * line_height, "mm\nmm"},
+                                        {2 * line_height - 1, "mm..."},
+                                        {line_height, "mm..."},
+                                        {3 * line_height, "mm\nmm"}}) {
+        lv_obj_set_style_max_height(text, height, 0);
+        EXPECT_EQ(screen.sketch(), look_of(shown)) << height;
+        EXPECT_STREQ(lv_label_get_text(text), "mm mm");
+    }
 }
 
 TEST_F(GraphicsText, DotsAreWrittenIntoAStaticText) {
