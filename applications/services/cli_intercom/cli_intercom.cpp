@@ -54,6 +54,7 @@ private:
     void transmit();
     void on_record(const void* data, size_t size);
     void on_link_status(IntercomStatus status);
+    void on_link_lost();
     void on_input(PipeSide*) { input_waits_.release(); }
     void on_room(PipeSide*) { drain_output(); }
     void on_output(DaxoEventLoopObject*) { drain_output(); }
@@ -68,7 +69,7 @@ private:
     daxo::Requests requests_{loop_, 4};
     daxo::Wakeup protocol_disconnect_{loop_,
                                       daxo::bind<&CliIntercom::on_protocol_disconnect>(this)};
-    daxo::Wakeup link_lost_{loop_, daxo::bind<&CliIntercom::disconnect>(this)};
+    daxo::Wakeup link_lost_{loop_, daxo::bind<&CliIntercom::on_link_lost>(this)};
     DaxoStreamBuffer* output_ = daxo_stream_buffer_alloc(kOutputBufferSize, 1);
 
     PipeSide* pipe_ = nullptr;
@@ -160,10 +161,15 @@ void CliIntercom::on_record(const void* data, size_t size) {
     }
 }
 
+// Under the lock of the link's state, which its readers wait for: even a log line, which may wait
+// for a busy log, is left to our own thread.
 void CliIntercom::on_link_status(IntercomStatus status) {
-    if (status < IntercomStatusErrorSync) return;
+    if (status >= IntercomStatusErrorSync) link_lost_.raise();
+}
+
+void CliIntercom::on_link_lost() {
     DAXO_LOG_W(kTag, "Intercom lost sync, signaling death");
-    link_lost_.raise();
+    disconnect();
 }
 
 void CliIntercom::on_protocol_disconnect() {

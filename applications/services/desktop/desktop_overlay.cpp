@@ -12,11 +12,12 @@ void set_background_opacity(void* widget, int32_t opacity) {
     lv_obj_set_style_bg_opa(static_cast<Widget*>(widget), opacity, LV_PART_MAIN);
 }
 
-// After an error too, or a mask that cannot be read would cover the app for good.
+// After an error too, or a mask that cannot be read would cover the app for good. The mask is
+// read again for the next wipe: between switches its decoder and picture would only hold heap.
 void hide_when_over(AnimPlayer* mask, const AnimFileFrameInfo* frame, void*) {
     if (!(frame->flags & (AnimFileFrameFlagFinished | AnimFileFrameFlagError))) return;
-    anim_player_pause(mask);
     widget_set_visible(anim_player_get_base(mask), false);
+    anim_player_set_source(mask, nullptr);
 }
 
 }  // namespace
@@ -30,8 +31,6 @@ DesktopOverlay::DesktopOverlay() {
     widget_set_visible(fade_out_, false);
 
     mask_ = anim_player_alloc(root);
-    anim_player_set_source(mask_, kMaskPath);
-    anim_player_pause(mask_);
     anim_player_set_frame_callback(mask_, hide_when_over, nullptr);
     widget_set_blend_mode(anim_player_get_base(mask_), WidgetBlendModeMultiply);
     widget_set_visible(anim_player_get_base(mask_), false);
@@ -57,10 +56,13 @@ void DesktopOverlay::hide(DesktopOverlayTransitionType transition) {
     is_shown_ = false;
     if (transition == DesktopOverlayTransitionTypeNone) return;
 
-    const bool is_up = transition == DesktopOverlayTransitionTypeUp;
-    if (anim_player_set_section(mask_, AnimFilePlayFlagNone,
-                                is_up ? "right_to_left" : "left_to_right")) {
-        widget_set_visible(anim_player_get_base(mask_), true);
-        anim_player_start(mask_);
+    const char* section =
+        transition == DesktopOverlayTransitionTypeUp ? "right_to_left" : "left_to_right";
+    if (!anim_player_set_source(mask_, kMaskPath) ||
+        !anim_player_set_section(mask_, AnimFilePlayFlagNone, section)) {
+        anim_player_set_source(mask_, nullptr);
+        return;
     }
+    widget_set_visible(anim_player_get_base(mask_), true);
+    anim_player_start(mask_);
 }

@@ -19,6 +19,7 @@ public:
     void show();
 
     /// Uncovers the display: at once, or with a wipe in the direction in which the switch went.
+    /// The wipe's mask is read for each wipe and given back when it is over.
     void hide(DesktopOverlayTransitionType transition);
 
     bool is_shown() const { return is_shown_; }

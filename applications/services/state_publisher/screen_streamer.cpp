@@ -1,8 +1,10 @@
 #include "applications/services/state_publisher/screen_streamer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "lib/daxo/daxo.h"
 #include "lib/toolbox/color.h"
@@ -71,7 +73,7 @@ constexpr int64_t kLongAgoMs = INT64_MIN / 2;
 
 struct ScreenStreamer {
     ScreenStreamer(GuiDisplayId display, Gui* gui, ScreenStreamerFrameCb cb, void* context)
-        : gui_(gui), display_id_(display), frame_data_(display), cb_(cb), cb_context_(context) {
+        : gui_(gui), display_id_(display), cb_(cb), cb_context_(context) {
         daxo_check(gui && cb);
     }
 
@@ -93,13 +95,13 @@ struct ScreenStreamer {
 
 private:
     void run();
+    bool has_outputs();
     ScreenStreamerFrame get_frame(FrameData& data);
     uint32_t dispatch_frame(const ScreenStreamerFrame* frame);
     void notify_outputs_changed();
 
     Gui* gui_;
     GuiDisplayId display_id_;
-    FrameData frame_data_;
     ScreenStreamerFrameCb cb_;
     void* cb_context_;
     std::array<Output, StatePublisherTransportClassMax> outputs_{};
@@ -141,16 +143,25 @@ void ScreenStreamer::notify_outputs_changed() {
     if (started_) commands_.put(MSG_OUTPUTS_CHANGED, 0ms);
 }
 
+bool ScreenStreamer::has_outputs() {
+    daxo::Lock lock{outputs_mutex_};
+    return std::ranges::any_of(outputs_, &Output::is_valid);
+}
+
 void ScreenStreamer::run() {
+    // Mostly nobody watches, so the buffers exist only while some output is on.
+    std::optional<FrameData> data;
     bool grab_due = true;
     for (;;) {
         uint32_t wait_ms;
-        if (grab_due) {
-            const ScreenStreamerFrame frame = get_frame(frame_data_);
+        if (grab_due && has_outputs()) {
+            if (!data) data.emplace(display_id_);
+            const ScreenStreamerFrame frame = get_frame(*data);
             wait_ms = dispatch_frame(&frame);
         } else {
             wait_ms = dispatch_frame(nullptr);
         }
+        if (wait_ms == UINT32_MAX) data.reset();
         const auto timeout = wait_ms == UINT32_MAX ? daxo::kForever : daxo::Milliseconds{wait_ms};
         const std::optional<Message> message = commands_.take(timeout);
         if (!message) {

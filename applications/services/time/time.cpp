@@ -49,9 +49,13 @@ private:
     /// On the Wi-Fi service's thread.
     void on_wifi(const WifiInfo& info) {
         const bool was_connected = std::exchange(wifi_state_, info.state) == WifiStateConnected;
-        if (info.state != WifiStateConnected || was_connected) return;
+        // Under the Wi-Fi state's lock, which its readers wait for: the log waits for the loop.
+        if (info.state == WifiStateConnected && !was_connected) wifi_connected_.raise();
+    }
+
+    void on_wifi_connected() {
         DAXO_LOG_T(kTag, "updating: wi-fi connected");
-        wifi_connected_.raise();
+        request_update();
     }
 
     void request_update() {
@@ -78,7 +82,7 @@ private:
     daxo::Requests requests_{loop_, kMostWaitingRequests};
     daxo::LoopTimer timer_{loop_, daxo::bind<&Time::on_timer>(this)};
     daxo::Mailbox<bool> results_{loop_, daxo::bind<&Time::on_update_done>(this)};
-    daxo::Wakeup wifi_connected_{loop_, daxo::bind<&Time::request_update>(this)};
+    daxo::Wakeup wifi_connected_{loop_, daxo::bind<&Time::on_wifi_connected>(this)};
 
     daxo::Record<Wifi> wifi_{RECORD_WIFI};
     daxo::Subscription<WifiInfo> wifi_subscription_{wifi_get_state(wifi_),

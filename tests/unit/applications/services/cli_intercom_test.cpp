@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+
 #include "applications/services/intercom/intercom.h"
 #include "sim/device.h"
 #include "tests/unit/harness/terminal.h"
@@ -49,6 +51,31 @@ TEST_F(CliRelay, SurvivesStrayRecordsAndEndsWithTheLink) {
 
     intercom_set_status(daxo::Record<Intercom>(RECORD_INTERCOM), IntercomStatusErrorFraming);
     EXPECT_EQ(terminal->type("", 500ms), "\r\n>: ");
+}
+
+// A log that waits holds up every thread that logs, but must not hold up those that read the link.
+TEST_F(CliRelay, TheLinksLossLeavesItsStateReadableWhileTheLogWaits) {
+    std::atomic<bool> log_waits = true;
+    const DaxoLogHandler waiting{[](const uint8_t*, size_t, void* waits) {
+                                     while (*static_cast<std::atomic<bool>*>(waits)) {
+                                         daxo_delay_ms(1);
+                                     }
+                                 },
+                                 &log_waits};
+    ASSERT_TRUE(daxo_log_add_handler(waiting));
+    Intercom* intercom = daxo::Record<Intercom>(RECORD_INTERCOM);
+    test::Thread breaker([&] { intercom_set_status(intercom, IntercomStatusErrorFraming); });
+    std::atomic<bool> is_read = false;
+    test::Thread reader([&] {
+        daxo::read_state<IntercomStatus>(intercom_get_state(intercom));
+        is_read = true;
+    });
+    EXPECT_TRUE(test::wait_until([&] { return is_read.load(); }, 1s));
+
+    log_waits = false;
+    breaker.join();
+    reader.join();
+    daxo_log_remove_handler(waiting);
 }
 
 }  // namespace

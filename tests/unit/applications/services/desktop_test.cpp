@@ -46,6 +46,17 @@ protected:
         });
     }
 
+    /// Null when no thread has this name.
+    static DaxoThreadId thread_named(std::string_view name) {
+        const daxo::Owned<DaxoThreadList, daxo_thread_list_free> threads{daxo_thread_list_alloc()};
+        daxo_thread_enumerate(threads);
+        for (size_t i = 0; i < daxo_thread_list_size(threads); ++i) {
+            const DaxoThreadListItem& item = *daxo_thread_list_get_at(threads, i);
+            if (item.name == name) return item.thread;
+        }
+        return nullptr;
+    }
+
     int times_logged(std::string_view text) const {
         int count = 0;
         for (size_t at = seen; (at = test::console().find(text, at)) != std::string::npos; ++at) {
@@ -122,12 +133,7 @@ TEST_F(DesktopTest, UncoversAnAppThatCannotBeStopped) {
     // Halted before its first instruction, an app has no signal handler.
     daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
     ASSERT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusOk);
-    const daxo::Owned<DaxoThreadList, daxo_thread_list_free> threads{daxo_thread_list_alloc()};
-    daxo_thread_enumerate(threads);
-    for (size_t i = 0; i < daxo_thread_list_size(threads); ++i) {
-        const DaxoThreadListItem& item = *daxo_thread_list_get_at(threads, i);
-        if (item.name == std::string_view{"Message"}) daxo_thread_suspend(item.thread);
-    }
+    if (DaxoThreadId message = thread_named("Message")) daxo_thread_suspend(message);
     daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
 
     desktop_replace_current_app(desktop, "soft_off", nullptr);
@@ -156,6 +162,23 @@ TEST_F(DesktopTest, TheHeapIsSteadyOverManySwitches) {
     // The app that runs at the end was made in the span; its successor is not.
     switch_apps(2);
     EXPECT_TRUE(test::span_given_back());
+}
+
+TEST_F(DesktopTest, AWipeHoldsItsMaskOnlyWhilePlaying) {
+    boot_and_settle();
+    const DaxoThreadId desktop_thread = thread_named("DesktopSrv");
+    ASSERT_TRUE(desktop_thread);
+
+    // The mask's own picture of the front alone is 72 x 16 pixels of four bytes.
+    constexpr size_t kMaskPicture = 72 * 16 * 4;
+    memmgr_heap_enable_thread_trace(desktop_thread);
+    const auto held = [&] { return memmgr_heap_get_thread_memory(desktop_thread); };
+    for (const Position position : {Position::Apps, Position::Settings}) {
+        controls.set_switch(position);
+        EXPECT_TRUE(test::wait_until([&] { return held() > kMaskPicture; }));
+        EXPECT_TRUE(test::wait_until([&] { return held() < kMaskPicture / 8; })) << held();
+    }
+    memmgr_heap_disable_thread_trace(desktop_thread);
 }
 
 TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {

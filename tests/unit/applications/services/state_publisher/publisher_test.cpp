@@ -152,6 +152,37 @@ TEST_F(StatePublisherTest, ANewOutputGetsTheScreenAtOnce) {
     EXPECT_EQ(frames.flags, StreamFlagBLE);  // Only the new output: the other's interval runs on.
 }
 
+TEST_F(StatePublisherTest, AStreamerHoldsItsFrameBuffersOnlyWhileAnOutputIsOn) {
+    const auto heard = [](GuiDisplayId, const ScreenStreamerFrame*, uint8_t, void* context) {
+        ++*static_cast<std::atomic<int>*>(context);
+    };
+    std::atomic<int> frames = 0;
+    const daxo::Record<Gui> gui{RECORD_GUI};
+    memmgr_heap_span_begin();
+    const std::unique_ptr<ScreenStreamer, decltype(&screen_streamer_free)> streamer{
+        screen_streamer_alloc(GuiDisplayIdFront, gui, heard, &frames), screen_streamer_free};
+    screen_streamer_start(streamer.get());
+    memmgr_heap_span_end();
+    // A grab goes through two buffers of the front's picture, 72 x 16 pixels of three bytes.
+    constexpr size_t kGrabBuffers = 2 * 72 * 16 * 3;
+    EXPECT_LT(memmgr_heap_span_held(), kGrabBuffers);
+
+    memmgr_heap_span_begin();
+    for (const auto transport :
+         {StatePublisherTransportClassMQTT, StatePublisherTransportClassBLE}) {
+        screen_streamer_enable_output(streamer.get(), transport, 10);
+        EXPECT_TRUE(test::wait_until([&] { return frames > 0; }, 50ms));
+        frames = 0;
+    }
+    EXPECT_GT(memmgr_heap_span_held(), kGrabBuffers);
+    screen_streamer_disable_output(streamer.get(), StatePublisherTransportClassMQTT);
+    screen_streamer_disable_output(streamer.get(), StatePublisherTransportClassBLE);
+    // The thread may have made what it keeps for its waits in this span, too.
+    EXPECT_TRUE(test::wait_until([] { return memmgr_heap_span_held() < kGrabBuffers; }))
+        << memmgr_heap_span_held();
+    memmgr_heap_span_end();
+}
+
 TEST_F(StatePublisherTest, TheSeventeenthTransportStopsTheSystem) {
     std::vector<std::unique_ptr<Sink>> sinks;
     for (int i = 0; i < 16; ++i) sinks.push_back(std::make_unique<Sink>(publisher_));
