@@ -2,8 +2,8 @@
 
 namespace log_storage {
 
-Capture::Capture(DaxoEventLoop* loop, const char* overrun_warning)
-    : overrun_warning_(overrun_warning) {
+Capture::Capture(DaxoEventLoop* loop, size_t stream_size, const char* overrun_warning)
+    : overrun_warning_(overrun_warning), stream_(daxo_stream_buffer_alloc(stream_size, 1)) {
     daxo_event_loop_subscribe_stream_buffer(loop, stream_, DaxoEventLoopEventIn,
                                             daxo::thunk<&Capture::on_data>, this);
 }
@@ -24,7 +24,7 @@ void Capture::on_data(DaxoEventLoopObject*) {
 }
 
 void Capture::flush() {
-    char piece[kStreamSize];
+    char piece[kPieceSize];
     while (const size_t size = daxo_stream_buffer_receive(stream_, piece, sizeof(piece), 0)) {
         ring_.append({piece, size});
     }

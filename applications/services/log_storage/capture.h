@@ -10,7 +10,8 @@ namespace log_storage {
 /// Carries one chip's log from whoever has it, who must not wait, into a ring on the loop's thread.
 class Capture : daxo::Pinned {
 public:
-    Capture(DaxoEventLoop* loop, const char* overrun_warning);
+    /// `stream_size` bytes wait for the loop's thread; more before it runs is lost.
+    Capture(DaxoEventLoop* loop, size_t stream_size, const char* overrun_warning);
 
     /// One thread or interrupt at a time. What does not fit is lost, and reported later.
     void offer(const uint8_t* data, size_t size);
@@ -20,13 +21,13 @@ public:
 
 private:
     static constexpr size_t kRingSize = 16384;
-    static constexpr size_t kStreamSize = 256;
+    static constexpr size_t kPieceSize = 256;
 
     void on_data(DaxoEventLoopObject*);
     void flush();
 
     const char* overrun_warning_;
-    DaxoStreamBuffer* stream_ = daxo_stream_buffer_alloc(kStreamSize, 1);
+    DaxoStreamBuffer* stream_;
     std::atomic<bool> did_overrun_ = false;
     std::array<char, kRingSize> buffer_;
     LogRing ring_{buffer_};

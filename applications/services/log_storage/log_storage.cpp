@@ -11,6 +11,11 @@ namespace {
 
 constexpr char kTag[] = "LogStorage";
 constexpr uint32_t kRemoteBaudRate = 230400;
+// A fault makes many services log at once, all before this thread runs again, and the fault's own
+// line comes last: the dump that follows must have it. The co-processor's bytes come one at a time
+// from an interrupt, which this thread follows closely.
+constexpr size_t kLocalStreamSize = 2048;
+constexpr size_t kRemoteStreamSize = 256;
 
 bool write(File* file, std::string_view text) {
     return storage_file_write(file, text.data(), text.size()) == text.size();
@@ -68,8 +73,8 @@ private:
     daxo::EventLoop loop_;
     daxo::Requests requests_{loop_, 4};
     daxo::Record<Storage> storage_{RECORD_STORAGE};
-    Capture local_{loop_, "Local log overrun occurred"};
-    Capture remote_{loop_, "Remote log overrun occurred"};
+    Capture local_{loop_, kLocalStreamSize, "Local log overrun occurred"};
+    Capture remote_{loop_, kRemoteStreamSize, "Remote log overrun occurred"};
     DaxoHalSerialHandle* serial_ = nullptr;
     size_t suspensions_ = 0;
 };

@@ -38,6 +38,8 @@ TEST(LogStorageRing, KeepsCompleteLinesOnly) {
     }
 }
 
+constexpr char kPadding[] = "of a line about as long as a service's warning";
+
 class LogStorageService : public testing::Test {
 protected:
     LogStorageService() {
@@ -90,14 +92,26 @@ TEST_F(LogStorageService, SuspensionsNestAndFreeThePort) {
     EXPECT_THAT(dump(), AllOf(HasSubstr("heard again"), Not(HasSubstr("unheard"))));
 }
 
+TEST_F(LogStorageService, LinesLoggedTogetherBeforeTheServiceRunsAllReachTheDump) {
+    // As at a fault, when a dozen services log at once and the last line tells of the fault.
+    for (int line = 0; line < 16; ++line) DAXO_LOG_W("Test", "together %02d %s", line, kPadding);
+    daxo_delay_ms(100);
+    const std::string text = dump();
+    for (int line = 0; line < 16; ++line) {
+        EXPECT_THAT(text,
+                    HasSubstr("together " + std::to_string(line / 10) + std::to_string(line % 10)));
+    }
+    EXPECT_THAT(text, Not(HasSubstr("Local log overrun")));
+}
+
 TEST_F(LogStorageService, ABurstIsCutAndReportedOnce) {
     const size_t before = test::console().size();
-    daxo_log_puts((std::string(300, 'x') + "\r\n").c_str());
+    daxo_log_puts((std::string(2100, 'x') + "\r\n").c_str());
     daxo_delay_ms(100);
 
     const std::string since = test::console().substr(before);
     EXPECT_EQ(since.find("Local log overrun"), since.rfind("Local log overrun"));
-    EXPECT_THAT(dump(), ContainsRegex("[^x]x{256}[0-9]+ [^\n]*Local log overrun occurred"));
+    EXPECT_THAT(dump(), ContainsRegex("[^x]x{2048}[0-9]+ [^\n]*Local log overrun occurred"));
 }
 
 }  // namespace
