@@ -20,8 +20,9 @@ struct SMenu : MenuBase {
         lv_obj_set_style_pad_row(this, 1, LV_PART_MAIN);
     }
 
+    using Events = gfx::EventCodes<LV_EVENT_CHILD_CREATED>;
+    template <lv_event_code_t>
     void on_event(lv_event_t* event) {
-        if (lv_event_get_code(event) != LV_EVENT_CHILD_CREATED) return;
         auto* child = static_cast<lv_obj_t*>(lv_event_get_param(event));
         if (lv_obj_get_parent(child) != this || !lv_obj_has_class(child, &smenu_item_lvgl_class))
             return;
