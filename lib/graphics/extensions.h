@@ -85,6 +85,12 @@ inline constexpr std::array<lv_obj_class_event_t, sizeof...(Codes)>
 }
 ;
 
+/// lv_obj_add_event_cb() with a filter that the caller names: the stack check follows a send of one
+/// code to the callbacks added for that code or, with LV_EVENT_ALL, for every code. One for each
+/// code that gfx::send_event() has, and LV_EVENT_ALL.
+template <lv_event_code_t Filter>
+lv_event_dsc_t* add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, void* user_data);
+
 /// Fills a record's `events` and `event_count` with kEvents<Handlers>.
 template <typename Handlers>
 consteval lv_obj_class_t with_events(lv_obj_class_t record) {

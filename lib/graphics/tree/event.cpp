@@ -124,7 +124,16 @@ uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_dat
     return count;
 }
 
-void Listeners::notify(lv_event_t& event) {
+[[gnu::noipa]] void Listeners::notify(lv_event_t& event) {
+    call_callbacks(event);
+}
+
+template <lv_event_code_t Code>
+[[gnu::noipa]] void Listeners::notify_of(lv_event_t& event) {
+    call_callbacks(event);
+}
+
+[[gnu::always_inline]] inline void Listeners::call_callbacks(lv_event_t& event) {
     if (event.cancelled || !first_) return;
     // Entries added by a callback wait for the next event.
     const lv_event_dsc_t* last = first_;
@@ -165,7 +174,8 @@ namespace gfx {
 
 /// News of a child goes up to every ancestor, each its current target in turn; an object's
 /// callbacks follow its classes' handlers, which `Deliver` runs.
-template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*)>
+template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
+          void (Listeners::*Notify)(lv_event_t&)>
 [[gnu::always_inline]] inline lv_result_t send(lv_obj_t* obj, lv_event_code_t code, void* param) {
     if (!obj) return LV_RESULT_OK;
     lv_event_t event(obj, code, param);
@@ -173,7 +183,7 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*)>
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
         Deliver(at->class_p, &event);
-        if (!event.cancelled) at->node->listeners.notify(event);
+        if (!event.cancelled) (at->node->listeners.*Notify)(event);
     }
     return result_of(event);
 }
@@ -181,12 +191,12 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*)>
 }  // namespace gfx
 
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
-    return gfx::send<gfx::run_any_handlers>(obj, code, param);
+    return gfx::send<gfx::run_any_handlers, &gfx::Listeners::notify>(obj, code, param);
 }
 
 template <lv_event_code_t Code>
 lv_result_t gfx::send_event(lv_obj_t* obj, void* param) {
-    return send<run_handlers_of<Code>>(obj, Code, param);
+    return send<run_handlers_of<Code>, &Listeners::notify_of<Code>>(obj, Code, param);
 }
 
 // The codes that the library sends.
@@ -211,6 +221,31 @@ lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event) 
     if (class_p) call_base_handler(class_p, event);
     return result_of(*event);
 }
+
+// A function of its own for each filter, so that the stack report finds who adds what for a code.
+template <lv_event_code_t Filter>
+[[gnu::noipa]] lv_event_dsc_t* gfx::add_event_cb(lv_obj_t* obj, lv_event_cb_t callback,
+                                                 void* user_data) {
+    return obj->node->listeners.add(callback, Filter, user_data);
+}
+
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_ALL>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL_BEGIN>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL_END>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_FOCUSED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DEFOCUSED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DRAW_MAIN>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DRAW_POST>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DELETE>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_CREATED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_DELETED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SIZE_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_STYLE_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_LAYOUT_CHANGED>(lv_obj_t*, lv_event_cb_t,
+                                                                    void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_GET_SELF_SIZE>(lv_obj_t*, lv_event_cb_t, void*);
 
 lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
                                     void* user_data) {

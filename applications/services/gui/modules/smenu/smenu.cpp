@@ -29,8 +29,8 @@ struct SMenu : MenuBase {
 
         if (has_cursor) {
             widget_cast<SMenuItem>(child)->set_cursor_state(resting_cursor);
-            lv_obj_add_event_cb(child, move_cursor, LV_EVENT_FOCUSED, this);
-            lv_obj_add_event_cb(child, move_cursor, LV_EVENT_DEFOCUSED, this);
+            gfx::add_event_cb<LV_EVENT_FOCUSED>(child, move_cursor, this);
+            gfx::add_event_cb<LV_EVENT_DEFOCUSED>(child, move_cursor, this);
         }
         add_row(child);
     }
