@@ -91,11 +91,14 @@ inline constexpr std::array<lv_obj_class_event_t, sizeof...(Codes)>
 template <lv_event_code_t Filter>
 lv_event_dsc_t* add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, void* user_data);
 
-/// Fills a record's `events` and `event_count` with kEvents<Handlers>.
+/// Fills a record's `events`, `event_count` and `event_codes` with kEvents<Handlers>.
 template <typename Handlers>
 consteval lv_obj_class_t with_events(lv_obj_class_t record) {
     record.events = kEvents<Handlers>.data();
     record.event_count = kEvents<Handlers>.size();
+    for (const lv_obj_class_event_t& entry : kEvents<Handlers>) {
+        record.event_codes |= uint64_t{1} << entry.code;
+    }
     return record;
 }
 

@@ -69,7 +69,8 @@ struct _lv_obj_class_t {
     const lv_obj_class_t* base_class = nullptr;
     void (*constructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj) = nullptr;
     void (*destructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj) = nullptr;
-    /// Stands in place of the base class's handler, so it calls lv_obj_event_base().
+    /// A single handler of every code, which stands in place of the bases' handlers, so it calls
+    /// lv_obj_event_base().
     void (*event_cb)(const lv_obj_class_t* class_p, lv_event_t* event) = nullptr;
     void* user_data = nullptr;
     const char* name = nullptr;
@@ -82,6 +83,7 @@ struct _lv_obj_class_t {
     /// up), and stops where one cancels it.
     const lv_obj_class_event_t* events = nullptr;
     uint32_t event_count = 0;
+    uint64_t event_codes = 0;  ///< A bit for the code of each of `events`.
 };
 
 /// A plain object: transparent and 130 x 130 pixels until it is styled.

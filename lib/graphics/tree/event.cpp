@@ -12,12 +12,10 @@ constinit lv_event_t* innermost = nullptr;
 
 using Handler = void (*)(const lv_obj_class_t*, lv_event_t*);
 
-Handler handler_of(const lv_obj_class_t* level, lv_event_code_t code, bool before_base) {
-    for (uint32_t i = 0; i < level->event_count; ++i) {
-        const lv_obj_class_event_t& entry = level->events[i];
-        if (entry.code == code && entry.before_base == before_base) return entry.handler;
-    }
-    return nullptr;
+const lv_obj_class_event_t& entry_of(const lv_obj_class_t* level, lv_event_code_t code) {
+    const lv_obj_class_event_t* entry = level->events;
+    while (entry->code != code) ++entry;
+    return *entry;
 }
 
 // A class that has a single handler (`event_cb`) stands in for its bases, so the walk up the
@@ -25,21 +23,27 @@ Handler handler_of(const lv_obj_class_t* level, lv_event_code_t code, bool befor
 [[gnu::always_inline]] inline void run_class_handlers(const lv_obj_class_t* own, lv_event_t* event,
                                                       lv_event_code_t code) {
     event->user_data = nullptr;
-    std::array<const lv_obj_class_t*, kGfxMaxClassDepth> levels;
+    struct Later {
+        const lv_obj_class_t* level;
+        Handler handler;
+    };
+    std::array<Later, kGfxMaxClassDepth> later;
     size_t count = 0;
     const lv_obj_class_t* single = own;
     for (; single && !single->event_cb; single = single->base_class) {
-        if (single->event_count == 0) continue;
-        levels[count++] = single;
-        if (Handler first = handler_of(single, code, true)) {
-            first(single, event);
-            if (event->cancelled) return;
+        if (code >= 64 || !(single->event_codes >> code & 1)) continue;
+        const lv_obj_class_event_t& entry = entry_of(single, code);
+        if (!entry.before_base) {
+            later[count++] = {single, entry.handler};
+            continue;
         }
+        entry.handler(single, event);
+        if (event->cancelled) return;
     }
     if (single) single->event_cb(single, event);
     while (count > 0 && !event->cancelled) {
-        const lv_obj_class_t* level = levels[--count];
-        if (Handler after = handler_of(level, code, false)) after(level, event);
+        const Later& next = later[--count];
+        next.handler(next.level, event);
     }
 }
 
