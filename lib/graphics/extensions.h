@@ -1,9 +1,11 @@
 /// What the graphics library offers beyond LVGL 9.3: three hooks of the port, the compiled-in
-/// fonts, the time until a timer is due and the areas of a display's last frame. LVGL has settings
+/// fonts, the time until a timer is due, the areas of a display's last frame and class handlers
+/// by event code. LVGL has settings
 /// in place of the hooks, and C files from lv_font_conv for such fonts; docs/graphics.md says what
 /// a move to it takes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,3 +52,60 @@ uint32_t lv_timer_get_time_until_due();
 /// The areas that the display has just drawn, for its LV_EVENT_REFR_READY listeners; none at any
 /// other time.
 std::span<const lv_area_t> lv_display_get_drawn_areas(const lv_display_t* display);
+
+namespace gfx {
+
+/// The event codes that a class handles, each with its own handler.
+template <lv_event_code_t... Codes>
+struct EventCodes {};
+
+/// A class's handlers by event code, for its record's `events`: `Handlers::on<Code>` for each of
+/// the codes that `Handlers::Codes` lists, which runs after its bases' handlers of the code, or
+/// before them where `Handlers` says `static constexpr bool kBeforeBase = true`. Each code's
+/// handler is a function of its own and this table the only maker of entries, so an event of one
+/// code reaches only the handlers of that code: the stack check follows a send to those alone.
+///
+///     struct Events {
+///         using Codes = gfx::EventCodes<LV_EVENT_FOCUSED>;
+///         template <lv_event_code_t Code>
+///         static void on(const lv_obj_class_t* class_p, lv_event_t* event);
+///     };
+///     constinit const lv_obj_class_t badge_class = gfx::with_events<Events>({.name = "badge"});
+template <typename Handlers, typename Codes = typename Handlers::Codes>
+inline constexpr std::array<lv_obj_class_event_t, 0> kEvents{};
+
+template <typename Handlers, lv_event_code_t... Codes>
+inline constexpr std::array<lv_obj_class_event_t, sizeof...(Codes)>
+    kEvents<Handlers, EventCodes<Codes...>>{{{Codes, requires {requires Handlers::kBeforeBase;
+}  // namespace gfx
+, &Handlers::template on<Codes>
+}
+...,
+}
+}
+;
+
+/// lv_obj_add_event_cb() with a filter that the caller names: the stack check follows a send of one
+/// code to the callbacks added for that code or, with LV_EVENT_ALL, for every code. One for each
+/// code that gfx::send_event() has, and LV_EVENT_ALL.
+template <lv_event_code_t Filter>
+lv_event_dsc_t* add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, void* user_data);
+
+/// Fills a record's `events`, `event_count` and `event_codes` with kEvents<Handlers>.
+template <typename Handlers>
+consteval lv_obj_class_t with_events(lv_obj_class_t record) {
+    record.events = kEvents<Handlers>.data();
+    record.event_count = kEvents<Handlers>.size();
+    for (const lv_obj_class_event_t& entry : kEvents<Handlers>) {
+        record.event_codes |= uint64_t{1} << entry.code;
+    }
+    return record;
+}
+
+/// lv_obj_send_event() of a code that the caller names: the event runs only the class handlers of
+/// that code. One for each code that lv_event_code_t lists but LV_EVENT_ALL, LV_EVENT_CREATE and
+/// LV_EVENT_REFR_READY.
+template <lv_event_code_t Code>
+lv_result_t send_event(lv_obj_t* obj, void* param);
+
+}  // namespace gfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/daxo/core/check.h"
+#include "lib/graphics/extensions.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void lv_label_ext_set_anim_speed(lv_obj_t* label, uint32_t px_per_min) {
     if (duration == lv_obj_get_style_anim_duration(label, LV_PART_MAIN)) return;
 
     lv_obj_set_style_anim_duration(label, duration, LV_PART_MAIN);
-    lv_obj_send_event(label, LV_EVENT_STYLE_CHANGED, nullptr);
+    gfx::send_event<LV_EVENT_STYLE_CHANGED>(label, nullptr);
 }
 
 void lv_label_ext_set_max_lines(lv_obj_t* label, uint32_t max_lines) {

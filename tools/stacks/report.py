@@ -607,6 +607,11 @@ class Analysis:
 
     def targets_by(self, rule: Rule, function: Function, own_callbacks: list[Function],
                    targets: str) -> list[Function]:
+        if targets.startswith(("@registered ", "@defined ", "@taken ")) and "\\1" in targets:
+            # A form's regex may take what the caller's pattern captured too.
+            match = rule.caller.search(function.name)
+            captured = (match[1] if match and match.re.groups else "") or ""
+            targets = targets.replace("\\1", re.escape(captured))
         if targets.startswith("@own "):
             return [f for f in own_callbacks if f in self.targets_of(rule, function, targets[5:])]
         if targets == "@own":

@@ -514,6 +514,64 @@ def base_handlers() -> None:
         filled.stdout + filled.stderr
 
 
+KEYED = """
+struct Event { int code; };
+using Handler = void (*)(Event*);
+struct Entry { int code; Handler handler; };
+template <int Code> [[gnu::noinline]] void on(Event*);
+template <> void on<1>(Event*) { deep(); }
+template <> void on<2>(Event*) { shallow(); }
+const Entry entries[] = {{1, on<1>}, {2, on<2>}};
+const Entry* volatile entry_table = entries;
+template <int Code> [[gnu::noipa]] void run_handlers_of(Event* event) {
+    for (int i = 0; i < 2; ++i) {
+        if (entry_table[i].code == Code) entry_table[i].handler(event);
+    }
+}
+Handler volatile heard[3];
+template <int Filter> [[gnu::noipa]] void add(Handler callback) { heard[Filter] = callback; }
+template <int Code> [[gnu::noipa]] void notify_of(Event* event) {
+    if (heard[Code]) heard[Code](event);
+    if (heard[0]) heard[0](event);
+}
+[[gnu::noinline]] void heard_first(Event*) { deep(); }
+[[gnu::noinline]] void heard_second(Event*) { shallow(); }
+[[gnu::noinline]] void listen_first() { add<1>(heard_first); }
+[[gnu::noinline]] void listen_second() { add<2>(heard_second); }
+[[gnu::noinline]] void listen_all() { add<0>(heard_second); }
+int32_t victim_srv(void*) {
+    listen_first();
+    listen_second();
+    listen_all();
+    Event event{chosen};
+    SEND;
+    return 0;
+}
+"""
+
+
+def keyed_by_code() -> None:
+    """A dispatcher of one code reaches the handlers named for that code, and a listener list of
+    one code the callbacks added through that code's registrar or the one for all: a form's regex
+    takes what the caller's pattern captured. A callback added for all is heard by every code."""
+    rows = ("^void run_handlers_of<(\\d+)>\\(Event\\*\\)$ -> ^void on<\\1>\\(Event\\*\\)$  "
+            "# the fixture's\n"
+            "^void notify_of<(\\d+)>\\(Event\\*\\)$ -> @registered add<(\\1|0)>\\( "
+            "\\(Event\\*\\)$  # the fixture's")
+    cases = [("run_handlers_of<2>(&event)", "", 0),
+             ("run_handlers_of<1>(&event)", "", 1),
+             ("notify_of<2>(&event)", "", 0),
+             ("notify_of<1>(&event)", "", 1),
+             ("notify_of<2>(&event)", "add<0>(heard_first)", 1)]
+    for send, also, code in cases:
+        fixture = KEYED.replace("SEND", send).replace("add<0>(heard_second)",
+                                                      also or "add<0>(heard_second)")
+        result = with_rows(fixture, rows, 16384)
+        assert result.returncode == code and (not code or "stack of Victim " in result.stdout
+                                              and "may need" in result.stdout), \
+            (send, also, result.stdout + result.stderr)
+
+
 UNION = """
 int (*volatile hook)();
 [[gnu::noipa]] void set_hook(int (*chosen_hook)()) { hook = chosen_hook; }
@@ -694,6 +752,7 @@ def main() -> None:
     refused_change()
     nested_sends()
     base_handlers()
+    keyed_by_code()
     union_of_targets()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))

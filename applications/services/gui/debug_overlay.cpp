@@ -37,5 +37,5 @@ void debug_overlay_add(lv_obj_t* root) {
     lv_obj_add_flag(overlay, lv_obj_flag_t(LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
     lv_obj_remove_flag(overlay, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_set_size(overlay, lv_pct(100), lv_pct(100));
-    lv_obj_add_event_cb(root, on_root_drawn, LV_EVENT_DRAW_POST, overlay);
+    gfx::add_event_cb<LV_EVENT_DRAW_POST>(root, on_root_drawn, overlay);
 }

@@ -90,13 +90,12 @@ void scrollbar_hide(Widget* widget) {
     set_opacity(widget, LV_OPA_TRANSP);
 }
 
-void scrollbar_handle_event(Widget* widget, lv_event_t* event) {
-    switch (lv_event_get_code(event)) {
-    case LV_EVENT_SCROLL_BEGIN:
-    case LV_EVENT_SCROLL: return show_then_fade(widget);
-    case LV_EVENT_DRAW_POST: return draw(widget, lv_event_get_layer(event));
-    default: return;
-    }
+void scrollbar_show(Widget* widget) {
+    show_then_fade(widget);
+}
+
+void scrollbar_draw(Widget* widget, lv_layer_t* layer) {
+    draw(widget, layer);
 }
 
 bool scrollbar_handle_input(Widget* widget, const InputEvent& event) {

@@ -4,7 +4,10 @@
 #include "applications/services/gui/widget_class.h"
 
 void scrollbar_hide(Widget* widget);
-void scrollbar_handle_event(Widget* widget, lv_event_t* event);
+/// As the widget scrolls: shows the scroll bar, which fades away afterwards.
+void scrollbar_show(Widget* widget);
+/// After the widget's content was drawn.
+void scrollbar_draw(Widget* widget, lv_layer_t* layer);
 
 /// True for the keys that scroll.
 bool scrollbar_handle_input(Widget* widget, const InputEvent& event);

@@ -17,11 +17,21 @@ constexpr uint8_t kAlignBitmasks[AlignMax] = {
     AlignBitmaskVerCenter | AlignBitmaskRight, AlignBitmaskVerCenter | AlignBitmaskHorCenter,
 };
 
-void on_event(const lv_obj_class_t* class_p, lv_event_t* event) {
-    auto* widget = widget_cast<Widget>(lv_event_get_current_target_obj(event));
-    if (widget->is_scrollbar_enabled) scrollbar_handle_event(widget, event);
-    lv_obj_event_base(class_p, event);
-}
+// The scroll bar's, ahead of the base's drawing.
+struct WidgetEvents {
+    using Codes = gfx::EventCodes<LV_EVENT_SCROLL_BEGIN, LV_EVENT_SCROLL, LV_EVENT_DRAW_POST>;
+    static constexpr bool kBeforeBase = true;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
+        auto* widget = widget_cast<Widget>(lv_event_get_current_target_obj(event));
+        if (!widget->is_scrollbar_enabled) return;
+        if constexpr (Code == LV_EVENT_DRAW_POST) {
+            scrollbar_draw(widget, lv_event_get_layer(event));
+        } else {
+            scrollbar_show(widget);
+        }
+    }
+};
 
 }  // namespace
 
@@ -29,13 +39,13 @@ Widget::Widget() {
     lv_obj_set_scrollbar_mode(this, LV_SCROLLBAR_MODE_OFF);
 }
 
-constinit const lv_obj_class_t widget_lvgl_class = widget_class<Widget>({
-    .base_class = &lv_obj_class,
-    .event_cb = on_event,
-    .name = "widget",
-    .width_def = LV_PCT(100),
-    .height_def = LV_PCT(100),
-});
+constinit const lv_obj_class_t widget_lvgl_class =
+    widget_class<Widget>(gfx::with_events<WidgetEvents>({
+        .base_class = &lv_obj_class,
+        .name = "widget",
+        .width_def = LV_PCT(100),
+        .height_def = LV_PCT(100),
+    }));
 
 constinit std::byte widget_detail::in_transit[sizeof(lv_qrcode_t)]{};
 

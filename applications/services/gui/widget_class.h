@@ -24,7 +24,10 @@
 /// - `void style_front()` and `void style_back()`: after the constructor. Each hides the base's,
 ///   but may call it.
 /// - `bool draw_thumb(lv_layer_t*, const lv_area_t& track)`: false asks for the default thumb.
-/// - `void on_event(lv_event_t*)`: after the base's. Not while the constructor runs.
+/// - `using Events = gfx::EventCodes<...>` with `template <lv_event_code_t Code> void
+///   on_event(lv_event_t*)`: the view's handler of each of those codes, after the base's. Not
+///   while the constructor runs. Each code's is a function of its own (`if constexpr` on `Code`),
+///   so that the stack check follows an event to the handlers of its code alone.
 ///
 /// An inner part that has state derives from `Part` and names its library class as `.base_class`.
 /// One that is there only for the themes to tell apart needs no type, just a record:
@@ -40,6 +43,7 @@
 
 #include "applications/services/gui/gui.h"
 #include "lib/daxo/owned.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 
 using WidgetInputCallback = bool (*)(Widget* widget, const InputEvent* event);
@@ -185,11 +189,14 @@ void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
 }
 
 template <typename T>
-void handle_event(const lv_obj_class_t* class_p, lv_event_t* event) {
-    if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
-    lv_obj_t* obj = lv_event_get_current_target_obj(event);
-    if (lv_obj_has_flag(obj, kConstructed)) widget_cast<T>(obj)->on_event(event);
-}
+struct Events {
+    using Codes = typename T::Events;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
+        lv_obj_t* obj = lv_event_get_current_target_obj(event);
+        if (lv_obj_has_flag(obj, kConstructed)) widget_cast<T>(obj)->template on_event<Code>(event);
+    }
+};
 
 template <typename Member, typename Class>
 Class* class_of(Member Class::*);
@@ -239,8 +246,8 @@ consteval lv_obj_class_t widget_class(lv_obj_class_t record) {
     record.constructor_cb = construct<T>;
     record.destructor_cb = destruct<T>;
     record.instance_size = sizeof(T);
-    if constexpr (requires { requires Declares<T, &T::on_event>; }) {
-        record.event_cb = handle_event<T>;
+    if constexpr (requires { requires Declares<T, &T::template on_event<LV_EVENT_ALL>>; }) {
+        record = gfx::with_events<Events<T>>(record);
     }
     if constexpr (std::is_base_of_v<Widget, T>) {
         // Under UBSan, GCC will not compare an object's address with null at compile time.

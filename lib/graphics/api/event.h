@@ -56,6 +56,6 @@ uint32_t lv_obj_remove_event_cb_with_user_data(lv_obj_t* obj, lv_event_cb_t call
 
 /// LV_RESULT_INVALID means that a handler deleted the object.
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param);
-/// For a class's handler: passes the event on to the nearest base of `class_p` that has one, the
+/// For a class's single handler (`event_cb`): runs the handlers of the bases of `class_p`, the
 /// class whose handler runs (the one that the handler is given). A null `class_p` has no base.
 lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event);

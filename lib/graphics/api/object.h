@@ -55,13 +55,22 @@ struct _lv_obj_t {
 inline constexpr bool LV_OBJ_CLASS_THEME_INHERITABLE_FALSE = false;
 inline constexpr bool LV_OBJ_CLASS_THEME_INHERITABLE_TRUE = true;
 
+/// One of a class's handlers, for one event code (beyond LVGL: gfx::kEvents in
+/// lib/graphics/extensions.h makes a class's table of them).
+struct lv_obj_class_event_t {
+    lv_event_code_t code;
+    bool before_base;  ///< Runs before the bases' handlers of the code, not after them.
+    void (*handler)(const lv_obj_class_t* class_p, lv_event_t* event);
+};
+
 /// Constructors run from the base class down and destructors from the object's own class up, each
 /// with `obj->class_p` set to its own class. The children are gone when a destructor runs.
 struct _lv_obj_class_t {
     const lv_obj_class_t* base_class = nullptr;
     void (*constructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj) = nullptr;
     void (*destructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj) = nullptr;
-    /// Stands in place of the base class's handler, so it calls lv_obj_event_base().
+    /// A single handler of every code, which stands in place of the bases' handlers, so it calls
+    /// lv_obj_event_base().
     void (*event_cb)(const lv_obj_class_t* class_p, lv_event_t* event) = nullptr;
     void* user_data = nullptr;
     const char* name = nullptr;
@@ -69,6 +78,12 @@ struct _lv_obj_class_t {
     int32_t height_def = 0;
     uint32_t instance_size = 0;
     bool theme_inheritable = false;  ///< The theme styles it as its base class first.
+    /// The handlers by event code, where `event_cb` is null: an event runs those of its code, each
+    /// class's from the object's farthest base down (before_base ones first, from its own class
+    /// up), and stops where one cancels it.
+    const lv_obj_class_event_t* events = nullptr;
+    uint32_t event_count = 0;
+    uint64_t event_codes = 0;  ///< A bit for the code of each of `events`.
 };
 
 /// A plain object: transparent and 130 x 130 pixels until it is styled.

@@ -53,13 +53,23 @@ void delete_rivals(const Running& winner) {
     }
 }
 
-void apply(Running& entry, int32_t value) {
+[[gnu::always_inline]] inline void set_value(Running& entry, int32_t value) {
     lv_anim_t& anim = entry.anim;
     if (entry.applied && value == anim.current_value) return;
     entry.applied = true;
     anim.current_value = value;
     if (anim.exec_cb) anim.exec_cb(anim.var, value);
     if (anim.custom_exec_cb && !entry.deleted) anim.custom_exec_cb(&anim, value);
+}
+
+// A step and a start set their values in functions of their own, so that the stack report tells
+// them apart: a start calls the setters that its starter gave, a step those of any animation.
+[[gnu::noipa]] void apply(Running& entry, int32_t value) {
+    set_value(entry, value);
+}
+
+[[gnu::noipa]] void apply_at_start(Running& entry, int32_t value) {
+    set_value(entry, value);
 }
 
 void finish_run(Running& entry) {
@@ -196,7 +206,7 @@ lv_anim_t* lv_anim_start(const lv_anim_t* anim) {
     if (entry->anim.early_apply || at_once) {
         delete_rivals(*entry);
         ++busy;
-        apply(*entry, at_once ? entry->anim.end_value : entry->anim.start_value);
+        apply_at_start(*entry, at_once ? entry->anim.end_value : entry->anim.start_value);
         --busy;
     }
     return &entry->anim;

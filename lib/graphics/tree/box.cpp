@@ -1,5 +1,6 @@
 // Reading an object's box, and the setters that are shorthands for its styles.
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/layout.h"
 
@@ -57,7 +58,7 @@ lv_area_t content_area(const lv_obj_t* obj) {
 
 int32_t self_size(const lv_obj_t* obj, Axis axis) {
     lv_point_t size{};
-    lv_obj_send_event(const_cast<lv_obj_t*>(obj), LV_EVENT_GET_SELF_SIZE, &size);
+    gfx::send_event<LV_EVENT_GET_SELF_SIZE>(const_cast<lv_obj_t*>(obj), &size);
     return along(size, axis);
 }
 

@@ -1,5 +1,6 @@
 #include "lib/graphics/tree/event.h"
 
+#include <array>
 #include <utility>
 
 #include "lib/graphics/extensions.h"
@@ -9,22 +10,67 @@ namespace {
 
 constinit lv_event_t* innermost = nullptr;
 
-[[gnu::always_inline]] inline void call_class_handler(const lv_obj_class_t* from,
-                                                      lv_event_t* event) {
-    while (from && !from->event_cb) from = from->base_class;
+using Handler = void (*)(const lv_obj_class_t*, lv_event_t*);
+
+const lv_obj_class_event_t& entry_of(const lv_obj_class_t* level, lv_event_code_t code) {
+    const lv_obj_class_event_t* entry = level->events;
+    while (entry->code != code) ++entry;
+    return *entry;
+}
+
+// A class that has a single handler (`event_cb`) stands in for its bases, so the walk up the
+// classes ends there; it runs first, as those below it run after their bases.
+[[gnu::always_inline]] inline void run_class_handlers(const lv_obj_class_t* own, lv_event_t* event,
+                                                      lv_event_code_t code) {
     event->user_data = nullptr;
-    if (from) from->event_cb(from, event);
+    struct Later {
+        const lv_obj_class_t* level;
+        Handler handler;
+    };
+    std::array<Later, kGfxMaxClassDepth> later;
+    size_t count = 0;
+    const lv_obj_class_t* single = own;
+    for (; single && !single->event_cb; single = single->base_class) {
+        if (code >= 64 || !(single->event_codes >> code & 1)) continue;
+        const lv_obj_class_event_t& entry = entry_of(single, code);
+        if (!entry.before_base) {
+            later[count++] = {single, entry.handler};
+            continue;
+        }
+        entry.handler(single, event);
+        if (event->cancelled) return;
+    }
+    if (single) single->event_cb(single, event);
+    while (count > 0 && !event->cancelled) {
+        const Later& next = later[--count];
+        next.handler(next.level, event);
+    }
 }
 
-// A send's call of the object's own handler and a handler's call of its base's are functions of
-// their own, so that the stack report tells them apart: the second reaches only the handler of the
-// base that the caller's class record names, not every class's.
-[[gnu::noipa]] void call_own_handler(lv_obj_t* obj, lv_event_t* event) {
-    call_class_handler(obj->class_p, event);
+}  // namespace
+
+namespace gfx {
+
+// Each code has its own copy, so that the stack report sees that a send of one code runs only the
+// handlers of that code (and the single handlers, which serve them all).
+template <lv_event_code_t Code>
+[[gnu::noipa]] void run_handlers_of(const lv_obj_class_t* own, lv_event_t* event) {
+    run_class_handlers(own, event, Code);
 }
 
+// For an event whose code is known only as it runs: every handler may be the one.
+[[gnu::noipa]] void run_any_handlers(const lv_obj_class_t* own, lv_event_t* event) {
+    run_class_handlers(own, event, event->code);
+}
+
+}  // namespace gfx
+
+namespace {
+
+// A single handler's call of its base's is a function of its own, so that the stack report tells
+// it apart from a send.
 [[gnu::noipa]] void call_base_handler(const lv_obj_class_t* class_p, lv_event_t* event) {
-    call_class_handler(class_p->base_class, event);
+    gfx::run_any_handlers(class_p->base_class, event);
 }
 
 lv_result_t result_of(const lv_event_t& event) {
@@ -82,7 +128,16 @@ uint32_t Listeners::remove(lv_event_cb_t callback, std::optional<void*> user_dat
     return count;
 }
 
-void Listeners::notify(lv_event_t& event) {
+[[gnu::noipa]] void Listeners::notify(lv_event_t& event) {
+    call_callbacks(event);
+}
+
+template <lv_event_code_t Code>
+[[gnu::noipa]] void Listeners::notify_of(lv_event_t& event) {
+    call_callbacks(event);
+}
+
+[[gnu::always_inline]] inline void Listeners::call_callbacks(lv_event_t& event) {
     if (event.cancelled || !first_) return;
     // Entries added by a callback wait for the next event.
     const lv_event_dsc_t* last = first_;
@@ -119,24 +174,82 @@ void Listeners::drop_removed() {
 
 }  // namespace gfx
 
-lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
+namespace gfx {
+
+/// News of a child goes up to every ancestor, each its current target in turn; an object's
+/// callbacks follow its classes' handlers, which `Deliver` runs.
+template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
+          void (Listeners::*Notify)(lv_event_t&)>
+[[gnu::always_inline]] inline lv_result_t send(lv_obj_t* obj, lv_event_code_t code, void* param) {
     if (!obj) return LV_RESULT_OK;
     lv_event_t event(obj, code, param);
-    // News of a child goes up to every ancestor, each its current target in turn.
     const bool bubbles = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
-        call_own_handler(at, &event);
-        if (!event.cancelled) at->node->listeners.notify(event);
+        Deliver(at->class_p, &event);
+        if (!event.cancelled) (at->node->listeners.*Notify)(event);
     }
     return result_of(event);
 }
+
+}  // namespace gfx
+
+lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
+    return gfx::send<gfx::run_any_handlers, &gfx::Listeners::notify>(obj, code, param);
+}
+
+template <lv_event_code_t Code>
+lv_result_t gfx::send_event(lv_obj_t* obj, void* param) {
+    return send<run_handlers_of<Code>, &Listeners::notify_of<Code>>(obj, Code, param);
+}
+
+// The codes that the library sends.
+template lv_result_t gfx::send_event<LV_EVENT_SCROLL_BEGIN>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_SCROLL_END>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_SCROLL>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_FOCUSED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_DEFOCUSED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_DRAW_MAIN>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_DRAW_POST>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_DELETE>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_CHILD_CHANGED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_CHILD_CREATED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_CHILD_DELETED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_SIZE_CHANGED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_STYLE_CHANGED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_LAYOUT_CHANGED>(lv_obj_t*, void*);
+template lv_result_t gfx::send_event<LV_EVENT_GET_SELF_SIZE>(lv_obj_t*, void*);
 
 lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event) {
     if (event->cancelled) return LV_RESULT_INVALID;
     if (class_p) call_base_handler(class_p, event);
     return result_of(*event);
 }
+
+// A function of its own for each filter, so that the stack report finds who adds what for a code.
+template <lv_event_code_t Filter>
+[[gnu::noipa]] lv_event_dsc_t* gfx::add_event_cb(lv_obj_t* obj, lv_event_cb_t callback,
+                                                 void* user_data) {
+    return obj->node->listeners.add(callback, Filter, user_data);
+}
+
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_ALL>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL_BEGIN>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL_END>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_FOCUSED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DEFOCUSED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DRAW_MAIN>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DRAW_POST>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DELETE>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_CREATED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_DELETED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SIZE_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_STYLE_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_LAYOUT_CHANGED>(lv_obj_t*, lv_event_cb_t,
+                                                                    void*);
+template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_GET_SELF_SIZE>(lv_obj_t*, lv_event_cb_t, void*);
 
 lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
                                     void* user_data) {

@@ -44,11 +44,16 @@ public:
     uint32_t remove(lv_event_cb_t callback, std::optional<void*> user_data);
     /// The list may be gone afterwards; the event is cancelled then.
     void notify(lv_event_t& event);
+    /// The same for an event of `Code`, a function of each code's own: the stack check follows it
+    /// to the callbacks added for that code or for all.
+    template <lv_event_code_t Code>
+    void notify_of(lv_event_t& event);
 
     /// Cancels the events in flight that target `owner` or are being delivered to it.
     static void cancel_events_of(const void* owner);
 
 private:
+    void call_callbacks(lv_event_t& event);
     void drop_removed();
 
     // Every object has one, so it holds no more than its first entry. A list of its own, not a

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/layout.h"
 
@@ -202,7 +203,7 @@ void gfx::apply_flex(lv_obj_t* container) {
     if (container->node->layout_dirty || container->node->descendant_dirty) {
         return lv_obj_mark_layout_as_dirty(container);
     }
-    lv_obj_send_event(container, LV_EVENT_LAYOUT_CHANGED, nullptr);
+    gfx::send_event<LV_EVENT_LAYOUT_CHANGED>(container, nullptr);
 }
 
 void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {

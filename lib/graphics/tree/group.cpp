@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "lib/graphics/core/painting.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/node.h"
 
 struct _lv_group_t {
@@ -29,12 +30,12 @@ struct _lv_group_t {
         gfx::refuse_while_painting("focused");
         if (focused && focused != obj && !focused->node->deleting) {
             lv_obj_invalidate(focused);
-            if (lv_obj_send_event(focused, LV_EVENT_DEFOCUSED, nullptr) != LV_RESULT_OK) return;
+            if (gfx::send_event<LV_EVENT_DEFOCUSED>(focused, nullptr) != LV_RESULT_OK) return;
         }
         focused = obj;
         if (!obj) return;
         lv_obj_invalidate(obj);
-        lv_obj_send_event(obj, LV_EVENT_FOCUSED, nullptr);
+        gfx::send_event<LV_EVENT_FOCUSED>(obj, nullptr);
     }
 
     void step(int direction) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lib/graphics/core/painting.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/scroll.h"
@@ -182,8 +183,8 @@ void resize(lv_obj_t* obj, lv_point_t size) {
     for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
     lv_obj_mark_layout_as_dirty(obj);
     lv_obj_mark_layout_as_dirty(obj->parent);
-    lv_obj_send_event(obj, LV_EVENT_SIZE_CHANGED, &before);
-    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
+    gfx::send_event<LV_EVENT_SIZE_CHANGED>(obj, &before);
+    gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
 }
 
 void move_to(lv_obj_t* obj, lv_point_t screen_position) {
@@ -193,7 +194,7 @@ void move_to(lv_obj_t* obj, lv_point_t screen_position) {
     lv_obj_invalidate(obj);
     shift_tree(obj, dx, dy);
     lv_obj_invalidate(obj);
-    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
+    gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
 }
 
 void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy) {

@@ -28,20 +28,35 @@ void draw_background(lv_obj_t* obj, lv_layer_t* layer) {
     lv_draw_rect(layer, &rect, &obj->coords);
 }
 
-void on_event(const lv_obj_class_t*, lv_event_t* event) {
+struct ObjectEvents {
+    using Codes =
+        EventCodes<LV_EVENT_DRAW_MAIN, LV_EVENT_DRAW_POST, LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED>;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t* event);
+};
+
+template <>
+void ObjectEvents::on<LV_EVENT_DRAW_MAIN>(const lv_obj_class_t*, lv_event_t* event) {
+    draw_background(lv_event_get_current_target_obj(event), lv_event_get_layer(event));
+}
+
+template <>
+void ObjectEvents::on<LV_EVENT_DRAW_POST>(const lv_obj_class_t*, lv_event_t* event) {
+    draw_scrollbars(lv_event_get_current_target_obj(event), lv_event_get_layer(event));
+}
+
+template <>
+void ObjectEvents::on<LV_EVENT_FOCUSED>(const lv_obj_class_t*, lv_event_t* event) {
     lv_obj_t* obj = lv_event_get_current_target_obj(event);
-    switch (event->code) {
-    case LV_EVENT_DRAW_MAIN: return draw_background(obj, lv_event_get_layer(event));
-    case LV_EVENT_DRAW_POST: return draw_scrollbars(obj, lv_event_get_layer(event));
-    case LV_EVENT_FOCUSED:
-        lv_obj_add_state(obj, LV_STATE_FOCUSED);
-        if (lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS)) {
-            lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
-        }
-        return;
-    case LV_EVENT_DEFOCUSED: return lv_obj_remove_state(obj, LV_STATE_FOCUSED | LV_STATE_EDITED);
-    default: return;
+    lv_obj_add_state(obj, LV_STATE_FOCUSED);
+    if (lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS)) {
+        lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
     }
+}
+
+template <>
+void ObjectEvents::on<LV_EVENT_DEFOCUSED>(const lv_obj_class_t*, lv_event_t* event) {
+    lv_obj_remove_state(lv_event_get_current_target_obj(event), LV_STATE_FOCUSED | LV_STATE_EDITED);
 }
 
 void construct(const lv_obj_class_t* own, const lv_obj_class_t* level, lv_obj_t* obj) {
@@ -69,7 +84,7 @@ void destroy_children(lv_obj_t* obj) {
 
 void destroy(lv_obj_t* obj) {
     obj->node->deleting = true;
-    lv_obj_send_event(obj, LV_EVENT_DELETE, nullptr);
+    gfx::send_event<LV_EVENT_DELETE>(obj, nullptr);
     obj->node->listeners.remove(nullptr, std::nullopt);
     destroy_children(obj);
     lv_group_remove_obj(obj);
@@ -89,8 +104,8 @@ void report_deleted_child(lv_obj_t* parent) {
     if (!parent || parent->node->deleting) return;
     parent->node->scroll_dirty = true;
     lv_obj_mark_layout_as_dirty(parent);
-    if (lv_obj_send_event(parent, LV_EVENT_CHILD_CHANGED, nullptr) != LV_RESULT_OK) return;
-    lv_obj_send_event(parent, LV_EVENT_CHILD_DELETED, nullptr);
+    if (gfx::send_event<LV_EVENT_CHILD_CHANGED>(parent, nullptr) != LV_RESULT_OK) return;
+    gfx::send_event<LV_EVENT_CHILD_DELETED>(parent, nullptr);
 }
 
 void change_flags(lv_obj_t* obj, uint32_t flags) {
@@ -109,13 +124,12 @@ void change_state(lv_obj_t* obj, lv_state_t state) {
 
 }  // namespace
 
-constinit const lv_obj_class_t lv_obj_class = {
-    .event_cb = on_event,
+constinit const lv_obj_class_t lv_obj_class = with_events<ObjectEvents>({
     .name = "obj",
     .width_def = kDefaultSize,
     .height_def = kDefaultSize,
     .instance_size = sizeof(lv_obj_t),
-};
+});
 
 lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
                              lv_display_t* display) {
@@ -160,8 +174,8 @@ void lv_obj_class_init_obj(lv_obj_t* obj) {
     obj->node->constructing = false;
     lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
 
-    if (lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj) != LV_RESULT_OK) return;
-    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CREATED, obj);
+    if (gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj) != LV_RESULT_OK) return;
+    gfx::send_event<LV_EVENT_CHILD_CREATED>(obj->parent, obj);
 }
 
 lv_obj_t* gfx::create_and_init(const lv_obj_class_t& class_p, lv_obj_t* parent) {
@@ -250,7 +264,7 @@ void lv_obj_move_to_index(lv_obj_t* obj, int32_t index) {
     all.insert(all.begin() + index, obj);
     lv_obj_invalidate(obj);
     lv_obj_mark_layout_as_dirty(obj->parent);
-    lv_obj_send_event(obj->parent, LV_EVENT_CHILD_CHANGED, obj);
+    gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
 }
 
 void lv_obj_move_foreground(lv_obj_t* obj) {

@@ -1,5 +1,6 @@
 // The walk over the object tree that turns it into drawing tasks.
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 #include "lib/graphics/tree/display.h"
 
@@ -21,9 +22,9 @@ void paint_children(lv_obj_t* obj, lv_layer_t* layer) {
 }
 
 void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
-    lv_obj_send_event(obj, LV_EVENT_DRAW_MAIN, layer);
+    gfx::send_event<LV_EVENT_DRAW_MAIN>(obj, layer);
     paint_children(obj, layer);
-    lv_obj_send_event(obj, LV_EVENT_DRAW_POST, layer);
+    gfx::send_event<LV_EVENT_DRAW_POST>(obj, layer);
 }
 
 // The two ends of a strip are out of line: paint_blended() stands on the stack once for each

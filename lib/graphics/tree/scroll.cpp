@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "lib/graphics/core/painting.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/layout.h"
 
@@ -36,7 +37,7 @@ void set_scroll(lv_obj_t* obj, Axis axis, int32_t position) {
     along(obj->node->scroll, axis) = position;
     shift_content(obj, shift.x, shift.y);
     lv_obj_invalidate(obj);
-    lv_obj_send_event(obj, LV_EVENT_SCROLL, nullptr);
+    gfx::send_event<LV_EVENT_SCROLL>(obj, nullptr);
 }
 
 template <Axis axis>
@@ -48,7 +49,7 @@ constexpr lv_anim_exec_xcb_t kAnimateScroll[] = {animate_scroll<kX>, animate_scr
 
 void stop_on(lv_obj_t* obj, Axis axis) {
     if (lv_anim_delete(obj, kAnimateScroll[axis])) {
-        lv_obj_send_event(obj, LV_EVENT_SCROLL_END, nullptr);
+        gfx::send_event<LV_EVENT_SCROLL_END>(obj, nullptr);
     }
 }
 
@@ -61,7 +62,7 @@ lv_anim_t scroll_animation(lv_obj_t* obj, Axis axis, int32_t position) {
     lv_anim_set_var(&anim, obj);
     lv_anim_set_exec_cb(&anim, kAnimateScroll[axis]);
     lv_anim_set_completed_cb(&anim, [](lv_anim_t* anim) {
-        lv_obj_send_event(static_cast<lv_obj_t*>(anim->var), LV_EVENT_SCROLL_END, nullptr);
+        gfx::send_event<LV_EVENT_SCROLL_END>(static_cast<lv_obj_t*>(anim->var), nullptr);
     });
     lv_anim_set_path_cb(&anim, lv_anim_path_ease_out);
     lv_anim_set_values(&anim, scrolled(obj, axis), position);
@@ -74,7 +75,7 @@ void scroll_to(lv_obj_t* obj, Axis axis, int32_t position, bool animate) {
     stop_on(obj, axis);
     if (position == scrolled(obj, axis)) return;
     lv_anim_t anim = scroll_animation(obj, axis, position);
-    if (lv_obj_send_event(obj, LV_EVENT_SCROLL_BEGIN, animate ? &anim : nullptr) != LV_RESULT_OK) {
+    if (gfx::send_event<LV_EVENT_SCROLL_BEGIN>(obj, animate ? &anim : nullptr) != LV_RESULT_OK) {
         return;
     }
     // An animation cut to nothing must not leave one frame at the old position.
@@ -82,7 +83,7 @@ void scroll_to(lv_obj_t* obj, Axis axis, int32_t position, bool animate) {
         lv_anim_start(&anim);
     } else {
         set_scroll(obj, axis, position);
-        lv_obj_send_event(obj, LV_EVENT_SCROLL_END, nullptr);
+        gfx::send_event<LV_EVENT_SCROLL_END>(obj, nullptr);
     }
 }
 

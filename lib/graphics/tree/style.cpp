@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "lib/graphics/core/painting.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/box_style.h"
 
 using namespace gfx;
@@ -216,7 +217,7 @@ int32_t class_default(const lv_obj_t* obj, int32_t lv_obj_class_t::*size) {
 void report_sizing_change(lv_obj_t* obj, bool inherited) {
     // A class's handler must not see an object that its constructor has not finished.
     if (!obj->node->constructing &&
-        lv_obj_send_event(obj, LV_EVENT_STYLE_CHANGED, nullptr) != LV_RESULT_OK) {
+        gfx::send_event<LV_EVENT_STYLE_CHANGED>(obj, nullptr) != LV_RESULT_OK) {
         return;
     }
     lv_obj_mark_layout_as_dirty(obj);

@@ -1,3 +1,4 @@
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 #include "lib/graphics/tree/layout.h"
 
@@ -40,28 +41,28 @@ void draw_indicator(lv_bar_t& bar, lv_layer_t* layer) {
     lv_draw_rect(layer, &rect, &room);
 }
 
-void on_event(const lv_obj_class_t* class_p, lv_event_t* event) {
-    if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
-    if (event->code == LV_EVENT_DRAW_MAIN) {
+struct BarEvents {
+    using Codes = gfx::EventCodes<LV_EVENT_DRAW_MAIN>;
+    template <lv_event_code_t>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
         draw_indicator(bar_of(event->current_target), lv_event_get_layer(event));
     }
-}
+};
 
 }  // namespace
 
-constinit const lv_obj_class_t lv_bar_class = {
+constinit const lv_obj_class_t lv_bar_class = gfx::with_events<BarEvents>({
     .base_class = &lv_obj_class,
     .constructor_cb =
         [](const lv_obj_class_t*, lv_obj_t* obj) {
             bar_of(obj).max_value = 100;
             lv_obj_remove_flag(obj, LV_OBJ_FLAG_SCROLLABLE);
         },
-    .event_cb = on_event,
     .name = "bar",
     .width_def = kDefaultWidth,
     .height_def = kDefaultHeight,
     .instance_size = sizeof(lv_bar_t),
-};
+});
 
 lv_obj_t* lv_bar_create(lv_obj_t* parent) {
     return create_and_init(lv_bar_class, parent);

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/image/source.h"
 #include "lib/graphics/tree/node.h"
 
@@ -29,18 +30,21 @@ lv_area_t picture_area(const lv_image_t& image) {
                    image.h);
 }
 
-void on_event(const lv_obj_class_t* class_p, lv_event_t* event) {
-    if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
-    lv_image_t& image = image_of(lv_event_get_current_target_obj(event));
-    if (event->code == LV_EVENT_GET_SELF_SIZE) {
-        *static_cast<lv_point_t*>(event->param) = {image.w, image.h};
-    } else if (event->code == LV_EVENT_DRAW_MAIN && image.src) {
-        lv_draw_image_dsc_t dsc{.src = image.src, .antialias = image.antialias};
-        lv_obj_init_draw_image_dsc(&image.obj, LV_PART_MAIN, &dsc);
-        const lv_area_t area = picture_area(image);
-        lv_draw_image(lv_event_get_layer(event), &dsc, &area);
+struct ImageEvents {
+    using Codes = gfx::EventCodes<LV_EVENT_GET_SELF_SIZE, LV_EVENT_DRAW_MAIN>;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
+        lv_image_t& image = image_of(lv_event_get_current_target_obj(event));
+        if constexpr (Code == LV_EVENT_GET_SELF_SIZE) {
+            *static_cast<lv_point_t*>(event->param) = {image.w, image.h};
+        } else if (image.src) {
+            lv_draw_image_dsc_t dsc{.src = image.src, .antialias = image.antialias};
+            lv_obj_init_draw_image_dsc(&image.obj, LV_PART_MAIN, &dsc);
+            const lv_area_t area = picture_area(image);
+            lv_draw_image(lv_event_get_layer(event), &dsc, &area);
+        }
     }
-}
+};
 
 /// Named, as every class's destructor is, so that the stack report finds where a deletion goes.
 void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
@@ -49,7 +53,7 @@ void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
 
 }  // namespace
 
-constinit const lv_obj_class_t lv_image_class = {
+constinit const lv_obj_class_t lv_image_class = gfx::with_events<ImageEvents>({
     .base_class = &lv_obj_class,
     .constructor_cb =
         [](const lv_obj_class_t*, lv_obj_t* obj) {
@@ -57,12 +61,11 @@ constinit const lv_obj_class_t lv_image_class = {
             image_of(obj).antialias = true;
         },
     .destructor_cb = destruct,
-    .event_cb = on_event,
     .name = "image",
     .width_def = LV_SIZE_CONTENT,
     .height_def = LV_SIZE_CONTENT,
     .instance_size = sizeof(lv_image_t),
-};
+});
 
 lv_obj_t* lv_image_create(lv_obj_t* parent) {
     return create_and_init(lv_image_class, parent);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 #include "lib/graphics/text/lines.h"
 #include "lib/graphics/tree/layout.h"
@@ -52,13 +53,19 @@ public:
         update_scrolling();
     }
 
-    void on_event(lv_event_t* event) {
-        switch (event->code) {
-        case LV_EVENT_STYLE_CHANGED: return refresh();
-        case LV_EVENT_SIZE_CHANGED: return update_scrolling();
-        case LV_EVENT_GET_SELF_SIZE: return report_size(*static_cast<lv_point_t*>(event->param));
-        case LV_EVENT_DRAW_MAIN: return draw(lv_event_get_layer(event));
-        default: return;
+    using Codes = gfx::EventCodes<LV_EVENT_STYLE_CHANGED, LV_EVENT_SIZE_CHANGED,
+                                  LV_EVENT_GET_SELF_SIZE, LV_EVENT_DRAW_MAIN>;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
+        Label& label = of(event->current_target);
+        if constexpr (Code == LV_EVENT_STYLE_CHANGED) {
+            label.refresh();
+        } else if constexpr (Code == LV_EVENT_SIZE_CHANGED) {
+            label.update_scrolling();
+        } else if constexpr (Code == LV_EVENT_GET_SELF_SIZE) {
+            label.report_size(*static_cast<lv_point_t*>(event->param));
+        } else {
+            label.draw(lv_event_get_layer(event));
         }
     }
 
@@ -321,23 +328,18 @@ void destruct(const lv_obj_class_t*, lv_obj_t* obj) {
 
 }  // namespace
 
-constinit const lv_obj_class_t lv_label_class = {
+constinit const lv_obj_class_t lv_label_class = gfx::with_events<Label>({
     .base_class = &lv_obj_class,
     .constructor_cb =
         [](const lv_obj_class_t*, lv_obj_t* obj) {
             reinterpret_cast<lv_label_t*>(obj)->label = new Label(obj);
         },
     .destructor_cb = destruct,
-    .event_cb =
-        [](const lv_obj_class_t* class_p, lv_event_t* event) {
-            if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
-            Label::of(event->current_target).on_event(event);
-        },
     .name = "label",
     .width_def = LV_SIZE_CONTENT,
     .height_def = LV_SIZE_CONTENT,
     .instance_size = sizeof(lv_label_t),
-};
+});
 
 lv_obj_t* lv_label_create(lv_obj_t* parent) {
     return gfx::create_and_init(lv_label_class, parent);

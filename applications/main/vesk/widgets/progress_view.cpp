@@ -92,8 +92,9 @@ struct ProgressView : Widget {
         lv_obj_set_style_pad_column(this, 1, LV_PART_MAIN);
     }
 
+    using Events = gfx::EventCodes<LV_EVENT_SCROLL_BEGIN>;
+    template <lv_event_code_t>
     void on_event(lv_event_t* event) {
-        if (lv_event_get_code(event) != LV_EVENT_SCROLL_BEGIN) return;
         if (lv_anim_t* anim = lv_event_get_scroll_anim(event)) {
             lv_anim_set_delay(anim, kScrollDelayMs);
         }

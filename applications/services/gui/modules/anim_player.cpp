@@ -7,9 +7,10 @@ AnimPlayer::AnimPlayer() : timer_(make_timer<&AnimPlayer::step>(this, 0ms)) {
     lv_timer_pause(timer_);
 }
 
-void AnimPlayer::on_event(lv_event_t* event) {
+template <lv_event_code_t>
+void AnimPlayer::on_event(lv_event_t*) {
     // Without a window the canvas keeps the animation's size, and a smaller player clips it.
-    if (lv_event_get_code(event) != LV_EVENT_SIZE_CHANGED || !file_ || !has_window_) return;
+    if (!file_ || !has_window_) return;
 
     const int32_t width = lv_obj_get_width(this);
     const int32_t height = lv_obj_get_height(this);

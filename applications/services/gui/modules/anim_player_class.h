@@ -12,6 +12,8 @@
 struct AnimPlayer : Widget {
     AnimPlayer();
 
+    using Events = gfx::EventCodes<LV_EVENT_SIZE_CHANGED>;
+    template <lv_event_code_t Code>
     void on_event(lv_event_t* event);
 
     bool load(const char* path, AnimPlayerOption option);

@@ -140,19 +140,20 @@ void keep_words_whole(lv_obj_t* text) {
     lv_obj_set_style_max_height(text, dialog->text_max_height, LV_PART_MAIN);
 }
 
+struct DialogTextEvents {
+    using Codes = gfx::EventCodes<LV_EVENT_SIZE_CHANGED>;
+    template <lv_event_code_t>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
+        keep_words_whole(lv_event_get_current_target_obj(event));
+    }
+};
+
 }  // namespace
 
-constinit const lv_obj_class_t dialog_text_lvgl_class = {
+constinit const lv_obj_class_t dialog_text_lvgl_class = gfx::with_events<DialogTextEvents>({
     .base_class = &lv_label_class,
-    .event_cb =
-        [](const lv_obj_class_t* class_p, lv_event_t* event) {
-            if (lv_obj_event_base(class_p, event) != LV_RESULT_OK) return;
-            if (lv_event_get_code(event) == LV_EVENT_SIZE_CHANGED) {
-                keep_words_whole(lv_event_get_current_target_obj(event));
-            }
-        },
     .name = "dialog-text",
-};
+});
 
 constinit const lv_obj_class_t dialog_text_sub_lvgl_class = {
     .base_class = &lv_label_class,

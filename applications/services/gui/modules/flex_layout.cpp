@@ -6,8 +6,9 @@ static_assert(int{FlexLayoutTypeColumn} == LV_FLEX_FLOW_COLUMN);
 static_assert(int{FlexLayoutAlignSpaceBetween} == LV_FLEX_ALIGN_SPACE_BETWEEN);
 
 struct FlexLayout : Widget {
+    using Events = gfx::EventCodes<LV_EVENT_CHILD_CREATED>;
+    template <lv_event_code_t>
     void on_event(lv_event_t* event) {
-        if (lv_event_get_code(event) != LV_EVENT_CHILD_CREATED) return;
         auto* child = static_cast<lv_obj_t*>(lv_event_get_param(event));
         if (lv_obj_get_parent(child) != this) return;
         if (is_column()) {

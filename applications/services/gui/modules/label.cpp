@@ -16,8 +16,9 @@ struct Label : Widget {
         lv_obj_set_style_anim(label, &scrolling, LV_PART_MAIN);
     }
 
-    void on_event(lv_event_t* event) {
-        if (lv_event_get_code(event) != LV_EVENT_SIZE_CHANGED) return;
+    using Events = gfx::EventCodes<LV_EVENT_SIZE_CHANGED>;
+    template <lv_event_code_t>
+    void on_event(lv_event_t*) {
         lv_obj_set_size(label, inner_size(lv_obj_get_style_width(this, LV_PART_MAIN), w_layout),
                         inner_size(lv_obj_get_style_height(this, LV_PART_MAIN), h_layout));
     }

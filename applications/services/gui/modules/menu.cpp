@@ -17,11 +17,10 @@ struct MenuItem : Part<> {
         lv_label_set_long_mode(sub_label, LV_LABEL_LONG_MODE_CLIP);
     }
 
-    void on_event(lv_event_t* event) {
-        const lv_event_code_t code = lv_event_get_code(event);
-        if (code != LV_EVENT_FOCUSED && code != LV_EVENT_DEFOCUSED) return;
-
-        const bool focused = code == LV_EVENT_FOCUSED;
+    using Events = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED>;
+    template <lv_event_code_t Code>
+    void on_event(lv_event_t*) {
+        const bool focused = Code == LV_EVENT_FOCUSED;
         for (lv_obj_t* part : {icon, static_cast<lv_obj_t*>(animated_icon), sub_label, arrow}) {
             if (part) lv_obj_set_state(part, LV_STATE_FOCUSED, focused);
         }

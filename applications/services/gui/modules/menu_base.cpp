@@ -7,19 +7,15 @@ MenuBase::MenuBase() {
     lv_group_set_wrap(group_, false);
 }
 
+template <lv_event_code_t Code>
 void MenuBase::on_event(lv_event_t* event) {
-    switch (lv_event_get_code(event)) {
-    case LV_EVENT_SCROLL_BEGIN:
+    if constexpr (Code == LV_EVENT_SCROLL_BEGIN) {
         if (lv_anim_t* scrolling = lv_event_get_scroll_anim(event))
             lv_anim_set_duration(scrolling, 0);
-        return;
-    case LV_EVENT_LAYOUT_CHANGED:
-    case LV_EVENT_SIZE_CHANGED:
+    } else if (focused_row()) {
         // The row was chosen before the list had its final size: a bar shown above it afterwards
         // would hide the last rows.
-        if (focused_row()) lv_obj_scroll_to_view(focused_row(), LV_ANIM_OFF);
-        return;
-    default: return;
+        lv_obj_scroll_to_view(focused_row(), LV_ANIM_OFF);
     }
 }
 

@@ -15,6 +15,9 @@ inline const lv_anim_t* row_text_scrolling() {
 struct MenuBase : Widget {
     MenuBase();
 
+    using Events =
+        gfx::EventCodes<LV_EVENT_SCROLL_BEGIN, LV_EVENT_LAYOUT_CHANGED, LV_EVENT_SIZE_CHANGED>;
+    template <lv_event_code_t Code>
     void on_event(lv_event_t* event);
     bool draw_thumb(lv_layer_t* layer, const lv_area_t& track);
 

@@ -30,12 +30,13 @@ struct NavBar : Widget {
         show_image(image, nullptr);
     }
 
+    using Events = gfx::EventCodes<LV_EVENT_SIZE_CHANGED, LV_EVENT_DRAW_POST>;
+    template <lv_event_code_t Code>
     void on_event(lv_event_t* event) {
-        switch (lv_event_get_code(event)) {
-        case LV_EVENT_SIZE_CHANGED: return update();
-        case LV_EVENT_DRAW_POST:
-            return draw_fade_before(lv_event_get_layer(event), this, coords.x2 + 1);
-        default: return;
+        if constexpr (Code == LV_EVENT_SIZE_CHANGED) {
+            update();
+        } else {
+            draw_fade_before(lv_event_get_layer(event), this, coords.x2 + 1);
         }
     }
 

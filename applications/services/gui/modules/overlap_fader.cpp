@@ -47,8 +47,8 @@ struct OverlapFader : Widget {
         // The target's siblings may be yet to come, and move it.
         layout_ = nearest_layout_above(target);
         if (!layout_) return;
-        lv_obj_add_event_cb(layout_, on_wait_over, LV_EVENT_LAYOUT_CHANGED, this);
-        lv_obj_add_event_cb(target_, on_wait_over, LV_EVENT_DELETE, this);
+        gfx::add_event_cb<LV_EVENT_LAYOUT_CHANGED>(layout_, on_wait_over, this);
+        gfx::add_event_cb<LV_EVENT_DELETE>(target_, on_wait_over, this);
     }
 
 private:

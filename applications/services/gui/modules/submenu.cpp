@@ -19,15 +19,15 @@ struct SubmenuItem : Part<> {
         lv_obj_set_style_margin_left(detail, kDetailGapPx, LV_PART_MAIN);
     }
 
-    void on_event(lv_event_t* event) {
-        switch (lv_event_get_code(event)) {
-        case LV_EVENT_FOCUSED:
+    using Events = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED>;
+    template <lv_event_code_t Code>
+    void on_event(lv_event_t*) {
+        if constexpr (Code == LV_EVENT_FOCUSED) {
             lv_obj_add_state(cursor, LV_STATE_FOCUSED);
-            return scroll_text(title);
-        case LV_EVENT_DEFOCUSED:
+            scroll_text(title);
+        } else {
             lv_obj_remove_state(cursor, LV_STATE_FOCUSED);
-            return lv_label_set_long_mode(title, LV_LABEL_LONG_MODE_CLIP);
-        default: return;
+            lv_label_set_long_mode(title, LV_LABEL_LONG_MODE_CLIP);
         }
     }
 

@@ -110,14 +110,13 @@ struct VarItem : Widget {
 
     void style_back() { set_limits(LV_LABEL_LONG_MODE_DOTS, 56, 58); }
 
+    using Events = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED, LV_EVENT_DRAW_POST>;
+    template <lv_event_code_t Code>
     void on_event(lv_event_t* event) {
-        switch (lv_event_get_code(event)) {
-        case LV_EVENT_FOCUSED: return set_focused(true);
-        case LV_EVENT_DEFOCUSED: return set_focused(false);
-        case LV_EVENT_DRAW_POST:
+        if constexpr (Code == LV_EVENT_DRAW_POST) {
             if (has_fader) draw_fade_before(lv_event_get_layer(event), this, coords_of(editor).x1);
-            return;
-        default: return;
+        } else {
+            set_focused(Code == LV_EVENT_FOCUSED);
         }
     }
 

@@ -232,6 +232,76 @@ TEST_F(GraphicsObject, AHandlerAddedByAHandlerHearsOnlyTheNextEvent) {
     EXPECT_THAT(calls, ElementsAre("recruit", "recruit", "recruited"));
 }
 
+// A class with a single handler below one with handlers by code and above the object's own.
+struct Single {
+    static void on(const lv_obj_class_t* class_p, lv_event_t* event) {
+        // Not the deletion's own event, which follows when a handler deletes the object.
+        if (lv_event_get_code(event) != LV_EVENT_DELETE) calls.push_back("single");
+        lv_obj_event_base(class_p, event);
+    }
+};
+const lv_obj_class_t single_class{
+    .base_class = &lv_obj_class, .event_cb = Single::on, .name = "single"};
+
+struct Middle {
+    using Codes = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_SCROLL_END>;
+    static constexpr bool kBeforeBase = true;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t* event) {
+        calls.push_back("middle");
+        if (Code == LV_EVENT_SCROLL_END) lv_obj_delete(lv_event_get_current_target_obj(event));
+    }
+};
+const lv_obj_class_t middle_class =
+    gfx::with_events<Middle>({.base_class = &single_class, .name = "middle"});
+
+struct Own {
+    using Codes = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_SCROLL_END, LV_EVENT_SIZE_CHANGED>;
+    template <lv_event_code_t>
+    static void on(const lv_obj_class_t* class_p, lv_event_t*) {
+        calls.push_back(std::string("own ") + class_p->name);
+    }
+};
+const lv_obj_class_t own_class =
+    gfx::with_events<Own>({.base_class = &middle_class, .name = "own"});
+
+TEST_F(GraphicsObject, ClassHandlersRunByCodeBasesFirstAndStopWhereOneDeletes) {
+    // Handlers that run before their bases' do so from the object's own class up; the others, and
+    // a single handler with its bases, run from the farthest base down.
+    const struct {
+        lv_event_code_t code;
+        std::vector<std::string> heard;
+        bool focused;
+        lv_result_t result;
+    } cases[] = {
+        {LV_EVENT_FOCUSED, {"middle", "single", "own own"}, true, LV_RESULT_OK},
+        {LV_EVENT_SIZE_CHANGED, {"single", "own own"}, false, LV_RESULT_OK},
+        {LV_EVENT_SCROLL, {"single"}, false, LV_RESULT_OK},
+        {LV_EVENT_SCROLL_END, {"middle"}, false, LV_RESULT_INVALID},
+    };
+    for (const auto& expected : cases) {
+        lv_obj_t* obj = lv_obj_class_create_obj(&own_class, screen.root);
+        lv_obj_class_init_obj(obj);
+        calls.clear();
+        const lv_result_t result = lv_obj_send_event(obj, expected.code, nullptr);
+        EXPECT_EQ(calls, expected.heard) << expected.code;
+        EXPECT_EQ(result, expected.result) << expected.code;
+        if (result != LV_RESULT_OK) continue;
+        EXPECT_EQ(lv_obj_has_state(obj, LV_STATE_FOCUSED), expected.focused) << expected.code;
+        lv_obj_delete(obj);
+    }
+    // The library's own sends name their code, and reach the same handlers in the same order.
+    lv_obj_t* obj = lv_obj_class_create_obj(&own_class, screen.root);
+    lv_obj_class_init_obj(obj);
+    lv_group_t* group = lv_group_create();
+    lv_group_add_obj(group, obj);
+    calls.clear();
+    lv_group_focus_obj(obj);
+    EXPECT_THAT(calls, ElementsAre("middle", "single", "own own"));
+    EXPECT_TRUE(lv_obj_has_state(obj, LV_STATE_FOCUSED));
+    lv_group_delete(group);
+}
+
 TEST_F(GraphicsObject, FocusSkipsHiddenMembersAndSurvivesDeletion) {
     lv_group_t* group = lv_group_create();
     lv_group_set_wrap(group, false);

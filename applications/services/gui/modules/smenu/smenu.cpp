@@ -20,16 +20,17 @@ struct SMenu : MenuBase {
         lv_obj_set_style_pad_row(this, 1, LV_PART_MAIN);
     }
 
+    using Events = gfx::EventCodes<LV_EVENT_CHILD_CREATED>;
+    template <lv_event_code_t>
     void on_event(lv_event_t* event) {
-        if (lv_event_get_code(event) != LV_EVENT_CHILD_CREATED) return;
         auto* child = static_cast<lv_obj_t*>(lv_event_get_param(event));
         if (lv_obj_get_parent(child) != this || !lv_obj_has_class(child, &smenu_item_lvgl_class))
             return;
 
         if (has_cursor) {
             widget_cast<SMenuItem>(child)->set_cursor_state(resting_cursor);
-            lv_obj_add_event_cb(child, move_cursor, LV_EVENT_FOCUSED, this);
-            lv_obj_add_event_cb(child, move_cursor, LV_EVENT_DEFOCUSED, this);
+            gfx::add_event_cb<LV_EVENT_FOCUSED>(child, move_cursor, this);
+            gfx::add_event_cb<LV_EVENT_DEFOCUSED>(child, move_cursor, this);
         }
         add_row(child);
     }

@@ -61,15 +61,14 @@ void SMenuItem::style_back() {
     set_highlighted(false);
 }
 
+template <lv_event_code_t Code>
 void SMenuItem::on_event(lv_event_t* event) {
-    switch (lv_event_get_code(event)) {
-    case LV_EVENT_FOCUSED: return set_active(true);
-    case LV_EVENT_DEFOCUSED: return set_active(false);
-    case LV_EVENT_LAYOUT_CHANGED: return limit_flexible_label();
-    case LV_EVENT_DRAW_POST:
-        if (has_fader_) draw_fade_before(lv_event_get_layer(event), this, coords_of(right_box_).x1);
-        return;
-    default: return;
+    if constexpr (Code == LV_EVENT_FOCUSED || Code == LV_EVENT_DEFOCUSED) {
+        set_active(Code == LV_EVENT_FOCUSED);
+    } else if constexpr (Code == LV_EVENT_LAYOUT_CHANGED) {
+        limit_flexible_label();
+    } else if (has_fader_) {
+        draw_fade_before(lv_event_get_layer(event), this, coords_of(right_box_).x1);
     }
 }
 

@@ -10,6 +10,9 @@ struct SMenuItem : Widget {
 
     void style_front();
     void style_back();
+    using Events = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED, LV_EVENT_LAYOUT_CHANGED,
+                                   LV_EVENT_DRAW_POST>;
+    template <lv_event_code_t Code>
     void on_event(lv_event_t* event);
 
     void set_title(const char* text);

@@ -31,8 +31,10 @@ struct SMenuItemEditable : SMenuItem {
         lv_obj_set_style_pad_hor(value_label_, 2, LV_PART_MAIN);
     }
 
-    void on_event(lv_event_t* event) {
-        if (lv_event_get_code(event) == LV_EVENT_DEFOCUSED && is_edited()) set_edited(false);
+    using Events = gfx::EventCodes<LV_EVENT_DEFOCUSED>;
+    template <lv_event_code_t>
+    void on_event(lv_event_t*) {
+        if (is_edited()) set_edited(false);
     }
 
     bool on_input(const InputEvent& event) {
