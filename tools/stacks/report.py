@@ -43,6 +43,9 @@ CALLBACK = re.compile(r"::call<|::_FUN\(|\{lambda\(|::operator\(\)\(|::invoke<")
 # function of one of them whose address the thread's own code takes may be handed to its loop.
 LOOP_CALLBACK = re.compile(r"\((void\*|DaxoEventLoopObject\*, void\*|unsigned long, void\*)\)$")
 
+# The forms whose callers each call a copy of the function that the row names.
+SPECIALISING = ("@argument ", "@caller ", "@base ", "@record ")
+
 
 @dataclass
 class Result:
@@ -247,7 +250,7 @@ class Analysis:
         caller that points at no record holding such a function or a base, or that is given a
         class itself (a parameter of the type that BASE points at), leaves its copy unresolved:
         its row's FUNCTION names it too, so that its own callers are copied in turn."""
-        specialising = ("@argument ", "@caller ", "@base ", "@record ")
+        specialising = SPECIALISING
         for rule in [r for r in self.rules if r.targets.startswith(specialising)]:
             by_caller = rule.targets.startswith("@caller ")
             by_record = rule.targets.startswith("@base ")
@@ -658,7 +661,7 @@ class Analysis:
             found, own, note = self.indirect_targets(original, own_callbacks, thread)
             return [t for t in (function.retarget.get(id(t), t) for t in found) if t], own, note
         rule = self.rule_for(function, thread)
-        if rule is None or rule.targets.startswith(("@argument ", "@caller ", "@base ", "@record ")):
+        if rule is None or rule.targets.startswith(SPECIALISING):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
             via = f" for {function.via}" if function.via else ""
             return [], False, f"call through a pointer that the table does not cover: " \

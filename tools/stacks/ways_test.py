@@ -523,7 +523,9 @@ struct Class { const Class* base; void (*constructor)(const Class*, int*); };
     if (level->base) construct(own, level->base, obj);
     if (level->constructor) level->constructor(own, obj);
 }
-[[gnu::noipa]] void make(const Class& chosen_class, int* obj) { construct(&chosen_class, &chosen_class, obj); }
+[[gnu::noipa]] void make(const Class& chosen_class, int* obj) {
+    construct(&chosen_class, &chosen_class, obj);
+}
 [[gnu::noinline]] void heavy_constructor(const Class*, int* obj) {
     volatile char frame[ARRAY_BYTES];
     frame[0] = char(*obj);
