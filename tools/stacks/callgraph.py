@@ -210,7 +210,8 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
     """Which functions each function's code takes the address of, and each unit's code or data,
     from the relocations of the objects that the build compiled (`-ffunction-sections` gives each
     function a section of its own), and the pointers that each object of data holds (records, by
-    their unit and name). Returns ({caller: [taken]}, {unit: {taken}}, [taken], records)."""
+    their unit and name), and the objects of data that each function's code points at. Returns
+    ({caller: [taken]}, {unit: {taken}}, [taken], records, {caller: [data]})."""
     from concurrent.futures import ThreadPoolExecutor
     by_unit: dict[str, dict[str, Function]] = {}
     for definitions in graph.functions.values():
@@ -230,6 +231,7 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
     unit_takes: dict[str, set[int]] = {}
     taken: dict[int, Function] = {}
     records: dict[tuple[str, str], Record] = {}
+    refers: dict[int, dict[str, None]] = {}
     for (_, unit), text in zip(objects, texts):
         own = by_unit.get(unit, {})
         caller = None
@@ -254,6 +256,9 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
                 # What may be another record: one that points past an object's start names none.
                 pointed = _DATA.match(relocation[3])
                 record.objects[offset] = pointed[1] if pointed else relocation[3]
+            if caller is not None:
+                pointed = _DATA.match(relocation[3])
+                refers.setdefault(id(caller), {})[pointed[1] if pointed else relocation[3]] = None
             if target is None:
                 continue
             taken[id(target)] = target
@@ -261,4 +266,4 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
                 takes.setdefault(id(caller), {})[id(target)] = target
                 unit_takes.setdefault(unit, set()).add(id(target))
     return ({key: list(found.values()) for key, found in takes.items()}, unit_takes,
-            list(taken.values()), records)
+            list(taken.values()), records, {key: list(names) for key, names in refers.items()})

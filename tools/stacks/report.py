@@ -43,6 +43,9 @@ CALLBACK = re.compile(r"::call<|::_FUN\(|\{lambda\(|::operator\(\)\(|::invoke<")
 # function of one of them whose address the thread's own code takes may be handed to its loop.
 LOOP_CALLBACK = re.compile(r"\((void\*|DaxoEventLoopObject\*, void\*|unsigned long, void\*)\)$")
 
+# The forms whose callers each call a copy of the function that the row names.
+SPECIALISING = ("@argument ", "@caller ", "@base ", "@record ")
+
 
 @dataclass
 class Result:
@@ -194,6 +197,7 @@ class Analysis:
         self.taken: list[Function] = []  # every function whose address the image takes
         self.tables: dict[str, list[str]] = {}  # the functions that each generated table names
         self.records: dict = {}  # the objects of data and the pointers that they hold
+        self.refers: dict = {}  # the objects of data that each function's code points at
         # The runtime's functions between the kernel's start and a thread's entry, which it hands
         # to the kernel alone: never the target of another call through a pointer.
         self.trampolines: set[int] = set()
@@ -237,11 +241,20 @@ class Analysis:
         an event on to its base's: each copy calls the handler of the records that hold its caller
         at the offset HANDLER, found at that offset of the first record up their chain of bases (a
         record's pointer at BASE) that has one. A caller that no record holds, or a base that is no
-        record of the image, leaves its copy unresolved."""
-        specialising = ("@argument ", "@caller ", "@base ")
+        record of the image, leaves its copy unresolved.
+        Rows "-> @record FUNCTION CALLBACK BASE TYPE" copy the same way, for a call of a class's
+        callbacks that a maker of objects runs down the class's chain: each copy calls the
+        functions of TYPE at the offset CALLBACK of the records that its caller's code points at
+        (and of those that they point at), and of every record up their chains of bases, and the
+        functions of TYPE whose address code takes, which it may store in a record as it runs. A
+        caller that points at no record holding such a function or a base, or that is given a
+        class itself (a parameter of the type that BASE points at), leaves its copy unresolved:
+        its row's FUNCTION names it too, so that its own callers are copied in turn."""
+        specialising = SPECIALISING
         for rule in [r for r in self.rules if r.targets.startswith(specialising)]:
             by_caller = rule.targets.startswith("@caller ")
             by_record = rule.targets.startswith("@base ")
+            by_chain = rule.targets.startswith("@record ")
             entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
             entry, kind = re.compile(entry), re.compile(parameters)
             tops = [f for f in self.all if entry.search(f.name)]
@@ -270,13 +283,17 @@ class Analysis:
                     handler, base = (int(n) for n in parameters.split())
                     bases = self.base_handlers(caller, handler, base)
                     resolved, passed = bases is not None, bases or []
+                if by_chain:
+                    chain = self.chain_callbacks(caller, parameters)
+                    resolved, passed = chain is not None, chain or []
                 suffix = f"@{caller.symbol}"
                 renamed = {}
                 for function in inside.values():
                     copy = Function(function.symbol + suffix, function.name, function.source,
                                     function.unit, function.frame, function.dynamic,
                                     indirect_sites=function.indirect_sites,
-                                    via=caller.name if by_caller or by_record else "")
+                                    via=caller.name if by_caller or by_record or by_chain
+                                    else "")
                     if resolved and rule.caller.search(function.name):
                         copy.passed, copy.resolved = passed, True
                     renamed[function.symbol] = copy
@@ -294,15 +311,86 @@ class Analysis:
             self.all = [f for f in self.all if id(f) not in inside]
         self.match_rules()
 
+    def record_named(self, name: str, unit: str):
+        """The image's record that a pointer of `unit` names, or None: a local record is named the
+        same in other units, so its own unit's comes first."""
+        if not hasattr(self, "_by_name"):
+            self._by_name: dict[str, list] = {}
+            for record in self.records.values():
+                self._by_name.setdefault(record.name, []).append(record)
+        named = self._by_name.get(name, [])
+        named = [r for r in named if r.unit == unit] or \
+            ([] if re.match(r"_ZL|_ZN12_GLOBAL__N_", name) else named)
+        return named[0] if len(named) == 1 else None
+
+    def chain_callbacks(self, caller: Function, parameters: str) -> list[Function] | None:
+        """What a row "@record FUNCTION CALLBACK BASE TYPE" gives `caller`'s copy: the callbacks of
+        TYPE at CALLBACK up the chains of the class records that its code points at, and those of
+        TYPE that code takes the address of. None where it points at no class record, is given a
+        class, or a chain leaves the image's records."""
+        callback, base, kind = parameters.split(" ", 2)
+        callback, base, pattern = int(callback), int(base), re.compile(kind)
+        if not hasattr(self, "_chained"):
+            self._chained: dict[str, list[Function]] = {}
+            self._classes: dict[str, dict[int, object]] = {}
+        if kind not in self._chained:
+            self._chained[kind] = [t for taker in self.all for t in self.takes.get(id(taker), ())
+                                   if pattern.search(t.name)]
+        found = {id(f): f for f in self._chained[kind]}
+
+        if kind not in self._classes:
+            # The class records: those that hold such a callback, and their bases up their chains.
+            classes = {}
+            pending = [r for r in self.records.values() if (f := r.functions.get(callback))
+                       and pattern.search(f.name)]
+            while pending:
+                record = pending.pop()
+                if id(record) not in classes:
+                    classes[id(record)] = record
+                    above = self.record_named(record.objects.get(base, ""), record.unit)
+                    pending += [above] if above is not None else []
+            # And the records whose base is one: a class with no constructor of its own.
+            grown = True
+            while grown:
+                below = [r for r in self.records.values() if id(r) not in classes
+                         and id(self.record_named(r.objects.get(base, ""), r.unit)) in classes]
+                classes.update((id(r), r) for r in below)
+                grown = bool(below)
+            self._classes[kind] = classes
+
+        pointed = [r for r in (self.record_named(n, caller.unit)
+                               for n in self.refers.get(id(caller), ())) if r is not None]
+        pointed += [r for record in list(pointed) for r in
+                    (self.record_named(n, record.unit) for n in record.objects.values())
+                    if r is not None]
+        classes = [r for r in pointed if id(r) in self._classes[kind]]
+        # A parameter of the type that the callbacks take first, the class: one that the caller
+        # was given.
+        takes_class = {re.sub(r"^.*?\(|[,)].*$", "", f.name).rstrip(" *&").removesuffix(" const")
+                       for r in classes for f in [r.functions.get(callback)] if f is not None}
+        given = any(re.search(r"\(.*\b" + re.escape(t) + r" const[*&]", caller.name)
+                    for t in takes_class if t)
+        if not classes or given:
+            return None
+        for record in classes:
+            seen: set[int] = set()
+            while record is not None and id(record) not in seen:
+                seen.add(id(record))
+                function = record.functions.get(callback)
+                if function is not None and pattern.search(function.name):
+                    found[id(function)] = function
+                if base not in record.objects:
+                    break
+                record = self.record_named(record.objects[base], record.unit)
+                if record is None:
+                    return None
+        return list(found.values())
+
     def base_handlers(self, caller: Function, handler: int, base: int) -> list[Function] | None:
         """What a handler's call of its base's reaches: for each record that holds `caller` at the
         offset `handler`, the function at that offset of the nearest of its bases that holds one.
         None where no record holds the caller, where code takes its address (and may store it in
         a record that it fills as it runs), or where a base is no record that the image has."""
-        if not hasattr(self, "_by_name"):
-            self._by_name: dict[str, list] = {}
-            for record in self.records.values():
-                self._by_name.setdefault(record.name, []).append(record)
         holders = [r for r in self.records.values() if r.functions.get(handler) is caller]
         if not holders or self.takers_of(caller):
             return None
@@ -310,13 +398,9 @@ class Analysis:
         for record in holders:
             seen = set()
             while base in record.objects:
-                # A local record is named the same in other units; its own unit's comes first.
-                named = self._by_name.get(record.objects[base], [])
-                named = [r for r in named if r.unit == record.unit] or \
-                    ([] if re.match(r"_ZL|_ZN12_GLOBAL__N_", record.objects[base]) else named)
-                if len(named) != 1 or id(named[0]) in seen:
+                record = self.record_named(record.objects[base], record.unit)
+                if record is None or id(record) in seen:
                     return None
-                record = named[0]
                 seen.add(id(record))
                 if handler in record.functions:
                     target = record.functions[handler]
@@ -577,7 +661,7 @@ class Analysis:
             found, own, note = self.indirect_targets(original, own_callbacks, thread)
             return [t for t in (function.retarget.get(id(t), t) for t in found) if t], own, note
         rule = self.rule_for(function, thread)
-        if rule is None or rule.targets.startswith(("@argument ", "@caller ", "@base ")):
+        if rule is None or rule.targets.startswith(SPECIALISING):
             sites = ", ".join(_site(site) for site in function.indirect_sites[:2])
             via = f" for {function.via}" if function.via else ""
             return [], False, f"call through a pointer that the table does not cover: " \
@@ -1126,8 +1210,8 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
     analysis = Analysis(graph, read_table(table), kept)
     generated = build / "generated" / "applications.cpp"
     analysis.tables = table_entries(generated) if generated.is_file() else {}
-    analysis.takes, analysis.unit_takes, analysis.taken, analysis.records = read_address_taken(
-        "arm-none-eabi-objdump", units, graph)
+    analysis.takes, analysis.unit_takes, analysis.taken, analysis.records, analysis.refers = \
+        read_address_taken("arm-none-eabi-objdump", units, graph)
     kept_ids = {id(f) for f in analysis.all}
     analysis.taken = [f for f in analysis.taken if id(f) in kept_ids]
     analysis.specialise()

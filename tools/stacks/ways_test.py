@@ -514,6 +514,64 @@ def base_handlers() -> None:
         filled.stdout + filled.stderr
 
 
+
+# Makers of objects, as the graphics' are: a record holds its base and its constructor, and the
+# maker runs the constructors down the chain of the class that its caller names.
+CHAINS = """
+struct Class { const Class* base; void (*constructor)(const Class*, int*); };
+[[gnu::noipa]] void construct(const Class* own, const Class* level, int* obj) {
+    if (level->base) construct(own, level->base, obj);
+    if (level->constructor) level->constructor(own, obj);
+}
+[[gnu::noipa]] void make(const Class& chosen_class, int* obj) {
+    construct(&chosen_class, &chosen_class, obj);
+}
+[[gnu::noinline]] void heavy_constructor(const Class*, int* obj) {
+    volatile char frame[ARRAY_BYTES];
+    frame[0] = char(*obj);
+    *obj += frame[0];
+}
+[[gnu::noinline]] void light_constructor(const Class*, int* obj) { *obj += shallow(); }
+extern const Class root_class{nullptr, light_constructor};
+extern const Class heavy_class{&root_class, heavy_constructor};
+extern const Class light_class{&root_class, light_constructor};
+extern const Class leaf_class{&light_class, nullptr};
+[[gnu::noinline]] void make_light(int* obj) { make(leaf_class, obj); }
+[[gnu::noinline]] void make_heavy(int* obj) { make(heavy_class, obj); }
+[[gnu::noinline]] void make_plain(int* obj) { make(root_class, obj); }
+[[gnu::noipa]] void make_given(const Class& given, int* obj) { make(given, obj); }
+int32_t victim_srv(void*) {
+    int obj = chosen;
+    MAKE;
+    return obj;
+}
+"""
+
+
+def chained_constructors() -> None:
+    """"-> @record ENTRY CALLBACK BASE TYPE": a maker's call of its class's constructors reaches
+    those up the chain of the class that its caller names, and no other class's; a caller that
+    passes on a class that it was given stays unproven unless the row names it as a maker too."""
+    row = ("^construct\\(Class const\\*, Class const\\*, int\\*\\)$ -> @record ^({})\\( 4 0 "
+           "\\(Class const\\*, int\\*\\)$  # the fixture's\n"
+           "^construct\\(Class const\\*, Class const\\*, int\\*\\)$ *= 3  # the fixture's")
+    cases = [("make_light(&obj)", "make", 0, ""),
+             ("make_plain(&obj)", "make", 0, ""),
+             ("make_heavy(&obj)", "make", 1, "stack of Victim "),
+             ("make_given(heavy_class, &obj)", "make", 1,
+              "does not cover: construct(Class const*, Class const*, int*) for make_given("),
+             ("make_given(light_class, &obj)", "make|make_given", 0, ""),
+             ("make_given(heavy_class, &obj)", "make|make_given", 1, "stack of Victim ")]
+    for make, makers, code, said in cases:
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+            rules.write((HERE / "indirect_calls.txt").read_text() + "\n" + row.format(makers))
+            rules.flush()
+            result = report(CHAINS.replace("MAKE", make), 16384, ("--check", "--table", rules.name),
+                            options=("-fdata-sections",))
+        assert result.returncode == code and said in result.stdout, \
+            (make, makers, result.stdout + result.stderr)
+
+
 KEYED = """
 struct Event { int code; };
 using Handler = void (*)(Event*);
@@ -752,6 +810,7 @@ def main() -> None:
     refused_change()
     nested_sends()
     base_handlers()
+    chained_constructors()
     keyed_by_code()
     union_of_targets()
     table_order()

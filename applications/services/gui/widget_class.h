@@ -170,12 +170,19 @@ bool is_last_constructor(const lv_obj_class_t* own, const lv_obj_class_t* level)
 /// Runs the display's style callback of the nearest of `level` and its bases that has one.
 void style_from(const lv_obj_class_t* level, Widget* widget);
 
+/// The C++ constructor, apart from the class that the library hands the level: what it makes is
+/// of the classes that its own code names, which the stack check reads.
 template <typename T>
-void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
-    if (!is_last_constructor(own, lv_obj_get_class(obj))) return;
+[[gnu::noinline]] void build(lv_obj_t* obj) {
     send_off(*widget_cast<typename T::LibraryInstance>(obj));
     new (obj) T();
     lv_obj_add_flag(obj, kConstructed);
+}
+
+template <typename T>
+void construct(const lv_obj_class_t* own, lv_obj_t* obj) {
+    if (!is_last_constructor(own, lv_obj_get_class(obj))) return;
+    build<T>(obj);
     // The theme has styled the object before its constructors; the view's own styling comes last.
     if constexpr (std::is_base_of_v<Widget, T>) style_from(own, widget_cast<Widget>(obj));
 }

@@ -48,7 +48,7 @@ constexpr std::array<ServiceRow, 36> kStartOrder = {{
     {"DeviceNameSrv", "device_name", 2048},
     {"Supervisor", "supervisor", 4096},
     {"InputSrv", "input", 1024},
-    {"Canvas", "canvas", 2048},
+    {"Canvas", "canvas", 2560},
     {"BackDisplaySrv", "back_display", 4096},
     {"FrontDisplaySrv", "front_display", 4096},
     {"LightSensorSrv", "light_sensor", 1024},
