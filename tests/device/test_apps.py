@@ -15,6 +15,7 @@ APPS = Path(__file__).parent.parent / "apps"
 STAGING = "/ext/apps_data/js_app_installer/staging"
 VALUES = "/ext/apps_data/jsrunner/sample.settings.json"
 STORE = "/ext/apps_data/jsrunner/sample.localstorage.json"
+MENU_SETTINGS = "/ext/apps_data/apps_menu/settings.json"
 APP_AREA = (0, 0, 148, 80)
 
 
@@ -78,6 +79,17 @@ def apps(device):
     device.skip_greeting()
     install(device, pack(APPS / "sample"))
     return device
+
+
+def remembered_app(device) -> str | None:
+    """The app that the menu resumes at the next start, as its settings file holds it."""
+    reply = device.usb.get("/api/storage/read", params={"path": MENU_SETTINGS})
+    if reply.status != 200:
+        return None
+    try:
+        return json.loads(reply.text)["values"]["active_application"]
+    except ValueError:
+        return None  # being written
 
 
 def open_apps_menu(device) -> None:
@@ -297,14 +309,13 @@ def test_an_app_resumes_after_a_reboot_and_counts_its_starts(apps):
     apps.advance(500)
     apps.press("back")
     apps.expect_log("Starting AppsMenu")
+    # The menu forgets the app as it starts, on the card, which takes the device a moment.
+    apps.advance_until(lambda: remembered_app(apps) == "")
     apps.reset()
     apps.expect_log("Startup complete")
     apps.expect_log("Starting AppsMenu")
     apps.advance(3000)
     assert "Starting JsAppLauncher" not in apps.console.rpartition("Startup complete")[2]
-
-
-MENU_SETTINGS = "/ext/apps_data/apps_menu/settings.json"
 
 
 @pytest.mark.parametrize("remembered, kept", [("clock", "app.vesk.clock"), ("sample", "")])

@@ -6,6 +6,7 @@ import re
 
 import pytest
 from harness.raw_http import RawConnection, head
+from harness.shell import SERVICES_STARTED_S
 
 ACCESS_FILE = "/ext/apps_data/web_server/access.json"
 TOKEN_FILE = "/ext/apps_data/tokens/access.json"
@@ -96,7 +97,14 @@ def test_key_and_tokens_admit_wifi_clients_and_are_never_stored(online):
         assert secret not in "".join(texts) + online.console
 
 
+def last_uses(device) -> list[str]:
+    return [token["last_used_at"] for token in json.loads(read(device, TOKEN_FILE))["tokens"]]
+
+
 def test_a_token_can_only_revoke_itself(device):
+    # Uses reach the card once a period, which counts from when the timer thread first runs: only
+    # after the start's work, which costs the device time.
+    device.advance(SERVICES_STARTED_S * 1000)
     own, other = mint(device, 'my "phone"'), mint(device)
     assert re.fullmatch("[A-Za-z0-9]{32}", own)
     for method, path, status in [
@@ -117,8 +125,7 @@ def test_a_token_can_only_revoke_itself(device):
 
     assert device.usb.delete(f"{TOKENS}/{own[:8]}", **presenting(own)).status == 200
     assert not admits(device.usb, own) and admits(device.usb, other)
-    device.advance(30_100)
-    assert json.loads(read(device, TOKEN_FILE))["tokens"][0]["last_used_at"] != "0"
+    device.advance_until(lambda: last_uses(device) != ["0"], limit_ms=30_100)
     assert device.usb.delete(f"{TOKENS}/").status == 200
     assert json.loads(read(device, TOKEN_FILE)) == {"tokens": []}
 

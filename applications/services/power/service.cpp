@@ -244,11 +244,17 @@ void Power::on_pd_contract(const PdContract& contract) {
     charger_.set_input_limit(contract.current_ma);
 }
 
-void Power::announce_shutdown() {
+DaxoThreadPriority Power::announce_shutdown() {
+    // Once storage stops, a thread that waits for it by asking again and again, as the drawing
+    // does for a file, would hold this thread off for ever, and with it the reset or the
+    // switch-off. So from here on nothing runs above it.
+    const DaxoThreadPriority priority = daxo_thread_get_current_priority();
+    daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
     // Before our record exists there is no storage to stop.
     storage_stopped_ = daxo_record_exists(RECORD_POWER);
     publish(PowerEventShutdown);
     daxo_delay_ms(kLogDrainMs);
+    return priority;
 }
 
 void Power::enter_shipping_mode() {
@@ -257,11 +263,13 @@ void Power::enter_shipping_mode() {
 }
 
 void Power::switch_off() {
-    announce_shutdown();
+    const DaxoThreadPriority priority = announce_shutdown();
     charger_.switch_power(Bq25798PowerOff);
+    daxo_thread_set_current_priority(priority);
 }
 
 void Power::reboot(PowerRebootMode mode) {
+    const DaxoThreadPriority priority = daxo_thread_get_current_priority();
     if (mode != PowerRebootNormal917) announce_shutdown();
     switch (mode) {
     case PowerRebootHardware:
@@ -274,6 +282,7 @@ void Power::reboot(PowerRebootMode mode) {
     case PowerRebootNormal917:
     case PowerRebootDfu917: daxo_hal_power_reset_917(mode == PowerRebootDfu917); break;
     }
+    daxo_thread_set_current_priority(priority);
 }
 
 int32_t power_srv_app(void*) {

@@ -51,7 +51,8 @@ private:
     void start_pd();
 
     void enter_shipping_mode();
-    void announce_shutdown();
+    /// Raises this thread above all others for the rest of the shutdown; returns what it had.
+    DaxoThreadPriority announce_shutdown();
     void publish(PowerEventType type) { events.publish({type}); }
 
     daxo::EventLoop loop_;

@@ -2,7 +2,9 @@
 
 #include "applications/services/power/pd_contract.h"
 #include "applications/services/power/power.h"
+#include "lib/daxo/thread.h"
 #include "sim/device.h"
+#include "targets/k21/chip/cortex.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
 #include "tests/unit/harness/kernel.h"
 #include "tests/unit/harness/volumes.h"
@@ -237,6 +239,25 @@ TEST(PowerService, EntersShippingModeWhenUsbGoes) {
     expect_ship_mode_then([] {});
     charger().usb.set(false);
     daxo_delay_ms(2000);
+}
+
+// Once storage has stopped, a thread that asks it again and again without blocking, as the drawing
+// does while it waits for a file, stays busy above the power service until it gives up.
+TEST(PowerService, NoBusierThreadHoldsOffTheResetOnceStorageStops) {
+    static constexpr sim::Time kBusyFor = 3s;
+    static sim::Time stopped_at{};
+    Supply power;
+    power.events_within(2000);
+    const auto busy = [](void*) -> int32_t {
+        while (test::console().find("Storage shutdown done") == std::string::npos) daxo_delay_ms(1);
+        stopped_at = test::device().machine.clock.now();
+        while (test::device().machine.clock.now() < stopped_at + kBusyFor) SCB->CPUID.read();
+        return 0;
+    };
+    daxo::start_detached("Busy", 1024, busy, nullptr, DaxoThreadPriorityHigh);
+
+    test::after_reset([] { EXPECT_LT(test::device().machine.clock.now(), stopped_at + kBusyFor); });
+    power_reboot(power, PowerRebootNormal);
 }
 
 TEST(PowerService, RestartsTheCoprocessorAloneOrTheWholeBoard) {
