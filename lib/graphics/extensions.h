@@ -71,19 +71,18 @@ struct EventCodes {};
 ///         static void on(const lv_obj_class_t* class_p, lv_event_t* event);
 ///     };
 ///     constinit const lv_obj_class_t badge_class = gfx::with_events<Events>({.name = "badge"});
+template <typename Handlers>
+inline constexpr bool kRunsBeforeBase = requires {
+    requires Handlers::kBeforeBase;
+};
+
 template <typename Handlers, typename Codes = typename Handlers::Codes>
 inline constexpr std::array<lv_obj_class_event_t, 0> kEvents{};
 
 template <typename Handlers, lv_event_code_t... Codes>
 inline constexpr std::array<lv_obj_class_event_t, sizeof...(Codes)>
-    kEvents<Handlers, EventCodes<Codes...>>{{{Codes, requires {requires Handlers::kBeforeBase;
-}  // namespace gfx
-, &Handlers::template on<Codes>
-}
-...,
-}
-}
-;
+    kEvents<Handlers, EventCodes<Codes...>>{
+        {{Codes, kRunsBeforeBase<Handlers>, &Handlers::template on<Codes>}...}};
 
 /// lv_obj_add_event_cb() with a filter that the caller names: the stack check follows a send of one
 /// code to the callbacks added for that code or, with LV_EVENT_ALL, for every code. One for each

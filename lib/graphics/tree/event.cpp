@@ -203,22 +203,23 @@ lv_result_t gfx::send_event(lv_obj_t* obj, void* param) {
     return send<run_handlers_of<Code>, &Listeners::notify_of<Code>>(obj, Code, param);
 }
 
-// The codes that the library sends.
-template lv_result_t gfx::send_event<LV_EVENT_SCROLL_BEGIN>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_SCROLL_END>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_SCROLL>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_FOCUSED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_DEFOCUSED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_DRAW_MAIN>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_DRAW_POST>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_DELETE>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_CHILD_CHANGED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_CHILD_CREATED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_CHILD_DELETED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_SIZE_CHANGED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_STYLE_CHANGED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_LAYOUT_CHANGED>(lv_obj_t*, void*);
-template lv_result_t gfx::send_event<LV_EVENT_GET_SELF_SIZE>(lv_obj_t*, void*);
+// The codes that the library sends, each with its own send and its own adding of callbacks.
+#define GFX_SENT_EVENT_CODES(X) \
+    X(LV_EVENT_SCROLL_BEGIN)    \
+    X(LV_EVENT_SCROLL_END)      \
+    X(LV_EVENT_SCROLL)          \
+    X(LV_EVENT_FOCUSED)         \
+    X(LV_EVENT_DEFOCUSED)       \
+    X(LV_EVENT_DRAW_MAIN)       \
+    X(LV_EVENT_DRAW_POST)       \
+    X(LV_EVENT_DELETE)          \
+    X(LV_EVENT_CHILD_CHANGED)   \
+    X(LV_EVENT_CHILD_CREATED)   \
+    X(LV_EVENT_CHILD_DELETED)   \
+    X(LV_EVENT_SIZE_CHANGED)    \
+    X(LV_EVENT_STYLE_CHANGED)   \
+    X(LV_EVENT_LAYOUT_CHANGED)  \
+    X(LV_EVENT_GET_SELF_SIZE)
 
 lv_result_t lv_obj_event_base(const lv_obj_class_t* class_p, lv_event_t* event) {
     if (event->cancelled) return LV_RESULT_INVALID;
@@ -233,23 +234,13 @@ template <lv_event_code_t Filter>
     return obj->node->listeners.add(callback, Filter, user_data);
 }
 
+#define GFX_INSTANTIATE_FOR(code)                                 \
+    template lv_result_t gfx::send_event<code>(lv_obj_t*, void*); \
+    template lv_event_dsc_t* gfx::add_event_cb<code>(lv_obj_t*, lv_event_cb_t, void*);
+GFX_SENT_EVENT_CODES(GFX_INSTANTIATE_FOR)
+#undef GFX_INSTANTIATE_FOR
+#undef GFX_SENT_EVENT_CODES
 template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_ALL>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL_BEGIN>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL_END>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SCROLL>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_FOCUSED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DEFOCUSED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DRAW_MAIN>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DRAW_POST>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_DELETE>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_CREATED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_CHILD_DELETED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_SIZE_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_STYLE_CHANGED>(lv_obj_t*, lv_event_cb_t, void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_LAYOUT_CHANGED>(lv_obj_t*, lv_event_cb_t,
-                                                                    void*);
-template lv_event_dsc_t* gfx::add_event_cb<LV_EVENT_GET_SELF_SIZE>(lv_obj_t*, lv_event_cb_t, void*);
 
 lv_event_dsc_t* lv_obj_add_event_cb(lv_obj_t* obj, lv_event_cb_t callback, lv_event_code_t filter,
                                     void* user_data) {
