@@ -79,9 +79,10 @@ private:
         switch (message.type) {
         case MqttStreamingApiMessageTypeStart: return start(message);
         case MqttStreamingApiMessageTypeStop:
-            DAXO_LOG_I(kTag, "Stop");
             timeout_timer.stop();
-            return stop();
+            stop();
+            // Once logged, the stream sends nothing more.
+            return DAXO_LOG_I(kTag, "Stop");
         }
         DAXO_LOG_E(kTag, "Invalid MqttStreamingApiMessageType value: %d", message.type);
     }
@@ -104,8 +105,8 @@ private:
     }
 
     void on_timeout() {
-        DAXO_LOG_I(kTag, "Stop (timeout)");
         stop();
+        DAXO_LOG_I(kTag, "Stop (timeout)");
     }
 
     void stop() {

@@ -52,9 +52,16 @@ public:
         return folder_.run("protoc --decode_raw < message");
     }
 
-    /// Fails the case if a message comes within 3 s.
+    /// Fails the case if a message comes after what the device had queued by now, though the
+    /// screen changes meanwhile.
     void expect_silence() {
+        // The device's messages reach the broker in the order they were queued, so those of the
+        // stream that were on their way arrive before this mark.
+        const size_t marks = cloud_.payloads("mark").size();
+        ASSERT_TRUE(mqtt_publish(cloud_.mqtt(), MqttQosAtMostOnce, "mark", "m", 1));
+        ASSERT_TRUE(test::wait_until([&] { return cloud_.payloads("mark").size() > marks; }, 30s));
         seen_ = count();
+        change_brightness(1s);
         EXPECT_FALSE(test::wait_until([&] { return count() > seen_; }, 3s));
     }
 
