@@ -98,10 +98,12 @@ def test_a_file_imports_from_its_folder_and_beyond(shell):
 def test_timeouts_wait_at_least_ten_ms_of_the_devices_clock(device, shell, delay, waits):
     # Clearing an unknown id logs it, and the log line carries the device's tick: one such line
     # just before the timer is armed, another as it fires. Arming may fall in the tick after the
-    # first line, and the firing may be logged in the tick after it came due. The start's work,
-    # which ends with the USB power contract, keeps higher-priority threads busy and would make
-    # the firing late, as it would on the board.
+    # first line, and the firing may be logged in the tick after it came due. Higher-priority work
+    # would make the firing late, as it would on the board: the start's work, which ends with the
+    # USB power contract, and the displays' frames, whose transfers take the device's time.
+    # Switched off, the device draws none.
     device.expect_log("PD Capabilities")
+    device.go_dark()
     script = f"clearTimeout(1000); setTimeout(() => clearTimeout(1001), {delay});"
     shell.write_file("/ext/delay.js", f"setTimeout(() => {{ {script} }}, 100);".encode())
     assert shell.run("js /ext/delay.js") == ""
