@@ -15,6 +15,7 @@ constexpr DaxoThreadPriority kPriorities[] = {
 static_assert(std::size(kPriorities) == LV_THREAD_PRIO_HIGHEST + 1);
 
 constexpr uint32_t kSyncFlag = 1 << 0;
+constexpr uint32_t kAskAgainTicks = 1;
 
 /// The library starts one thread, which it never ends.
 constinit std::array<DaxoThreadId, 2> started{};
@@ -33,6 +34,32 @@ DaxoMutex* handle_of(lv_mutex_t* mutex) {
 
 lv_result_t result_of(bool ok) {
     return ok ? LV_RESULT_OK : LV_RESULT_INVALID;
+}
+
+/// A wait that finds the caller's own signal: the library's dispatch asks its render thread again
+/// and again this way, without blocking, while that reads a file. Any other thread's signal ends
+/// the wait, and so does the next tick. Meanwhile the threads below run too: when the render
+/// thread's file never comes, as once storage has stopped, a turn of the caller alone would keep
+/// them from the CPU for ever.
+lv_result_t wait_for_others(lv_thread_sync_t* sync, DaxoThreadId self) {
+    {
+        const daxo::CriticalSection critical;
+        sync->sync_thread = self;
+    }
+    if (!(daxo_thread_flags_wait(kSyncFlag, DaxoFlagWaitAny, kAskAgainTicks) & DaxoFlagError)) {
+        return LV_RESULT_OK;
+    }
+    bool claimed;
+    {
+        const daxo::CriticalSection critical;
+        claimed = sync->sync_thread != self;
+        if (!claimed) sync->sync_thread = nullptr;
+    }
+    // A sender that took this thread for its waiter just as the time ran out is about to set the
+    // flag, which must not be left for a later wait to find.
+    const uint32_t flags =
+        claimed ? daxo_thread_flags_wait(kSyncFlag, DaxoFlagWaitAny, DaxoWaitForever) : 0;
+    return result_of((flags & DaxoFlagError) == 0);
 }
 
 }  // namespace
@@ -93,29 +120,31 @@ lv_result_t lv_thread_sync_wait(lv_thread_sync_t* sync) {
     daxo_check(sync);
     const DaxoThreadId self = daxo_thread_get_current_id();
     bool pending;
+    bool asks_again;
     {
         const daxo::CriticalSection critical;
         pending = std::exchange(sync->sync_pending, false);
+        asks_again = pending && std::exchange(sync->sync_thread, nullptr) == self;
         if (!pending) sync->sync_thread = self;
     }
-    if (pending) {
-        // The library's dispatch signals itself and waits again while its render thread waits on a
-        // file. Without this turn, the render thread, of the same priority, would go on only at the
-        // next time slice, a tick for every answer of the storage service.
-        daxo_thread_yield();
-        return LV_RESULT_OK;
-    }
+    if (asks_again) return wait_for_others(sync, self);
+    if (pending) return LV_RESULT_OK;
     const uint32_t flags = daxo_thread_flags_wait(kSyncFlag, DaxoFlagWaitAny, DaxoWaitForever);
     return result_of((flags & DaxoFlagError) == 0);
 }
 
 lv_result_t lv_thread_sync_signal(lv_thread_sync_t* sync) {
     daxo_check(sync);
-    void* waiter;
+    void* waiter = nullptr;
     {
         const daxo::CriticalSection critical;
-        waiter = std::exchange(sync->sync_thread, nullptr);
-        if (!waiter) sync->sync_pending = true;
+        if (!sync->sync_pending) waiter = std::exchange(sync->sync_thread, nullptr);
+        // While a signal is kept, the thread names its sender: a wait that finds its own signal is
+        // one that asks again.
+        if (!waiter) {
+            sync->sync_pending = true;
+            sync->sync_thread = daxo_thread_get_current_id();
+        }
     }
     if (waiter) daxo_thread_flags_set(static_cast<DaxoThreadId>(waiter), kSyncFlag);
     return LV_RESULT_OK;

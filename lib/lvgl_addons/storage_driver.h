@@ -4,7 +4,7 @@
 /// without a drive goes. Waits for the service.
 ///
 /// The library's own threads are answered above their priority (storage_serve_above), since the GUI
-/// thread keeps asking the render thread for its frame without blocking while that reads a file.
+/// thread keeps asking the render thread for its frame while that reads a file.
 ///
 /// A file that somebody is writing fails to open: the library opens files under the UI lock, which
 /// the writer may be waiting for.

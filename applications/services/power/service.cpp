@@ -245,9 +245,9 @@ void Power::on_pd_contract(const PdContract& contract) {
 }
 
 DaxoThreadPriority Power::announce_shutdown() {
-    // Once storage stops, a thread that waits for it by asking again and again, as the drawing
-    // does for a file, would hold this thread off for ever, and with it the reset or the
-    // switch-off. So from here on nothing runs above it.
+    // Once storage stops, a busy thread above this one, such as one that asked it again and again,
+    // would hold this thread off for ever, and with it the reset or the switch-off. So from here on
+    // nothing runs above it.
     const DaxoThreadPriority priority = daxo_thread_get_current_priority();
     daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
     // Before our record exists there is no storage to stop.

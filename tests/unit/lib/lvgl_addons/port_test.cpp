@@ -127,6 +127,47 @@ TEST(GraphicsPort, AWaitThatFindsItsSignalLetsAThreadOfItsPriorityGoOn) {
     server.join();
 }
 
+// The same asking, when the render thread's file never comes, as once storage has stopped: the
+// threads below the asker must still get to run.
+TEST(GraphicsPort, AWaitThatFindsItsSignalLetsLowerThreadsRun) {
+    constexpr int kTurns = 10'000;
+    daxo_thread_set_current_priority(DaxoThreadPriorityHigh);
+    std::atomic<bool> ran = false;
+    test::Thread lower([&] { ran = true; }, DaxoThreadPriorityLow);
+
+    lv_thread_sync_t sync;
+    ASSERT_EQ(lv_thread_sync_init(&sync), LV_RESULT_OK);
+    for (int turn = 0; turn < kTurns && !ran; ++turn) {
+        lv_thread_sync_signal(&sync);
+        EXPECT_EQ(lv_thread_sync_wait(&sync), LV_RESULT_OK);
+    }
+    EXPECT_TRUE(ran);
+    lower.join();
+}
+
+// A signal kept from another thread ends the next wait at once, and a second signal while one is
+// kept is the same one.
+TEST(GraphicsPort, ASignalFromAnotherThreadIsKeptOnceForTheNextWait) {
+    lv_thread_sync_t sync;
+    ASSERT_EQ(lv_thread_sync_init(&sync), LV_RESULT_OK);
+    test::Thread sender([&] {
+        lv_thread_sync_signal(&sync);
+        lv_thread_sync_signal(&sync);
+    });
+    sender.join();
+    const uint32_t start = daxo_get_tick();
+    EXPECT_EQ(lv_thread_sync_wait(&sync), LV_RESULT_OK);
+    EXPECT_EQ(daxo_get_tick(), start);
+
+    test::Thread late([&] {
+        daxo_delay_ms(5);
+        lv_thread_sync_signal(&sync);
+    });
+    EXPECT_EQ(lv_thread_sync_wait(&sync), LV_RESULT_OK);
+    EXPECT_GE(daxo_get_tick() - start, 5U);
+    late.join();
+}
+
 TEST(GraphicsPort, FailedAssertionIsLoggedAndStopsTheSystem) {
     test::Screen screen;
     EXPECT_DEATH(lv_label_ext_set_max_lines(nullptr, 1),

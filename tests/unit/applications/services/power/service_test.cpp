@@ -6,7 +6,9 @@
 #include "sim/device.h"
 #include "targets/k21/chip/cortex.h"
 #include "targets/k21/daxo_hal/daxo_hal_nvm.h"
+#include "tests/unit/applications/services/gui/samples.h"
 #include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/screen.h"
 #include "tests/unit/harness/volumes.h"
 
 namespace {
@@ -241,8 +243,8 @@ TEST(PowerService, EntersShippingModeWhenUsbGoes) {
     daxo_delay_ms(2000);
 }
 
-// Once storage has stopped, a thread that asks it again and again without blocking, as the drawing
-// does while it waits for a file, stays busy above the power service until it gives up.
+// Once storage has stopped, a thread that stays busy above the power service, as one that asked it
+// again and again would, holds the power thread off only until that has announced the shutdown.
 TEST(PowerService, NoBusierThreadHoldsOffTheResetOnceStorageStops) {
     static constexpr sim::Time kBusyFor = 3s;
     static sim::Time stopped_at{};
@@ -258,6 +260,40 @@ TEST(PowerService, NoBusierThreadHoldsOffTheResetOnceStorageStops) {
 
     test::after_reset([] { EXPECT_LT(test::device().machine.clock.now(), stopped_at + kBusyFor); });
     power_reboot(power, PowerRebootNormal);
+}
+
+/// Shows a hidden image once the power thread announces the shutdown, so that its pixels are read
+/// from a storage that has just stopped, and gives that thread back the priority it had.
+struct LateImage {
+    void on_power(const PowerEvent& event) {
+        if (event.type != PowerEventShutdown) return;
+        daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
+        lv_lock();
+        lv_obj_remove_flag(image, LV_OBJ_FLAG_HIDDEN);
+        lv_unlock();
+    }
+
+    lv_obj_t* image;
+};
+
+// The drawing outranks the power thread, and while the render thread waits for a file the GUI
+// thread asks it again and again. Once storage has stopped that wait never ends, and the power
+// thread, left at its own priority here, must still reach the reset.
+TEST(PowerService, ADrawingThatWaitsOnTheStoppedStorageLetsTheResetThrough) {
+    test::Screen screen;
+    Supply power;
+    // The header is read now, the pixels when the image is first drawn.
+    static LateImage late{lv_image_create(screen.front())};
+    lv_image_set_src(late.image, test::kFrontIcon);
+    lv_obj_add_flag(late.image, LV_OBJ_FLAG_HIDDEN);
+    static daxo::Subscription<PowerEvent> shown{power_get_pubsub(power),
+                                                daxo::bind<&LateImage::on_power>(&late)};
+    gui_unlock(screen);
+
+    test::after_reset([] {});
+    power_reboot(power, PowerRebootNormal);
+    // The GUI holds its lock until the reset: the screen is never given back.
+    daxo_delay_tick(DaxoWaitForever);
 }
 
 TEST(PowerService, RestartsTheCoprocessorAloneOrTheWholeBoard) {
