@@ -194,6 +194,7 @@ _SECTION = re.compile(r"^RELOCATION RECORDS FOR \[([^\]]+)\]:$")
 _RELOCATION = re.compile(r"^([0-9a-f]+) (R_ARM_\w+)\s+(\S+)$")
 # The sections of data that may hold a record of pointers: a constant one's, named after it.
 _DATA = re.compile(r"^\.(?:rodata|data\.rel\.ro(?:\.local)?|data)\.(.+)$")
+_LUMPED = re.compile(r"^\.(?:rodata|data\.rel\.ro(?:\.local)?)$")
 
 
 @dataclass
@@ -241,8 +242,11 @@ def read_address_taken(objdump: str, units: dict[Path, str], graph: Graph):
                 name = section[1]
                 caller = own.get(name.removeprefix(".text.")) if name.startswith(".text") else None
                 data = _DATA.match(name)
-                record = records.setdefault((unit, data[1]), Record(unit, data[1])) \
-                    if data else None
+                # Constants without a section of their own share their unit's, as one record
+                # named for the section.
+                lumped = name if _LUMPED.match(name) else None
+                record = records.setdefault((unit, data[1]), Record(unit, data[1])) if data else (
+                    records.setdefault((unit, lumped), Record(unit, lumped)) if lumped else None)
                 continue
             relocation = _RELOCATION.match(line)
             if not relocation or relocation[2] in _CALL_RELOCATIONS:

@@ -76,6 +76,8 @@ class Rule:
     # With "/>": the function that each callee calls first and that refuses the call there, so
     # that the callee's frame and the refusal stay on the path and nothing beyond them does.
     refused_by: re.Pattern | None = None
+    # With "?>": what a thread's code must reach for it to reach `caller`'s functions at all.
+    unless: re.Pattern | None = None
 
     @property
     def formats(self) -> bool:
@@ -106,7 +108,8 @@ def read_table(path: Path) -> list[Rule]:
         if not line or line.startswith("#"):
             continue
         calls, _, reason = line.partition("#")
-        arrow = next((a for a in ("<=", "=>", "!>", "+=", "%=", "*=", "/>", "^=") if a in calls),
+        arrow = next((a for a in ("<=", "=>", "!>", "?>", "+=", "%=", "*=", "/>", "^=")
+                      if a in calls),
                      "->")
         caller, found, targets = calls.partition(arrow)
         if not found:
@@ -150,6 +153,10 @@ def read_table(path: Path) -> list[Rule]:
         if arrow == "/>":
             targets, refused_by = refusal(targets)
             targets = "@through " + targets.strip()
+        if arrow == "?>":
+            rules.append(Rule(re.compile(caller.strip()), "", reason.strip(),
+                              unless=re.compile(targets.strip()), thread=thread))
+            continue
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
@@ -166,8 +173,9 @@ class Analysis:
         frames = [rule for rule in rules if rule.frame is not None or rule.within_limit]
         self.depths = [rule for rule in rules if rule.times and not rule.below]
         self.nesting = [rule for rule in rules if rule.nests]
-        self.rules = [rule for rule in rules
-                      if not (rule.limit or rule.times or rule.nests) and rule not in frames]
+        self.needs = [rule for rule in rules if rule.unless]
+        self.rules = [rule for rule in rules if not (rule.limit or rule.times or rule.nests
+                                                     or rule.unless) and rule not in frames]
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
@@ -201,6 +209,11 @@ class Analysis:
         # The runtime's functions between the kernel's start and a thread's entry, which it hands
         # to the kernel alone: never the target of another call through a pointer.
         self.trampolines: set[int] = set()
+        # Where each thread begins, by its name: its entries, each with its folder.
+        self.starts: dict[str, list[tuple[Function, str]]] = {}
+        # The class records of the objects that each thread's code makes ("@made"), while found.
+        self._made: dict[str, dict[int, object]] = {}
+        self._reached: dict[str, set[int]] = {}  # and the functions that its code reaches
 
     def go_deeper(self, rule: Rule) -> None:
         """A row "CALLER *= TIMES below CYCLE": beneath CALLER the cycle holds each of its functions
@@ -274,6 +287,13 @@ class Analysis:
                 if not called:
                     continue
                 passed = [t for t in self.takes.get(id(caller), ()) if kind.search(t.name)]
+                if not passed and not (by_caller or by_record or by_chain):
+                    # Or it reads the pointer from a table that its code points at.
+                    tables = [self.record_named(n, caller.unit)
+                              for n in self.refers.get(id(caller), ())]
+                    passed = list({id(t): t for r in tables
+                                   if r is not None and not self.is_class(r)
+                                   for t in r.functions.values() if kind.search(t.name)}.values())
                 resolved = bool(passed)
                 if by_caller:
                     row = self.rule_for(caller)
@@ -342,7 +362,7 @@ class Analysis:
             # The class records: those that hold such a callback, and their bases up their chains.
             classes = {}
             pending = [r for r in self.records.values() if (f := r.functions.get(callback))
-                       and pattern.search(f.name)]
+                       and pattern.search(f.name) and not r.name.startswith(".")]
             while pending:
                 record = pending.pop()
                 if id(record) not in classes:
@@ -391,7 +411,8 @@ class Analysis:
         offset `handler`, the function at that offset of the nearest of its bases that holds one.
         None where no record holds the caller, where code takes its address (and may store it in
         a record that it fills as it runs), or where a base is no record that the image has."""
-        holders = [r for r in self.records.values() if r.functions.get(handler) is caller]
+        holders = [r for r in self.records.values() if r.functions.get(handler) is caller
+                   and not r.name.startswith(".")]
         if not holders or self.takers_of(caller):
             return None
         found: dict[int, Function] = {}
@@ -406,6 +427,159 @@ class Analysis:
                     target = record.functions[handler]
                     found[id(target)] = target
                     break
+        return list(found.values())
+
+    # A graphics class is a record whose chain of bases (the pointer at its start) ends in the
+    # library's base class.
+    BASE_CLASS = "lv_obj_class"
+
+    def is_class(self, record) -> bool:
+        if not hasattr(self, "_is_class"):
+            self._is_class: dict[int, bool] = {}
+        if id(record) not in self._is_class:
+            self._is_class[id(record)] = False  # a chain that comes back to itself is none
+            base = record.objects.get(0, "")
+            above = self.record_named(base, record.unit)
+            self._is_class[id(record)] = record.name == self.BASE_CLASS or base == self.BASE_CLASS \
+                or above is not None and self.is_class(above)
+        return self._is_class[id(record)]
+
+    def class_and_bases(self, record) -> list:
+        """A class record and its bases up the chain."""
+        chain = []
+        while record is not None and all(r is not record for r in chain):
+            chain.append(record)
+            record = self.record_named(record.objects.get(0, ""), record.unit)
+        return chain
+
+    def held_by_class(self, record) -> list[Function]:
+        """The functions that a class record holds, and those of the records that it points at
+        which are no classes themselves (its tables of handlers, its class data), two deep."""
+        held = list(record.functions.values())
+        level = [record]
+        for _ in range(2):
+            level = [r for each in level for name in each.objects.values()
+                     for r in [self.record_named(name, each.unit)]
+                     if r is not None and not self.is_class(r)]
+            held += [f for r in level for f in r.functions.values()]
+        return held
+
+    def made_of(self, thread: str) -> dict[int, object]:
+        """The class records, with their bases, of the objects that a thread's code may make: those
+        that the functions which it reaches name, where it reaches what its entries call, what
+        its classes hold (their handlers, input and style callbacks, which the GUI's thread may
+        run on its objects) and every function whose address code that it reaches takes (a
+        timer's, an animation's or a layer's callback that it hands to the GUI's thread, which may
+        make objects in its trees). A call whose row is "@made" follows the classes found so far,
+        until no call finds more."""
+        if thread in self._made:
+            return self._made[thread]
+        made: dict[int, object] = {}
+        self._made[thread] = made  # a call of its own rows asks for what is found so far
+        seen: set[int] = set()
+        self._reached[thread] = seen
+        starts = self.starts.get(thread, [])
+        own = [f for folder in {folder for _, folder in starts} for f in self.callbacks_of(folder)]
+        asking: list[Function] = []
+        pending = [entry for entry, _ in starts]
+
+        def origins(function: Function) -> list[Function]:
+            """A copy's original (a copy's symbol is its original's with a suffix)."""
+            base = re.split(r"[@%]", function.symbol, maxsplit=1)[0]
+            return [function] + [f for f in self.graph.functions.get(base, []) if f is not function]
+
+        def add_class(record) -> None:
+            for each in self.class_and_bases(record):
+                if id(each) not in made:
+                    made[id(each)] = each
+                    pending.extend(self.held_by_class(each))
+
+        while True:
+            while pending:
+                function = pending.pop()
+                if id(function) in seen:
+                    continue
+                seen.add(id(function))
+                for callee in dict.fromkeys(function.calls):
+                    if callee != INDIRECT:
+                        pending += self.graph.resolve(callee)
+                        continue
+                    rule = self.rule_for(function, thread)
+                    if rule is not None and "@made " in rule.targets:
+                        asking.append(function)
+                    pending += self.indirect_targets(function, own, thread)[0]
+                for original in origins(function):
+                    pending += self.takes.get(id(original), ())
+                    for name in self.refers.get(id(original), ()):
+                        record = self.record_named(name, original.unit)
+                        for pointed in [record] + ([self.record_named(n, record.unit)
+                                                    for n in record.objects.values()]
+                                                   if record is not None else []):
+                            if pointed is not None and self.is_class(pointed):
+                                add_class(pointed)
+            # What the rows "@made" find now, with the classes found since they were asked.
+            pending = [t for function in asking
+                       for t in self.indirect_targets(function, own, thread)[0]
+                       if id(t) not in seen]
+            if not pending:
+                break
+        return made
+
+    def needing(self) -> dict[int, list[Rule]]:
+        """The functions that rows "CALLEE ?> NEEDED" find, copies too, with the rows."""
+        if not hasattr(self, "_needing"):
+            self._needing: dict[int, list[Rule]] = {}
+            for rule in self.needs:
+                for function in (f for f in self.all if rule.caller.search(f.name)):
+                    self._needing.setdefault(id(function), []).append(rule)
+        return self._needing
+
+    def lacks(self, thread: str, function: Function) -> bool:
+        """Whether a thread never reaches `function`, as its code reaches nothing that a row
+        "CALLEE ?> NEEDED" for it needs first."""
+        key = (thread, id(function))
+        if not hasattr(self, "_lacks"):
+            self._lacks: dict[tuple[str, int], bool] = {}
+        if key not in self._lacks:
+            self.made_of(thread)
+            reached = self._reached[thread]
+            self._lacks[key] = any(not any(id(f) in reached for f in self.finding(rule.unless))
+                                   for rule in self.needing()[id(function)]
+                                   if rule.thread is None or rule.thread.search(thread))
+        return self._lacks[key]
+
+    def finding(self, pattern: re.Pattern) -> list[Function]:
+        if ("@finding", pattern.pattern) not in self.captured:
+            self.captured[("@finding", pattern.pattern)] = [f for f in self.all
+                                                            if pattern.search(f.name)]
+        return self.captured[("@finding", pattern.pattern)]
+
+    def made_targets(self, targets: str, thread: str) -> list[Function]:
+        """"@made PATTERN": what PATTERN finds among the functions that the classes of the thread's
+        objects hold, and among those of PATTERN whose address code takes (which it may store in a
+        class record that it fills as it runs). "@made with THREADS PATTERN" adds the classes of
+        the threads that THREADS names: their objects stand on the same screens, and a layout pass
+        or a change that one of them makes reaches the others'. On no thread in particular, every
+        class's."""
+        mates = ""
+        if targets.startswith("with "):
+            mates, _, targets = targets[5:].partition(" ")
+        pattern = re.compile(targets)
+        key = ("@made", targets)
+        if key not in self.captured:
+            self.captured[key] = [t for taker in self.all for t in self.takes.get(id(taker), ())
+                                  if pattern.search(t.name)]
+        found = {id(f): f for f in self.captured[key]}
+        if not thread:
+            classes = [r for r in self.records.values() if self.is_class(r)]
+        else:
+            classes = list(self.made_of(thread).values())
+            if mates:
+                names = [name for name in self.starts if re.search(mates, name)]
+                classes += [r for name in names if name != thread
+                            for r in self.made_of(name).values()]
+        for record in {id(r): r for r in classes}.values():
+            found.update((id(f), f) for f in self.held_by_class(record) if pattern.search(f.name))
         return list(found.values())
 
     def without_floats(self) -> None:
@@ -556,8 +730,8 @@ class Analysis:
 
     def scoped(self, caller: Function) -> bool:
         """Whether where its calls through pointers go depends on the thread."""
-        return any(rule.thread is not None and rule.caller.search(caller.name)
-                   for rule in self.rules)
+        return any((rule.thread is not None or rule.targets.startswith("@made "))
+                   and rule.caller.search(caller.name) for rule in self.rules)
 
     def targets_of(self, rule: Rule, caller: Function, targets: str = "") -> list[Function]:
         """A rule's targets may name what its caller's pattern captured, as \\1."""
@@ -666,7 +840,7 @@ class Analysis:
             via = f" for {function.via}" if function.via else ""
             return [], False, f"call through a pointer that the table does not cover: " \
                               f"{function.name}{via} ({sites})"
-        own = rule.targets.startswith("@own") or rule.thread is not None
+        own = rule.targets.startswith(("@own", "@made ")) or rule.thread is not None
         if rule.targets.startswith("@beside "):
             # What those that take the caller's address hand it beside: a handler that the
             # function which registers the caller stores with it. One that takes none of the type
@@ -685,13 +859,15 @@ class Analysis:
         # "A + B": where either kind of target says.
         found: dict[int, Function] = {}
         for part in rule.targets.split(" + "):
-            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part)
+            found.update((id(f), f) for f in self.targets_by(rule, function, own_callbacks, part,
+                                                             thread)
                          if id(f) not in self.trampolines)
         return list(found.values()), own, None
 
     def targets_by(self, rule: Rule, function: Function, own_callbacks: list[Function],
-                   targets: str) -> list[Function]:
-        if targets.startswith(("@registered ", "@defined ", "@taken ")) and "\\1" in targets:
+                   targets: str, thread: str = "") -> list[Function]:
+        if targets.startswith(("@registered ", "@defined ", "@taken ", "@made ")) \
+                and "\\1" in targets:
             # A form's regex may take what the caller's pattern captured too.
             match = rule.caller.search(function.name)
             captured = (match[1] if match and match.re.groups else "") or ""
@@ -712,6 +888,8 @@ class Analysis:
                     and re.match(r"(\w+)\(", f.name)[1] in names]
         if targets.startswith("@taken "):
             return self.taken_of_type(targets.partition(" ")[2])
+        if targets.startswith("@made "):
+            return self.made_targets(targets.partition(" ")[2], thread)
         if targets.startswith("@"):
             return []
         return self.targets_of(rule, function, targets)
@@ -764,6 +942,7 @@ class Analysis:
                     self._nests[id(f)] = rows
         nests = self._nests
         limits = [rule.nests for rule in self.nesting]
+        needing = self.needing()
 
         def entered(target: Function, level: tuple) -> tuple | int | None:
             """How often the functions of each nesting row stand on the path at `target`, called
@@ -802,6 +981,10 @@ class Analysis:
                 for target in found:
                     if id(target) in never:
                         continue
+                    if id(target) in needing:
+                        own = True  # whether it is reached depends on the thread
+                        if thread and self.lacks(thread, target):
+                            continue
                     if self.only_on_own_thread(function, target):
                         own = True  # whether it is taken depends on the thread
                         if not target.unit.startswith(folder):
@@ -1266,6 +1449,10 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
         for pattern, file in thread.wrappers:
             analysis.trampolines |= {id(f) for f in find(analysis, pattern, file)}
     analysis.entries |= analysis.trampolines
+    for thread in (t for t in unique.values() if not t.unreadable):
+        analysis.starts.setdefault(thread.name, []).extend(
+            (f, str(Path(f.unit).parent) + "/")
+            for f in find(analysis, thread.entry, thread.entry_file))
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
     known = frozenset(read_ledger())
     for bound in bounds:

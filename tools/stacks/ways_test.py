@@ -572,6 +572,96 @@ def chained_constructors() -> None:
             (make, makers, result.stdout + result.stderr)
 
 
+# Objects of classes, as the graphics' are: a record holds its base (the library's base class at
+# the root), its handler and a key's callback, which the GUI's thread runs on the object.
+MADE = """
+struct Class { const Class* base; void (*handler)(const Class*, int*); void (*input)(int*); };
+extern const Class lv_obj_class{nullptr, nullptr, nullptr};
+[[gnu::noinline]] void on_heavy(const Class*, int* obj) {
+    volatile char frame[ARRAY_BYTES];
+    frame[0] = char(*obj);
+    *obj += frame[0];
+}
+[[gnu::noinline]] void on_light(const Class*, int* obj) { *obj += shallow(); }
+const Class* volatile made;
+[[gnu::noipa]] void make(const Class& chosen_class) { made = &chosen_class; }
+extern const Class heavy_class{&lv_obj_class, on_heavy, nullptr};
+[[gnu::noinline]] void make_heavy_on_key(int*) { make(heavy_class); }
+extern const Class light_class{&lv_obj_class, on_light, INPUT};
+[[gnu::noipa]] void run_handlers(const Class* own, int* obj) { own->handler(own, obj); }
+[[gnu::noinline]] int32_t victim_srv(void*) {
+    make(VICTIM);
+    int obj = chosen;
+    run_handlers(made, &obj);
+    return obj;
+}
+[[gnu::noinline]] int32_t mate_srv(void*) {
+    make(MATE);
+    return 0;
+}
+"""
+MADE_ENTRY = """
+extern "C" [[noreturn]] void entry() {
+    victim_srv(nullptr);
+    mate_srv(nullptr);
+    for (;;) {}
+}
+"""
+MADE_TABLE = """
+constinit const PellarnInternalApplication PELLARN_SERVICES[] = {
+    {victim_srv, "Victim", "victim", 2048, PellarnInternalApplicationFlagDefault},
+    {mate_srv, "Mate", "mate", 2048, PellarnInternalApplicationFlagDefault},
+};
+"""
+
+
+def made_classes() -> None:
+    """"-> @made PATTERN": an object's handlers are those of the classes that its thread's code
+    names, and of the classes that their callbacks name, which the GUI's thread may run on its
+    objects; "@made with THREADS" adds the classes of the threads whose objects share a screen."""
+    own = "^run_handlers\\( -> @made ^on_\\w+\\(  # the fixture's"
+    mates = own + "\n{^Victim$} ^run_handlers\\( -> @made with ^Mate$ ^on_\\w+\\(  # the fixture's"
+    cases = [("light_class", "light_class", "nullptr", own, 0),
+             ("heavy_class", "light_class", "nullptr", own, 1),
+             ("light_class", "heavy_class", "nullptr", own, 0),
+             ("light_class", "heavy_class", "nullptr", mates, 1),
+             ("light_class", "light_class", "make_heavy_on_key", own, 1)]
+    for victim, mate, key, rows, code in cases:
+        fixture = MADE.replace("VICTIM", victim).replace("MATE", mate).replace("INPUT", key)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
+            rules.write((HERE / "indirect_calls.txt").read_text() + "\n" + rows + "\n")
+            rules.flush()
+            result = report(fixture, 16384, ("--check", "--table", rules.name), MADE_TABLE,
+                            ("-fdata-sections",), MADE_ENTRY)
+        assert result.returncode == code and (not code or "stack of Victim " in result.stdout
+                                              and "may need" in result.stdout), \
+            (victim, mate, key, result.stdout + result.stderr)
+
+
+# A callee that only a thread which reaches another function first can reach: a group's focus, of
+# a thread that adds an object to a group.
+NEEDED = """
+int volatile members;
+[[gnu::noinline]] void join() { members = members + 1; }
+[[gnu::noinline]] int focus() { return members ? deep() : 0; }
+[[gnu::noinline]] int32_t victim_srv(void*) {
+    JOIN;
+    return focus();
+}
+"""
+
+
+def needed_first() -> None:
+    """"CALLEE ?> NEEDED": a thread whose code reaches nothing that NEEDED finds never reaches
+    CALLEE; one that reaches it does."""
+    row = "^focus\\(\\) ?> ^join\\(  # the fixture's"
+    for join, code in (("", 0), ("join()", 1)):
+        result = with_rows(NEEDED.replace("JOIN", join or "(void)0"), row, 16384)
+        assert result.returncode == code and (not code or "stack of Victim " in result.stdout
+                                              and "may need" in result.stdout), \
+            (join, result.stdout + result.stderr)
+
+
 KEYED = """
 struct Event { int code; };
 using Handler = void (*)(Event*);
@@ -812,6 +902,8 @@ def main() -> None:
     base_handlers()
     chained_constructors()
     keyed_by_code()
+    made_classes()
+    needed_first()
     union_of_targets()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))

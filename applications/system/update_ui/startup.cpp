@@ -8,8 +8,9 @@
 namespace {
 
 constexpr auto& kTag = kUpdateUiTag;
-// A failed step moves on to the next scene from its handler, whose entry decodes a picture.
-constexpr uint32_t kUiStackSize = 2560;
+// A failed step moves on to the next scene from its handler, whose entry decodes a picture, and
+// a change of its views' sizes or styles reaches a label's handler, which measures the text again.
+constexpr uint32_t kUiStackSize = 2816;
 
 /// Lives for ever. The progress callback never waits: it runs under the state's lock, which a
 /// leaving UI thread needs to unsubscribe. A session that begins while an older UI thread still

@@ -46,9 +46,9 @@ constexpr std::array<ServiceRow, 36> kStartOrder = {{
     {"IntercomSrv", "intercom", 2048},
     {"PowerSrv", "power_srv", 2048},
     {"DeviceNameSrv", "device_name", 2048},
-    {"Supervisor", "supervisor", 4096},
+    {"Supervisor", "supervisor", 4352},  // its views' events, on the chip
     {"InputSrv", "input", 1024},
-    {"Canvas", "canvas", 2560},
+    {"Canvas", "canvas", 2816},  // its views' events, on the chip
     {"BackDisplaySrv", "back_display", 4096},
     {"FrontDisplaySrv", "front_display", 4096},
     {"LightSensorSrv", "light_sensor", 1024},
@@ -66,7 +66,7 @@ constexpr std::array<ServiceRow, 36> kStartOrder = {{
     {"StatePublisherSrv", "state_publisher", 16384},
     {"VeskTimer", "vesk_timer", 2048},
     {"Gui", "gui", 8192},
-    {"StatusBarSrv", "status_bar", 2048},
+    {"StatusBarSrv", "status_bar", 2560},  // its views' events, on the chip
     {"DesktopSrv", "desktop", 8192},
     {"MatterSrv", "matter", 4096},
     {"MqttStreamingSrv", "mqtt_streaming", 1792},
