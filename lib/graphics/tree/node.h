@@ -58,4 +58,9 @@ lv_obj_t* create_and_init(const lv_obj_class_t& class_p, lv_obj_t* parent);
 /// Refreshes what differs between the styles for `previous` and for the present state.
 void refresh_state_styles(lv_obj_t* obj, lv_state_t previous);
 
+/// Refreshes all of a new object's styles once its constructors are done. The children that they
+/// made are not told again: each has heard of every change of the object's styles since it was
+/// made.
+void refresh_made(lv_obj_t* obj);
+
 }  // namespace gfx

@@ -362,6 +362,10 @@ void lv_obj_refresh_style(lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
     refresh(obj, part, prop == LV_STYLE_PROP_ANY ? ~PropertySet{0} : bit(prop));
 }
 
+void gfx::refresh_made(lv_obj_t* obj) {
+    refresh(obj, LV_PART_ANY, ~kTextLayout);
+}
+
 void gfx::refresh_state_styles(lv_obj_t* obj, lv_state_t previous) {
     refuse_while_painting("given another state");
     PropertySet changed = 0;

@@ -202,6 +202,57 @@ TEST_F(GraphicsObject, LookupsFollowEveryWayTheStylesChange) {
     lv_style_reset(&themed);
 }
 
+// A constructor that makes a child, lays it out (as a list does that scrolls to its first row) and
+// then restyles its object: the child measures its text anew with what it inherits, though the
+// object is not whole until the constructor returns.
+TEST_F(GraphicsObject, AChildThatAConstructorMakesInheritsItsLaterStyles) {
+    static lv_style_t spaced{};
+    lv_style_set_text_letter_space(&spaced, 4);
+    static void (*restyle)(lv_obj_t*) = nullptr;
+    static const lv_obj_class_t holder{.base_class = &lv_obj_class,
+                                       .constructor_cb =
+                                           [](const lv_obj_class_t*, lv_obj_t* obj) {
+                                               lv_obj_t* label = lv_label_create(obj);
+                                               lv_label_set_text(label, "abc");
+                                               lv_obj_update_layout(label);
+                                               restyle(obj);
+                                           },
+                                       .name = "holder"};
+    struct Way {
+        const char* how;
+        void (*restyle)(lv_obj_t*);
+    };
+    const Way kWays[] = {
+        {"a local style",
+         [](lv_obj_t* obj) { lv_obj_set_style_text_letter_space(obj, 4, LV_PART_MAIN); }},
+        {"a shared style", [](lv_obj_t* obj) { lv_obj_add_style(obj, &spaced, LV_PART_MAIN); }},
+        {"a state's style",
+         [](lv_obj_t* obj) {
+             lv_obj_add_style(obj, &spaced, LV_PART_MAIN | LV_STATE_EDITED);
+             lv_obj_add_state(obj, LV_STATE_EDITED);
+         }},
+    };
+    lv_obj_t* alone = lv_label_create(screen.root);
+    lv_label_set_text(alone, "abc");
+    lv_obj_set_style_text_letter_space(alone, 4, LV_PART_MAIN);
+    lv_obj_update_layout(alone);
+    const int32_t spaced_width = lv_obj_get_width(alone);
+    lv_obj_set_style_text_letter_space(alone, 0, LV_PART_MAIN);
+    lv_obj_update_layout(alone);
+    ASSERT_GT(spaced_width, lv_obj_get_width(alone));
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.how);
+        restyle = way.restyle;
+        lv_obj_t* obj = lv_obj_class_create_obj(&holder, screen.root);
+        lv_obj_class_init_obj(obj);
+        lv_obj_set_size(obj, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+        lv_obj_update_layout(obj);
+        EXPECT_EQ(lv_obj_get_width(lv_obj_get_child(obj, 0)), spaced_width);
+        lv_obj_delete(obj);
+    }
+    lv_style_reset(&spaced);
+}
+
 TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     lv_obj_t* obj = lv_obj_create(screen.root);
     const auto once = [](lv_event_t* event) {
