@@ -58,6 +58,12 @@ lv_obj_t* create_and_init(const lv_obj_class_t& class_p, lv_obj_t* parent);
 /// Refreshes what differs between the styles for `previous` and for the present state.
 void refresh_state_styles(lv_obj_t* obj, lv_state_t previous);
 
+/// While a theme styles `obj`, from a true begin_theming() to end_theming(), lv_obj_add_style() on
+/// it gathers the styles, which end_theming() gives it at once (a theme's callback reads none of
+/// them before). False while another object is being themed: its styles then come one by one.
+bool begin_theming(lv_obj_t* obj);
+void end_theming();
+
 /// Refreshes all of a new object's styles once its constructors are done. The children that they
 /// made are not told again: each has heard of every change of the object's styles since it was
 /// made.

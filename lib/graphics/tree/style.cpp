@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
 #include <type_traits>
+#include <utility>
 
 #include "lib/graphics/core/painting.h"
 #include "lib/graphics/extensions.h"
@@ -322,7 +324,74 @@ void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_v
     refresh(obj, part_of(selector), bit(prop));
 }
 
+namespace {
+
+/// The styles that a theme gives the object that it is styling, laid into the object's list at
+/// once: with one allocation and one refresh, where each style added by itself would move the list
+/// to a new block and refresh the object again. Static, as one object is themed at a time; a theme
+/// that styles another object meanwhile adds those styles one by one.
+class ThemedStyles {
+public:
+    bool gathers_for(const lv_obj_t* obj) const { return obj_ == obj; }
+    bool gathers() const { return obj_ != nullptr; }
+
+    void begin(lv_obj_t* obj) { obj_ = obj; }
+
+    /// As lv_obj_add_style() would: a style added again for the same selector moves to the end.
+    void add(const lv_style_t* style, lv_style_selector_t selector) {
+        const auto kept = std::remove_if(
+            entries_.begin(), entries_.begin() + count_, [&](const StyleEntry& entry) {
+                return entry.style == style && entry.selector == selector;
+            });
+        count_ = size_t(kept - entries_.begin());
+        if (count_ == kMost) lay_in();
+        entries_[count_++] = {style, selector, false};
+    }
+
+    void end() {
+        lay_in();
+        obj_ = nullptr;
+    }
+
+private:
+    void lay_in();
+
+    static constexpr size_t kMost = 8;  ///< 96 bytes on the chip; more are laid in eight at a time.
+
+    lv_obj_t* obj_ = nullptr;
+    std::array<StyleEntry, kMost> entries_{};
+    size_t count_ = 0;
+};
+
+constinit ThemedStyles themed_styles;
+
+void ThemedStyles::lay_in() {
+    if (count_ == 0) return;
+    const std::span gathered(entries_.data(), std::exchange(count_, 0));
+    std::vector<StyleEntry>& styles = obj_->node->styles;
+    PropertySet main = 0;
+    PropertySet others = 0;
+    for (const StyleEntry& entry : gathered) {
+        std::erase_if(styles, [&](const StyleEntry& held) {
+            return !held.local && held.style == entry.style && held.selector == entry.selector;
+        });
+        (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
+    }
+    // Behind the local styles and ahead of the older ones, newest first, as lv_obj_add_style()
+    // puts each.
+    const auto at = std::ranges::find(styles, false, &StyleEntry::local) - styles.begin();
+    styles.reserve(styles.size() + gathered.size());
+    styles.insert(styles.begin() + at, gathered.rbegin(), gathered.rend());
+    own_styles_changed(obj_);
+    refresh(obj_, LV_PART_MAIN, main);
+    // Any part but the main one: what they show is drawn again.
+    refresh(obj_, LV_PART_SCROLLBAR, others);
+}
+
+}  // namespace
+
 void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
+    if (themed_styles.gathers_for(obj)) return themed_styles.add(style, selector);
     std::vector<StyleEntry>& styles = obj->node->styles;
     std::erase_if(styles, [&](const StyleEntry& entry) {
         return entry.style == style && entry.selector == selector;
@@ -360,6 +429,16 @@ void lv_obj_remove_style_all(lv_obj_t* obj) {
 
 void lv_obj_refresh_style(lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
     refresh(obj, part, prop == LV_STYLE_PROP_ANY ? ~PropertySet{0} : bit(prop));
+}
+
+bool gfx::begin_theming(lv_obj_t* obj) {
+    if (themed_styles.gathers()) return false;
+    themed_styles.begin(obj);
+    return true;
+}
+
+void gfx::end_theming() {
+    themed_styles.end();
 }
 
 void gfx::refresh_made(lv_obj_t* obj) {

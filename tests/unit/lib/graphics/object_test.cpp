@@ -253,6 +253,61 @@ TEST_F(GraphicsObject, AChildThatAConstructorMakesInheritsItsLaterStyles) {
     lv_style_reset(&spaced);
 }
 
+// A theme gives an object its styles at once; they rank as if each had been added by itself.
+TEST_F(GraphicsObject, ThemedStylesRankAsIfAddedOneByOne) {
+    struct Step {
+        int style;  ///< Of kStyles; -1 sets a local radius instead.
+        lv_style_selector_t selector = LV_PART_MAIN;
+    };
+    static lv_style_t styles[10]{};
+    for (int i = 0; i < 10; ++i) {
+        lv_style_set_radius(&styles[i], i + 1);
+        lv_style_set_text_opa(&styles[i], lv_opa_t(10 * (i + 1)));
+        if (i % 2) lv_style_set_bg_opa(&styles[i], lv_opa_t(100 + i));
+    }
+    static std::span<const Step> steps;
+    static constexpr auto run = [](lv_obj_t* obj) {
+        for (const Step& step : steps) {
+            if (step.style < 0) {
+                lv_obj_set_style_radius(obj, 50, step.selector);
+            } else {
+                lv_obj_add_style(obj, &styles[step.style], step.selector);
+            }
+        }
+    };
+    static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { run(obj); }};
+    const std::vector<std::vector<Step>> kCases = {
+        {{0}, {1}},
+        {{0}, {1}, {0}},
+        {{2, LV_PART_MAIN | LV_STATE_FOCUSED}, {3}, {4, LV_PART_SCROLLBAR}, {5}},
+        {{1}, {-1}, {2}, {-1, LV_STATE_FOCUSED}, {3}},
+        {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {3}},
+        {{6, LV_PART_SCROLLBAR}, {7, LV_PART_SCROLLBAR | LV_STATE_FOCUSED}, {6, LV_PART_SCROLLBAR}},
+    };
+    for (size_t i = 0; i < kCases.size(); ++i) {
+        SCOPED_TRACE("case " + testing::PrintToString(i));
+        steps = kCases[i];
+        lv_obj_t* alone = lv_obj_create(screen.root);
+        run(alone);
+        lv_display_set_theme(screen.display, &theme);
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        lv_display_set_theme(screen.display, nullptr);
+        for (const lv_state_t state : {LV_STATE_DEFAULT, LV_STATE_FOCUSED}) {
+            lv_obj_set_state(alone, state, true);
+            lv_obj_set_state(obj, state, true);
+            for (const lv_part_t part : {LV_PART_MAIN, LV_PART_SCROLLBAR}) {
+                EXPECT_EQ(lv_obj_get_style_radius(obj, part), lv_obj_get_style_radius(alone, part));
+                EXPECT_EQ(lv_obj_get_style_text_opa(obj, part),
+                          lv_obj_get_style_text_opa(alone, part));
+                EXPECT_EQ(lv_obj_get_style_bg_opa(obj, part), lv_obj_get_style_bg_opa(alone, part));
+            }
+        }
+        lv_obj_delete(obj);
+        lv_obj_delete(alone);
+    }
+    for (lv_style_t& style : styles) lv_style_reset(&style);
+}
+
 TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     lv_obj_t* obj = lv_obj_create(screen.root);
     const auto once = [](lv_event_t* event) {
