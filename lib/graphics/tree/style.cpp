@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -310,18 +311,53 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_s
     return kProperties[slot].fallback;
 }
 
+namespace {
+
+/// Whether storing `value` would leave the style as it is.
+bool holds(const lv_style_t& style, lv_style_prop_t prop, lv_style_value_t value) {
+    // The same address may hold another gradient by now, or another font.
+    return style.present & bit(prop) && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT &&
+           same(property(prop), style.values[index_of(style, prop)], value);
+}
+
+}  // namespace
+
 void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector) {
     refuse_while_painting("restyled");
     lv_style_t* style = local_style(obj, selector);
-    const bool unchanged = style->present & bit(prop) &&
-                           same(property(prop), style->values[index_of(*style, prop)], value);
-    // The same address may hold another gradient by now, or another font.
-    if (unchanged && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT) return;
+    if (holds(*style, prop, value)) return;
     // Only this object holds its local styles.
     store(style, prop, value);
     own_styles_changed(obj);
     refresh(obj, part_of(selector), bit(prop));
+}
+
+void gfx::set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
+                           lv_style_selector_t selector) {
+    refuse_while_painting("restyled");
+    lv_style_t* style = local_style(obj, selector);
+    PropertySet changed = 0;
+    for (const auto& [prop, value] : values) {
+        if (!holds(*style, prop, value)) changed |= bit(prop);
+    }
+    if (changed == 0) return;
+    // The properties that the style lacks get their room in one step.
+    if (const PropertySet added = changed & ~style->present) {
+        const PropertySet present = style->present | added;
+        auto* grown = new lv_style_value_t[std::popcount(present)];
+        size_t from = 0;
+        for (PropertySet held = style->present; held; held &= held - 1) {
+            const PropertySet lowest = held & -held;
+            grown[std::popcount(present & (lowest - 1))] = style->values[from++];
+        }
+        delete[] style->values;
+        style->values = grown;
+        style->present = present;
+    }
+    for (const auto& [prop, value] : values) style->values[index_of(*style, prop)] = value;
+    own_styles_changed(obj);
+    refresh(obj, part_of(selector), changed);
 }
 
 namespace {

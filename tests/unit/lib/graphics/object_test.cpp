@@ -308,6 +308,49 @@ TEST_F(GraphicsObject, ThemedStylesRankAsIfAddedOneByOne) {
     for (lv_style_t& style : styles) lv_style_reset(&style);
 }
 
+// The setters of several properties at once keep what the object's local style held beside them.
+TEST_F(GraphicsObject, SettersOfSeveralPropertiesKeepTheOthers) {
+    using Setter = void (*)(lv_obj_t*, int32_t);
+    struct Held {
+        Setter set;
+        int32_t (*get)(const lv_obj_t*, lv_part_t);
+    };
+    const Held kRadius{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_radius(o, v, 0); },
+                       lv_obj_get_style_radius};
+    const Held kPadTop{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_pad_top(o, v, 0); },
+                       lv_obj_get_style_pad_top};
+    const Held kMinWidth{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_min_width(o, v, 0); },
+                         lv_obj_get_style_min_width};
+    const Held kShift{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_translate_y(o, v, 0); },
+                      lv_obj_get_style_translate_y};
+    const std::vector<std::vector<Held>> kBefore = {
+        {}, {kRadius}, {kMinWidth}, {kShift, kRadius}, {kPadTop, kMinWidth, kShift, kRadius},
+    };
+    for (size_t i = 0; i < kBefore.size(); ++i) {
+        SCOPED_TRACE("case " + testing::PrintToString(i));
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        int32_t value = 7;
+        for (const Held& held : kBefore[i]) held.set(obj, value++);
+        lv_obj_align(obj, LV_ALIGN_CENTER, 3, 4);
+        lv_obj_set_size(obj, 10, 20);
+        lv_obj_set_flex_align(obj, LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START);
+        value = 7;
+        for (const Held& held : kBefore[i]) EXPECT_EQ(held.get(obj, LV_PART_MAIN), value++);
+        EXPECT_EQ(lv_obj_get_style_align(obj, LV_PART_MAIN), LV_ALIGN_CENTER);
+        EXPECT_EQ(lv_obj_get_style_x(obj, LV_PART_MAIN), 3);
+        EXPECT_EQ(lv_obj_get_style_y(obj, LV_PART_MAIN), 4);
+        EXPECT_EQ(lv_obj_get_style_width(obj, LV_PART_MAIN), 10);
+        EXPECT_EQ(lv_obj_get_style_height(obj, LV_PART_MAIN), 20);
+        EXPECT_EQ(lv_obj_get_style_flex_main_place(obj, LV_PART_MAIN), LV_FLEX_ALIGN_END);
+        EXPECT_EQ(lv_obj_get_style_flex_cross_place(obj, LV_PART_MAIN), LV_FLEX_ALIGN_CENTER);
+        EXPECT_EQ(lv_obj_get_style_flex_track_place(obj, LV_PART_MAIN), LV_FLEX_ALIGN_START);
+        EXPECT_EQ(lv_obj_get_style_layout(obj, LV_PART_MAIN), LV_LAYOUT_FLEX);
+        lv_obj_update_layout(obj);
+        EXPECT_EQ(lv_obj_get_height(obj), 20);
+        lv_obj_delete(obj);
+    }
+}
+
 TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     lv_obj_t* obj = lv_obj_create(screen.root);
     const auto once = [](lv_event_t* event) {
