@@ -113,8 +113,9 @@ void lv_obj_set_height(lv_obj_t* obj, int32_t height) {
 }
 
 void lv_obj_set_size(lv_obj_t* obj, int32_t width, int32_t height) {
-    lv_obj_set_width(obj, width);
-    lv_obj_set_height(obj, height);
+    set_local_styles(
+        obj, {{LV_STYLE_WIDTH, to_style_value(width)}, {LV_STYLE_HEIGHT, to_style_value(height)}},
+        LV_PART_MAIN);
 }
 
 void lv_obj_set_content_width(lv_obj_t* obj, int32_t width) {
@@ -134,8 +135,8 @@ void lv_obj_set_y(lv_obj_t* obj, int32_t y) {
 }
 
 void lv_obj_set_pos(lv_obj_t* obj, int32_t x, int32_t y) {
-    lv_obj_set_x(obj, x);
-    lv_obj_set_y(obj, y);
+    set_local_styles(obj, {{LV_STYLE_X, to_style_value(x)}, {LV_STYLE_Y, to_style_value(y)}},
+                     LV_PART_MAIN);
 }
 
 void lv_obj_set_align(lv_obj_t* obj, lv_align_t align) {
@@ -143,8 +144,11 @@ void lv_obj_set_align(lv_obj_t* obj, lv_align_t align) {
 }
 
 void lv_obj_align(lv_obj_t* obj, lv_align_t align, int32_t x, int32_t y) {
-    lv_obj_set_align(obj, align);
-    lv_obj_set_pos(obj, x, y);
+    set_local_styles(obj,
+                     {{LV_STYLE_ALIGN, to_style_value(align)},
+                      {LV_STYLE_X, to_style_value(x)},
+                      {LV_STYLE_Y, to_style_value(y)}},
+                     LV_PART_MAIN);
 }
 
 void lv_obj_center(lv_obj_t* obj) {

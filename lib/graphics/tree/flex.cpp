@@ -211,16 +211,20 @@ void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {
 }
 
 void lv_obj_set_flex_flow(lv_obj_t* obj, lv_flex_flow_t flow) {
-    lv_obj_set_style_flex_flow(obj, flow, LV_PART_MAIN);
-    lv_obj_set_layout(obj, LV_LAYOUT_FLEX);
+    set_local_styles(obj,
+                     {{LV_STYLE_FLEX_FLOW, to_style_value(flow)},
+                      {LV_STYLE_LAYOUT, to_style_value(uint16_t(LV_LAYOUT_FLEX))}},
+                     LV_PART_MAIN);
 }
 
 void lv_obj_set_flex_align(lv_obj_t* obj, lv_flex_align_t main, lv_flex_align_t cross,
                            lv_flex_align_t track) {
-    lv_obj_set_style_flex_main_place(obj, main, LV_PART_MAIN);
-    lv_obj_set_style_flex_cross_place(obj, cross, LV_PART_MAIN);
-    lv_obj_set_style_flex_track_place(obj, track, LV_PART_MAIN);
-    lv_obj_set_layout(obj, LV_LAYOUT_FLEX);
+    set_local_styles(obj,
+                     {{LV_STYLE_FLEX_MAIN_PLACE, to_style_value(main)},
+                      {LV_STYLE_FLEX_CROSS_PLACE, to_style_value(cross)},
+                      {LV_STYLE_FLEX_TRACK_PLACE, to_style_value(track)},
+                      {LV_STYLE_LAYOUT, to_style_value(uint16_t(LV_LAYOUT_FLEX))}},
+                     LV_PART_MAIN);
 }
 
 void lv_obj_set_flex_grow(lv_obj_t* obj, uint8_t grow) {

@@ -114,7 +114,8 @@ void lay_out(lv_obj_t* obj) {
             obj->w_layout = obj->h_layout = false;
             for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
         }
-        resize(obj, {wanted_size(obj, kX), wanted_size(obj, kY)});
+        // The object is laid out right after, so only its neighbours need to hear of it.
+        resize(obj, {wanted_size(obj, kX), wanted_size(obj, kY)}, Again::Others);
         if (!placed_by_parent) move_to(obj, wanted_position(obj));
         invalidate_scrollbars(obj->parent);
     }
@@ -171,7 +172,7 @@ int32_t translation(const lv_obj_t* obj, Axis axis) {
     return LV_COORD_IS_PCT(coord) ? percent_of(coord, extent(obj->coords, axis)) : bounded(coord);
 }
 
-void resize(lv_obj_t* obj, lv_point_t size) {
+void resize(lv_obj_t* obj, lv_point_t size, Again again) {
     lv_area_t before = obj->coords;
     const lv_area_t after = area_at(before.x1, before.y1, size.x, size.y);
     if (after == before) return;
@@ -181,7 +182,7 @@ void resize(lv_obj_t* obj, lv_point_t size) {
     lv_obj_invalidate(obj);
     obj->node->scroll_dirty = true;
     for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
-    lv_obj_mark_layout_as_dirty(obj);
+    if (again == Again::Self) lv_obj_mark_layout_as_dirty(obj);
     lv_obj_mark_layout_as_dirty(obj->parent);
     gfx::send_event<LV_EVENT_SIZE_CHANGED>(obj, &before);
     gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);

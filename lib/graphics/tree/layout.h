@@ -37,8 +37,12 @@ bool has_layout(const lv_obj_t* obj);
 /// lv_obj_is_layout_positioned(), for a parent's children: the parent's layout is looked up once.
 bool is_placed_by(const lv_obj_t* child, bool parent_has_layout);
 
+/// Who is laid out again after a change of size: the children and the parent always, and the
+/// object itself unless it is being laid out.
+enum class Again { Self, Others };
+
 /// These two keep the screen, the children and the parent up to date.
-void resize(lv_obj_t* obj, lv_point_t size);
+void resize(lv_obj_t* obj, lv_point_t size, Again again = Again::Self);
 void move_to(lv_obj_t* obj, lv_point_t screen_position);
 /// Shifts the coordinates of all children but the floating ones.
 void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy);

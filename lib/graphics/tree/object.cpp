@@ -172,7 +172,7 @@ void lv_obj_class_init_obj(lv_obj_t* obj) {
     lv_theme_apply(obj);
     construct(obj->class_p, obj->class_p, obj);
     obj->node->constructing = false;
-    lv_obj_refresh_style(obj, LV_PART_ANY, LV_STYLE_PROP_ANY);
+    refresh_made(obj);
 
     if (gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj) != LV_RESULT_OK) return;
     gfx::send_event<LV_EVENT_CHILD_CREATED>(obj->parent, obj);

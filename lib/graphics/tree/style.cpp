@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <initializer_list>
+#include <span>
 #include <type_traits>
+#include <utility>
 
 #include "lib/graphics/core/painting.h"
 #include "lib/graphics/extensions.h"
@@ -308,21 +311,123 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_s
     return kProperties[slot].fallback;
 }
 
+namespace {
+
+/// Whether storing `value` would leave the style as it is.
+bool holds(const lv_style_t& style, lv_style_prop_t prop, lv_style_value_t value) {
+    // The same address may hold another gradient by now, or another font.
+    return style.present & bit(prop) && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT &&
+           same(property(prop), style.values[index_of(style, prop)], value);
+}
+
+}  // namespace
+
 void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector) {
     refuse_while_painting("restyled");
     lv_style_t* style = local_style(obj, selector);
-    const bool unchanged = style->present & bit(prop) &&
-                           same(property(prop), style->values[index_of(*style, prop)], value);
-    // The same address may hold another gradient by now, or another font.
-    if (unchanged && prop != LV_STYLE_BG_GRAD && prop != LV_STYLE_TEXT_FONT) return;
+    if (holds(*style, prop, value)) return;
     // Only this object holds its local styles.
     store(style, prop, value);
     own_styles_changed(obj);
     refresh(obj, part_of(selector), bit(prop));
 }
 
+void gfx::set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
+                           lv_style_selector_t selector) {
+    refuse_while_painting("restyled");
+    lv_style_t* style = local_style(obj, selector);
+    PropertySet changed = 0;
+    for (const auto& [prop, value] : values) {
+        if (!holds(*style, prop, value)) changed |= bit(prop);
+    }
+    if (changed == 0) return;
+    // The properties that the style lacks get their room in one step.
+    if (const PropertySet added = changed & ~style->present) {
+        const PropertySet present = style->present | added;
+        auto* grown = new lv_style_value_t[std::popcount(present)];
+        size_t from = 0;
+        for (PropertySet held = style->present; held; held &= held - 1) {
+            const PropertySet lowest = held & -held;
+            grown[std::popcount(present & (lowest - 1))] = style->values[from++];
+        }
+        delete[] style->values;
+        style->values = grown;
+        style->present = present;
+    }
+    for (const auto& [prop, value] : values) style->values[index_of(*style, prop)] = value;
+    own_styles_changed(obj);
+    refresh(obj, part_of(selector), changed);
+}
+
+namespace {
+
+/// The styles that a theme gives the object that it is styling, laid into the object's list at
+/// once: with one allocation and one refresh, where each style added by itself would move the list
+/// to a new block and refresh the object again. Static, as one object is themed at a time; a theme
+/// that styles another object meanwhile adds those styles one by one.
+class ThemedStyles {
+public:
+    bool gathers_for(const lv_obj_t* obj) const { return obj_ == obj; }
+    bool gathers() const { return obj_ != nullptr; }
+
+    void begin(lv_obj_t* obj) { obj_ = obj; }
+
+    /// As lv_obj_add_style() would: a style added again for the same selector moves to the end.
+    void add(const lv_style_t* style, lv_style_selector_t selector) {
+        const auto kept = std::remove_if(
+            entries_.begin(), entries_.begin() + count_, [&](const StyleEntry& entry) {
+                return entry.style == style && entry.selector == selector;
+            });
+        count_ = size_t(kept - entries_.begin());
+        if (count_ == kMost) lay_in();
+        entries_[count_++] = {style, selector, false};
+    }
+
+    void end() {
+        lay_in();
+        obj_ = nullptr;
+    }
+
+private:
+    void lay_in();
+
+    static constexpr size_t kMost = 8;  ///< 96 bytes on the chip; more are laid in eight at a time.
+
+    lv_obj_t* obj_ = nullptr;
+    std::array<StyleEntry, kMost> entries_{};
+    size_t count_ = 0;
+};
+
+constinit ThemedStyles themed_styles;
+
+void ThemedStyles::lay_in() {
+    if (count_ == 0) return;
+    const std::span gathered(entries_.data(), std::exchange(count_, 0));
+    std::vector<StyleEntry>& styles = obj_->node->styles;
+    PropertySet main = 0;
+    PropertySet others = 0;
+    for (const StyleEntry& entry : gathered) {
+        std::erase_if(styles, [&](const StyleEntry& held) {
+            return !held.local && held.style == entry.style && held.selector == entry.selector;
+        });
+        (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
+    }
+    // Behind the local styles and ahead of the older ones, newest first, as lv_obj_add_style()
+    // puts each.
+    const auto at = std::ranges::find(styles, false, &StyleEntry::local) - styles.begin();
+    styles.reserve(styles.size() + gathered.size());
+    styles.insert(styles.begin() + at, gathered.rbegin(), gathered.rend());
+    own_styles_changed(obj_);
+    refresh(obj_, LV_PART_MAIN, main);
+    // Any part but the main one: what they show is drawn again.
+    refresh(obj_, LV_PART_SCROLLBAR, others);
+}
+
+}  // namespace
+
 void lv_obj_add_style(lv_obj_t* obj, const lv_style_t* style, lv_style_selector_t selector) {
+    if (themed_styles.gathers_for(obj)) return themed_styles.add(style, selector);
     std::vector<StyleEntry>& styles = obj->node->styles;
     std::erase_if(styles, [&](const StyleEntry& entry) {
         return entry.style == style && entry.selector == selector;
@@ -360,6 +465,20 @@ void lv_obj_remove_style_all(lv_obj_t* obj) {
 
 void lv_obj_refresh_style(lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
     refresh(obj, part, prop == LV_STYLE_PROP_ANY ? ~PropertySet{0} : bit(prop));
+}
+
+bool gfx::begin_theming(lv_obj_t* obj) {
+    if (themed_styles.gathers()) return false;
+    themed_styles.begin(obj);
+    return true;
+}
+
+void gfx::end_theming() {
+    themed_styles.end();
+}
+
+void gfx::refresh_made(lv_obj_t* obj) {
+    refresh(obj, LV_PART_ANY, ~kTextLayout);
 }
 
 void gfx::refresh_state_styles(lv_obj_t* obj, lv_state_t previous) {

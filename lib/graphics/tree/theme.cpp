@@ -1,4 +1,5 @@
 #include "lib/graphics/lvgl.h"
+#include "lib/graphics/tree/node.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ void lv_theme_apply(lv_obj_t* obj) {
     lv_theme_t* theme = theme_of(obj);
     if (!theme) return;
     lv_obj_remove_style_all(obj);
+    const bool gathering = gfx::begin_theming(obj);
     apply_as(obj->class_p, theme, obj);
+    if (gathering) gfx::end_theming();
 }
 
 const lv_font_t* lv_theme_get_font_small(lv_obj_t* obj) {

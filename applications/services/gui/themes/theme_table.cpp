@@ -1,6 +1,7 @@
 #include "applications/services/gui/themes/theme_table.h"
 
 #include <algorithm>
+#include <array>
 #include <forward_list>
 #include <string_view>
 
@@ -57,10 +58,27 @@ private:
         if (std::ranges::count(table_.centred_lists, class_p) > 0) {
             lv_obj_set_scroll_snap_y(obj, LV_SCROLL_SNAP_CENTER);
         }
-        for (const ThemeRule& rule : table_.rules) {
+        for (const ThemeRule& rule : rules_of(class_p)) {
             if (rule.class_p == class_p)
                 lv_obj_add_style(obj, style_for(rule.style), rule.selector);
         }
+    }
+
+    /// The stretch of the rules from the class's first to its last.
+    std::span<const ThemeRule> rules_of(const lv_obj_class_t* class_p) {
+        Stretch& stretch = stretches_[uintptr_t(class_p) / alignof(lv_obj_class_t) % kStretches];
+        if (stretch.class_p != class_p) {
+            const std::span<const ThemeRule> rules = table_.rules;
+            const auto is_its = [&](const ThemeRule& rule) { return rule.class_p == class_p; };
+            const auto first = std::ranges::find_if(rules, is_its);
+            const auto last = std::ranges::find_if(rules.rbegin(), rules.rend(), is_its);
+            stretch = {class_p, 0, 0};
+            if (first != rules.end()) {
+                stretch.first = uint16_t(first - rules.begin());
+                stretch.end = uint16_t(rules.rend() - last);
+            }
+        }
+        return table_.rules.subspan(stretch.first, stretch.end - stretch.first);
     }
 
     const lv_style_t* style_for(StyleProperties properties) {
@@ -85,9 +103,20 @@ private:
         return is_large ? font_large : font_registry_load_font(fonts_, path);
     }
 
+    /// Where a class's rules stand in the table, for the classes last styled: a screen makes the
+    /// same few classes again and again, and each looked through the whole table. 8 entries of 8
+    /// bytes.
+    struct Stretch {
+        const lv_obj_class_t* class_p = nullptr;
+        uint16_t first = 0;
+        uint16_t end = 0;
+    };
+    static constexpr size_t kStretches = 8;
+
     const ThemeTable& table_;
     daxo::Record<FontRegistry> fonts_{RECORD_FONT_REGISTRY};
     std::forward_list<BuiltStyle> styles_;
+    std::array<Stretch, kStretches> stretches_{};
 };
 
 }  // namespace

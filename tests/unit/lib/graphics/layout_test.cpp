@@ -171,6 +171,54 @@ TEST_F(GraphicsLayout, NestedSizesFollowEachChangeOfTheOutermost) {
     }
 }
 
+// One pass leaves every size where it settles, whether it comes from outside, from the content or
+// from a flex track: a second pass finds nothing to change.
+TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
+    lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 60, LV_SIZE_CONTENT);
+    lv_obj_t* row = box(column, LV_PCT(100), LV_SIZE_CONTENT);
+    lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW);
+    lv_obj_set_style_pad_all(row, 1, 0);
+    lv_obj_t* icon = box(row, 6, 6);
+    lv_obj_t* name = label(row, "name");
+    lv_obj_set_flex_grow(name, 1);
+    lv_obj_t* value = label(row, "9");
+    lv_obj_t* half = box(column, LV_PCT(50), 4);
+    const auto places = [&] {
+        std::vector<lv_area_t> areas;
+        for (lv_obj_t* obj : {column, row, icon, name, value, half}) areas.push_back(obj->coords);
+        return areas;
+    };
+    struct Change {
+        const char* how;
+        void (*make)(lv_obj_t* column);
+    };
+    const Change kChanges[] = {
+        {"made", [](lv_obj_t*) {}},
+        {"narrower", [](lv_obj_t* c) { lv_obj_set_width(c, 40); }},
+        {"a taller text",
+         [](lv_obj_t* c) {
+             lv_label_set_text(lv_obj_get_child(lv_obj_get_child(c, 0), 2), "9\n9");
+         }},
+        {"wider", [](lv_obj_t* c) { lv_obj_set_width(c, 90); }},
+    };
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.how);
+        change.make(column);
+        lv_obj_update_layout(column);
+        const std::vector<lv_area_t> settled = places();
+        lv_obj_invalidate(column);
+        for (lv_obj_t* obj : {column, row, icon, name, value, half}) {
+            lv_obj_mark_layout_as_dirty(obj);
+        }
+        lv_obj_update_layout(column);
+        EXPECT_EQ(places(), settled);
+        const int32_t width = lv_obj_get_width(column);
+        EXPECT_EQ(lv_obj_get_width(row), width);
+        EXPECT_EQ(lv_obj_get_width(half), width / 2);
+        EXPECT_EQ(lv_obj_get_height(row), std::max(6, lv_obj_get_height(value)) + 2);
+    }
+}
+
 TEST_F(GraphicsLayout, LayoutChangedComesWhenThePositionsAreFinal) {
     lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 50, 60);
     lv_obj_set_width(label(column, "a text that needs several lines"), LV_PCT(100));

@@ -202,6 +202,155 @@ TEST_F(GraphicsObject, LookupsFollowEveryWayTheStylesChange) {
     lv_style_reset(&themed);
 }
 
+// A constructor that makes a child, lays it out (as a list does that scrolls to its first row) and
+// then restyles its object: the child measures its text anew with what it inherits, though the
+// object is not whole until the constructor returns.
+TEST_F(GraphicsObject, AChildThatAConstructorMakesInheritsItsLaterStyles) {
+    static lv_style_t spaced{};
+    lv_style_set_text_letter_space(&spaced, 4);
+    static void (*restyle)(lv_obj_t*) = nullptr;
+    static const lv_obj_class_t holder{.base_class = &lv_obj_class,
+                                       .constructor_cb =
+                                           [](const lv_obj_class_t*, lv_obj_t* obj) {
+                                               lv_obj_t* label = lv_label_create(obj);
+                                               lv_label_set_text(label, "abc");
+                                               lv_obj_update_layout(label);
+                                               restyle(obj);
+                                           },
+                                       .name = "holder"};
+    struct Way {
+        const char* how;
+        void (*restyle)(lv_obj_t*);
+    };
+    const Way kWays[] = {
+        {"a local style",
+         [](lv_obj_t* obj) { lv_obj_set_style_text_letter_space(obj, 4, LV_PART_MAIN); }},
+        {"a shared style", [](lv_obj_t* obj) { lv_obj_add_style(obj, &spaced, LV_PART_MAIN); }},
+        {"a state's style",
+         [](lv_obj_t* obj) {
+             lv_obj_add_style(obj, &spaced, LV_PART_MAIN | LV_STATE_EDITED);
+             lv_obj_add_state(obj, LV_STATE_EDITED);
+         }},
+    };
+    lv_obj_t* alone = lv_label_create(screen.root);
+    lv_label_set_text(alone, "abc");
+    lv_obj_set_style_text_letter_space(alone, 4, LV_PART_MAIN);
+    lv_obj_update_layout(alone);
+    const int32_t spaced_width = lv_obj_get_width(alone);
+    lv_obj_set_style_text_letter_space(alone, 0, LV_PART_MAIN);
+    lv_obj_update_layout(alone);
+    ASSERT_GT(spaced_width, lv_obj_get_width(alone));
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.how);
+        restyle = way.restyle;
+        lv_obj_t* obj = lv_obj_class_create_obj(&holder, screen.root);
+        lv_obj_class_init_obj(obj);
+        lv_obj_set_size(obj, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+        lv_obj_update_layout(obj);
+        EXPECT_EQ(lv_obj_get_width(lv_obj_get_child(obj, 0)), spaced_width);
+        lv_obj_delete(obj);
+    }
+    lv_style_reset(&spaced);
+}
+
+// A theme gives an object its styles at once; they rank as if each had been added by itself.
+TEST_F(GraphicsObject, ThemedStylesRankAsIfAddedOneByOne) {
+    struct Step {
+        int style;  ///< Of kStyles; -1 sets a local radius instead.
+        lv_style_selector_t selector = LV_PART_MAIN;
+    };
+    static lv_style_t styles[10]{};
+    for (int i = 0; i < 10; ++i) {
+        lv_style_set_radius(&styles[i], i + 1);
+        lv_style_set_text_opa(&styles[i], lv_opa_t(10 * (i + 1)));
+        if (i % 2) lv_style_set_bg_opa(&styles[i], lv_opa_t(100 + i));
+    }
+    static std::span<const Step> steps;
+    static constexpr auto run = [](lv_obj_t* obj) {
+        for (const Step& step : steps) {
+            if (step.style < 0) {
+                lv_obj_set_style_radius(obj, 50, step.selector);
+            } else {
+                lv_obj_add_style(obj, &styles[step.style], step.selector);
+            }
+        }
+    };
+    static lv_theme_t theme{.apply_cb = [](lv_theme_t*, lv_obj_t* obj) { run(obj); }};
+    const std::vector<std::vector<Step>> kCases = {
+        {{0}, {1}},
+        {{0}, {1}, {0}},
+        {{2, LV_PART_MAIN | LV_STATE_FOCUSED}, {3}, {4, LV_PART_SCROLLBAR}, {5}},
+        {{1}, {-1}, {2}, {-1, LV_STATE_FOCUSED}, {3}},
+        {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {3}},
+        {{6, LV_PART_SCROLLBAR}, {7, LV_PART_SCROLLBAR | LV_STATE_FOCUSED}, {6, LV_PART_SCROLLBAR}},
+    };
+    for (size_t i = 0; i < kCases.size(); ++i) {
+        SCOPED_TRACE("case " + testing::PrintToString(i));
+        steps = kCases[i];
+        lv_obj_t* alone = lv_obj_create(screen.root);
+        run(alone);
+        lv_display_set_theme(screen.display, &theme);
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        lv_display_set_theme(screen.display, nullptr);
+        for (const lv_state_t state : {LV_STATE_DEFAULT, LV_STATE_FOCUSED}) {
+            lv_obj_set_state(alone, state, true);
+            lv_obj_set_state(obj, state, true);
+            for (const lv_part_t part : {LV_PART_MAIN, LV_PART_SCROLLBAR}) {
+                EXPECT_EQ(lv_obj_get_style_radius(obj, part), lv_obj_get_style_radius(alone, part));
+                EXPECT_EQ(lv_obj_get_style_text_opa(obj, part),
+                          lv_obj_get_style_text_opa(alone, part));
+                EXPECT_EQ(lv_obj_get_style_bg_opa(obj, part), lv_obj_get_style_bg_opa(alone, part));
+            }
+        }
+        lv_obj_delete(obj);
+        lv_obj_delete(alone);
+    }
+    for (lv_style_t& style : styles) lv_style_reset(&style);
+}
+
+// The setters of several properties at once keep what the object's local style held beside them.
+TEST_F(GraphicsObject, SettersOfSeveralPropertiesKeepTheOthers) {
+    using Setter = void (*)(lv_obj_t*, int32_t);
+    struct Held {
+        Setter set;
+        int32_t (*get)(const lv_obj_t*, lv_part_t);
+    };
+    const Held kRadius{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_radius(o, v, 0); },
+                       lv_obj_get_style_radius};
+    const Held kPadTop{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_pad_top(o, v, 0); },
+                       lv_obj_get_style_pad_top};
+    const Held kMinWidth{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_min_width(o, v, 0); },
+                         lv_obj_get_style_min_width};
+    const Held kShift{[](lv_obj_t* o, int32_t v) { lv_obj_set_style_translate_y(o, v, 0); },
+                      lv_obj_get_style_translate_y};
+    const std::vector<std::vector<Held>> kBefore = {
+        {}, {kRadius}, {kMinWidth}, {kShift, kRadius}, {kPadTop, kMinWidth, kShift, kRadius},
+    };
+    for (size_t i = 0; i < kBefore.size(); ++i) {
+        SCOPED_TRACE("case " + testing::PrintToString(i));
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        int32_t value = 7;
+        for (const Held& held : kBefore[i]) held.set(obj, value++);
+        lv_obj_align(obj, LV_ALIGN_CENTER, 3, 4);
+        lv_obj_set_size(obj, 10, 20);
+        lv_obj_set_flex_align(obj, LV_FLEX_ALIGN_END, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START);
+        value = 7;
+        for (const Held& held : kBefore[i]) EXPECT_EQ(held.get(obj, LV_PART_MAIN), value++);
+        EXPECT_EQ(lv_obj_get_style_align(obj, LV_PART_MAIN), LV_ALIGN_CENTER);
+        EXPECT_EQ(lv_obj_get_style_x(obj, LV_PART_MAIN), 3);
+        EXPECT_EQ(lv_obj_get_style_y(obj, LV_PART_MAIN), 4);
+        EXPECT_EQ(lv_obj_get_style_width(obj, LV_PART_MAIN), 10);
+        EXPECT_EQ(lv_obj_get_style_height(obj, LV_PART_MAIN), 20);
+        EXPECT_EQ(lv_obj_get_style_flex_main_place(obj, LV_PART_MAIN), LV_FLEX_ALIGN_END);
+        EXPECT_EQ(lv_obj_get_style_flex_cross_place(obj, LV_PART_MAIN), LV_FLEX_ALIGN_CENTER);
+        EXPECT_EQ(lv_obj_get_style_flex_track_place(obj, LV_PART_MAIN), LV_FLEX_ALIGN_START);
+        EXPECT_EQ(lv_obj_get_style_layout(obj, LV_PART_MAIN), LV_LAYOUT_FLEX);
+        lv_obj_update_layout(obj);
+        EXPECT_EQ(lv_obj_get_height(obj), 20);
+        lv_obj_delete(obj);
+    }
+}
+
 TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     lv_obj_t* obj = lv_obj_create(screen.root);
     const auto once = [](lv_event_t* event) {
