@@ -202,15 +202,19 @@ void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
     });
 }
 
-void Surface::cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, lv_color_t color,
-                    lv_opa_t opa) const {
+void Surface::cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, int32_t row_width,
+                    lv_color_t color, lv_opa_t opa) const {
+    if (row_width <= 0) return;
     with_format(format_, [&]<typename F>(F) {
-        uint8_t* pixel = at(x, y);
         const auto converted = F::convert(lv_color_to_32(color, LV_OPA_COVER));
-        for (const uint8_t share : coverage) {
-            const uint8_t alpha = scale(share, opa);
-            if (alpha != LV_OPA_TRANSP) F::cover(pixel, converted, alpha);
-            pixel += F::kSize;
+        const uint8_t* share = coverage.data();
+        for (uint8_t* row = at(x, y); share < coverage.data() + coverage.size(); row += stride_) {
+            uint8_t* pixel = row;
+            for (const uint8_t* end = share + row_width; share < end; ++share) {
+                const uint8_t alpha = scale(*share, opa);
+                if (alpha != LV_OPA_TRANSP) F::cover(pixel, converted, alpha);
+                pixel += F::kSize;
+            }
         }
     });
 }

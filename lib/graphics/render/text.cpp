@@ -1,3 +1,5 @@
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "lib/graphics/render/task.h"
@@ -58,13 +60,39 @@ private:
         const lv_area_t shown = intersect(box, clip);
         if (is_empty(shown)) return;
         GlyphRows rows(font_, glyph);
-        for (int32_t y = box.y1; y <= shown.y2; ++y) {
-            const uint8_t* coverage = rows.next();
-            if (y < shown.y1) continue;
-            surface.cover(shown.x1, y, {coverage + shown.x1 - box.x1, size_t(width(shown))}, color,
-                          dsc_.opa);
+        for (int32_t y = box.y1; y < shown.y1; ++y) rows.next();
+        const int32_t shown_width = width(shown);
+        const int32_t skipped = shown.x1 - box.x1;
+        if (glyph.width > kBlockBytes) {
+            for (int32_t y = shown.y1; y <= shown.y2; ++y) {
+                surface.cover(shown.x1, y, {rows.next() + skipped, size_t(shown_width)},
+                              shown_width, color, dsc_.opa);
+            }
+            return;
+        }
+        // The rows are blended a block at a time: one at a time, finding the pixels of each and
+        // converting the colour cost more than blending a row of a small font.
+        const bool whole_rows = shown_width == glyph.width;
+        std::array<uint8_t, kBlockBytes> block;
+        const int32_t block_rows = kBlockBytes / glyph.width;
+        for (int32_t y = shown.y1; y <= shown.y2;) {
+            const int32_t count = std::min(block_rows, shown.y2 - y + 1);
+            for (int32_t i = 0; i < count; ++i) {
+                uint8_t* row = &block[i * shown_width];
+                if (whole_rows) {
+                    rows.next(row);
+                } else {
+                    memcpy(row, rows.next() + skipped, shown_width);
+                }
+            }
+            surface.cover(shown.x1, y, std::span(block).first(count * shown_width), shown_width,
+                          color, dsc_.opa);
+            y += count;
         }
     }
+
+    /// A glyph's rows in a block, on the render thread's stack: those of a small font's glyph.
+    static constexpr int32_t kBlockBytes = 128;
 
     lv_draw_label_dsc_t dsc_;
     lv_area_t area_;

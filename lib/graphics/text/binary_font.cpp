@@ -235,26 +235,25 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
 GlyphRows::GlyphRows(const BinaryFont& font, const Glyph& glyph)
     : glyph_(glyph), depth_(font.head_.u8(kDepth)), compression_(font.head_.u8(kCompression)) {}
 
-const uint8_t* GlyphRows::next() {
+void GlyphRows::next(uint8_t* coverage) {
     const int32_t width = glyph_.width;
     if (glyph_.missing) {
         const bool is_edge = row_ == 0 || row_ == glyph_.height - 1;
-        std::fill_n(coverage_.begin(), width, is_edge ? 255 : 0);
-        coverage_[0] = coverage_[width - 1] = 255;
+        std::fill_n(coverage, width, is_edge ? 255 : 0);
+        coverage[0] = coverage[width - 1] = 255;
     } else if (compression_ == kRaw && depth_ == 1) {
         BitReader bits = glyph_.pixels;
-        for (int32_t x = 0; x < width; ++x) coverage_[x] = bits.take(1) ? 255 : 0;
+        for (int32_t x = 0; x < width; ++x) coverage[x] = bits.take(1) ? 255 : 0;
         glyph_.pixels = bits;
     } else {
         for (int32_t x = 0; x < width; ++x) {
             uint32_t value = compression_ == kRaw ? glyph_.pixels.take(depth_) : next_compressed();
             if (compression_ == kRunsOfRowDifferences && row_ > 0) value ^= above_[x];
             above_[x] = uint8_t(value);
-            coverage_[x] = uint8_t(value * 255 / ((1U << depth_) - 1));
+            coverage[x] = uint8_t(value * 255 / ((1U << depth_) - 1));
         }
     }
     ++row_;
-    return coverage_.data();
 }
 
 // A value that comes twice starts a run: each 1 bit repeats it and a 0 bit ends it, except that the

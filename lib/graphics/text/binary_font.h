@@ -97,7 +97,12 @@ public:
     GlyphRows(const BinaryFont& font, const Glyph& glyph);
 
     /// The coverage of each pixel, valid until the next call.
-    const uint8_t* next();
+    const uint8_t* next() {
+        next(coverage_.data());
+        return coverage_.data();
+    }
+    /// Writes the next row's coverage of each pixel, the glyph's width of them, to `row`.
+    void next(uint8_t* row);
 
 private:
     enum class Run : uint8_t { Start, Literal, Repeating, Counted };
