@@ -71,6 +71,29 @@ TEST_F(GraphicsText, ReadsEveryEncodingOfTheFontLayout) {
     }
 }
 
+// Each pixel's coverage is scaled by the text's opacity before it is blended, as the real library
+// does; an opaque text takes the coverage as it is.
+TEST_F(GraphicsText, TranslucentTextScalesEachPixelsCoverage) {
+    files["/test.font"] = test_font(R"("bpp": 4)");
+    lv_font_t* font = lv_binfont_create("C:/test.font");
+    ASSERT_NE(font, nullptr);
+    lv_obj_t* text = label(screen.root, "A");
+    lv_obj_set_style_text_font(text, font, 0);
+    for (const lv_opa_t opa : {LV_OPA_COVER, lv_opa_t(128), lv_opa_t(40)}) {
+        lv_obj_set_style_text_opa(text, opa, 0);
+        screen.draw();
+        for (int i = 0; i < 16 * 12; ++i) {
+            // The letter's pattern as ReadsEveryEncodingOfTheFontLayout gives it.
+            const int shade = (i < 40 ? (i * i + 'A') % 16 : i < 40 + 'A' % 26 * 5 ? 15 : 3) * 17;
+            const uint32_t cover = (shade >> 4) * 255 / 15;
+            const uint32_t alpha = ((cover * opa + 128) * 257) >> 16;
+            const uint32_t grey = alpha == 0 ? 0 : alpha >= LV_OPA_MAX ? 255 : alpha - 1;
+            ASSERT_EQ(screen.at(1 + i % 16, i / 16), grey * 0x010101) << int(opa) << " at " << i;
+        }
+    }
+    lv_binfont_destroy(font);
+}
+
 // Glyphs are blended a block of rows at a time. A glyph cut off at any edge, or a taller one than a
 // block holds, shows each of its pixels where it shows them whole.
 TEST_F(GraphicsText, AGlyphCutOffShowsWhatItShowsWhole) {
