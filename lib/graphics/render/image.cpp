@@ -19,6 +19,16 @@ lv_color32_t blur(lv_color32_t a, lv_color32_t b, uint8_t weight) {
     return color;
 }
 
+/// The first byte from `from` on that is not 0xFF, or `to`.
+const uint8_t* first_not_all_ones(const uint8_t* from, const uint8_t* to) {
+    for (uint32_t word; to - from >= int32_t(sizeof(word)); from += sizeof(word)) {
+        memcpy(&word, from, sizeof(word));
+        if (word != UINT32_MAX) break;
+    }
+    while (from < to && *from == 0xFF) ++from;
+    return from;
+}
+
 class ImageTask : public lv_draw_task_t {
 public:
     ImageTask(const void* source, const lv_draw_image_dsc_t& dsc, const lv_area_t& area)
@@ -112,11 +122,13 @@ private:
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             const uint8_t* row = picture_->image.data + (y - area_.y1) * header().stride;
+            const uint8_t* first = row + (clip.x1 - area_.x1) * kSourceSize;
             for (int32_t x = clip.x1; x <= clip.x2;) {
-                if (is_white(row + (x - area_.x1) * kSourceSize)) {
-                    ++x;
-                    continue;
-                }
+                // White is all ones, so the white pixels are passed over a word at a time.
+                const uint8_t* from = row + (x - area_.x1) * kSourceSize;
+                x += int32_t(first_not_all_ones(from, first + width(clip) * kSourceSize) - from) /
+                     kSourceSize;
+                if (x > clip.x2) break;
                 int32_t end = x + 1;
                 while (end <= clip.x2 && end - x < Surface::kPiece &&
                        !is_white(row + (end - area_.x1) * kSourceSize)) {
