@@ -124,6 +124,14 @@ BinaryFont::BinaryFont(const lv_font_t& font)
     loca_ = take();
     glyf_ = take();
     if (head_.u16(kTablesAfterHead) == kRequiredTables) kern_ = take();
+    glyph_count_ = loca_.u32(kCount);
+    ranges_end_ = kEntries + cmap_.u32(kCount) * kRangeSize;
+    default_advance_ = uint16_t(head_.u16(kDefaultAdvance));
+    advance_bits_ = uint8_t(head_.u8(kAdvanceBits));
+    position_bits_ = uint8_t(head_.u8(kPositionBits));
+    size_bits_ = uint8_t(head_.u8(kSizeBits));
+    wide_offsets_ = head_.u8(kWideOffsets) != 0;
+    fractional_advance_ = head_.u8(kFractionalAdvance) != 0;
 }
 
 bool BinaryFont::is_valid(std::span<const uint8_t> file) {
@@ -160,13 +168,8 @@ bool BinaryFont::has_valid_glyphs() const {
     return true;
 }
 
-uint32_t BinaryFont::glyph_count() const {
-    return loca_.u32(kCount);
-}
-
 uint32_t BinaryFont::glyph_id(uint32_t letter) const {
-    const uint32_t end = kEntries + cmap_.u32(kCount) * kRangeSize;
-    for (uint32_t range = kEntries; range < end; range += kRangeSize) {
+    for (uint32_t range = kEntries; range < ranges_end_; range += kRangeSize) {
         const uint32_t index = letter - cmap_.u32(range + kRangeFirstLetter);
         if (index >= cmap_.u16(range + kRangeLength)) continue;
         if (const std::optional<uint32_t> offset = id_in_range(cmap_, range, index)) {
@@ -178,15 +181,14 @@ uint32_t BinaryFont::glyph_id(uint32_t letter) const {
 }
 
 Glyph BinaryFont::read_glyph(uint32_t id) const {
-    BitReader bits(glyf_, head_.u8(kWideOffsets) ? loca_.u32(kEntries + 4 * id)
-                                                 : loca_.u16(kEntries + 2 * id));
-    const uint32_t advance_bits = head_.u8(kAdvanceBits);
-    const uint32_t advance = advance_bits ? bits.take(advance_bits) : head_.u16(kDefaultAdvance);
-    Glyph glyph{.advance = int32_t(head_.u8(kFractionalAdvance) ? advance : advance * 16)};
-    glyph.x = bits.take_signed(head_.u8(kPositionBits));
-    glyph.y = bits.take_signed(head_.u8(kPositionBits));
-    glyph.width = int32_t(bits.take(head_.u8(kSizeBits)));
-    glyph.height = int32_t(bits.take(head_.u8(kSizeBits)));
+    BitReader bits(glyf_,
+                   wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
+    const uint32_t advance = advance_bits_ ? bits.take(advance_bits_) : default_advance_;
+    Glyph glyph{.advance = int32_t(fractional_advance_ ? advance : advance * 16)};
+    glyph.x = bits.take_signed(position_bits_);
+    glyph.y = bits.take_signed(position_bits_);
+    glyph.width = int32_t(bits.take(size_bits_));
+    glyph.height = int32_t(bits.take(size_bits_));
     glyph.pixels = bits;
     return glyph;
 }

@@ -79,7 +79,7 @@ private:
 
     bool has_valid_map() const;
     bool has_valid_glyphs() const;
-    uint32_t glyph_count() const;
+    uint32_t glyph_count() const { return glyph_count_; }
     uint32_t glyph_id(uint32_t letter) const;
     /// Its advance is in sixteenths of a pixel.
     Glyph read_glyph(uint32_t id) const;
@@ -87,6 +87,12 @@ private:
 
     Table head_, cmap_, loca_, glyf_, kern_;
     int32_t line_height_, base_line_;
+    // What each glyph's lookup reads of "head", "cmap" and "loca", read once.
+    uint32_t glyph_count_ = 0;
+    uint32_t ranges_end_ = 0;  ///< Where the map's ranges end in "cmap".
+    uint16_t default_advance_ = 0;
+    uint8_t advance_bits_ = 0, position_bits_ = 0, size_bits_ = 0;
+    bool wide_offsets_ = false, fractional_advance_ = false;
 };
 
 /// Unpacks a glyph, row by row from the top.
