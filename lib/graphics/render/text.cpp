@@ -77,12 +77,11 @@ private:
         const int32_t block_rows = kBlockBytes / glyph.width;
         for (int32_t y = shown.y1; y <= shown.y2;) {
             const int32_t count = std::min(block_rows, shown.y2 - y + 1);
-            for (int32_t i = 0; i < count; ++i) {
-                uint8_t* row = &block[i * shown_width];
-                if (whole_rows) {
-                    rows.next(row);
-                } else {
-                    memcpy(row, rows.next() + skipped, shown_width);
+            if (whole_rows) {
+                rows.next(block.data(), count);
+            } else {
+                for (int32_t i = 0; i < count; ++i) {
+                    memcpy(&block[i * shown_width], rows.next() + skipped, shown_width);
                 }
             }
             surface.cover(shown.x1, y, std::span(block).first(count * shown_width), shown_width,

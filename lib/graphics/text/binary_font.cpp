@@ -237,16 +237,24 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
 GlyphRows::GlyphRows(const BinaryFont& font, const Glyph& glyph)
     : glyph_(glyph), depth_(font.head_.u8(kDepth)), compression_(font.head_.u8(kCompression)) {}
 
-void GlyphRows::next(uint8_t* coverage) {
+void GlyphRows::next(uint8_t* rows, int32_t count) {
+    // A glyph of one bit a pixel, uncompressed, is one stream of bits across its rows.
+    if (compression_ == kRaw && depth_ == 1 && !glyph_.missing) {
+        BitReader bits = glyph_.pixels;
+        for (int32_t i = 0; i < count * glyph_.width; ++i) rows[i] = bits.take(1) ? 255 : 0;
+        glyph_.pixels = bits;
+        row_ += count;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) next_row(rows + i * glyph_.width);
+}
+
+void GlyphRows::next_row(uint8_t* coverage) {
     const int32_t width = glyph_.width;
     if (glyph_.missing) {
         const bool is_edge = row_ == 0 || row_ == glyph_.height - 1;
         std::fill_n(coverage, width, is_edge ? 255 : 0);
         coverage[0] = coverage[width - 1] = 255;
-    } else if (compression_ == kRaw && depth_ == 1) {
-        BitReader bits = glyph_.pixels;
-        for (int32_t x = 0; x < width; ++x) coverage[x] = bits.take(1) ? 255 : 0;
-        glyph_.pixels = bits;
     } else {
         for (int32_t x = 0; x < width; ++x) {
             uint32_t value = compression_ == kRaw ? glyph_.pixels.take(depth_) : next_compressed();

@@ -107,12 +107,14 @@ public:
         next(coverage_.data());
         return coverage_.data();
     }
-    /// Writes the next row's coverage of each pixel, the glyph's width of them, to `row`.
-    void next(uint8_t* row);
+    /// Writes the next `count` rows' coverage of each pixel, the glyph's width of them in each
+    /// row, to `rows`, one row after the other.
+    void next(uint8_t* rows, int32_t count = 1);
 
 private:
     enum class Run : uint8_t { Start, Literal, Repeating, Counted };
 
+    void next_row(uint8_t* coverage);
     uint8_t next_compressed();
 
     Glyph glyph_;
