@@ -91,7 +91,8 @@ public:
         }
     }
 
-    uint8_t* at(int32_t x, int32_t y) const {
+    /// Inline: it stands at the start of each row's drawing.
+    [[gnu::always_inline]] uint8_t* at(int32_t x, int32_t y) const {
         return data_ + (y - y_) * stride_ + (x - x_) * pixel_size_;
     }
     lv_color_format_t format() const { return format_; }
