@@ -11,8 +11,7 @@ namespace {
 
 class TextTask : public lv_draw_task_t {
 public:
-    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area)
-        : dsc_(dsc), area_(area), font_(*dsc.font) {
+    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area) : dsc_(dsc), area_(area) {
         if (!dsc.text_local) return;
         copy_ = dsc.text;
         dsc_.text = copy_.c_str();
@@ -21,13 +20,16 @@ public:
     void render(const Surface& surface) const override {
         const int32_t line_height = dsc_.font->line_height;
         const int32_t pitch = line_height + dsc_.line_space;
-        LineBreaker lines(dsc_.text, font_, dsc_.letter_space, width(area_), dsc_.flag);
+        // Read from the font here, on the render thread's stack: a task waiting in its queue holds
+        // no copy of what the font's lookups read.
+        const BinaryFont font(*dsc_.font);
+        LineBreaker lines(dsc_.text, font, dsc_.letter_space, width(area_), dsc_.flag);
         for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch) {
             Line line = lines.next();
             // A glyph may reach beyond its line, but not by a whole line.
             if (y + 2 * line_height > clip.y1 && y - line_height <= clip.y2) {
                 const int32_t base = y + line_height - dsc_.font->base_line;
-                draw_line(surface, line, line_start(line.width), base);
+                draw_line(surface, font, line, line_start(line.width), base);
             }
         }
     }
@@ -43,23 +45,24 @@ private:
     }
 
     /// Returns where the next letter would go.
-    int32_t draw_line(const Surface& surface, Line line, int32_t x, int32_t base) const {
+    int32_t draw_line(const Surface& surface, const BinaryFont& font, Line line, int32_t x,
+                      int32_t base) const {
         for (uint32_t i = 0; i < line.letter_count; ++i) {
             const uint32_t letter = line.text.next();
-            const Glyph glyph = font_.glyph(letter, font_.kerns() ? line.text.peek() : 0);
-            draw_glyph(surface, glyph, x, base, line.text.color().value_or(dsc_.color));
+            const Glyph glyph = font.glyph(letter, font.kerns() ? line.text.peek() : 0);
+            draw_glyph(surface, font, glyph, x, base, line.text.color().value_or(dsc_.color));
             if (glyph.advance > 0) x += glyph.advance + dsc_.letter_space;
         }
         return x;
     }
 
-    void draw_glyph(const Surface& surface, const Glyph& glyph, int32_t pen, int32_t base,
-                    lv_color_t color) const {
+    void draw_glyph(const Surface& surface, const BinaryFont& font, const Glyph& glyph, int32_t pen,
+                    int32_t base, lv_color_t color) const {
         const lv_area_t box =
             area_at(pen + glyph.x, base - glyph.y - glyph.height, glyph.width, glyph.height);
         const lv_area_t shown = intersect(box, clip);
         if (is_empty(shown)) return;
-        GlyphRows rows(font_, glyph);
+        GlyphRows rows(font, glyph);
         for (int32_t y = box.y1; y < shown.y1; ++y) rows.next();
         const int32_t shown_width = width(shown);
         const int32_t skipped = shown.x1 - box.x1;
@@ -95,7 +98,6 @@ private:
 
     lv_draw_label_dsc_t dsc_;
     lv_area_t area_;
-    BinaryFont font_;
     std::string copy_;
 };
 
