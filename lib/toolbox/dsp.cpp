@@ -31,6 +31,8 @@ struct Tap {
     uint8_t column;
 };
 
+constexpr size_t kMaxHalvesTaps = 4;
+
 struct Taps {
     std::array<Tap, kDspMaxKernelSize * kDspMaxKernelSize> taps;
     size_t count = 0;
@@ -38,6 +40,19 @@ struct Taps {
     /// A kernel whose only weight is one copies its pixels, which the sums would give back as
     /// they are.
     bool copies() const { return count == 1 && taps[0].weight == 1 << kFractionBits; }
+
+    /// Whether every channel's sum fits 16 bits, so that two channels can be summed in one word:
+    /// with no weight below zero and all of them at most one, no sum exceeds 255 * 256. A shift's
+    /// weights, at most four, always are so.
+    bool fits_halves() const {
+        if (count > kMaxHalvesTaps) return false;
+        int32_t total = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (taps[i].weight < 0) return false;
+            total += taps[i].weight;
+        }
+        return total <= 1 << kFractionBits;
+    }
 };
 
 Taps taps_of(const float* kernel, size_t size) {
@@ -62,6 +77,58 @@ void convolve_pixel(const Taps& taps, const uint8_t* window, ptrdiff_t row_bytes
         for (ptrdiff_t c = 0; c < kChannels; ++c) sums[c] += pixel[c] * tap.weight;
     }
     for (const int32_t sum : sums) *out++ = static_cast<uint8_t>(sum >> kFractionBits);
+}
+
+// The even channels of a pixel, and its odd ones, each in the low bytes of a 16-bit half.
+constexpr uint32_t kEvenBytes = 0x00FF00FF;
+
+/// The taps of a kernel that fits_halves(), each as the distance of its pixel from the window's
+/// first byte.
+struct HalvesTaps {
+    std::array<ptrdiff_t, kMaxHalvesTaps> offsets;
+    std::array<uint32_t, kMaxHalvesTaps> weights;
+    size_t count;
+};
+
+HalvesTaps halves_taps(const Taps& taps, ptrdiff_t row_bytes) {
+    HalvesTaps halves{};
+    halves.count = taps.count;
+    for (size_t i = 0; i < taps.count; ++i) {
+        halves.offsets[i] = taps.taps[i].row * row_bytes + taps.taps[i].column * kChannels;
+        halves.weights[i] = static_cast<uint32_t>(taps.taps[i].weight);
+    }
+    return halves;
+}
+
+/// convolve_pixel() over a row's pixels, with the two channels of each half of a word summed at
+/// once: the same sums, so the same bytes. `count` is the taps' number where it is known when
+/// compiled, which keeps their weights and offsets in registers, and 0 where it is not.
+template <size_t count>
+void convolve_row_in_halves(const HalvesTaps& taps, const uint8_t* window, uint8_t* out,
+                            ptrdiff_t pixels) {
+    const size_t tap_count = count ? count : taps.count;
+    for (; pixels > 0; --pixels, window += kChannels, out += kChannels) {
+        uint32_t even = 0, odd = 0;
+#pragma GCC unroll 4
+        for (size_t i = 0; i < tap_count; ++i) {
+            uint32_t pixel;
+            memcpy(&pixel, window + taps.offsets[i], sizeof(pixel));
+            even += (pixel & kEvenBytes) * taps.weights[i];
+            odd += (pixel >> 8 & kEvenBytes) * taps.weights[i];
+        }
+        const uint32_t result = (even >> kFractionBits & kEvenBytes) | (odd & ~kEvenBytes);
+        memcpy(out, &result, sizeof(result));
+    }
+}
+
+void convolve_in_halves(const HalvesTaps& taps, const uint8_t* window, uint8_t* out,
+                        ptrdiff_t pixels) {
+    // A shift along one axis has two weights, along both four.
+    switch (taps.count) {
+    case 2: return convolve_row_in_halves<2>(taps, window, out, pixels);
+    case 4: return convolve_row_in_halves<4>(taps, window, out, pixels);
+    default: return convolve_row_in_halves<0>(taps, window, out, pixels);
+    }
 }
 
 ptrdiff_t as_signed(size_t value) {
@@ -99,8 +166,10 @@ void dsp_2d_kernel_apply(size_t kernel_sz, const float* kernel, DspImageBuffer s
 
     const ptrdiff_t size = as_signed(kernel_sz);
     const Taps taps = taps_of(kernel, kernel_sz);
+    const bool in_halves = taps.fits_halves();
     const ptrdiff_t src_row_bytes = as_signed(src.stride) * kChannels;
     const ptrdiff_t dst_row_bytes = as_signed(dst.stride) * kChannels;
+    const HalvesTaps halves = in_halves ? halves_taps(taps, src_row_bytes) : HalvesTaps{};
 
     // Only what lies outside the source is cleared; the rest is written once.
     const ptrdiff_t width = as_signed(dst.width);
@@ -125,6 +194,11 @@ void dsp_2d_kernel_apply(size_t kernel_sz, const float* kernel, DspImageBuffer s
             memcpy(out_row + begin_x * kChannels,
                    window(begin_x) + tap.row * src_row_bytes + tap.column * kChannels,
                    (end_x - begin_x) * kChannels);
+            continue;
+        }
+        if (in_halves) {
+            convolve_in_halves(halves, window(begin_x), out_row + begin_x * kChannels,
+                               end_x - begin_x);
             continue;
         }
         for (ptrdiff_t x = begin_x; x < end_x; ++x) {

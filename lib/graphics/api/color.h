@@ -112,7 +112,8 @@ constexpr lv_color_t lv_color_darken(lv_color_t color, lv_opa_t level) {
     return lv_color_mix(lv_color_t{}, color, level);
 }
 
-/// The grey that stands for `color` in L8 and AL88.
-constexpr uint8_t lv_color_luminance(lv_color_t color) {
+/// The grey that stands for `color` in L8 and AL88. Inline: it is found for each pixel of a colour
+/// picture drawn on the OLED.
+[[gnu::always_inline]] constexpr uint8_t lv_color_luminance(lv_color_t color) {
     return uint8_t((77U * color.red + 151U * color.green + 28U * color.blue) >> 8);
 }

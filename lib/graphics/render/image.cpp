@@ -19,6 +19,16 @@ lv_color32_t blur(lv_color32_t a, lv_color32_t b, uint8_t weight) {
     return color;
 }
 
+/// The first byte from `from` on that is not 0xFF, or `to`.
+const uint8_t* first_not_all_ones(const uint8_t* from, const uint8_t* to) {
+    for (uint32_t word; to - from >= int32_t(sizeof(word)); from += sizeof(word)) {
+        memcpy(&word, from, sizeof(word));
+        if (word != UINT32_MAX) break;
+    }
+    while (from < to && *from == 0xFF) ++from;
+    return from;
+}
+
 class ImageTask : public lv_draw_task_t {
 public:
     ImageTask(const void* source, const lv_draw_image_dsc_t& dsc, const lv_area_t& area)
@@ -37,6 +47,7 @@ public:
         if (is_opaque_to_grey(surface)) return to_grey(surface);
         if (is_opaque_zoomed_to_grey(surface)) return zoom_to_grey(surface);
         if (is_blended_as_stored()) return blend_rows(surface);
+        if (is_opaque_multiplied(surface)) return multiply_runs(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
@@ -90,6 +101,45 @@ private:
     bool is_blended_as_stored() const {
         return header().cf == LV_COLOR_FORMAT_ARGB8888 && dsc_.opa == LV_OPA_COVER &&
                dsc_.recolor_opa == LV_OPA_TRANSP && !as_own_layer_ && !is_stretched();
+    }
+
+    // White multiplies by one, so an opaque picture multiplied onto opaque pixels changes none
+    // where it is white: a mask is white but for its edges, and only the runs between its white
+    // pixels are read and blended. Its pixels are opaque, so a layer of its own would keep them.
+    bool is_opaque_multiplied(const Surface& surface) const {
+        const bool onto_opaque =
+            surface.format() == LV_COLOR_FORMAT_RGB888 || surface.format() == LV_COLOR_FORMAT_L8;
+        return header().cf == LV_COLOR_FORMAT_RGB888 && onto_opaque &&
+               dsc_.blend_mode == LV_BLEND_MODE_MULTIPLY && dsc_.opa == LV_OPA_COVER &&
+               dsc_.recolor_opa == LV_OPA_TRANSP && !is_stretched();
+    }
+
+    void multiply_runs(const Surface& surface) const {
+        constexpr int32_t kSourceSize = 3;
+        const auto is_white = [](const uint8_t* pixel) {
+            return (pixel[0] & pixel[1] & pixel[2]) == 0xFF;
+        };
+        std::array<lv_color32_t, Surface::kPiece> buffer;
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            const uint8_t* row = picture_->image.data + (y - area_.y1) * header().stride;
+            const uint8_t* first = row + (clip.x1 - area_.x1) * kSourceSize;
+            for (int32_t x = clip.x1; x <= clip.x2;) {
+                // White is all ones, so the white pixels are passed over a word at a time.
+                const uint8_t* from = row + (x - area_.x1) * kSourceSize;
+                x += int32_t(first_not_all_ones(from, first + width(clip) * kSourceSize) - from) /
+                     kSourceSize;
+                if (x > clip.x2) break;
+                int32_t end = x + 1;
+                while (end <= clip.x2 && end - x < Surface::kPiece &&
+                       !is_white(row + (end - area_.x1) * kSourceSize)) {
+                    ++end;
+                }
+                const auto run = std::span(buffer).first(end - x);
+                read_pixels(picture_->image, x - area_.x1, y - area_.y1, run);
+                surface.blend(x, y, run, LV_BLEND_MODE_MULTIPLY);
+                x = end;
+            }
+        }
     }
 
     void blend_rows(const Surface& surface) const {

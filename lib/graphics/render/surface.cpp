@@ -94,6 +94,12 @@ void with_mode(lv_blend_mode_t mode, Work work) {
 }
 
 template <typename Work>
+void with_opacity(lv_opa_t opa, Work work) {
+    if (opa == LV_OPA_COVER) return work(std::true_type{});
+    return work(std::false_type{});
+}
+
+template <typename Work>
 void with_format(lv_color_format_t format, Work work) {
     switch (format) {
     case LV_COLOR_FORMAT_L8: return work(Format<1, false>{});
@@ -202,16 +208,24 @@ void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
     });
 }
 
-void Surface::cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, lv_color_t color,
-                    lv_opa_t opa) const {
+void Surface::cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, int32_t row_width,
+                    lv_color_t color, lv_opa_t opa) const {
+    if (row_width <= 0) return;
     with_format(format_, [&]<typename F>(F) {
-        uint8_t* pixel = at(x, y);
         const auto converted = F::convert(lv_color_to_32(color, LV_OPA_COVER));
-        for (const uint8_t share : coverage) {
-            const uint8_t alpha = scale(share, opa);
-            if (alpha != LV_OPA_TRANSP) F::cover(pixel, converted, alpha);
-            pixel += F::kSize;
-        }
+        // Text is mostly drawn opaque, and a share scaled by all of it is the share itself.
+        with_opacity(opa, [&]<bool opaque>(std::bool_constant<opaque>) {
+            const uint8_t* share = coverage.data();
+            const uint8_t* const last = coverage.data() + coverage.size();
+            for (uint8_t* row = at(x, y); share < last; row += stride_) {
+                uint8_t* pixel = row;
+                for (const uint8_t* end = share + row_width; share < end; ++share) {
+                    const uint8_t alpha = opaque ? *share : scale(*share, opa);
+                    if (alpha != LV_OPA_TRANSP) F::cover(pixel, converted, alpha);
+                    pixel += F::kSize;
+                }
+            }
+        });
     });
 }
 

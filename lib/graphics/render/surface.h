@@ -74,10 +74,11 @@ public:
     void blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                lv_blend_mode_t mode = LV_BLEND_MODE_NORMAL) const;
 
-    /// Blends `color` into the pixels from `x` on, each at its `coverage` scaled by `opa`: a row of
-    /// a glyph or a mask, whose colour is converted once and not for each pixel.
-    void cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, lv_color_t color,
-               lv_opa_t opa) const;
+    /// Blends `color` into the pixels from (x, y) on, each at its `coverage` scaled by `opa`: rows
+    /// of `row_width` pixels each, one after the other in `coverage`, as of a glyph, whose colour
+    /// is converted once and not for each row.
+    void cover(int32_t x, int32_t y, std::span<const uint8_t> coverage, int32_t row_width,
+               lv_color_t color, lv_opa_t opa) const;
 
     /// Blends `color_at(x)` into the pixels from `x1` to `x2`.
     template <typename ColorAt>
@@ -90,7 +91,8 @@ public:
         }
     }
 
-    uint8_t* at(int32_t x, int32_t y) const {
+    /// Inline: it stands at the start of each row's drawing.
+    [[gnu::always_inline]] uint8_t* at(int32_t x, int32_t y) const {
         return data_ + (y - y_) * stride_ + (x - x_) * pixel_size_;
     }
     lv_color_format_t format() const { return format_; }

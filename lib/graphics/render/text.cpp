@@ -1,3 +1,5 @@
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "lib/graphics/render/task.h"
@@ -9,8 +11,7 @@ namespace {
 
 class TextTask : public lv_draw_task_t {
 public:
-    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area)
-        : dsc_(dsc), area_(area), font_(*dsc.font) {
+    TextTask(const lv_draw_label_dsc_t& dsc, const lv_area_t& area) : dsc_(dsc), area_(area) {
         if (!dsc.text_local) return;
         copy_ = dsc.text;
         dsc_.text = copy_.c_str();
@@ -19,13 +20,16 @@ public:
     void render(const Surface& surface) const override {
         const int32_t line_height = dsc_.font->line_height;
         const int32_t pitch = line_height + dsc_.line_space;
-        LineBreaker lines(dsc_.text, font_, dsc_.letter_space, width(area_), dsc_.flag);
+        // Read from the font here, on the render thread's stack: a task waiting in its queue holds
+        // no copy of what the font's lookups read.
+        const BinaryFont font(*dsc_.font);
+        LineBreaker lines(dsc_.text, font, dsc_.letter_space, width(area_), dsc_.flag);
         for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch) {
             Line line = lines.next();
             // A glyph may reach beyond its line, but not by a whole line.
             if (y + 2 * line_height > clip.y1 && y - line_height <= clip.y2) {
                 const int32_t base = y + line_height - dsc_.font->base_line;
-                draw_line(surface, line, line_start(line.width), base);
+                draw_line(surface, font, line, line_start(line.width), base);
             }
         }
     }
@@ -41,34 +45,59 @@ private:
     }
 
     /// Returns where the next letter would go.
-    int32_t draw_line(const Surface& surface, Line line, int32_t x, int32_t base) const {
+    int32_t draw_line(const Surface& surface, const BinaryFont& font, Line line, int32_t x,
+                      int32_t base) const {
         for (uint32_t i = 0; i < line.letter_count; ++i) {
             const uint32_t letter = line.text.next();
-            const Glyph glyph = font_.glyph(letter, font_.kerns() ? line.text.peek() : 0);
-            draw_glyph(surface, glyph, x, base, line.text.color().value_or(dsc_.color));
+            const Glyph glyph = font.glyph(letter, font.kerns() ? line.text.peek() : 0);
+            draw_glyph(surface, font, glyph, x, base, line.text.color().value_or(dsc_.color));
             if (glyph.advance > 0) x += glyph.advance + dsc_.letter_space;
         }
         return x;
     }
 
-    void draw_glyph(const Surface& surface, const Glyph& glyph, int32_t pen, int32_t base,
-                    lv_color_t color) const {
+    void draw_glyph(const Surface& surface, const BinaryFont& font, const Glyph& glyph, int32_t pen,
+                    int32_t base, lv_color_t color) const {
         const lv_area_t box =
             area_at(pen + glyph.x, base - glyph.y - glyph.height, glyph.width, glyph.height);
         const lv_area_t shown = intersect(box, clip);
         if (is_empty(shown)) return;
-        GlyphRows rows(font_, glyph);
-        for (int32_t y = box.y1; y <= shown.y2; ++y) {
-            const uint8_t* coverage = rows.next();
-            if (y < shown.y1) continue;
-            surface.cover(shown.x1, y, {coverage + shown.x1 - box.x1, size_t(width(shown))}, color,
-                          dsc_.opa);
+        GlyphRows rows(font, glyph);
+        for (int32_t y = box.y1; y < shown.y1; ++y) rows.next();
+        const int32_t shown_width = width(shown);
+        const int32_t skipped = shown.x1 - box.x1;
+        if (glyph.width > kBlockBytes) {
+            for (int32_t y = shown.y1; y <= shown.y2; ++y) {
+                surface.cover(shown.x1, y, {rows.next() + skipped, size_t(shown_width)},
+                              shown_width, color, dsc_.opa);
+            }
+            return;
+        }
+        // The rows are blended a block at a time: one at a time, finding the pixels of each and
+        // converting the colour cost more than blending a row of a small font.
+        const bool whole_rows = shown_width == glyph.width;
+        std::array<uint8_t, kBlockBytes> block;
+        const int32_t block_rows = kBlockBytes / glyph.width;
+        for (int32_t y = shown.y1; y <= shown.y2;) {
+            const int32_t count = std::min(block_rows, shown.y2 - y + 1);
+            if (whole_rows) {
+                rows.next(block.data(), count);
+            } else {
+                for (int32_t i = 0; i < count; ++i) {
+                    memcpy(&block[i * shown_width], rows.next() + skipped, shown_width);
+                }
+            }
+            surface.cover(shown.x1, y, std::span(block).first(count * shown_width), shown_width,
+                          color, dsc_.opa);
+            y += count;
         }
     }
 
+    /// A glyph's rows in a block, on the render thread's stack: those of a small font's glyph.
+    static constexpr int32_t kBlockBytes = 128;
+
     lv_draw_label_dsc_t dsc_;
     lv_area_t area_;
-    BinaryFont font_;
     std::string copy_;
 };
 

@@ -124,6 +124,14 @@ BinaryFont::BinaryFont(const lv_font_t& font)
     loca_ = take();
     glyf_ = take();
     if (head_.u16(kTablesAfterHead) == kRequiredTables) kern_ = take();
+    glyph_count_ = loca_.u32(kCount);
+    ranges_end_ = kEntries + cmap_.u32(kCount) * kRangeSize;
+    default_advance_ = uint16_t(head_.u16(kDefaultAdvance));
+    advance_bits_ = uint8_t(head_.u8(kAdvanceBits));
+    position_bits_ = uint8_t(head_.u8(kPositionBits));
+    size_bits_ = uint8_t(head_.u8(kSizeBits));
+    wide_offsets_ = head_.u8(kWideOffsets) != 0;
+    fractional_advance_ = head_.u8(kFractionalAdvance) != 0;
 }
 
 bool BinaryFont::is_valid(std::span<const uint8_t> file) {
@@ -160,13 +168,8 @@ bool BinaryFont::has_valid_glyphs() const {
     return true;
 }
 
-uint32_t BinaryFont::glyph_count() const {
-    return loca_.u32(kCount);
-}
-
 uint32_t BinaryFont::glyph_id(uint32_t letter) const {
-    const uint32_t end = kEntries + cmap_.u32(kCount) * kRangeSize;
-    for (uint32_t range = kEntries; range < end; range += kRangeSize) {
+    for (uint32_t range = kEntries; range < ranges_end_; range += kRangeSize) {
         const uint32_t index = letter - cmap_.u32(range + kRangeFirstLetter);
         if (index >= cmap_.u16(range + kRangeLength)) continue;
         if (const std::optional<uint32_t> offset = id_in_range(cmap_, range, index)) {
@@ -178,15 +181,14 @@ uint32_t BinaryFont::glyph_id(uint32_t letter) const {
 }
 
 Glyph BinaryFont::read_glyph(uint32_t id) const {
-    BitReader bits(glyf_, head_.u8(kWideOffsets) ? loca_.u32(kEntries + 4 * id)
-                                                 : loca_.u16(kEntries + 2 * id));
-    const uint32_t advance_bits = head_.u8(kAdvanceBits);
-    const uint32_t advance = advance_bits ? bits.take(advance_bits) : head_.u16(kDefaultAdvance);
-    Glyph glyph{.advance = int32_t(head_.u8(kFractionalAdvance) ? advance : advance * 16)};
-    glyph.x = bits.take_signed(head_.u8(kPositionBits));
-    glyph.y = bits.take_signed(head_.u8(kPositionBits));
-    glyph.width = int32_t(bits.take(head_.u8(kSizeBits)));
-    glyph.height = int32_t(bits.take(head_.u8(kSizeBits)));
+    BitReader bits(glyf_,
+                   wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
+    const uint32_t advance = advance_bits_ ? bits.take(advance_bits_) : default_advance_;
+    Glyph glyph{.advance = int32_t(fractional_advance_ ? advance : advance * 16)};
+    glyph.x = bits.take_signed(position_bits_);
+    glyph.y = bits.take_signed(position_bits_);
+    glyph.width = int32_t(bits.take(size_bits_));
+    glyph.height = int32_t(bits.take(size_bits_));
     glyph.pixels = bits;
     return glyph;
 }
@@ -235,26 +237,33 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
 GlyphRows::GlyphRows(const BinaryFont& font, const Glyph& glyph)
     : glyph_(glyph), depth_(font.head_.u8(kDepth)), compression_(font.head_.u8(kCompression)) {}
 
-const uint8_t* GlyphRows::next() {
+void GlyphRows::next(uint8_t* rows, int32_t count) {
+    // A glyph of one bit a pixel, uncompressed, is one stream of bits across its rows.
+    if (compression_ == kRaw && depth_ == 1 && !glyph_.missing) {
+        BitReader bits = glyph_.pixels;
+        for (int32_t i = 0; i < count * glyph_.width; ++i) rows[i] = bits.take(1) ? 255 : 0;
+        glyph_.pixels = bits;
+        row_ += count;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) next_row(rows + i * glyph_.width);
+}
+
+void GlyphRows::next_row(uint8_t* coverage) {
     const int32_t width = glyph_.width;
     if (glyph_.missing) {
         const bool is_edge = row_ == 0 || row_ == glyph_.height - 1;
-        std::fill_n(coverage_.begin(), width, is_edge ? 255 : 0);
-        coverage_[0] = coverage_[width - 1] = 255;
-    } else if (compression_ == kRaw && depth_ == 1) {
-        BitReader bits = glyph_.pixels;
-        for (int32_t x = 0; x < width; ++x) coverage_[x] = bits.take(1) ? 255 : 0;
-        glyph_.pixels = bits;
+        std::fill_n(coverage, width, is_edge ? 255 : 0);
+        coverage[0] = coverage[width - 1] = 255;
     } else {
         for (int32_t x = 0; x < width; ++x) {
             uint32_t value = compression_ == kRaw ? glyph_.pixels.take(depth_) : next_compressed();
             if (compression_ == kRunsOfRowDifferences && row_ > 0) value ^= above_[x];
             above_[x] = uint8_t(value);
-            coverage_[x] = uint8_t(value * 255 / ((1U << depth_) - 1));
+            coverage[x] = uint8_t(value * 255 / ((1U << depth_) - 1));
         }
     }
     ++row_;
-    return coverage_.data();
 }
 
 // A value that comes twice starts a run: each 1 bit repeats it and a 0 bit ends it, except that the

@@ -79,7 +79,7 @@ private:
 
     bool has_valid_map() const;
     bool has_valid_glyphs() const;
-    uint32_t glyph_count() const;
+    uint32_t glyph_count() const { return glyph_count_; }
     uint32_t glyph_id(uint32_t letter) const;
     /// Its advance is in sixteenths of a pixel.
     Glyph read_glyph(uint32_t id) const;
@@ -87,6 +87,12 @@ private:
 
     Table head_, cmap_, loca_, glyf_, kern_;
     int32_t line_height_, base_line_;
+    // What each glyph's lookup reads of "head", "cmap" and "loca", read once.
+    uint32_t glyph_count_ = 0;
+    uint32_t ranges_end_ = 0;  ///< Where the map's ranges end in "cmap".
+    uint16_t default_advance_ = 0;
+    uint8_t advance_bits_ = 0, position_bits_ = 0, size_bits_ = 0;
+    bool wide_offsets_ = false, fractional_advance_ = false;
 };
 
 /// Unpacks a glyph, row by row from the top.
@@ -97,11 +103,18 @@ public:
     GlyphRows(const BinaryFont& font, const Glyph& glyph);
 
     /// The coverage of each pixel, valid until the next call.
-    const uint8_t* next();
+    const uint8_t* next() {
+        next(coverage_.data());
+        return coverage_.data();
+    }
+    /// Writes the next `count` rows' coverage of each pixel, the glyph's width of them in each
+    /// row, to `rows`, one row after the other.
+    void next(uint8_t* rows, int32_t count = 1);
 
 private:
     enum class Run : uint8_t { Start, Literal, Repeating, Counted };
 
+    void next_row(uint8_t* coverage);
     uint8_t next_compressed();
 
     Glyph glyph_;

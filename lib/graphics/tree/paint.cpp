@@ -1,5 +1,7 @@
 // The walk over the object tree that turns it into drawing tasks.
 
+#include <memory>
+
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
 #include "lib/graphics/tree/display.h"
@@ -56,12 +58,14 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
     const lv_area_t area = layer->_clip_area;
     const int32_t stride = width(area) * int32_t(sizeof(lv_color32_t));
     const int32_t rows = std::clamp<int32_t>(kStripBytes / stride, 1, height(area));
-    std::vector<uint8_t> pixels(stride * rows);
+    // Cleared by lv_draw_buf_clear() below, and not twice.
+    const size_t size = size_t(stride) * rows;
+    const auto pixels = std::make_unique_for_overwrite<uint8_t[]>(size);
 
     for (int32_t y = area.y1; y <= area.y2; y += rows) {
         lv_draw_buf_t buffer;
         lv_draw_buf_init(&buffer, width(area), std::min(rows, area.y2 - y + 1),
-                         LV_COLOR_FORMAT_ARGB8888, stride, pixels.data(), pixels.size());
+                         LV_COLOR_FORMAT_ARGB8888, stride, pixels.get(), size);
         lv_draw_buf_clear(&buffer, nullptr);
         lv_layer_t strip = make_layer(&buffer, area.x1, y);
         paint_directly(obj, &strip);

@@ -88,6 +88,63 @@ TEST(GraphicsRender, AnImageBlendedByItselfLooksAsOnALayerOfItsOwn) {
     }
 }
 
+// An opaque mask multiplied onto opaque pixels is read only where it is not white. Each of its
+// rows must give what the same picture gives with a pixel of four bytes, which is read whole:
+// runs at the clip's edges, one longer than a piece of a row, single pixels, near whites.
+TEST(GraphicsRender, AMaskMultipliesOnlyWhereItIsNotWhite) {
+    constexpr int kWidth = 60, kHeight = 5, kShown = 50;
+    std::mt19937 random{11};
+    const auto pattern = [&](int x, int y) -> std::array<uint8_t, 3> {
+        const auto any = [&] { return uint8_t(random()); };
+        switch (y) {
+        case 0: return {255, 255, 255};  // white throughout
+        case 1:
+            return x < 8 || x > 52 ? std::array{any(), any(), any()}
+                                   : std::array<uint8_t, 3>{255, 255, 255};
+        case 2:
+            return x % 7 == 3 ? std::array<uint8_t, 3>{255, 254, 255}
+                              : std::array<uint8_t, 3>{255, 255, 255};
+        case 3:
+            return x == 5 || x == 30 ? std::array<uint8_t, 3>{0, 0, 0}
+                                     : std::array<uint8_t, 3>{255, 255, 255};
+        default: return {any(), any(), 128};  // a run past a piece's length
+        }
+    };
+    std::vector<uint8_t> packed, padded, below;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const auto pixel = pattern(x, y);
+            packed.insert(packed.end(), pixel.begin(), pixel.end());
+            padded.insert(padded.end(), {pixel[0], pixel[1], pixel[2], 0});
+            below.insert(below.end(), {uint8_t(random()), uint8_t(random()), uint8_t(random())});
+        }
+    }
+    files["/mask3.image"] = image_file(LV_COLOR_FORMAT_RGB888, kWidth, kHeight, packed);
+    files["/mask4.image"] = image_file(LV_COLOR_FORMAT_XRGB8888, kWidth, kHeight, padded);
+    files["/below.image"] = image_file(LV_COLOR_FORMAT_RGB888, kWidth, kHeight, below);
+
+    for (const auto format : {LV_COLOR_FORMAT_RGB888, LV_COLOR_FORMAT_L8}) {
+        std::vector<uint32_t> shown[2];
+        for (const int stored : {0, 1}) {
+            Screen screen(kShown, kHeight, format);
+            const auto image = [&](const char* path) {
+                lv_obj_t* obj = lv_image_create(screen.root);
+                lv_image_set_src(obj, path);
+                lv_obj_set_x(obj, -4);  // the clip starts inside each row
+                return obj;
+            };
+            image("/below.image");
+            lv_obj_set_style_blend_mode(image(stored ? "/mask4.image" : "/mask3.image"),
+                                        LV_BLEND_MODE_MULTIPLY, 0);
+            screen.draw();
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kShown; ++x) shown[stored].push_back(screen.at(x, y));
+            }
+        }
+        EXPECT_EQ(shown[0], shown[1]) << int(format);
+    }
+}
+
 TEST(GraphicsRender, WhiteAtAnOpacityOverBlackIsOneLessAndFrom253Covers) {
     struct Case {
         lv_opa_t opa;

@@ -71,6 +71,70 @@ TEST_F(GraphicsText, ReadsEveryEncodingOfTheFontLayout) {
     }
 }
 
+// Each pixel's coverage is scaled by the text's opacity before it is blended, as the real library
+// does; an opaque text takes the coverage as it is.
+TEST_F(GraphicsText, TranslucentTextScalesEachPixelsCoverage) {
+    files["/test.font"] = test_font(R"("bpp": 4)");
+    lv_font_t* font = lv_binfont_create("C:/test.font");
+    ASSERT_NE(font, nullptr);
+    lv_obj_t* text = label(screen.root, "A");
+    lv_obj_set_style_text_font(text, font, 0);
+    for (const lv_opa_t opa : {LV_OPA_COVER, lv_opa_t(128), lv_opa_t(40)}) {
+        lv_obj_set_style_text_opa(text, opa, 0);
+        screen.draw();
+        for (int i = 0; i < 16 * 12; ++i) {
+            // The letter's pattern as ReadsEveryEncodingOfTheFontLayout gives it.
+            const int shade = (i < 40 ? (i * i + 'A') % 16 : i < 40 + 'A' % 26 * 5 ? 15 : 3) * 17;
+            const uint32_t cover = (shade >> 4) * 255 / 15;
+            const uint32_t alpha = ((cover * opa + 128) * 257) >> 16;
+            const uint32_t grey = alpha == 0 ? 0 : alpha >= LV_OPA_MAX ? 255 : alpha - 1;
+            ASSERT_EQ(screen.at(1 + i % 16, i / 16), grey * 0x010101) << int(opa) << " at " << i;
+        }
+    }
+    lv_binfont_destroy(font);
+}
+
+// Glyphs are blended a block of rows at a time, and a glyph of one bit a pixel is unpacked as one
+// stream across its rows. A glyph cut off at any edge shows each of its pixels as the font's
+// pattern (ReadsEveryEncodingOfTheFontLayout) has it, over blocks of rows and parts of them.
+TEST_F(GraphicsText, AGlyphCutOffShowsWhatItShowsWhole) {
+    constexpr int32_t kX = 3, kY = 2;
+    const auto expected = [](int depth, int32_t x, int32_t y) -> uint32_t {
+        const int i = (y - kY) * 16 + x - kX - 1;
+        if (x <= kX || x > kX + 16 || y < kY || y >= kY + 12) return 0;
+        const int shade = (i < 40 ? (i * i + 'A') % 16 : i < 40 + 'A' % 26 * 5 ? 15 : 3) * 17;
+        const uint32_t cover = (shade >> (8 - depth)) * 255 / ((1 << depth) - 1);
+        return (cover == 0 ? 0 : cover >= LV_OPA_MAX ? 255 : cover - 1) * 0x010101;
+    };
+    const lv_area_t cuts[] = {{0, 0, 71, 31},      {kX + 5, 0, 71, 31},
+                              {0, 0, kX + 12, 31}, {0, kY + 7, 71, 31},
+                              {0, 0, 71, kY + 4},  {kX + 7, kY + 3, kX + 10, kY + 9}};
+    for (const auto& [depth, options] :
+         {std::pair{4, R"("bpp": 4)"}, std::pair{1, R"("bpp": 1, "no_compress": true)"}}) {
+        files["/test.font"] = test_font(options);
+        lv_font_t* font = lv_binfont_create("C:/test.font");
+        ASSERT_NE(font, nullptr);
+        for (const lv_area_t& cut : cuts) {
+            Screen cut_off(screen.width, screen.height);
+            lv_obj_t* window = box(cut_off.root, lv_area_get_width(&cut), lv_area_get_height(&cut));
+            lv_obj_set_pos(window, cut.x1, cut.y1);
+            lv_obj_t* text = label(window, "A");
+            lv_obj_set_style_text_font(text, font, 0);
+            lv_obj_set_pos(text, kX - cut.x1, kY - cut.y1);
+            cut_off.draw();
+            for (int32_t y = 0; y < screen.height; ++y) {
+                for (int32_t x = 0; x < screen.width; ++x) {
+                    const bool inside = x >= cut.x1 && x <= cut.x2 && y >= cut.y1 && y <= cut.y2;
+                    ASSERT_EQ(cut_off.at(x, y), inside ? expected(depth, x, y) : 0U)
+                        << options << ": " << x << ", " << y << " within "
+                        << testing::PrintToString(cut);
+                }
+            }
+        }
+        lv_binfont_destroy(font);
+    }
+}
+
 TEST_F(GraphicsText, DamagedFontsFailToLoadOrDrawHarmlessly) {
     const std::string good = test_font(R"("bpp": 4)");
     const auto load = [](const std::string& content) {

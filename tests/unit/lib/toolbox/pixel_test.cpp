@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <utility>
@@ -79,15 +80,23 @@ TEST(ToolboxDsp, ConvolvesAsEveryWeightOverEveryPixelWouldGive) {
     for (uint8_t& byte : source) byte = uint8_t(random());
     uint8_t* inside = &source[(kStride + 1) * 4];
 
+    // Beside the shifts, kernels whose sums can pass a byte or fall below zero: each channel's sum
+    // must be kept whole whatever its neighbours' are.
+    constexpr float kEdge[kSize * kSize] = {0, 0, 0, -0.5f, 0, 1.5f, 0, 0, 0};
+    constexpr float kDouble[kSize * kSize] = {0, 0, 0, 0, 1, 1, 0, 0, 0};
+    constexpr float kJustOne[kSize * kSize] = {0, 0, 0, 0.4f, 0, 0.6f, 0, 0, 0.01f};
     struct Case {
         float x, y;
         int offs_x, offs_y;
+        const float* weights = nullptr;  ///< In place of the shift's.
     };
     for (const Case& shift :
          {Case{0, 0, 0, 0}, Case{0, 0, 2, -1}, Case{-0.25f, -0.5f, 1, 1}, Case{-0.75f, 0, -2, 0},
-          Case{0, -0.5f, 0, 3}, Case{0, 0, 6, 0}, Case{-0.5f, -0.5f, 0, -5}}) {
+          Case{0, -0.5f, 0, 3}, Case{0, 0, 6, 0}, Case{-0.5f, -0.5f, 0, -5},
+          Case{0, 0, 1, 0, kEdge}, Case{0, 0, 0, 1, kDouble}, Case{0, 0, -1, 0, kJustOne}}) {
         float kernel[kSize * kSize];
         dsp_2d_kernel_subpixel_translate(kSize, kernel, shift.x, shift.y);
+        if (shift.weights) std::copy_n(shift.weights, kSize * kSize, kernel);
         std::vector<uint8_t> out(kWidth * kHeight * 4, 0xEE);
         dsp_2d_kernel_apply(kSize, kernel, {inside, kWidth, kStride, kHeight, 4},
                             {out.data(), kWidth, kWidth, kHeight, 4}, shift.offs_x, shift.offs_y);
