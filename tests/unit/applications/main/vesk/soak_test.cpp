@@ -1,6 +1,7 @@
 #include <random>
 
 #include "applications/main/vesk/vesk.h"
+#include "lib/graphics/lvgl.h"
 #include "tests/unit/applications/main/vesk/app_fixture.h"
 
 namespace test {
@@ -35,6 +36,12 @@ protected:
         daxo_delay_ms(3000);
         EXPECT_TRUE(is_at_start()) << back();
         EXPECT_EQ(state(), VeskTimerStateIdle);
+        // Which images a round decodes depends on where its acts happen to lead, and the image
+        // cache keeps them. Emptied, the heap holds only what the scene itself holds.
+        {
+            const GuiLock lock{gui};
+            lv_image_cache_drop(nullptr);
+        }
         return memmgr_get_free_heap();
     }
 
@@ -66,8 +73,8 @@ TEST_F(FocusAppSoak, TwentyThousandRandomActsLeaveTheHeapSteady) {
         for (int i = 0; i < 5000; ++i) act();
         free_heap.push_back(free_heap_at_rest());
     }
-    // The first round fills the caches of fonts and images. Another service may be half-way
-    // through some work of its own at any one instant, so the heap is given the time to come back.
+    // The first round loads the fonts. Another service may be half-way through some work of its own
+    // at any one instant, so the heap is given the time to come back.
     EXPECT_TRUE(test::wait_until([&] {
         return memmgr_get_free_heap() + 1024 >= free_heap.front();
     })) << testing::PrintToString(free_heap);
