@@ -1,8 +1,8 @@
 #include <random>
 
 #include "applications/main/vesk/vesk.h"
-#include "lib/graphics/lvgl.h"
 #include "tests/unit/applications/main/vesk/app_fixture.h"
+#include "tests/unit/harness/screen.h"
 
 namespace test {
 namespace {
@@ -36,13 +36,7 @@ protected:
         daxo_delay_ms(3000);
         EXPECT_TRUE(is_at_start()) << back();
         EXPECT_EQ(state(), VeskTimerStateIdle);
-        // Which images a round decodes depends on where its acts happen to lead, and the image
-        // cache keeps them. Emptied, the heap holds only what the scene itself holds.
-        {
-            const GuiLock lock{gui};
-            lv_image_cache_drop(nullptr);
-        }
-        return memmgr_get_free_heap();
+        return test::free_heap_without_images();
     }
 
 private:
