@@ -12,6 +12,8 @@ class Figure(NamedTuple):
 
     @property
     def budget(self) -> str:
+        if self.at_most is not None and self.at_least is not None:
+            return f"{number(self.at_least)} to {number(self.at_most)}"
         if self.at_most is not None:
             return f"at most {number(self.at_most)}"
         return "" if self.at_least is None else f"at least {number(self.at_least)}"

@@ -29,6 +29,13 @@ PROGRAM = ROOT / "build" / "host" / "zelpora-bench"
 SIMULATOR = ROOT / "build" / "host" / "zelpora-sim"
 FIRMWARE = ROOT / "build" / "firmware"
 
+CHARGED = "charged on the simulated device: "  # bench/kernel/figures.h
+CHIP_UNIT = "instructions on the Cortex-M33"
+# Where the model walks no trace of a bench (one of more than 5 million instructions), its
+# instructions at the cycles that ports/host/charge_blocks.py gives code of no kind of its own.
+CYCLES_PER_INSTRUCTION = 1.46
+CHARGE_WITHIN = 25  # % of the chip's cycles
+
 
 def output_of(*command) -> str:
     result = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, errors="replace")
@@ -52,12 +59,13 @@ def timed_case(case: str) -> Iterator[Figure]:
 def counted_case(case: str) -> Iterator[Figure]:
     with tempfile.TemporaryDirectory() as folder:
         callgrind = ["--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={folder}/out"]
-        output_of("valgrind", *callgrind, PROGRAM, f"--gtest_filter={case}")
+        output = output_of("valgrind", *callgrind, PROGRAM, f"--gtest_filter={case}")
         for dump in sorted(Path(folder).glob("out.*"), key=lambda path: int(path.suffix[1:])):
             text = dump.read_text(errors="replace")
             name, limit = re.search(r"Client Request: (.*)\t(.*)", text).groups()
             count = int(re.search(r"^totals: (\d+)", text, re.MULTILINE)[1])
             yield Figure(name, count, "instructions", at_most=float(limit))
+        yield from figure_lines(output)
 
 
 def figure_lines(output: str) -> Iterator[Figure]:
@@ -116,6 +124,25 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
                      at_most=bound)
 
 
+def charge_beside_chip(figures: list[Figure]) -> Iterator[Figure]:
+    """The cycles that the simulated device charged for a chip bench's work, as a share of the
+    cycles that the model gives the chip for it."""
+    chip = {figure.name: figure.value * CYCLES_PER_INSTRUCTION
+            for figure in figures if figure.unit == CHIP_UNIT}
+    chip |= {figure.name: figure.value for figure in figures if figure.unit == cycles.UNIT}
+    # The device draws a screen on both displays at once, where the chip's benches draw each alone.
+    for name in [name for name in chip if ", front: " in name]:
+        back = name.replace(", front: ", ", back: ")
+        if back in chip:
+            chip[name.replace(", front: ", ", both: ")] = chip[name] + chip[back]
+    for figure in figures:
+        name = figure.name.removeprefix(CHARGED)
+        if figure.name.startswith(CHARGED) and name in chip:
+            share = 100 * figure.value / chip[name]
+            yield Figure(f"charged beside the chip: {name}", share, "% of its cycles",
+                         at_most=100 + CHARGE_WITHIN, at_least=100 - CHARGE_WITHIN)
+
+
 def device_module(name: str) -> Iterator[Figure]:
     with tempfile.TemporaryDirectory() as folder, DeviceFactory(SIMULATOR, Path(folder)) as start:
         yield from importlib.import_module(f"device.{name}").measure(start)
@@ -132,13 +159,19 @@ def main() -> None:
         benches[module.stem] = partial(device_module, module.stem)
 
     print(f"{'figure':<62} {'measured':>10} {'':<30} budget")
+    measured = []
     for name, measure in benches.items():
-        if not re.search("|".join(sys.argv[1:]), name, re.IGNORECASE):
-            continue
-        for figure in measure():
-            verdict = "  MISSED" if figure.missed else ""
-            row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<30} {figure.budget}"
-            print((row + verdict).rstrip(), flush=True)
+        if re.search("|".join(sys.argv[1:]), name, re.IGNORECASE):
+            measured += map(print_row, measure())
+    for figure in charge_beside_chip(measured):
+        print_row(figure)
+
+
+def print_row(figure: Figure) -> Figure:
+    verdict = "  MISSED" if figure.missed else ""
+    row = f"{figure.name:<62} {number(figure.value):>10} {figure.unit:<30} {figure.budget}"
+    print((row + verdict).rstrip(), flush=True)
+    return figure
 
 
 if __name__ == "__main__":

@@ -73,6 +73,11 @@ sim::Options parse_options(char** words) {
 // On standard error, so that standard output is the console and nothing else.
 void print_addresses(const sim::Machine& machine) {
     fprintf(stderr, "Zelpora is running; Ctrl+C ends it.\n");
+    fprintf(stderr, "  %s\n",
+            sim::Core::charges_work()
+                ? "Computation costs device time as on the chip."
+                : "Computation costs no device time in this build: only register accesses and "
+                  "kernel calls do.");
     for (const AddressRow& row : kAddresses) {
         const auto port = machine.ports.find(row.port);
         if (port == machine.ports.end()) continue;

@@ -1,10 +1,9 @@
 // Hashing and inflating: what an update pays for each byte that it brings.
-#include <mbedtls/sha256.h>
-
 #include <algorithm>
 #include <span>
 
 #include "bench/cortex/count.h"
+#include "bench/sha256_input.h"
 #include "lib/toolbox/compress.h"
 
 extern "C" const uint8_t inflate_input[], inflate_input_end[];
@@ -16,19 +15,7 @@ constexpr size_t kMiB = 1 << 20;
 }  // namespace
 
 BENCH_CASE(Sha256, 2048) {
-    static uint8_t block[4096];
-    for (size_t i = 0; i < sizeof(block); ++i) block[i] = uint8_t(i * 13 + 1);
-    uint8_t digest[32];
-    bench::count("SHA-256 of 1 MiB", 40.0 * kMiB, [&] {
-        mbedtls_sha256_context context;
-        mbedtls_sha256_init(&context);
-        mbedtls_sha256_starts(&context, 0);
-        for (size_t done = 0; done < kMiB; done += sizeof(block)) {
-            mbedtls_sha256_update(&context, block, sizeof(block));
-        }
-        mbedtls_sha256_finish(&context, digest);
-        mbedtls_sha256_free(&context);
-    });
+    bench::count("SHA-256 of 1 MiB", 40.0 * kMiB, [] { bench::hash_a_mib(); });
 }
 
 BENCH_CASE(Inflate, 3072) {

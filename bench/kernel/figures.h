@@ -24,8 +24,14 @@ constexpr Budget at_least(double limit) {
 void report(const std::string& name, double value, const char* unit,
             std::optional<Budget> budget = {});
 
-/// Reports the instructions that the host executes during `work`, whichever thread runs them. Only
-/// for suites whose name begins with "Counted": those run under callgrind.
+/// Reports the instructions that the host executes during `work`, whichever thread runs them, and
+/// the cycles that the simulated device charged for it. Only for suites whose name begins with
+/// "Counted": those run under callgrind.
 void count_instructions(const std::string& name, double at_most, const std::function<void()>& work);
+
+/// Reports what the simulated device charged for the work of a figure of the chip's benches, under
+/// the chip's name for it: bench/run.py sets the two side by side.
+inline constexpr char kChargePrefix[] = "charged on the simulated device: ";
+void report_charge(const std::string& name, uint64_t cycles);
 
 }  // namespace bench

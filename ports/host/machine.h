@@ -19,8 +19,18 @@ extern MachineRegisters machine_registers;
 uint32_t machine_read(uint32_t address, unsigned width);
 void machine_write(uint32_t address, uint32_t value, unsigned width);
 
-/// Stands for the instructions of a short function, such as a kernel call.
+/// Takes what became pending while a mask was raised.
 void machine_step();
+
+/// The firmware's own code takes what the chip spends on each basic block off this as the block
+/// starts, in hundredths of a cycle (ports/host/charge_blocks.py), and calls `machine_charge_work`
+/// once none is left. That charges the work in device time and takes pending interrupts, as an
+/// access does.
+extern int64_t machine_work_left;
+void machine_charge_work();
+
+/// The cycles that the firmware's own code has been charged since the simulator started.
+uint64_t machine_work_cycles();
 
 void machine_wait_for_interrupt();
 

@@ -14,8 +14,22 @@ MachineRegisters machine_registers;
 namespace sim {
 namespace {
 
-// Plain computation costs nothing, so these also stand for the instructions around the call.
-constexpr unsigned kCyclesPerAccess = 6;
+// The firmware's host code charges each of its basic blocks as it runs, in hundredths of a cycle of
+// the chip's (ports/host/charge_blocks.py). Pending interrupts wait for at most this much of it,
+// and the clock moves by as much at once: 4 us at 160 MHz.
+constexpr int64_t kWorkPerLook = 640 * 100;
+
+// The checked build's objects charge nothing of their own, so there an access and a lowered mask
+// also stand for the instructions around them, and are where interrupts are taken.
+constexpr bool kChargesWork = ZELPORA_CHARGES_WORK;
+
+// A peripheral's register, through the bus matrix and a bridge. Where blocks are charged, the code
+// around it is charged with them.
+constexpr unsigned kCyclesPerAccess = kChargesWork ? 3 : 6;
+
+// A mask lowered: MSR, then ISB; without the charge, it stands for a short function such as a
+// kernel call, at the cost of this many accesses.
+constexpr unsigned kCyclesPerStep = 2;
 constexpr unsigned kAccessesPerStep = 8;
 
 // A loop that polls is hurried along, but never by more than this share of what it has waited.
@@ -112,8 +126,21 @@ void Core::leave_firmware() {
     errno = error_number;
 }
 
+bool Core::charges_work() {
+    return kChargesWork;
+}
+
+Time Core::cost_of_work() {
+    work_centicycles_ += kWorkPerLook - machine_work_left;
+    machine_work_left = kWorkPerLook;
+    const uint64_t cycles = work_centicycles_ / 100;
+    work_centicycles_ %= 100;
+    work_cycles_ += cycles;
+    return duration_of(cycles, core_clock.frequency());
+}
+
 void Core::spend(Time time) {
-    clock_.advance_to(clock_.now() + time);
+    clock_.advance_to(clock_.now() + time + cost_of_work());
     if (clock_.now() >= limit_) leave_firmware();
     if (nvic.preempts()) take_interrupts();
 }
@@ -142,6 +169,7 @@ Time Core::cost_of_reading(Reading reading) {
 
 uint32_t Core::read(uint32_t address, unsigned width) {
     const uint32_t value = bus_.read(address, width);
+    looks_since_reading_ = 0;
     spend(cost_of_reading({address, value}));
     return value;
 }
@@ -154,7 +182,22 @@ void Core::write(uint32_t address, uint32_t value, unsigned width) {
 
 void Core::step() {
     spinning_for_ = {};
-    spend(kAccessesPerStep * access_cost_);
+    spend(kChargesWork ? duration_of(kCyclesPerStep, core_clock.frequency())
+                       : kAccessesPerStep * access_cost_);
+}
+
+void Core::charge_work() {
+    // Firmware code that the host calls directly, as a test does, is no thread of the chip's.
+    if (fiber_current() == fiber_host()) {
+        machine_work_left = kWorkPerLook;
+        return;
+    }
+    // A poll loop that computes this much between its readings is not waiting.
+    if (++looks_since_reading_ > 1) spinning_for_ = {};
+    // The models that the clock runs make system calls, and the block may be reading errno.
+    const int error_number = errno;
+    spend({});
+    errno = error_number;
 }
 
 void Core::wait_for_interrupt() {
@@ -208,6 +251,16 @@ void machine_write(uint32_t address, uint32_t value, unsigned width) {
 
 void machine_step() {
     sim::core->step();
+}
+
+int64_t machine_work_left = sim::kWorkPerLook;
+
+uint64_t machine_work_cycles() {
+    return sim::core->work_cycles();
+}
+
+void machine_charge_work() {
+    sim::core->charge_work();
 }
 
 void machine_wait_for_interrupt() {

@@ -1,5 +1,7 @@
-/// The processor: runs the firmware natively on fibers, charges it device time for each register
-/// access and kernel call, and takes interrupts at those points.
+/// The processor: runs the firmware natively on fibers and charges it device time for the work that
+/// the chip would do, counted by the basic block, and for each register access. Pending interrupts
+/// are taken at the accesses and after every few hundred instructions, so no computation holds
+/// them off.
 #pragma once
 
 #include "ports/host/fiber.h"
@@ -38,6 +40,13 @@ public:
 
     State state() const { return state_; }
 
+    /// Whether this build's firmware charges its own computation; without, only register accesses
+    /// and kernel calls cost device time and take interrupts.
+    static bool charges_work();
+
+    /// The cycles charged so far for the firmware's own code, beside what its accesses cost.
+    uint64_t work_cycles() const { return work_cycles_; }
+
     /// The device time that the core has spent outside WFI since the simulator started.
     Time awake() const { return clock_.now() - asleep_; }
 
@@ -45,6 +54,7 @@ public:
     uint32_t read(uint32_t address, unsigned width);
     void write(uint32_t address, uint32_t value, unsigned width);
     void step();
+    void charge_work();
     void wait_for_interrupt();
     void return_to_thread();
     [[noreturn]] void halt();
@@ -70,6 +80,7 @@ private:
     };
 
     void spend(Time time);
+    Time cost_of_work();
     Time cost_of_reading(Reading reading);
     void take_interrupts();
     void leave_firmware();
@@ -80,11 +91,14 @@ private:
     Time limit_{};
     Fiber* resume_ = nullptr;
     Time access_cost_;
+    uint64_t work_cycles_ = 0;
     Time asleep_{};
+    uint64_t work_centicycles_ = 0;  ///< Hundredths of a cycle not yet charged.
 
     std::array<Reading, 4> recent_readings_{};
     unsigned readings_ = 0;
     Time spinning_for_{};
+    unsigned looks_since_reading_ = 0;
 };
 
 }  // namespace sim

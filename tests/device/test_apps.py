@@ -526,6 +526,33 @@ def test_debug_apps_show_only_with_the_flag_and_the_list_holds_256(apps, shell, 
     shell.run("sysctl debug 0")
 
 
+@pytest.mark.parametrize("source", ["while (true) {}", "(async () => { for (;;) await null; })();"])
+def test_an_app_that_only_computes_leaves_with_a_long_back(apps, tmp_path, source):
+    if not apps.board["charges_work"]:
+        pytest.skip("this build charges no computation")
+    app = copy_app(tmp_path, "sample", "spinner")
+    manifest = json.loads((app / "appmeta" / "manifest.json").read_text())
+    (app / "appmeta" / "manifest.json").write_text(json.dumps({**manifest, "id": "spinner",
+                                                                "name": "Spinner"}))
+    (app / "scripts" / "main.js").write_text(source)
+    install(apps, pack(app))
+    open_apps_menu(apps)
+    apps.press("ok")
+    apps.advance(600)
+    apps.turn(listed(apps).index("spinner"))
+    apps.advance(600)
+    apps.press("ok")
+    apps.expect_log("Starting JsAppLauncher")
+    dialog = settled(apps)
+    apps.press("ok")
+    apps.expect_log("Running script: /ext/user_assets/spinner/scripts/main.js", limit_ms=3000)
+    apps.advance(1000)
+    assert settled(apps) != dialog
+    apps.press("back", ms=700)
+    apps.advance(300)
+    assert back_area(apps) == dialog
+
+
 def test_of_257_apps_the_list_holds_the_first_256(apps):
     with apps.stopped() as image:
         for number in range(257):

@@ -80,6 +80,26 @@ def test_a_file_tells_how_it_ended(shell, source, printed):
     assert shell.run("js /ext/end.js") == printed
 
 
+COMPUTING_FOR_EVER = ["while (true) {}", "(async () => { for (;;) await null; })();"]
+
+
+@pytest.mark.parametrize("source", COMPUTING_FOR_EVER)
+def test_a_script_that_only_computes_leaves_the_device_answering(device, shell, source):
+    if not device.board["charges_work"]:
+        pytest.skip("this build charges no computation")
+    shell.write_file("/ext/spin.js", source.encode())
+    shell.start("js /ext/spin.js")
+    wait_for(lambda: "Running script: /ext/spin.js" in device.console, "the script to run")
+    # The clock keeps going at full speed, and the services beside the script answer.
+    device.advance(1000)
+    assert device.usb.get("/api/version").status == 200
+    with Shell(device) as other:
+        before = device.board["time_ms"]
+        assert other.run("js -k") == ""
+        assert shell.text_until() == ""
+        assert device.board["time_ms"] - before < 100
+
+
 def test_a_file_imports_from_its_folder_and_beyond(shell):
     for folder in ("/ext/scripts", "/ext/scripts/app", "/ext/scripts/app/lib", "/ext/scripts/shared"):
         shell.run(f"storage mkdir {folder}")

@@ -30,6 +30,13 @@ function(zelpora_firmware_objects target)
         ${ZELPORA_FIRMWARE_OPTIONS}
         -fno-builtin-malloc # our malloc hands out zeros, which the compiler must not disregard
         "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-fno-threadsafe-statics>")
+    if(ZELPORA_FIRMWARE_LAUNCHER)  # the port's, for the firmware's objects only
+        set_target_properties(${target} PROPERTIES
+            C_COMPILER_LAUNCHER "${ZELPORA_FIRMWARE_LAUNCHER}"
+            CXX_COMPILER_LAUNCHER "${ZELPORA_FIRMWARE_LAUNCHER}")
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY
+            OBJECT_DEPENDS ${ZELPORA_FIRMWARE_LAUNCHER_DEPENDS})
+    endif()
     set_property(GLOBAL APPEND PROPERTY ZELPORA_OBJECTS $<TARGET_OBJECTS:${target}>)
 endfunction()
 

@@ -128,8 +128,8 @@ JSModuleDef* load_module(JSContext* context, const char* name, void*) {
 }  // namespace
 
 bool js_engine_halt_requested(JsRunnerApp* app) {
-    // A read of the clock is where the simulator lets device time pass and takes interrupts, so
-    // that the thread that asks for the end gets to run.
+    // Where the simulated device charges no computation, a read of the clock is where its time
+    // passes and interrupts are taken, so that the thread that asks for the end gets to run.
     (void)daxo_hal_cpu_get_cycle_count();
     return app->should_terminate.load() || app->out_of_memory.load();
 }

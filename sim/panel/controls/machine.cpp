@@ -14,6 +14,7 @@ const Controls controls{[](Panel& panel, Device& device) {
     panel.property("powered", [&] { return machine.powered(); });
     panel.property("halted", [&] { return machine.core.state() == Core::State::Halted; });
     panel.property("awake_ms", [&] { return machine.core.awake() / 1ms; });
+    panel.property("charges_work", [] { return Core::charges_work(); });
     panel.property(
         "paused", [&] { return device.runner.pace() == Runner::Pace::Paused; },
         [&](const Json::Value& paused) {

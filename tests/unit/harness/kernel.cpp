@@ -112,6 +112,15 @@ void start_system() {
         Thread(pellarn_init, DaxoThreadPriorityInit, "driver");
 }
 
+void start_system_at_rest() {
+    start_system();
+    EXPECT_TRUE(wait_for_console("[UsbGlue] \x1b[0mMounted"));
+    EXPECT_TRUE(wait_for_console("[Power] \x1b[0mPD Capabilities"));
+    for (size_t free = 0; free != memmgr_get_free_heap(); daxo_delay_ms(300)) {
+        free = memmgr_get_free_heap();
+    }
+}
+
 void start_service(std::string_view appid) {
     const std::span services{PELLARN_SERVICES, PELLARN_SERVICES_COUNT};
     const auto service = std::ranges::find(services, appid, &PellarnInternalApplication::appid);

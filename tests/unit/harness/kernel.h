@@ -28,6 +28,12 @@ sim::Device& device();
 /// Starts every service and hook as a normal boot does, and returns at "Startup complete".
 void start_system();
 
+/// Starts the system unless it runs, and returns once its boot has taken what it keeps: the USB
+/// host has mounted the device, whose network then takes its buffers, the power service has heard
+/// the USB source, and the free heap has held still for 300 ms. The boot's work takes device time,
+/// so a case that weighs the heap any sooner counts the boot's blocks as its own.
+void start_system_at_rest();
+
 /// Starts one service of the table, for a case that wants no others around.
 void start_service(std::string_view appid);
 

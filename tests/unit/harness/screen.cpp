@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "applications/services/sysctl/sysctl.h"
+#include "lib/graphics/api/image.h"
 #include "sim/panel/png.h"
 #include "tests/unit/harness/volumes.h"
 
@@ -136,6 +137,13 @@ void Screen::save(const std::string& name) {
     if (!folder) return;
     std::filesystem::create_directories(folder);
     portrait().save_png(std::string(folder) + "/" + name + ".png");
+}
+
+size_t free_heap_without_images() {
+    const daxo::Record<Gui> gui{RECORD_GUI};
+    const GuiLock lock{gui};
+    lv_image_cache_drop(nullptr);
+    return memmgr_get_free_heap();
 }
 
 }  // namespace test

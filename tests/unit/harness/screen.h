@@ -77,4 +77,9 @@ private:
     Gui* gui_;
 };
 
+/// The free heap with the screens' image cache emptied first. The cache keeps the decoded pixels
+/// and headers of what the screens showed by design, and which pictures a run of random acts
+/// happens to show differs from run to run; a heap weighed with them would count them as a loss.
+size_t free_heap_without_images();
+
 }  // namespace test

@@ -2,6 +2,7 @@
 
 #include "applications/main/vesk/vesk.h"
 #include "tests/unit/applications/main/vesk/app_fixture.h"
+#include "tests/unit/harness/screen.h"
 
 namespace test {
 namespace {
@@ -35,7 +36,7 @@ protected:
         daxo_delay_ms(3000);
         EXPECT_TRUE(is_at_start()) << back();
         EXPECT_EQ(state(), VeskTimerStateIdle);
-        return memmgr_get_free_heap();
+        return test::free_heap_without_images();
     }
 
 private:
@@ -66,8 +67,8 @@ TEST_F(FocusAppSoak, TwentyThousandRandomActsLeaveTheHeapSteady) {
         for (int i = 0; i < 5000; ++i) act();
         free_heap.push_back(free_heap_at_rest());
     }
-    // The first round fills the caches of fonts and images. Another service may be half-way
-    // through some work of its own at any one instant, so the heap is given the time to come back.
+    // The first round loads the fonts. Another service may be half-way through some work of its own
+    // at any one instant, so the heap is given the time to come back.
     EXPECT_TRUE(test::wait_until([&] {
         return memmgr_get_free_heap() + 1024 >= free_heap.front();
     })) << testing::PrintToString(free_heap);

@@ -158,10 +158,12 @@ TEST_F(AnimatedViews, SnapImageBlursAndDims) {
 TEST_F(AnimatedViews, OverlayHoldsTheOldScreenUntilItIsCovered) {
     Widget* scene = widget_alloc(screen.front());
     TransitionOverlay* overlay = transition_overlay_alloc(screen.front());
+    // Returns what the screen showed as the change came: what a cut-short overlay must hold.
     const auto change_to = [&](uint32_t color) {
-        screen.look(kFront);
+        const uint32_t shown = screen.look(kFront).at(0, 8);
         transition_overlay_show(overlay);
         widget_set_background_color(scene, color_hex_to_rgb(color));
+        return shown;
     };
     const TransitionOverlayPreset fade{.timings = {200, 200},
                                        .effect = TransitionOverlayEffectPress};
@@ -185,9 +187,11 @@ TEST_F(AnimatedViews, OverlayHoldsTheOldScreenUntilItIsCovered) {
     const uint32_t half_way = screen.look(kFront).at(0, 8);
     EXPECT_NEAR(half_way, 0x008000, 0x001000);
 
-    // Cut short when the old picture is gone already, the next one must freeze the screen too.
-    change_to(0x0000FF);
-    EXPECT_EQ(screen.look(kFront).at(0, 8), half_way);
+    // Cut short when the old picture is gone already, the next one must freeze the screen too: as
+    // it was when the change came, which the drawing of the last look may have carried a step on.
+    const uint32_t frozen = change_to(0x0000FF);
+    EXPECT_NEAR(frozen, 0x008000, 0x001000);
+    EXPECT_EQ(screen.look(kFront).at(0, 8), frozen);
     const TransitionOverlayPreset mask{.type = TransitionOverlayTypeMask,
                                        .blend_mode = TransitionOverlayBlendModeAdd,
                                        .timings = {100, 100},
@@ -196,7 +200,7 @@ TEST_F(AnimatedViews, OverlayHoldsTheOldScreenUntilItIsCovered) {
     transition_overlay_start(overlay);
     screen.run(50ms);
     EXPECT_EQ(screen.look(kFront).at(3, 0), 0xFFFFFF);
-    EXPECT_EQ(screen.look(kFront).at(0, 8), half_way);
+    EXPECT_EQ(screen.look(kFront).at(0, 8), frozen);
     screen.run(100ms);
     EXPECT_EQ(screen.look(kFront).at(0, 8), 0x0000FF);
     screen.run(100ms);

@@ -185,8 +185,9 @@ TEST_F(JsFetch, HostileRequestsAndBombsReachOnlyTheScript) {
     EXPECT_EQ(script->finished, JsRunnerErrorOutOfMemory);
     EXPECT_EQ(script->eval("'still here'"), "still here\n");
     // A body that a body method cannot collect within the budget: the script never sees a part of
-    // it as the whole.
-    const test::CannedServer large{"HTTP/1.0 200 OK\r\n\r\n" + std::string(150'000, 'x')};
+    // it as the whole. It is as large as the whole budget, since whether a smaller one fits depends
+    // on the pieces in which it happens to arrive, as the collection grows by doubling.
+    const test::CannedServer large{"HTTP/1.0 200 OK\r\n\r\n" + std::string(JsBudget::kLimit, 'x')};
     EXPECT_THAT(run(large, "const r = await fetch(url);"
                            "await new Promise((done) => setTimeout(done, 2000));"
                            "const body = await r.arrayBuffer().catch((e) => e.message);"

@@ -68,11 +68,7 @@ size_t thread_count() {
 
 TEST(JsRunner, TenThousandAppThreadsComeAndGoWithoutATrace) {
     { test::Script first; }  // makes what stays: the first use of the GUI's layer
-    // The power service takes its share once it has talked to the USB source.
-    ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
-    for (size_t free = 0; free != memmgr_get_free_heap(); daxo_delay_ms(300)) {
-        free = memmgr_get_free_heap();
-    }
+    test::start_system_at_rest();
     const size_t free_before = memmgr_get_free_heap();
     const size_t threads_before = thread_count();
     const daxo::Record<JsRunner> runner{RECORD_JS_RUNNER};

@@ -21,15 +21,7 @@ JSValue call_hook(JSContext* context, JSValueConst, int argc, JSValueConst* argv
 }  // namespace
 
 Script::Script(const char* app_id, size_t heap_size) {
-    if (!daxo_record_exists(RECORD_JS_RUNNER)) {
-        start_system();
-        // Until the USB host has mounted the device, whose network then takes its buffers, the
-        // heap still changes by itself, which a test that compares it would count as its own.
-        EXPECT_TRUE(wait_for_console("[UsbGlue] \x1b[0mMounted"));
-        for (size_t free = 0; free != memmgr_get_free_heap(); daxo_delay_ms(300)) {
-            free = memmgr_get_free_heap();
-        }
-    }
+    if (!daxo_record_exists(RECORD_JS_RUNNER)) start_system_at_rest();
     runner = static_cast<JsRunner*>(daxo_record_open(RECORD_JS_RUNNER));
     const JsRunnerContextInitResult result =
         js_runner_context_alloc(runner, app_id, heap_size, write, this);

@@ -158,6 +158,7 @@ TEST_F(StatePublisherTest, AStreamerHoldsItsFrameBuffersOnlyWhileAnOutputIsOn) {
     };
     std::atomic<int> frames = 0;
     const daxo::Record<Gui> gui{RECORD_GUI};
+    test::start_system_at_rest();
     memmgr_heap_span_begin();
     const std::unique_ptr<ScreenStreamer, decltype(&screen_streamer_free)> streamer{
         screen_streamer_alloc(GuiDisplayIdFront, gui, heard, &frames), screen_streamer_free};

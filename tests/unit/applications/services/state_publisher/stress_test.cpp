@@ -7,23 +7,13 @@
 
 #include "applications/services/audio/audio.h"
 #include "applications/services/brightness_control/brightness_control.h"
-#include "applications/services/gui/gui.h"
 #include "applications/services/input/input.h"
 #include "applications/services/state_publisher/state_publisher.h"
 #include "lib/daxo/daxo.h"
-#include "lib/graphics/api/image.h"
 #include "tests/unit/harness/kernel.h"
+#include "tests/unit/harness/screen.h"
 
 namespace {
-
-/// The free heap with the screens' image cache empty: the keys show pictures, whose decoded pixels
-/// and headers the cache keeps by design, and the run may show others than the warm-up.
-size_t free_heap_without_images() {
-    const daxo::Record<Gui> gui{RECORD_GUI};
-    const GuiLock lock{gui};
-    lv_image_cache_drop(nullptr);
-    return memmgr_get_free_heap();
-}
 
 constexpr int kOperations = 10'000;
 constexpr size_t kMostTransports = 12;
@@ -134,14 +124,15 @@ TEST(StateStream, SurvivesRandomUseAndLeavesTheHeapAsItWas) {
     // The services reach their largest queues and buffers first; those stay.
     run_operations(kOperations / 5, 1);
     daxo_delay_ms(3000);
-    const size_t free_before = free_heap_without_images();
+    const size_t free_before = test::free_heap_without_images();
 
     run_operations(kOperations, 20261229);
     // The other services' buffers come and go with what they were asked, by some hundred bytes
     // either way; a message or an update that stayed would cost more. Some other work may still be
     // under way at any one instant, so the heap is given the time to come back.
     EXPECT_TRUE(test::wait_until(
-        [&] { return free_heap_without_images() + kOtherServicesNoise >= free_before; }, 1min))
+        [&] { return test::free_heap_without_images() + kOtherServicesNoise >= free_before; },
+        1min))
         << memmgr_get_free_heap() << " bytes are free, " << free_before << " were";
 }
 
