@@ -56,14 +56,32 @@ std::optional<BleServiceStatus> status_of(Ble* ble) {
 }
 
 /// The states published from now on, as "<status> <address>".
-struct Heard {
-    explicit Heard(Ble* ble) : subscription(ble_get_pubsub(ble), daxo::bind<&Heard::add>(this)) {}
-    void add(const BleState& state) {
-        states.push_back(std::to_string(state.status) + " " + state.remote_device_address);
+/// The states that the service publishes, on its thread, as "STATUS ADDRESS".
+class Heard {
+public:
+    explicit Heard(Ble* ble) : subscription_(ble_get_pubsub(ble), daxo::bind<&Heard::add>(this)) {}
+
+    /// Those heard once at least `count` have come, or when the wait gives up.
+    std::vector<std::string> states(size_t count) const {
+        // A wait in vain fails the case on what was heard.
+        static_cast<void>(test::wait_until([&] { return copy().size() >= count; }));
+        return copy();
     }
 
-    std::vector<std::string> states;
-    daxo::Subscription<BleState> subscription;
+private:
+    void add(const BleState& state) {
+        const daxo::Lock lock{mutex_};
+        states_.push_back(std::to_string(state.status) + " " + state.remote_device_address);
+    }
+
+    std::vector<std::string> copy() const {
+        const daxo::Lock lock{mutex_};
+        return states_;
+    }
+
+    mutable daxo::Mutex mutex_;
+    std::vector<std::string> states_;
+    daxo::Subscription<BleState> subscription_;
 };
 
 void send_system_frame(uint8_t command, uint8_t type, const std::string& data) {
@@ -81,8 +99,7 @@ TEST(Ble, PairsAndComesBackAfterARestartUntilForgotten) {
     EXPECT_TRUE(ble_start(ble));
     EXPECT_FALSE(ble_forget(ble));
     EXPECT_TRUE(radio().connect());
-    daxo_delay_ms(20);
-    EXPECT_THAT(heard.states, ElementsAre("3 ", "5 02:00:00:F0:4E:01"));
+    EXPECT_THAT(heard.states(2), ElementsAre("3 ", "5 02:00:00:F0:4E:01"));
 
     radio().fault = {.silent = true};
     EXPECT_TRUE(ble_start(ble)) << "needs no answer while connected";
@@ -414,7 +431,8 @@ TEST(Ble, ChecksTheStatesThatItIsSent) {
     send_system_frame(6, 1, "\7" + std::string(18, 'a'));
     send_system_frame(6, 1, "\5" + std::string(17, 'b'));
     send_system_frame(6, 1, "\5" + std::string(18, 'c'));
-    EXPECT_THAT(heard.states, ElementsAre("5 " + std::string(17, 'c')));
+    // The service takes the frames in order, so the malformed ones were refused before it.
+    EXPECT_THAT(heard.states(1), ElementsAre("5 " + std::string(17, 'c')));
     EXPECT_EQ(status_of(ble), BleServiceStatusAdvertising);
 }
 
