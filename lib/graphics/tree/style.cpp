@@ -252,24 +252,18 @@ void add_entry(std::vector<StyleEntry>& styles, std::vector<StyleEntry>::const_i
 }
 
 /// Stores a value without telling the objects that may share the style.
-/// Gives the style room for those of `wanted` that it lacks, in one step, keeping what it holds.
-void make_room(lv_style_t* style, PropertySet wanted) {
-    if ((wanted & ~style->present) == 0) return;
-    const PropertySet present = style->present | wanted;
-    auto* grown = new lv_style_value_t[std::popcount(present)];
-    size_t from = 0;
-    for (PropertySet held = style->present; held; held &= held - 1) {
-        const PropertySet lowest = held & -held;
-        grown[std::popcount(present & (lowest - 1))] = style->values[from++];
-    }
-    delete[] style->values;
-    style->values = grown;
-    style->present = present;
-}
-
 void store(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t value) {
-    make_room(style, bit(prop));
-    style->values[index_of(*style, prop)] = value;
+    const size_t index = index_of(*style, prop);
+    if (!(style->present & bit(prop))) {
+        const size_t count = std::popcount(style->present);
+        auto* values = new lv_style_value_t[count + 1];
+        std::copy(style->values, style->values + index, values);
+        std::copy(style->values + index, style->values + count, values + index + 1);
+        delete[] style->values;
+        style->values = values;
+        style->present |= bit(prop);
+    }
+    style->values[index] = value;
 }
 
 lv_style_t* local_style(lv_obj_t* obj, lv_style_selector_t selector) {
@@ -348,7 +342,19 @@ void gfx::set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> valu
         if (!holds(*style, prop, value)) changed |= bit(prop);
     }
     if (changed == 0) return;
-    make_room(style, changed);
+    // The properties that the style lacks get their room in one step.
+    if (const PropertySet added = changed & ~style->present) {
+        const PropertySet present = style->present | added;
+        auto* grown = new lv_style_value_t[std::popcount(present)];
+        size_t from = 0;
+        for (PropertySet held = style->present; held; held &= held - 1) {
+            const PropertySet lowest = held & -held;
+            grown[std::popcount(present & (lowest - 1))] = style->values[from++];
+        }
+        delete[] style->values;
+        style->values = grown;
+        style->present = present;
+    }
     for (const auto& [prop, value] : values) style->values[index_of(*style, prop)] = value;
     own_styles_changed(obj);
     refresh(obj, part_of(selector), changed);
