@@ -30,12 +30,20 @@ std::string Terminal::type(std::string_view keys, daxo::Milliseconds wait) {
     return take_output();
 }
 
-std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {
-    std::string output = type(line + "\r", 0ms);
+std::string Terminal::type_until(std::string_view keys, std::string_view ending,
+                                 daxo::Milliseconds limit) {
+    if (ending.empty()) ending = prompt_;
+    std::string output = type(keys, 0ms);
     const bool ended =
-        wait_until([&] { return (output += take_output()).ends_with(prompt_); }, limit);
-    EXPECT_TRUE(ended) << "no prompt after: " << output;
-    if (!ended) return output;
+        wait_until([&] { return (output += take_output()).ends_with(ending); }, limit);
+    EXPECT_TRUE(ended) << "no " << testing::PrintToString(std::string(ending))
+                       << " after: " << testing::PrintToString(output);
+    return output;
+}
+
+std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {
+    std::string output = type_until(line + "\r", prompt_, limit);
+    if (!output.ends_with(prompt_)) return output;
     output.resize(output.size() - prompt_.size());
     return output.substr(output.find("\r\n") + 2);
 }

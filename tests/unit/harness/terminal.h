@@ -15,6 +15,11 @@ public:
     /// Types `keys` and returns what the shell has answered within `wait`.
     std::string type(std::string_view keys, daxo::Milliseconds wait = 20ms);
 
+    /// Types `keys` and returns what the shell has answered once it ends with `ending`, by default
+    /// the prompt. Fails the case, with what did come, if it does not within `limit`.
+    std::string type_until(std::string_view keys, std::string_view ending = {},
+                           daxo::Milliseconds limit = 10s);
+
     /// Runs a command line and returns what it printed, without the echo and the next prompt.
     std::string run(const std::string& line, daxo::Milliseconds limit = 60s);
 

@@ -24,23 +24,29 @@ TEST_F(CliCommands, TopMeasuresABusyThread) {
             for (; !done; daxo_delay_tick(3)) daxo_delay_us(1000);
         },
         DaxoThreadPriorityHigh, "busy");
-    const std::string output = terminal.type("top 1000\r", 1500ms);
+    const auto busy_row =
+        ContainsRegex("busy +TestThread +[A-Za-z]+ +17 +0x20[0-9a-f]+ +4096 +[0-9]+ +0 +2[0-9]\\.");
+    std::string output = terminal.type("top 1000\r", 0ms);
+    EXPECT_TRUE(test::wait_until([&] {
+        output += terminal.type("", 0ms);
+        return testing::Value(output, busy_row);
+    })) << output;
     done = true;
-    EXPECT_THAT(output,
-                ContainsRegex(
-                    "busy +TestThread +[A-Za-z]+ +17 +0x20[0-9a-f]+ +4096 +[0-9]+ +0 +2[0-9]\\."));
-    EXPECT_THAT(terminal.type("\003", 200ms), testing::EndsWith(">: "));
+    terminal.type_until("\003");
 }
 
 TEST_F(CliCommands, LogRestoresTheLevelAndNeverHoldsUpThoseWhoLog) {
-    terminal.type("log debug\r");
+    terminal.type("log debug\r", 0ms);
+    ASSERT_TRUE(test::wait_until([] { return daxo_log_get_level() == DaxoLogLevelDebug; }));
     DAXO_LOG_D("Probe", "seen");
-    EXPECT_THAT(terminal.type(""), HasSubstr("seen"));
+    std::string output;
+    EXPECT_TRUE(test::wait_until(
+        [&] { return (output += terminal.type("", 0ms)).find("seen") != std::string::npos; }));
 
     // More than the pipe holds, while nobody reads it.
     for (int i = 0; i < 200; ++i) DAXO_LOG_I("Probe", "%200d", i);
-    terminal.type("\003", 200ms);
-    EXPECT_EQ(daxo_log_get_level(), DaxoLogLevelInfo);
+    terminal.type("\003", 0ms);
+    EXPECT_TRUE(test::wait_until([] { return daxo_log_get_level() == DaxoLogLevelInfo; }));
 }
 
 TEST_F(CliCommands, BoardCommandsCheckTheirArguments) {
@@ -59,11 +65,11 @@ TEST_F(CliCommands, BoardCommandsCheckTheirArguments) {
         {"otp program OTP2 13370201\rY", "Programming error"},
     };
     for (const auto& [line, answer] : cases) {
-        EXPECT_THAT(terminal.type(line + std::string("\r")), HasSubstr(answer));
+        EXPECT_THAT(terminal.type_until(line + std::string("\r")), HasSubstr(answer));
     }
 
     std::ranges::fill(sim::memory::otp().first(4 * kDaxoHalOtpBlockSize), 0xFF);
-    EXPECT_THAT(terminal.type("otp program OTP2 13370201aB\ry"), HasSubstr("Done"));
+    EXPECT_THAT(terminal.type_until("otp program OTP2 13370201aB\ry"), HasSubstr("Done"));
     EXPECT_THAT(terminal.run("otp dump OTP2"), testing::StartsWith("13370201ab"));
 }
 

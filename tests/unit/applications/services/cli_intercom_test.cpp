@@ -25,32 +25,33 @@ protected:
 
 TEST_F(CliRelay, CarriesTextBothWaysUntilTheFarShellExits) {
     const std::string text(200, 'x');
-    EXPECT_THAT(terminal->type("sl_cli\recho " + text + "\r", 1s),
+    EXPECT_THAT(terminal->type_until("sl_cli\recho " + text + "\r", text + "\r\nradio>: "),
                 EndsWith("radio>: echo " + text + "\r\n" + text + "\r\nradio>: "));
     EXPECT_THAT(test::Terminal().run("sl_cli"), HasSubstr("can only be run once"));
-    EXPECT_THAT(terminal->type("exit\r", 1s), EndsWith("\r\n>: "));
+    EXPECT_THAT(terminal->type_until("exit\r"), EndsWith("\r\n>: "));
     EXPECT_EQ(terminal->run("echo here"), "here\r\n");
 }
 
 TEST_F(CliRelay, DisconnectsWhenTheUserGoesAway) {
-    terminal->type("sl_cli\r");
-    EXPECT_TRUE(far_shell.is_connected());
+    terminal->type("sl_cli\r", 0ms);
+    EXPECT_TRUE(test::wait_until([&] { return far_shell.is_connected(); }));
     terminal.reset();
     EXPECT_TRUE(test::wait_until([&] { return !far_shell.is_connected(); }, 100ms));
 }
 
 TEST_F(CliRelay, SurvivesStrayRecordsAndEndsWithTheLink) {
     far_shell.send(sim::Record{0x40});  // Disconnect, while idle
-    daxo_delay_ms(10);
-    terminal->type("sl_cli\r");
+    ASSERT_TRUE(test::wait_until([&] { return far_shell.backlog() == 0; }));
+    terminal->type_until("sl_cli\r", "radio>: ");
     for (const sim::Record& bad : {sim::Record{0x81, 'a', 'b'}, {0x00}, {0xC0}, {0x41, 'a'}, {}}) {
         far_shell.send(bad);
     }
     far_shell.send(sim::Record(1000, 0xBF));
-    EXPECT_EQ(terminal->type("x", 200ms), "x");
+    // The echo comes behind them, so they have been taken by then.
+    EXPECT_EQ(terminal->type_until("x", "x"), "x");
 
     intercom_set_status(daxo::Record<Intercom>(RECORD_INTERCOM), IntercomStatusErrorFraming);
-    EXPECT_EQ(terminal->type("", 500ms), "\r\n>: ");
+    EXPECT_EQ(terminal->type_until(""), "\r\n>: ");
 }
 
 // A log that waits holds up every thread that logs, but must not hold up those that read the link.
