@@ -88,7 +88,7 @@ TEST_F(Link, SplitsALongMessageIntoFrames) {
     start();
     const sim::Record message = counting(2500);
     EXPECT_EQ(intercom_tx(open(), message.data(), message.size(), DaxoWaitForever), 2500u);
-    daxo_delay_ms(5);
+    ASSERT_TRUE(test::wait_until([&] { return joined.size() >= message.size(); }));
 
     EXPECT_THAT(sizes, ElementsAre(1019, 1019, 462));
     EXPECT_EQ(joined, message);
@@ -100,7 +100,7 @@ TEST_F(Link, LosesNothingWhileACallbackIsSlow) {
     open();
     const std::vector<sim::Record> records = {counting(1019), {}, counting(1), counting(500)};
     for (const sim::Record& record : records) radio_.debug.send(record);
-    daxo_delay_ms(200);
+    ASSERT_TRUE(test::wait_until([&] { return received_.size() >= records.size(); }));
 
     EXPECT_EQ(received_, records);
     EXPECT_EQ(radio_.debug.backlog(), 0u);
@@ -108,6 +108,8 @@ TEST_F(Link, LosesNothingWhileACallbackIsSlow) {
 
 TEST_F(Link, SendsOnlyOnceTheOtherSideHasAnnouncedTheChannel) {
     radio_.debug.fault.unannounced = true;
+    size_t heard = 0;
+    radio_.debug.received.listen([&](sim::RecordView) { ++heard; });
     start();
     IntercomChannel* channel = open();
     const uint32_t before = daxo_get_tick();
@@ -117,7 +119,8 @@ TEST_F(Link, SendsOnlyOnceTheOtherSideHasAnnouncedTheChannel) {
 
     radio_.link.send({11, sim::Record{0, IntercomChannelIdDebug}});
     EXPECT_EQ(intercom_tx(channel, "x", 1, 300), 1u);
-    daxo_delay_ms(5);
+    // Once its frame has gone, the next send finds the way free.
+    ASSERT_TRUE(test::wait_until([&] { return heard == 1; }));
     EXPECT_EQ(intercom_tx(channel, "y", 1, 0), 1u);
 }
 
@@ -134,7 +137,7 @@ TEST_F(Link, DropsWhatItDoesNotUnderstand) {
 
     open();
     radio_.debug.send(counting(3));
-    daxo_delay_ms(10);
+    ASSERT_TRUE(test::wait_until([&] { return !received_.empty(); }));
     EXPECT_THAT(received_, ElementsAre(counting(3)));
     EXPECT_EQ(status(), IntercomStatusOk);
 }
@@ -142,15 +145,14 @@ TEST_F(Link, DropsWhatItDoesNotUnderstand) {
 TEST_F(Link, AHeldLineCutsTheMessageShortAndEndsTheLink) {
     start();
     IntercomChannel* channel = open();
-    daxo_delay_ms(20);
+    ASSERT_TRUE(test::wait_until([&] { return radio_.debug.is_open(); }));
     radio_.link.hold(true);
     const sim::Record message = counting(2500);
     const uint32_t before = daxo_get_tick();
     EXPECT_EQ(intercom_tx(channel, message.data(), message.size(), 990), 1019u);
     EXPECT_NEAR(daxo_get_tick() - before, 990, 1);
     EXPECT_EQ(status(), IntercomStatusOk);
-    daxo_delay_ms(20);
-    EXPECT_EQ(status(), IntercomStatusErrorTimeout);
+    EXPECT_TRUE(test::wait_until([&] { return status() == IntercomStatusErrorTimeout; }));
 
     radio_.link.hold(false);
     radio_.debug.send(message);
@@ -213,8 +215,7 @@ TEST_F(Link, AFlutteringLineIsNoPresence) {
     flutter.start_periodic(3ms);
     start();
     ASSERT_TRUE(test::wait_for_console("No presence signal from the other side"));
-    daxo_delay_ms(10);
-    EXPECT_EQ(status(), IntercomStatusErrorSync);
+    EXPECT_TRUE(test::wait_until([&] { return status() == IntercomStatusErrorSync; }));
 }
 
 TEST_F(Link, TheHandshakeSkipsStrayBytes) {
@@ -224,7 +225,7 @@ TEST_F(Link, TheHandshakeSkipsStrayBytes) {
     start();
     open();
     radio_.debug.send(counting(3));
-    daxo_delay_ms(50);
+    ASSERT_TRUE(test::wait_until([&] { return !received_.empty(); }));
     EXPECT_THAT(received_, ElementsAre(counting(3)));
 }
 
@@ -235,9 +236,11 @@ TEST_F(Link, TheModelsFaultsStrikeTheRecordsThatTheyName) {
     for (int i = 0; i < 3; ++i) radio_.debug.send(counting(3));
     radio_.debug.fault = {.silent = true};
     radio_.debug.send(counting(1));
+    // The second is held for 100 ms, and the third waits behind it.
     daxo_delay_ms(90);
     EXPECT_EQ(received_.size(), 1u);
-    daxo_delay_ms(20);
+    ASSERT_TRUE(test::wait_until([&] { return received_.size() >= 3; }));
+    daxo_delay_ms(20);  // The lost one would have come right behind.
     EXPECT_THAT(received_, ElementsAre(counting(3), sim::Record{0, 9, 2, 0}, counting(3)));
 }
 
