@@ -49,7 +49,14 @@ TEST_F(IpStack, SocketsTalkOverLoopbackAndNetstatListsThem) {
     ASSERT_EQ(lwip_listen(listener, 4), 0);
     const int client = lwip_socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(lwip_connect(client, address, sizeof server), 0);
-    daxo_delay_ms(5);
+    // The client is connected once the listener's answer comes; the listener, once the client's.
+    ASSERT_TRUE(test::wait_until([] {
+        const NetworkCoreLock lock;
+        for (const tcp_pcb* pcb = tcp_active_pcbs; pcb; pcb = pcb->next) {
+            if (pcb->local_port == 7000 && pcb->state == ESTABLISHED) return true;
+        }
+        return false;
+    }));
 
     const std::string table = test::Terminal().run("netstat");
     EXPECT_THAT(table,
@@ -128,8 +135,12 @@ TEST_F(IpStack, OnlyASynThatBeginsAfterTheOldConnectionEndsItsWait) {
             while (std::string_view(loop->name, 2) != "lo") loop = loop->next;
             ip4_input(syn_to_7001(seqno), loop);
         }
-        daxo_delay_ms(10);
-        EXPECT_EQ(waiting() == nullptr, ends_the_wait) << seqno - end;
+        if (ends_the_wait) {
+            EXPECT_TRUE(test::wait_until([&] { return waiting() == nullptr; })) << seqno - end;
+        } else {
+            daxo_delay_ms(10);
+            EXPECT_NE(waiting(), nullptr) << seqno - end;
+        }
     }
 }
 
@@ -419,13 +430,15 @@ TEST(IpStackPort, AThreadThatEndsGivesEverythingBack) {
                 *static_cast<bool*>(flag) = !sys_arch_netconn_sem_get();
             },
             &ran, 1024, 0);
-        daxo_delay_ms(10);
+        EXPECT_TRUE(test::wait_until([&] { return ran; }));
         return ran;
     };
     ASSERT_TRUE(run_one());
     const size_t free_heap = memmgr_get_free_heap();
     ASSERT_TRUE(run_one());
-    EXPECT_EQ(memmgr_get_free_heap(), free_heap);
+    // Its stack and record come back once the kernel has reclaimed it, after it ended.
+    EXPECT_TRUE(test::wait_until([&] { return memmgr_get_free_heap() == free_heap; }))
+        << free_heap - memmgr_get_free_heap() << " bytes are still held";
 }
 
 }  // namespace

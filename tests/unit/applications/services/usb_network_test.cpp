@@ -37,6 +37,9 @@ protected:
         host_.frame_received.listen([this](sim::PacketView frame) {
             const bool is_dhcp = sim::big_endian(frame, 34, 2) == 67;
             if (is_dhcp) dhcp_reply_.assign(frame.begin() + 42, frame.end());
+            const bool is_arp_reply =
+                sim::big_endian(frame, 12, 2) == 0x0806 && sim::big_endian(frame, 20, 2) == 2;
+            arp_replies_ += is_arp_reply;
         });
         test::start_system();
         ASSERT_TRUE(test::wait_until([&] { return host_.link() == sim::UsbHost::Link::Up; }));
@@ -72,7 +75,12 @@ protected:
 
         dhcp_reply_.clear();
         host_.send_frame(frame + message);
-        daxo_delay_ms(20);
+        // The device takes its frames in order, so once it has answered an ARP request sent behind
+        // the message, it has answered the message if it ever will.
+        const size_t arp_replies = arp_replies_;
+        host_.send_frame(bytes("ffffffffffff 020000000099 0806 0001 0800 06 04 0001"
+                               "020000000099 00000000 000000000000 0a000414"));
+        EXPECT_TRUE(test::wait_until([&] { return arp_replies_ > arp_replies; }));
         return dhcp_reply_;
     }
 
@@ -83,6 +91,7 @@ protected:
 
     sim::UsbHost& host_ = test::device().usb_host;
     Packet dhcp_reply_;
+    size_t arp_replies_ = 0;
 };
 
 TEST_F(UsbLink, DescribesItself) {
