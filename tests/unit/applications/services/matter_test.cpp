@@ -30,9 +30,9 @@ void put_cd(const std::string& kind, const std::string& content) {
 Matter* start() {
     test::start_system();
     Matter* matter = daxo::Record<Matter>{RECORD_MATTER};
+    // Served after the start, which has sent the co-processor its setup if there is one.
     MatterCommissionedFabrics after_init;
     matter_get_commissioned_fabrics(matter, &after_init);
-    daxo_delay_ms(20);
     // A co-processor that was set up reports its switch first.
     if (radio().setup()) {
         EXPECT_TRUE(
@@ -45,7 +45,6 @@ void send_record(uint8_t type, uint8_t value, size_t size = 538) {
     sim::Record record = {type, 0, value};
     record.resize(size);
     test::device().radio.link.send({kChannel, record});
-    daxo_delay_ms(5);
 }
 
 struct Choice {
@@ -91,8 +90,7 @@ TEST(Matter, TheSwitchChangesOnlyWhenReported) {
     EXPECT_EQ(switch_of(matter), MatterSwitchStateOff);
     radio().fault = {.delay = 1s};
     EXPECT_EQ(matter_set_switch_state(matter, MatterSwitchStateOn), MatterStatusOk);
-    daxo_delay_ms(500);
-    EXPECT_TRUE(radio().is_on());
+    EXPECT_TRUE(test::wait_until([] { return radio().is_on(); }));
     EXPECT_EQ(switch_of(matter), MatterSwitchStateOff);
 
     // The report arrives in the middle of this wait.
@@ -104,8 +102,7 @@ TEST(Matter, TheSwitchChangesOnlyWhenReported) {
     EXPECT_THAT(test::console(), testing::Not(HasSubstr(info.manual_code)));
 
     EXPECT_EQ(matter_factory_reset(matter, MatterRebootManually), MatterStatusOk);
-    daxo_delay_ms(5000);
-    EXPECT_EQ(radio().fabrics(), 0u);
+    EXPECT_TRUE(test::wait_until([] { return radio().fabrics() == 0; }));
 }
 
 TEST(Matter, TheModelsCodesAreThoseOfTheStandardsExample) {
@@ -139,6 +136,8 @@ TEST(Matter, ReportsWhatWentWrongWithAnAnswer) {
     for (uint8_t type = 0; type < 12; ++type) {
         for (const size_t size : {0, 3, 538, 1019}) send_record(type, 4, size);
     }
+    // The service takes them in order, and the last that it looks at is of no type that it knows.
+    ASSERT_TRUE(test::wait_for_console("Unexpected frame type 11"));
     MatterCommissionedFabrics fabrics;
     matter_get_commissioned_fabrics(matter, &fabrics);
     EXPECT_EQ(fabrics.count, 4u);
@@ -149,7 +148,9 @@ TEST(Matter, ReportsWhatWentWrongWithAnAnswer) {
 TEST(Matter, TheShellExplainsItselfAndItsFailures) {
     Matter* matter = start();
     test::Terminal terminal;
-    EXPECT_THAT(terminal.type("matter\r"), HasSubstr("  Switch: \033[31mOFF\033[0m\r\n"));
+    constexpr std::string_view kPrompt = "\r\nmatter>: ";
+    EXPECT_THAT(terminal.type_until("matter\r", kPrompt),
+                HasSubstr("  Switch: \033[31mOFF\033[0m\r\n"));
     const std::pair<const char*, const char*> cases[] = {
         {"switch\r", "Usage: switch <state>\r\n  state: on|off\r\n"},
         {"startup never\r", "Usage: startup <mode>\r\n  mode: off|on|toggle|last\r\n"},
@@ -157,7 +158,7 @@ TEST(Matter, TheShellExplainsItselfAndItsFailures) {
         {"cd development\r", "Done. Please do a manual hardware reset of both chips.\r\n"},
     };
     for (const auto& [line, output] : cases) {
-        EXPECT_THAT(terminal.type(line, 200ms), HasSubstr(output));
+        EXPECT_THAT(terminal.type_until(line, kPrompt), HasSubstr(output));
     }
     EXPECT_EQ(test::read_file(kSelection), "dev");
 
@@ -171,8 +172,8 @@ TEST(Matter, TheShellExplainsItselfAndItsFailures) {
         });
         daxo_delay_ms(10);
     }
-    EXPECT_THAT(terminal.type("reset\r", 6s), HasSubstr("\033[31mfailed to reset\r\n"));
-    terminal.type("exit\r");
+    EXPECT_THAT(terminal.type_until("reset\r", kPrompt), HasSubstr("\033[31mfailed to reset\r\n"));
+    terminal.type_until("exit\r");
     EXPECT_EQ(terminal.run("echo back"), "back\r\n");
 }
 
