@@ -84,8 +84,8 @@ TEST_F(StatePublisherTest, ADeletedTransportsPendingUpdatesAreNotTheNextOnesNews
         file_key(InputKeyOk);
     }
     Sink next{publisher_};
-    daxo_delay_ms(2500);
-    EXPECT_FALSE(next.messages().empty());
+    // What the gone one left would have come with the first of these, heartbeats at least.
+    ASSERT_TRUE(test::wait_until([&] { return next.messages().size() >= 2; }));
     EXPECT_THAT(next.kinds_without_frames(), testing::Not(testing::Contains(kBrightness)));
     EXPECT_THAT(next.kinds_without_frames(), testing::Not(testing::Contains(kInput)));
 }
