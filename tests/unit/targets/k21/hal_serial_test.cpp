@@ -119,15 +119,16 @@ TEST_F(HalSerial, TimesOutWhileThePeerHoldsCts) {
 
 TEST_F(HalSerial, ReportsBytesAndLineErrorsByInterrupt) {
     daxo_hal_serial_set_rx_callback(port, daxo::thunk<&HalSerial::collect>, this);
+    const auto arrived = [&] { return test::wait_until([&] { return peer.backlog() == 0; }); };
     peer.send(Bytes(10, 1));
-    daxo_delay_ms(2);
+    ASSERT_TRUE(arrived());
     daxo_hal_serial_async_rx_start(port, true);
     peer.disturb(USART_ISR_FE | USART_ISR_NE);
     peer.send(Bytes{2});
-    daxo_delay_ms(2);
+    ASSERT_TRUE(test::wait_until([&] { return events.size() >= 2; }));
     daxo_hal_serial_async_rx_stop(port);
     peer.send(Bytes{3});
-    daxo_delay_ms(2);
+    ASSERT_TRUE(arrived());
 
     EXPECT_THAT(events, ElementsAre(1 | 32, 1 | 12));
     EXPECT_EQ(received, (Bytes{1, 1, 1, 1, 1, 1, 1, 1, 2}));
@@ -184,7 +185,7 @@ TEST_F(HalSerial, EchoesFramesByDmaAtTheLinksRateAndLosesNoneToASlowReader) {
     Bytes stream(kFrame * kFrames);
     std::ranges::generate(stream, std::minstd_rand());
     peer.send(stream);
-    daxo_delay_ms(10);
+    daxo_delay_ms(10);  // A reader that comes late, whom the peer waits for.
 
     static uint8_t frames[kFrames][kFrame];
     const sim::Time start = now();
