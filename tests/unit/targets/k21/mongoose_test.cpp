@@ -189,9 +189,11 @@ TEST(Mongoose, TlsSetUpSaysWhatFailedAndKeepsNothing) {
         const TlsConfig config = {identity};
         EXPECT_EQ(mongoose_tls_init(&conn, url, &config), !error);
         EXPECT_EQ(conn.tls != nullptr, !error);
-        daxo_delay_ms(20);
         if (error) {
-            EXPECT_THAT(test::console().substr(logged), HasSubstr(error));
+            const std::string_view wanted = error;
+            EXPECT_TRUE(test::wait_until([&] {
+                return test::console().find(wanted, logged) != std::string::npos;
+            })) << wanted;
         }
         mg_tls_free(&conn);
     }
@@ -207,7 +209,8 @@ TEST(Mongoose, ARepeatedLineIsLoggedOnceASecondWithHowManyWereLeftOut) {
     log_twice(1);
     daxo_delay_ms(1100);
     log_twice(2);
-    daxo_delay_ms(20);
+    // Logged last, so the lines before it have been let through or left out by then.
+    ASSERT_TRUE(test::wait_for_console("elsewhere, round 2\r\n"));
     const std::string lines = test::console().substr(logged);
     for (const char* expected : {"round 1 try 0\r\n", "elsewhere, round 1\r\n",
                                  "round 2 try 0 (4 more left out)\r\n", "elsewhere, round 2\r\n"}) {
