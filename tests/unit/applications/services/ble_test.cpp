@@ -25,9 +25,13 @@ using Status = sim::BleChannel::Status;
 
 constexpr char kSettings[] = "/ext/apps_data/ble/settings.json";
 constexpr uint8_t kChannel = 5;
+constexpr uint8_t kGetStatus = 5;
+constexpr uint8_t kRequest = 1;
 
 // Offsets in a record.
 constexpr size_t kResult = 0;
+constexpr size_t kCommand = 1;
+constexpr size_t kFrameType = 9;
 constexpr size_t kDataSize = 10;
 constexpr size_t kData = 14;
 
@@ -35,28 +39,12 @@ sim::BleChannel& radio() {
     return test::device().radio.ble;
 }
 
-Ble* start() {
-    test::start_system();
-    EXPECT_TRUE(test::wait_until([] { return radio().status() >= Status::Off; }));
-    daxo_delay_ms(100);
-    return daxo::Record<Ble>{RECORD_BLE};
-}
-
-Ble* start_connected() {
-    Ble* ble = start();
-    EXPECT_TRUE(ble_start(ble));
-    EXPECT_TRUE(radio().connect());
-    daxo_delay_ms(20);
-    return ble;
-}
-
 std::optional<BleServiceStatus> status_of(Ble* ble) {
     BleState state{};
     return ble_get_state(ble, &state) ? std::optional{state.status} : std::nullopt;
 }
 
-/// The states published from now on, as "<status> <address>".
-/// The states that the service publishes, on its thread, as "STATUS ADDRESS".
+/// The states that the service publishes from now on, on its thread, as "STATUS ADDRESS".
 class Heard {
 public:
     explicit Heard(Ble* ble) : subscription_(ble_get_pubsub(ble), daxo::bind<&Heard::add>(this)) {}
@@ -66,6 +54,15 @@ public:
         // A wait in vain fails the case on what was heard.
         static_cast<void>(test::wait_until([&] { return copy().size() >= count; }));
         return copy();
+    }
+
+    /// Whether a state of `status` comes, within the wait's limit.
+    bool comes(BleServiceStatus status) const {
+        const std::string prefix = std::to_string(status) + " ";
+        return test::wait_until([&] {
+            return std::ranges::any_of(
+                copy(), [&](const auto& state) { return state.starts_with(prefix); });
+        });
     }
 
 private:
@@ -84,11 +81,40 @@ private:
     daxo::Subscription<BleState> subscription_;
 };
 
+/// Once the service has come up, and has switched the radio on again if it was on: a call waits
+/// behind both.
+Ble* start() {
+    test::start_system();
+    EXPECT_TRUE(test::wait_until([] { return radio().status() >= Status::Off; }));
+    Ble* ble = daxo::Record<Ble>{RECORD_BLE};
+    EXPECT_TRUE(status_of(ble));
+    return ble;
+}
+
+/// Once the service has heard of the phone.
+Ble* start_connected() {
+    Ble* ble = start();
+    EXPECT_TRUE(ble_start(ble));
+    const Heard heard{ble};
+    EXPECT_TRUE(radio().connect());
+    EXPECT_TRUE(heard.comes(BleServiceStatusConnected));
+    return ble;
+}
+
+/// Counts the requests of `command` that the service sends the co-processor from now on.
+void count_requests(uint8_t command, size_t& count) {
+    test::device().radio.link.frame_received.listen([command, &count](const sim::LinkFrame& frame) {
+        if (!frame.valid() || frame.channel() != kChannel) return;
+        const sim::RecordView header = frame.payload();
+        count += header.size() >= kDataSize && header[kCommand] == command &&
+                 header[kFrameType] == kRequest;
+    });
+}
+
 void send_system_frame(uint8_t command, uint8_t type, const std::string& data) {
     sim::Record record = {1, command, 0, 0, 0, 0, 0, 0, 1, type, uint8_t(data.size()), 0, 0, 0};
     std::ranges::copy(data, std::back_inserter(record));
     test::device().radio.link.send({kChannel, record});
-    daxo_delay_ms(10);
 }
 
 TEST(Ble, PairsAndComesBackAfterARestartUntilForgotten) {
@@ -126,8 +152,9 @@ TEST(Ble, SendsTheNewestNameEvenWhileTheLastIsUnconfirmed) {
     const daxo::Record<DeviceName> name{RECORD_DEVICE_NAME};
     radio().fault = {.delay = 1s};
     for (const char* text : {"Twenty characters ok", "skipped", "Bar"}) device_name_set(name, text);
-    daxo_delay_ms(20);
-    EXPECT_EQ(radio().read("device_name"), "Twenty characters ok\0"s);
+    // The first goes at once; the last waits for its confirmation, a second later.
+    EXPECT_TRUE(
+        test::wait_until([] { return radio().read("device_name") == "Twenty characters ok\0"s; }));
     EXPECT_TRUE(test::wait_until([] { return radio().read("device_name") == "Bar\0"s; }));
 }
 
@@ -145,9 +172,9 @@ TEST(Ble, CarriesBothStreamsAndTheCounter) {
     radio().write("uart_rx", "GET");
     radio().write("uart_rx", longest);
     radio().write("hm10_rx", "for nobody");
-    daxo_delay_ms(20);
+    ASSERT_TRUE(test::wait_until([&] { return received.size() >= 2; }));
     radio().write("uart_cnt", "\0\0\0\0"s);
-    daxo_delay_ms(20);
+    ASSERT_TRUE(test::wait_until([&] { return received.size() >= 3; }));
     EXPECT_THAT(received, ElementsAre("GET", longest, "\0\0\0\0"s));
 
     // The table's first values go out once the link is up, HM10 Tx's among them; a value refused
@@ -159,26 +186,32 @@ TEST(Ble, CarriesBothStreamsAndTheCounter) {
         }
         return table_sent;
     }));
-    daxo_delay_ms(20);  // for its confirmation
-    radio().take_notifications();
-
     int confirmed = 0;
     const auto count = [](void* confirmed) { ++*static_cast<int*>(confirmed); };
     ble_uart_set_tx_done_callback(ble, BleUartChannelHM10, count, &confirmed);
+    ASSERT_TRUE(test::wait_until([&] { return confirmed == 1; })) << "the table's confirmation";
+    confirmed = 0;
+    radio().take_notifications();
+
     const auto send = [&](const std::string& data) {
         ble_uart_tx_data(ble, BleUartChannelHM10, data.data(), data.size());
     };
     send(longest + "x");
     send("one");
     send("two");
-    daxo_delay_ms(20);
+    // The delay is meant for the confirmation of the next, so theirs must have come.
+    ASSERT_TRUE(test::wait_until([&] { return confirmed == 2; }));
     radio().fault = {.delay = 300ms, .count = 1};
     send("slow");
     send("lost");
     ble_uart_session_set_value(ble, 0x0102);
-    daxo_delay_ms(100);
+    std::vector<Notification> notifications;
+    EXPECT_TRUE(test::wait_until([&] {
+        std::ranges::copy(radio().take_notifications(), std::back_inserter(notifications));
+        return notifications.size() >= 4 && confirmed == 3;
+    }));
     EXPECT_THAT(
-        radio().take_notifications(),
+        notifications,
         ElementsAre(Notification{"hm10_tx", "one"}, Notification{"hm10_tx", "two"},
                     Notification{"hm10_tx", "slow"}, Notification{"uart_cnt", "\2\1\0\0"s}));
     EXPECT_EQ(confirmed, 3);
@@ -329,7 +362,7 @@ TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
     // Once the first app has drawn, the screen takes more than one packet.
     start();
     EXPECT_TRUE(test::wait_for_console("Starting Power On"));
-    daxo_delay_ms(1000);
+    EXPECT_TRUE(test::wait_until([] { return test::device().board.matrix.lit(); }));
     start_connected();
     StreamReader stream;
     EXPECT_TRUE(test::wait_until([&] { return stream.read() && stream.decoded.size() >= 4; }));
@@ -402,7 +435,7 @@ TEST(Ble, ANegativeAnswerOfOneServiceIsFinal) {
     ble_uart_session_set_value(ble, 1);
     EXPECT_TRUE(test::wait_for_console("Error: Nordic UART - Error, frame_type: 2, cmd: 4"));
     radio().disconnect();
-    daxo_delay_ms(20);
+    EXPECT_TRUE(test::wait_for_console("Local service error")) << "the phone's leaving is heard";
     EXPECT_FALSE(ble_start(ble));
     EXPECT_TRUE(test::wait_for_console("No enable, error occurred"));
 }
@@ -438,6 +471,8 @@ TEST(Ble, ChecksTheStatesThatItIsSent) {
 
 TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
     Ble* ble = start_connected();
+    size_t asked = 0;
+    count_requests(kGetStatus, asked);
     radio().fault = {.silent = true};
     const uint64_t start_ms = daxo_get_uptime_ms();
     struct Ended {
@@ -449,13 +484,16 @@ TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
         const bool result = status_of(ble).has_value();
         status = Ended{result, daxo_get_uptime_ms() - start_ms};
     }};
-    daxo_delay_ms(10);
+    ASSERT_TRUE(test::wait_until([&] { return asked == 1; })) << "the first is under way";
     test::Thread second{[&] {
         const bool result = ble_stop(ble);
         stop = Ended{result, daxo_get_uptime_ms() - start_ms};
     }};
     daxo_delay_ms(4'000);
+    const size_t logged = test::console().size();
     send_system_frame(7, 2, "");  // Another command's answer ends no wait.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return test::console().find("No command, skip", logged) != std::string::npos; }));
     EXPECT_FALSE(status || stop);
     first.join();
     EXPECT_TRUE(test::wait_for_console("No answer to command 5"));
