@@ -30,15 +30,20 @@ std::string Terminal::type(std::string_view keys, daxo::Milliseconds wait) {
     return take_output();
 }
 
+std::string Terminal::type_until(std::string_view keys,
+                                 const std::function<bool(const std::string& answer)>& done,
+                                 daxo::Milliseconds limit) {
+    std::string output = type(keys, 0ms);
+    const bool came = wait_until([&] { return done(output += take_output()); }, limit);
+    EXPECT_TRUE(came) << "not the answer awaited: " << testing::PrintToString(output);
+    return output;
+}
+
 std::string Terminal::type_until(std::string_view keys, std::string_view ending,
                                  daxo::Milliseconds limit) {
     if (ending.empty()) ending = prompt_;
-    std::string output = type(keys, 0ms);
-    const bool ended =
-        wait_until([&] { return (output += take_output()).ends_with(ending); }, limit);
-    EXPECT_TRUE(ended) << "no " << testing::PrintToString(std::string(ending))
-                       << " after: " << testing::PrintToString(output);
-    return output;
+    return type_until(
+        keys, [&](const std::string& answer) { return answer.ends_with(ending); }, limit);
 }
 
 std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {

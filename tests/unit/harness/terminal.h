@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "lib/cli/shell.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -15,8 +18,13 @@ public:
     /// Types `keys` and returns what the shell has answered within `wait`.
     std::string type(std::string_view keys, daxo::Milliseconds wait = 20ms);
 
-    /// Types `keys` and returns what the shell has answered once it ends with `ending`, by default
-    /// the prompt. Fails the case, with what did come, if it does not within `limit`.
+    /// Types `keys` and returns what the shell has answered once `done` holds for it. Fails the
+    /// case, with what did come, if it does not within `limit`.
+    std::string type_until(std::string_view keys,
+                           const std::function<bool(const std::string& answer)>& done,
+                           daxo::Milliseconds limit = 10s);
+
+    /// The same, until the answer ends with `ending`, by default the prompt.
     std::string type_until(std::string_view keys, std::string_view ending = {},
                            daxo::Milliseconds limit = 10s);
 

@@ -26,12 +26,10 @@ TEST_F(CliCommands, TopMeasuresABusyThread) {
         DaxoThreadPriorityHigh, "busy");
     const auto busy_row =
         ContainsRegex("busy +TestThread +[A-Za-z]+ +17 +0x20[0-9a-f]+ +4096 +[0-9]+ +0 +2[0-9]\\.");
-    std::string output = terminal.type("top 1000\r", 0ms);
-    EXPECT_TRUE(test::wait_until([&] {
-        output += terminal.type("", 0ms);
-        return testing::Value(output, busy_row);
-    })) << output;
+    const std::string output = terminal.type_until(
+        "top 1000\r", [&](const std::string& answer) { return testing::Value(answer, busy_row); });
     done = true;
+    EXPECT_THAT(output, busy_row);
     terminal.type_until("\003");
 }
 
@@ -39,9 +37,10 @@ TEST_F(CliCommands, LogRestoresTheLevelAndNeverHoldsUpThoseWhoLog) {
     terminal.type("log debug\r", 0ms);
     ASSERT_TRUE(test::wait_until([] { return daxo_log_get_level() == DaxoLogLevelDebug; }));
     DAXO_LOG_D("Probe", "seen");
-    std::string output;
-    EXPECT_TRUE(test::wait_until(
-        [&] { return (output += terminal.type("", 0ms)).find("seen") != std::string::npos; }));
+    const auto seen = HasSubstr("seen");
+    EXPECT_THAT(terminal.type_until(
+                    "", [&](const std::string& answer) { return testing::Value(answer, seen); }),
+                seen);
 
     // More than the pipe holds, while nobody reads it.
     for (int i = 0; i < 200; ++i) DAXO_LOG_I("Probe", "%200d", i);

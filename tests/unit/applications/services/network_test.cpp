@@ -225,9 +225,12 @@ TEST_F(IpStack, NetstatShowsPoolsRefreshesAndExplainsItself) {
     EXPECT_THAT(terminal.run("netstat -x -y"),
                 StartsWith("Unknown argument: -x\r\nUsage: netstat [options]\r\n"));
 
-    const std::string screens = terminal.type("netstat -s -c\r", 1500ms);
-    EXPECT_THAT(screens, ContainsRegex("1;1HPool.*0J.*1;1HPool"));
-    EXPECT_THAT(terminal.type("\x03", 1100ms), HasSubstr(">: "));
+    const auto two_screens = ContainsRegex("1;1HPool.*0J.*1;1HPool");
+    EXPECT_THAT(terminal.type_until(
+                    "netstat -s -c\r",
+                    [&](const std::string& answer) { return testing::Value(answer, two_screens); }),
+                two_screens);
+    EXPECT_THAT(terminal.type_until("\x03"), testing::EndsWith(">: "));
 }
 
 TEST_F(IpStack, IsOverloadedFrom85PercentOfAWatchedPool) {
