@@ -25,12 +25,15 @@ using Status = sim::BleChannel::Status;
 
 constexpr char kSettings[] = "/ext/apps_data/ble/settings.json";
 constexpr uint8_t kChannel = 5;
+constexpr uint8_t kDisable = 4;
 constexpr uint8_t kGetStatus = 5;
+constexpr uint8_t kSystem = 1;
 constexpr uint8_t kRequest = 1;
 
 // Offsets in a record.
 constexpr size_t kResult = 0;
 constexpr size_t kCommand = 1;
+constexpr size_t kSource = 8;
 constexpr size_t kFrameType = 9;
 constexpr size_t kDataSize = 10;
 constexpr size_t kData = 14;
@@ -101,13 +104,13 @@ Ble* start_connected() {
     return ble;
 }
 
-/// Counts the requests of `command` that the service sends the co-processor from now on.
+/// Counts the requests of system `command` that the service sends the co-processor from now on.
 void count_requests(uint8_t command, size_t& count) {
     test::device().radio.link.frame_received.listen([command, &count](const sim::LinkFrame& frame) {
         if (!frame.valid() || frame.channel() != kChannel) return;
         const sim::RecordView header = frame.payload();
         count += header.size() >= kDataSize && header[kCommand] == command &&
-                 header[kFrameType] == kRequest;
+                 header[kSource] == kSystem && header[kFrameType] == kRequest;
     });
 }
 
@@ -471,8 +474,9 @@ TEST(Ble, ChecksTheStatesThatItIsSent) {
 
 TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
     Ble* ble = start_connected();
-    size_t asked = 0;
-    count_requests(kGetStatus, asked);
+    size_t status_asked = 0, stop_asked = 0;
+    count_requests(kGetStatus, status_asked);
+    count_requests(kDisable, stop_asked);
     radio().fault = {.silent = true};
     const uint64_t start_ms = daxo_get_uptime_ms();
     struct Ended {
@@ -484,7 +488,7 @@ TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
         const bool result = status_of(ble).has_value();
         status = Ended{result, daxo_get_uptime_ms() - start_ms};
     }};
-    ASSERT_TRUE(test::wait_until([&] { return asked == 1; })) << "the first is under way";
+    ASSERT_TRUE(test::wait_until([&] { return status_asked == 1; })) << "the first is under way";
     test::Thread second{[&] {
         const bool result = ble_stop(ble);
         stop = Ended{result, daxo_get_uptime_ms() - start_ms};
@@ -501,6 +505,7 @@ TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
     EXPECT_THAT(status->after_ms, testing::AllOf(testing::Ge(5'000u), testing::Lt(5'100u)));
 
     // The next one waits for an answer of its own, and a failing link ends that wait at once.
+    ASSERT_TRUE(test::wait_until([&] { return stop_asked == 1; }));
     daxo_delay_ms(2'000);
     EXPECT_FALSE(stop);
     test::device().radio.link.bad_checks = 1;
