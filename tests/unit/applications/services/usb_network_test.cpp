@@ -37,9 +37,11 @@ protected:
         host_.frame_received.listen([this](sim::PacketView frame) {
             const bool is_dhcp = sim::big_endian(frame, 34, 2) == 67;
             if (is_dhcp) dhcp_reply_.assign(frame.begin() + 42, frame.end());
-            const bool is_arp_reply =
-                sim::big_endian(frame, 12, 2) == 0x0806 && sim::big_endian(frame, 20, 2) == 2;
-            arp_replies_ += is_arp_reply;
+            // To the probe below, which alone comes from no address.
+            const bool is_probes_answer = sim::big_endian(frame, 12, 2) == 0x0806 &&
+                                          sim::big_endian(frame, 20, 2) == 2 &&
+                                          sim::big_endian(frame, 38, 4) == 0;
+            arp_replies_ += is_probes_answer;
         });
         test::start_system();
         ASSERT_TRUE(test::wait_until([&] { return host_.link() == sim::UsbHost::Link::Up; }));
