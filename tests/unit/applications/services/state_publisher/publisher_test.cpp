@@ -84,7 +84,7 @@ TEST_F(StatePublisherTest, ADeletedTransportsPendingUpdatesAreNotTheNextOnesNews
         file_key(InputKeyOk);
     }
     Sink next{publisher_};
-    // What the gone one left would have come with the first of these, heartbeats at least.
+    // Two messages, heartbeats at least: what the gone one left would have come with the first.
     ASSERT_TRUE(test::wait_until([&] { return next.messages().size() >= 2; }));
     EXPECT_THAT(next.kinds_without_frames(), testing::Not(testing::Contains(kBrightness)));
     EXPECT_THAT(next.kinds_without_frames(), testing::Not(testing::Contains(kInput)));
