@@ -75,8 +75,11 @@ TEST_F(TimerStores, ARunGoesOnAfterARestart) {
         struct Restarted : TimerStores {
             void TestBody() override {
                 start_timer();
-                daxo_delay_ms(1100);
-                EXPECT_EQ(app.take_calls(), "vesk show ");
+                ASSERT_TRUE(wait_until([&] {
+                    return app.calls() == "vesk show " && tick.time_remaining_s &&
+                           tick.time_remaining_s < 600;
+                })) << app.calls();
+                app.take_calls();
                 const int64_t passed_s = (now_ms() - snapshot().timestamp_ms) / 1000;
                 EXPECT_GE(passed_s, 240);
                 EXPECT_NEAR(tick.time_remaining_s, 600 - passed_s, 1);
@@ -135,8 +138,9 @@ TEST_F(TimerStores, AStopIsSavedThoughTheRunWasDatedAhead) {
     offer_and_wait(countdown(600, now_ms() + 50'000));
     EXPECT_THAT(read_json(kFolder + "state.json"), HasSubstr("'SIMPLE'"));
     vesk_timer_stop(timer);
-    daxo_delay_ms(500);
-    EXPECT_THAT(read_json(kFolder + "state.json"), HasSubstr("'NOT_STARTED'"));
+    EXPECT_TRUE(wait_until([] {
+        return read_json(kFolder + "state.json").find("'NOT_STARTED'") != std::string::npos;
+    })) << read_json(kFolder + "state.json");
 }
 
 TEST_F(TimerStores, ABurstIsPublishedAtItsStartAndAfterItsEnd) {
@@ -177,7 +181,8 @@ TEST_F(TimerStores, WhileItWaitsForTheAppItAnswersAndKeepsTheRestForLater) {
         EXPECT_EQ(run_info().config.mode, VeskTimerModeSimple);
     };
     offer(countdown(600, start_ms));
-    daxo_delay_ms(500);
+    // The toggle comes last, once the timer is done with the app.
+    ASSERT_TRUE(wait_until([&] { return events().ends_with("paused "); })) << events();
     EXPECT_EQ(app.take_calls(), "peer show peer show ");
     EXPECT_THAT(take_events(), testing::MatchesRegex("Simple 0.600 Work resumed .*0.900 .*"
                                                      "Simple 0.77 Work resumed .*paused "));
