@@ -31,13 +31,19 @@ std::string Terminal::type(std::string_view keys, daxo::Milliseconds wait) {
 }
 
 std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {
-    std::string output = type(line + "\r", 0ms);
+    pipe_send(pipe_.alices_side, line.data(), line.size());
+    pipe_send(pipe_.alices_side, "\r", 1);
+    const std::string output = until_prompt(limit);
+    return output.substr(output.find("\r\n") + 2);
+}
+
+std::string Terminal::until_prompt(daxo::Milliseconds limit) {
+    std::string output;
     const bool ended =
         wait_until([&] { return (output += take_output()).ends_with(prompt_); }, limit);
     EXPECT_TRUE(ended) << "no prompt after: " << output;
-    if (!ended) return output;
-    output.resize(output.size() - prompt_.size());
-    return output.substr(output.find("\r\n") + 2);
+    if (ended) output.resize(output.size() - prompt_.size());
+    return output;
 }
 
 }  // namespace test
