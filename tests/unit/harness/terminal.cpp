@@ -37,12 +37,26 @@ std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {
     return output.substr(output.find("\r\n") + 2);
 }
 
+std::string Terminal::type_until(std::string_view keys, std::string_view text,
+                                 daxo::Milliseconds limit) {
+    pipe_send(pipe_.alices_side, keys.data(), keys.size());
+    return collect(
+        [text](const std::string& output) { return output.find(text) != std::string::npos; },
+        limit);
+}
+
 std::string Terminal::until_prompt(daxo::Milliseconds limit) {
+    std::string output =
+        collect([this](const std::string& output) { return output.ends_with(prompt_); }, limit);
+    if (output.ends_with(prompt_)) output.resize(output.size() - prompt_.size());
+    return output;
+}
+
+std::string Terminal::collect(const std::function<bool(const std::string&)>& done,
+                              daxo::Milliseconds limit) {
     std::string output;
-    const bool ended =
-        wait_until([&] { return (output += take_output()).ends_with(prompt_); }, limit);
-    EXPECT_TRUE(ended) << "no prompt after: " << output;
-    if (ended) output.resize(output.size() - prompt_.size());
+    const bool ended = wait_until([&] { return done(output += take_output()); }, limit);
+    EXPECT_TRUE(ended) << "the shell stopped at: " << testing::PrintToString(output);
     return output;
 }
 

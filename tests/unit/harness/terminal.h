@@ -18,6 +18,10 @@ public:
     /// Runs a command line and returns what it printed, without the echo and the next prompt.
     std::string run(const std::string& line, daxo::Milliseconds limit = 60s);
 
+    /// Types `keys` and returns what the shell has answered as soon as that holds `text`.
+    std::string type_until(std::string_view keys, std::string_view text,
+                           daxo::Milliseconds limit = 10s);
+
     /// Returns what the shell prints until its next prompt, without the prompt: the end of a
     /// command that `type` began.
     std::string until_prompt(daxo::Milliseconds limit = 60s);
@@ -26,6 +30,9 @@ public:
 
 private:
     std::string take_output();
+    /// What the shell prints until `done(output)`, or until `limit`, as a failure.
+    std::string collect(const std::function<bool(const std::string&)>& done,
+                        daxo::Milliseconds limit);
 
     std::string prompt_;
     PipeSideBundle pipe_ = pipe_alloc(32 * 1024, 1);
