@@ -53,4 +53,10 @@ std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {
     return output.substr(output.find("\r\n") + 2);
 }
 
+std::string Terminal::until_prompt(daxo::Milliseconds limit) {
+    std::string output = type_until("", prompt_, limit);
+    if (output.ends_with(prompt_)) output.resize(output.size() - prompt_.size());
+    return output;
+}
+
 }  // namespace test

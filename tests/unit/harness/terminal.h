@@ -31,6 +31,10 @@ public:
     /// Runs a command line and returns what it printed, without the echo and the next prompt.
     std::string run(const std::string& line, daxo::Milliseconds limit = 60s);
 
+    /// Returns what the shell prints until its next prompt, without the prompt: the end of a
+    /// command that `type` began.
+    std::string until_prompt(daxo::Milliseconds limit = 60s);
+
     CliShell* shell() const { return shell_; }
 
 private:

@@ -45,12 +45,22 @@ protected:
     LogStorageService() {
         test::start_system();
         logs_ = static_cast<LogStorage*>(daxo_record_open(RECORD_LOG_STORAGE));
-        daxo_delay_ms(3000);
+        // The co-processor logs once its application runs, to a port that the service listens on
+        // at the co-processor's rate.
+        EXPECT_TRUE(test::wait_until([] {
+            return radio().mode() == sim::Coprocessor::Mode::Application &&
+                   log_port().baud_rate() != 0 && log_port().rates_agree();
+        }));
     }
 
+    static sim::Coprocessor& radio() { return test::device().radio.processor; }
+    static sim::Usart& log_port() { return test::device().chip.usart2; }
+
+    /// Returns once the line has reached the chip, whose interrupt hands it on before any thread
+    /// runs, a dump's included.
     void say_remotely(const char* text) {
-        test::device().radio.processor.log("Radio", text);
-        daxo_delay_ms(50);
+        radio().log("Radio", text);
+        EXPECT_TRUE(test::wait_until([] { return log_port().backlog() == 0; })) << text;
     }
 
     std::string dump() {
@@ -95,6 +105,7 @@ TEST_F(LogStorageService, SuspensionsNestAndFreeThePort) {
 TEST_F(LogStorageService, LinesLoggedTogetherBeforeTheServiceRunsAllReachTheDump) {
     // As at a fault, when a dozen services log at once and the last line tells of the fault.
     for (int line = 0; line < 16; ++line) DAXO_LOG_W("Test", "together %02d %s", line, kPadding);
+    // The dump takes the lines itself; the time lets the service report an overrun, if any.
     daxo_delay_ms(100);
     const std::string text = dump();
     for (int line = 0; line < 16; ++line) {
@@ -107,11 +118,12 @@ TEST_F(LogStorageService, LinesLoggedTogetherBeforeTheServiceRunsAllReachTheDump
 TEST_F(LogStorageService, ABurstIsCutAndReportedOnce) {
     const size_t before = test::console().size();
     daxo_log_puts((std::string(2100, 'x') + "\r\n").c_str());
-    daxo_delay_ms(100);
+    const auto since = [before] { return test::console().substr(before); };
+    ASSERT_TRUE(
+        test::wait_until([&] { return since().find("Local log overrun") != std::string::npos; }));
 
-    const std::string since = test::console().substr(before);
-    EXPECT_EQ(since.find("Local log overrun"), since.rfind("Local log overrun"));
     EXPECT_THAT(dump(), ContainsRegex("[^x]x{2048}[0-9]+ [^\n]*Local log overrun occurred"));
+    EXPECT_EQ(since().find("Local log overrun"), since().rfind("Local log overrun"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "applications/services/intercom/intercom.h"
 #include "sim/device.h"
 #include "tests/unit/harness/host_folder.h"
 #include "tests/unit/harness/terminal.h"
@@ -25,7 +26,12 @@ struct CryptoBackup : testing::Test {
         test::start_system();
         terminal.emplace();
         model.set_area(original);
-        daxo_delay_ms(1000);
+        // A run opens its channel only on a link that is up.
+        const daxo::Record<Intercom> intercom{RECORD_INTERCOM};
+        EXPECT_TRUE(test::wait_until([&] {
+            return daxo::read_state<IntercomStatus>(intercom_get_state(intercom)) ==
+                   IntercomStatusOk;
+        }));
     }
 
     void unlock() {
@@ -110,9 +116,9 @@ TEST_F(CryptoBackup, DataIsNotMistakenForARefusal) {
 TEST_F(CryptoBackup, RefusesASecondRunAtTheSameTime) {
     unlock();
     model.fault = {.delay = 1s, .count = 1};
-    terminal->type("crypto_backup create\r", 200ms);
+    terminal->type("crypto_backup create\r", 200ms);  // It waits for the late answer by then.
     EXPECT_THAT(test::Terminal{}.run("crypto_backup verify"), fails_with("already running"));
-    EXPECT_THAT(terminal->type("", 3s), succeeds_with("successfully created"));
+    EXPECT_THAT(terminal->until_prompt(), succeeds_with("successfully created"));
 }
 
 }  // namespace

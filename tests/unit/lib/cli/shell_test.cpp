@@ -21,6 +21,13 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 
+// The shell's answer so far holds `text`: what a key's echo is awaited by.
+auto shows(std::string text) {
+    return [text = std::move(text)](const std::string& answer) {
+        return answer.find(text) != std::string::npos;
+    };
+}
+
 TEST(CliArgs, TakeAWordOrLeaveTheTextAlone) {
     const daxo::String word;
     int number = 0;
@@ -52,6 +59,13 @@ protected:
         ran.push_back(daxo_string_empty(args) ? line : line + " " + daxo_string_get_cstr(args));
     }
 
+    /// Types `keys`, and returns once `count` commands have run in all.
+    void run_by_keys(std::string_view keys, size_t count = 1) {
+        terminal.type(keys, 0ms);
+        EXPECT_TRUE(test::wait_until([&] { return ran.size() >= count; }))
+            << testing::PrintToString(keys) << " ran " << testing::PrintToString(ran);
+    }
+
     std::vector<std::string> ran;
     daxo::Owned<CliRegistry, cli_registry_free> registry{cli_registry_alloc()};
     test::Terminal terminal{registry};
@@ -75,27 +89,30 @@ TEST_F(CliShellTest, KeysEditAndCompleteTheLine) {
     };
     for (const auto& [keys, line] : cases) {
         ran.clear();
-        terminal.type(keys);
+        run_by_keys(keys);
         EXPECT_THAT(ran, ElementsAre(line)) << testing::PrintToString(keys);
     }
-    EXPECT_THAT(terminal.type("say \t"), HasSubstr(ANSI_RED "no completions"));
-    EXPECT_THAT(terminal.type("\033"), HasSubstr("\033[0J")) << "a lone ESC closes the list";
+    terminal.type_until("say \t", shows(ANSI_RED "no completions"));
+    terminal.type_until("\033", shows("\033[0J"));  // A lone ESC closes the list.
 }
 
 TEST_F(CliShellTest, HistoryKeepsNineCommandsOnceEachAndEditsACopy) {
     for (int i = 1; i <= 12; ++i) terminal.run("say " + std::to_string(i));
     terminal.run("say 11");
     ran.clear();
-    terminal.type(UP UP "x\r");
-    terminal.type(UP UP UP UP DOWN "\r");
-    terminal.type(UP UP UP UP UP UP UP UP UP UP UP UP "\r");
+    run_by_keys(UP UP "x\r", 1);
+    run_by_keys(UP UP UP UP DOWN "\r", 2);
+    run_by_keys(UP UP UP UP UP UP UP UP UP UP UP UP "\r", 3);
     EXPECT_THAT(ran, ElementsAre("say 12x", "say 12", "say 5"));
 }
 
 TEST_F(CliShellTest, LineStopsGrowingAt16384Characters) {
-    EXPECT_THAT(terminal.type("say " + std::string(16380, 'x'), 1s), Not(HasSubstr("\a")));
-    EXPECT_EQ(terminal.type("y"), "\a");
-    terminal.type("\r");
+    // Only the key past the limit rings, and it is not echoed.
+    const std::string answer =
+        terminal.type_until("say " + std::string(16380, 'x') + "y", shows("\a"));
+    EXPECT_TRUE(answer.ends_with("x\a"));
+    EXPECT_EQ(std::ranges::count(answer, '\a'), 1);
+    run_by_keys("\r");
     EXPECT_THAT(ran, ElementsAre(testing::SizeIs(16384)));
 }
 
@@ -110,25 +127,32 @@ TEST_F(CliShellTest, HelpFollowsTheRegistry) {
 }
 
 TEST_F(CliShellTest, ExclusiveCommandRunsInOneShellAtATime) {
-    const auto until_interrupted = [](PipeSide* pipe, DaxoString*, void*) {
+    const auto until_interrupted = [](PipeSide* pipe, DaxoString*, void* runs) {
+        ++*static_cast<int*>(runs);
         while (!cli_is_pipe_broken_or_is_etx_next_char(pipe)) daxo_delay_ms(1);
     };
-    cli_registry_add_command(registry, "only", CliCommandFlagExclusive, until_interrupted, nullptr);
+    int runs = 0;
+    cli_registry_add_command(registry, "only", CliCommandFlagExclusive, until_interrupted, &runs);
     test::Terminal other(registry);
-    other.type("only\r");
+    other.type("only\r", 0ms);
+    ASSERT_TRUE(test::wait_until([&] { return runs == 1; }));
     EXPECT_THAT(terminal.run("only"), HasSubstr("can only be run once"));
-    other.type(CTRL_C);
-    EXPECT_EQ(terminal.type("only\r"), "only\r\n");
+    other.type(CTRL_C, 0ms);
+    other.until_prompt();
+    const std::string echo = terminal.type("only\r", 0ms);
+    ASSERT_TRUE(test::wait_until([&] { return runs == 2; }));
+    EXPECT_EQ(echo + terminal.type("", 0ms), "only\r\n");
 }
 
 TEST_F(CliShellTest, NotificationKeepsTheLineAndNeverBlocksItsSender) {
     const daxo::String text("one\r\ntwo");
-    terminal.type("sa");
+    terminal.type_until("sa", shows("sa"));
     cli_shell_notification_print(terminal.shell(), text);
-    EXPECT_EQ(terminal.type(""), "\033[1G\033[96m[notification]\033[0m one\033[0m\033[0K\r\n"
-                                 "\033[96m[notification]\033[0m two\033[0m\033[0K\r\n"
-                                 "\033[1G>: sa\033[0K\033[6G");
-    EXPECT_EQ(terminal.type("\004"), "^D");
+    EXPECT_EQ(terminal.type_until("", shows("\033[6G")),
+              "\033[1G\033[96m[notification]\033[0m one\033[0m\033[0K\r\n"
+              "\033[96m[notification]\033[0m two\033[0m\033[0K\r\n"
+              "\033[1G>: sa\033[0K\033[6G");
+    EXPECT_EQ(terminal.type_until("\004", shows("^D")), "^D");
     cli_shell_join(terminal.shell());
 
     // A stopped shell would never print them, so not even a copy is kept.

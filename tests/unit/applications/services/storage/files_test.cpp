@@ -127,7 +127,7 @@ TEST_F(StorageFiles, ReadersShareAndAWriterWaitsForThem) {
     bool written = false;
     test::Thread writer{
         [&] { written = storage_simply_write_entire_file(storage_, "/ext//A", "new", 3); }};
-    daxo_delay_ms(100);
+    daxo_delay_ms(100);  // The writer has been refused and waits for a close by then.
     write_file("/ext/b", "a close of another file wakes the writer in vain");
     daxo_delay_ms(100);
     EXPECT_FALSE(written);
@@ -184,10 +184,14 @@ TEST_F(StorageFiles, AChangeStampsItsVolumeOnly) {
         EXPECT_EQ(storage_common_timestamp(storage_, path, &seconds), FSE_OK);
         return seconds;
     };
-    daxo_delay_ms(2000);  // The power service has written its settings by then.
+    // The power service writes its settings once it has found storage, and closes them.
+    ASSERT_TRUE(test::wait_until([this] {
+        return try_open("/ext/apps_data/power_srv/settings.json", FSAM_READ, FSOM_OPEN_EXISTING) ==
+               FSE_OK;
+    }));
     const uint32_t external = stamp("/ext");
     const uint32_t backup = stamp("/bkp");
-    daxo_delay_ms(2000);
+    daxo_delay_ms(2000);  // A stamp counts in steps of two seconds.
     read_file("/ext/a");
     EXPECT_EQ(stamp("/ext"), external);
     write_file("/ext/a", "x");

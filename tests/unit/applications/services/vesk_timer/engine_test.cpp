@@ -12,7 +12,7 @@ TEST_F(TimerEngine, ACountdownEndsASecondAfterItShowsZero) {
     start_run(simple(3));
     daxo_delay_ms(3500);
     EXPECT_EQ(take_events(), "Simple Work 0+3 1+2 2+1 3+0 ");
-    daxo_delay_ms(1000);
+    ASSERT_TRUE(wait_until([&] { return events().ends_with("ended "); }));
     EXPECT_EQ(take_events(), "Idle ended ");
     EXPECT_TRUE(wait_for_console("State change: Idle -> Work"));
 
@@ -98,7 +98,7 @@ TEST_F(TimerEngine, AddsAndTakesTimeInSteps) {
 
 TEST_F(TimerEngine, TheDemoTakesEverSmallerSteps) {
     start_run(simple(180), true);
-    daxo_delay_ms(12'500);
+    ASSERT_TRUE(wait_until([&] { return events().ends_with("ended "); }, 20s)) << events();
     EXPECT_EQ(take_events(),
               "Simple Work 0+180 60+120 120+60 150+30 165+15 170+10 175+5 176+4 177+3 178+2 179+1 "
               "180+0 Idle ended ");

@@ -19,10 +19,28 @@ struct TimerStores : TimerFixture {
         return profile;
     }
 
-    /// Gives the timer time to finish with the app, during which it answers out of turn.
-    void offer_and_wait(const VeskTimerSnapshot& snapshot) {
+    /// Offers `snapshot`, and returns the events and the app's calls that follow once the app has
+    /// been asked for `last_call`. While the timer waits for the app it answers out of turn, so
+    /// only the app's calls tell that it is done. A refused snapshot asks nothing: then the time
+    /// lets a wrong call show.
+    std::string offered(const VeskTimerSnapshot& snapshot, std::string_view last_call = "") {
         offer(snapshot);
-        daxo_delay_ms(100);
+        if (last_call.empty()) {
+            daxo_delay_ms(100);
+        } else {
+            EXPECT_TRUE(wait_until([&] { return app.calls().ends_with(last_call); }))
+                << "the app was asked only " << app.calls();
+        }
+        return take_events() + app.take_calls();
+    }
+
+    /// Waits until the saved run holds `text`.
+    static testing::AssertionResult saved_state_holds(const std::string& text) {
+        const auto saved = [] { return read_json(kFolder + "state.json"); };
+        if (wait_until([&] { return saved().find(text) != std::string::npos; })) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the saved run is " << saved();
     }
 };
 
@@ -75,8 +93,11 @@ TEST_F(TimerStores, ARunGoesOnAfterARestart) {
         struct Restarted : TimerStores {
             void TestBody() override {
                 start_timer();
-                daxo_delay_ms(1100);
-                EXPECT_EQ(app.take_calls(), "vesk show ");
+                ASSERT_TRUE(wait_until([&] {
+                    return app.calls() == "vesk show " && tick.time_remaining_s &&
+                           tick.time_remaining_s < 600;
+                })) << app.calls();
+                app.take_calls();
                 const int64_t passed_s = (now_ms() - snapshot().timestamp_ms) / 1000;
                 EXPECT_GE(passed_s, 240);
                 EXPECT_NEAR(tick.time_remaining_s, 600 - passed_s, 1);
@@ -98,7 +119,12 @@ TEST_F(TimerStores, CatchingUpAtStartSurvivesTheSwitchsLateReports) {
     write_file(kFolder + "state.json", R"({"version":1,"values":{"snapshot":)" + text + "}}");
 
     start_timer();
-    daxo_delay_ms(5000);
+    const auto caught_up = [&] {
+        const VeskTimerRunInfo info = run_info();
+        return info.state == VeskTimerStateWork && info.current_interval_idx == 60;
+    };
+    ASSERT_TRUE(wait_until(caught_up));
+    daxo_delay_ms(5000);  // The switch's reports of the start come meanwhile.
     EXPECT_EQ(run_info().state, VeskTimerStateWork);
     EXPECT_EQ(run_info().current_interval_idx, 60);
 }
@@ -108,35 +134,31 @@ TEST_F(TimerStores, OnlyANewerSnapshotReplacesTheRun) {
     start_run(kInfinite);
     take_events();
     const int64_t own_ms = snapshot().timestamp_ms;
-    offer_and_wait(countdown(60, own_ms - 1));
-    offer_and_wait(countdown(60, own_ms));
-    EXPECT_EQ(take_events() + app.take_calls(), "");
-
-    offer_and_wait(countdown(60, own_ms + 1));
-    EXPECT_EQ(take_events() + app.take_calls(), "Simple 0+60 Work resumed peer show ");
+    EXPECT_EQ(offered(countdown(60, own_ms - 1)), "");
+    EXPECT_EQ(offered(countdown(60, own_ms)), "");
+    EXPECT_EQ(offered(countdown(60, own_ms + 1), "show "), "Simple 0+60 Work resumed peer show ");
 
     VeskTimerSnapshot rest = countdown(0, own_ms + 2);
     rest.type = VeskTimerSnapshotTypeInterval;
     rest.interval.common.is_paused = true;
     rest.interval.state = {3, 300'000, 100'000};
     rest.interval.config = interval(false).interval;
-    offer_and_wait(rest);
-    EXPECT_EQ(take_events() + app.take_calls(), "Interval 200+100 Rest paused peer show ");
+    EXPECT_EQ(offered(rest, "show "), "Interval 200+100 Rest paused peer show ");
 
     VeskTimerSnapshot over{};
     over.timestamp_ms = own_ms + 3;
-    offer_and_wait(over);
+    EXPECT_EQ(offered(over, "exit "), "Idle exit ");
     vesk_timer_toggle(timer);
-    EXPECT_EQ(take_events() + app.take_calls(), "Idle exit ");
+    EXPECT_EQ(take_events() + app.take_calls(), "");
 }
 
 TEST_F(TimerStores, AStopIsSavedThoughTheRunWasDatedAhead) {
     start_timer();
-    offer_and_wait(countdown(600, now_ms() + 50'000));
-    EXPECT_THAT(read_json(kFolder + "state.json"), HasSubstr("'SIMPLE'"));
+    EXPECT_EQ(offered(countdown(600, now_ms() + 50'000), "show "),
+              "Simple 0+600 Work resumed peer show ");
+    EXPECT_TRUE(saved_state_holds("'SIMPLE'"));
     vesk_timer_stop(timer);
-    daxo_delay_ms(500);
-    EXPECT_THAT(read_json(kFolder + "state.json"), HasSubstr("'NOT_STARTED'"));
+    EXPECT_TRUE(saved_state_holds("'NOT_STARTED'"));
 }
 
 TEST_F(TimerStores, ABurstIsPublishedAtItsStartAndAfterItsEnd) {
@@ -177,7 +199,8 @@ TEST_F(TimerStores, WhileItWaitsForTheAppItAnswersAndKeepsTheRestForLater) {
         EXPECT_EQ(run_info().config.mode, VeskTimerModeSimple);
     };
     offer(countdown(600, start_ms));
-    daxo_delay_ms(500);
+    // The toggle comes last, once the timer is done with the app.
+    ASSERT_TRUE(wait_until([&] { return events().ends_with("paused "); })) << events();
     EXPECT_EQ(app.take_calls(), "peer show peer show ");
     EXPECT_THAT(take_events(), testing::MatchesRegex("Simple 0.600 Work resumed .*0.900 .*"
                                                      "Simple 0.77 Work resumed .*paused "));

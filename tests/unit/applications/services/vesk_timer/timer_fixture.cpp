@@ -37,8 +37,10 @@ void TimerFixture::start_run(const VeskTimerConfig& config, bool is_demo) {
 
 void TimerFixture::move_clock(std::chrono::milliseconds by) {
     const DateTimeMs time = datetime_timestamp_ms_to_datetime(now_ms() + by.count());
+    const size_t told = events_.size();
     ASSERT_TRUE(daxo_hal_rtc_set_datetime(&time));
-    daxo_delay_ms(50);
+    // A jump of a second or more gives a tick or a new phase at the next poll.
+    ASSERT_TRUE(wait_until([&] { return events_.size() > told; })) << "the timer missed the jump";
 }
 
 void TimerFixture::on_event(const VeskTimerEvent& event) {

@@ -19,6 +19,7 @@ public:
     }
 
     std::string take_calls() { return std::exchange(calls_, ""); }
+    const std::string& calls() const { return calls_; }
 
     std::function<void()> while_showing = [] {};
 
@@ -66,12 +67,14 @@ protected:
 
     /// The run's events since the last call, such as "Interval Work 0+1200 ".
     std::string take_events();
+    /// Those that have come so far, for a case to wait on.
+    const std::string& events() const { return events_; }
 
     void start_run(const VeskTimerConfig& config, bool is_demo = false);
     void offer(const VeskTimerSnapshot& snapshot) { vesk_timer_set_snapshot(timer, &snapshot); }
 
-    /// Sets the RTC, and lets the timer see it.
-    static void move_clock(std::chrono::milliseconds by);
+    /// Sets the RTC of a counting timer, and returns once the timer has told of the change.
+    void move_clock(std::chrono::milliseconds by);
 
     ScriptedApp app;
     VeskTimer* timer = nullptr;
