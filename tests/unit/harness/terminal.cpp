@@ -9,7 +9,7 @@ Terminal::Terminal(CliRegistry* registry, const char* prompt)
     cli_shell_set_prompt(shell_, prompt);
     cli_shell_free_pipe_on_exit(shell_);
     cli_shell_start(shell_);
-    type("");
+    read_until(prompt_);
 }
 
 Terminal::~Terminal() {
@@ -28,6 +28,14 @@ std::string Terminal::type(std::string_view keys, daxo::Milliseconds wait) {
     pipe_send(pipe_.alices_side, keys.data(), keys.size());
     daxo_delay_ms(wait.count());
     return take_output();
+}
+
+std::string Terminal::read_until(std::string_view ending, daxo::Milliseconds limit) {
+    std::string output = take_output();
+    const bool ended =
+        wait_until([&] { return (output += take_output()).ends_with(ending); }, limit);
+    EXPECT_TRUE(ended) << "no \"" << ending << "\" after: " << output;
+    return output;
 }
 
 std::string Terminal::run(const std::string& line, daxo::Milliseconds limit) {

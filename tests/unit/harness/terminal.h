@@ -15,6 +15,10 @@ public:
     /// Types `keys` and returns what the shell has answered within `wait`.
     std::string type(std::string_view keys, daxo::Milliseconds wait = 20ms);
 
+    /// Waits until what the shell has answered since the last call ends with `ending`, and
+    /// returns it.
+    std::string read_until(std::string_view ending, daxo::Milliseconds limit = 10s);
+
     /// Runs a command line and returns what it printed, without the echo and the next prompt.
     std::string run(const std::string& line, daxo::Milliseconds limit = 60s);
 

@@ -200,21 +200,11 @@ TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {
     EXPECT_TRUE(comes("Message"));
     EXPECT_EQ(times_logged("Starting application 'Message' with args 'two words'"), 1);
 
-    // The app's screen, once it has held still for 300 ms.
-    auto before = board.oled.picture();
-    uint32_t still_since = daxo_get_tick();
-    ASSERT_TRUE(test::wait_until([&] {
-        if (auto now = board.oled.picture(); now != before) {
-            before = std::move(now);
-            still_since = daxo_get_tick();
-        }
-        return daxo_get_tick() - still_since >= 300;
-    }));
+    const auto before = test::settled([&] { return board.oled.picture(); });
     terminal.type("display show back /ext/apps_assets/shared/images/error_back_11x11.image\r", 0ms);
     EXPECT_TRUE(test::wait_until([&] { return board.oled.picture() != before; }));
-    std::string answer = terminal.type("\003", 0ms);
-    EXPECT_TRUE(
-        test::wait_until([&] { return (answer += terminal.type("", 0ms)).ends_with(">: "); }));
+    terminal.type("\003", 0ms);
+    terminal.read_until(">: ");
     EXPECT_TRUE(test::wait_until([&] { return board.oled.picture() == before; }));
     EXPECT_THAT(terminal.run(std::string("display show back ") + kMarker),
                 StartsWith("Error! Unable to set"));
