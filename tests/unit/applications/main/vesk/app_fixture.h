@@ -12,13 +12,18 @@ class FocusApp : public testing::Test {
 protected:
     void SetUp() override;
 
-    /// Each of these gives the screens time to follow.
+    /// Each of these returns once what it sets off has been done: the threads that take it on
+    /// from there have nothing left to run.
     void press(InputKey key, int times = 1);
     void offer(const VeskTimerSnapshot& snapshot);
     void pass(std::chrono::milliseconds time);  ///< By setting the RTC.
 
     static void set_rtc_by(std::chrono::milliseconds time);
+    static void settle();
     static void move_switch(InputSwitchPosition position);
+    /// To a position other than the present one, and returns once the app has ended, or started
+    /// again for it.
+    void switch_to(InputSwitchPosition position);
 
     /// The texts that are not hidden, joined by '|'.
     std::string front() { return texts(GuiDisplayIdFront); }

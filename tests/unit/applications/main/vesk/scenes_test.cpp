@@ -71,7 +71,7 @@ TEST_F(FocusApp, TheKeysDriveACountdown) {
 
     press(InputKeyStart);
     pass(1min);
-    EXPECT_EQ(front(), "55:00|LEFT|PAUSED");
+    EXPECT_TRUE(front_comes_to("55:00|LEFT|PAUSED"));
     press(InputKeyBack);
     EXPECT_TRUE(front_comes_to("54:59|LEFT"));
     press(InputKeyBack, 2);
@@ -131,14 +131,13 @@ TEST_F(FocusApp, EveryWayOutOfARunLeavesNothingToRestore) {
             }
             ASSERT_TRUE(wait_until([&] { return is_at_start(); }));
             EXPECT_EQ(snapshot_type(), VeskTimerSnapshotTypeNotStarted) << &way_in - ways_in;
-            daxo_delay_ms(1000);
+            settle();
         }
     }
 }
 
 TEST_F(FocusApp, TheCustomPositionIsDarkUnlessAtWork) {
-    move_switch(InputSwitchPositionStatus);
-    daxo_delay_ms(2000);
+    switch_to(InputSwitchPositionStatus);
     press(InputKeyStart);
     EXPECT_EQ(snapshot_type(), VeskTimerSnapshotTypeInfinite);
     EXPECT_FALSE(is_front_dark());
@@ -158,8 +157,7 @@ TEST_F(FocusApp, OverAThemeTheTimeShowsFiveSecondsInTwenty) {
         EXPECT_EQ(device().board.matrix.picture() != theme_alone, is_shown);
     }
     press(InputKeyUp);
-    daxo_delay_ms(1000);
-    EXPECT_NE(device().board.matrix.picture(), theme_alone);
+    EXPECT_TRUE(wait_until([&] { return device().board.matrix.picture() != theme_alone; }));
 }
 
 TEST_F(FocusApp, OnlyARealChangeOfModeResetsTheTimes) {
@@ -210,8 +208,7 @@ TEST_F(FocusApp, APeersRunThatCutsIntoTheSetupMenuLeavesItsChoiceAlone) {
 }
 
 TEST_F(FocusApp, AnAppStartedForAPeersRunEndsWithIt) {
-    move_switch(InputSwitchPositionOff);
-    daxo_delay_ms(3000);
+    switch_to(InputSwitchPositionOff);
     offer(countdown(0));
     ASSERT_TRUE(front_comes_to("Well done!"));
     press(InputKeyBack);
@@ -219,9 +216,8 @@ TEST_F(FocusApp, AnAppStartedForAPeersRunEndsWithIt) {
 }
 
 TEST_F(FocusApp, ARunThatFollowsAnEndAtOnceSurvivesIt) {
-    for (const auto position : {InputSwitchPositionVesk, InputSwitchPositionOff}) {
-        move_switch(position);
-        daxo_delay_ms(3000);
+    for (const bool off : {false, true}) {
+        if (off) switch_to(InputSwitchPositionOff);
         offer(countdown(600));
         ASSERT_TRUE(front_comes_to("09:58|LEFT"));
 
