@@ -96,6 +96,11 @@ testing::AssertionResult FocusApp::front_comes_to(const std::string& text) {
     return testing::AssertionFailure() << "the front shows " << front();
 }
 
+testing::AssertionResult FocusApp::back_comes_to(const std::string& text) {
+    if (wait_until([&] { return back() == text; })) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the back shows " << back();
+}
+
 VeskTimerPreset FocusApp::preset(VeskTimerProfileId id) {
     VeskTimerPreset preset;
     vesk_timer_get_preset(timer, id, &preset);
@@ -119,7 +124,7 @@ void FocusApp::start_run(const VeskTimerConfig& config, const char* theme) {
     strcpy(preset.app_config.theme_name, theme);
     vesk_timer_set_preset(timer, VeskTimerProfileIdVesk, &preset);
     press(InputKeyStart, config.mode == VeskTimerModeInterval ? 2 : 1);
-    ASSERT_EQ(state(), VeskTimerStateWork);
+    ASSERT_TRUE(wait_until([&] { return state() == VeskTimerStateWork; }));
 }
 
 VeskTimerSnapshot FocusApp::countdown(uint32_t left_s, const char* theme) {

@@ -12,8 +12,9 @@ class FocusApp : public testing::Test {
 protected:
     void SetUp() override;
 
-    /// Each of these returns once what it sets off has been done: the threads that take it on
-    /// from there have nothing left to run.
+    /// Each of these returns once the threads that take on what it sets off have nothing left to
+    /// run. What waits for a timer, as a scene's animation or the timer's poll of the clock, may
+    /// still be on its way: a case waits for what it looks at.
     void press(InputKey key, int times = 1);
     void offer(const VeskTimerSnapshot& snapshot);
     void pass(std::chrono::milliseconds time);  ///< By setting the RTC.
@@ -29,6 +30,7 @@ protected:
     std::string front() { return texts(GuiDisplayIdFront); }
     std::string back() { return texts(GuiDisplayIdBack); }
     testing::AssertionResult front_comes_to(const std::string& text);
+    testing::AssertionResult back_comes_to(const std::string& text);
     bool is_at_start() { return back() == "Start|Setup"; }
 
     VeskTimerPreset preset(VeskTimerProfileId id = VeskTimerProfileIdVesk);
