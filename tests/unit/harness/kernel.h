@@ -45,6 +45,25 @@ const std::string& console();
                               daxo::Milliseconds limit = 10s);
 [[nodiscard]] bool wait_for_console(std::string_view text, daxo::Milliseconds limit = 10s);
 
+/// The value of `read()` once it has held for `still`, for a picture or a state that settles
+/// after a change and has no sign of its own that it has. A failure if it does not within `limit`.
+template <typename Read>
+auto settled(Read read, daxo::Milliseconds still = 300ms, daxo::Milliseconds limit = 10s) {
+    auto value = read();
+    uint32_t since = daxo_get_tick();
+    EXPECT_TRUE(wait_until(
+        [&] {
+            if (auto now = read(); now != value) {
+                value = std::move(now);
+                since = daxo_get_tick();
+            }
+            return daxo_get_tick() - since >= still.count();
+        },
+        limit))
+        << "it does not settle";
+    return value;
+}
+
 /// Ends the heap's span (`memmgr_heap_span_begin`) and waits until its blocks are all freed: what
 /// other services are doing meanwhile comes and goes, but a leak stays. False, after printing
 /// what is still held, if they are not freed within `limit`.

@@ -96,6 +96,18 @@ void Screen::run(daxo::Milliseconds time) {
     gui_lock(gui_);
 }
 
+bool Screen::wait_until(const std::function<bool()>& condition, daxo::Milliseconds limit) {
+    gui_unlock(gui_);
+    const bool held = test::wait_until(
+        [&] {
+            const GuiLock lock{gui_};
+            return condition();
+        },
+        limit);
+    gui_lock(gui_);
+    return held;
+}
+
 void Screen::send(InputKey key, InputType type) {
     const InputEvent event{key, type};
     // The GUI outranks the case, so it has the lock until its queue is empty.

@@ -58,6 +58,10 @@ public:
 
     /// Lets the GUI run for so much device time.
     void run(daxo::Milliseconds time);
+    /// Lets the GUI run until `condition`, which is asked under the lock, holds; false if it still
+    /// does not after `limit`.
+    [[nodiscard]] bool wait_until(const std::function<bool()>& condition,
+                                  daxo::Milliseconds limit = 10s);
 
     /// Publishes one event, and returns when the GUI has handled it.
     void send(InputKey key, InputType type);

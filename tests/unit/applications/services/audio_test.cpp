@@ -20,10 +20,9 @@ void write_sound(const char* path, const Samples& samples) {
 class Sound : public testing::Test {
 protected:
     void start() {
-        test::start_system();
+        test::start_system_at_rest();
         audio_ = static_cast<Audio*>(daxo_record_open(RECORD_AUDIO));
         events_.emplace(audio_get_pubsub(audio_), daxo::bind<&Sound::on_event>(this));
-        daxo_delay_ms(3000);
         amplifier_.clear_recording();
     }
 
@@ -31,6 +30,13 @@ protected:
 
     void await_ends(int count) {
         ASSERT_TRUE(test::wait_until([&] { return ends_ == count; }));
+    }
+
+    /// Waits for the first sample that is not silence, and gives how long that took.
+    uint32_t ms_until_heard() {
+        const uint32_t start = daxo_get_tick();
+        EXPECT_TRUE(test::wait_until([&] { return !heard().empty(); })) << "nothing was heard";
+        return daxo_get_tick() - start;
     }
 
     /// What came out of the speaker, without the silence before and after it.
@@ -66,8 +72,7 @@ TEST_F(Sound, PlaysAfterTheWarmUpAndSwitchesTheAmplifierOffAfterwards) {
     EXPECT_TRUE(amplifier_.on());
     daxo_delay_ms(95);
     EXPECT_TRUE(heard().empty());
-    daxo_delay_ms(20);
-    EXPECT_FALSE(heard().empty());
+    ms_until_heard();
 
     await_ends(1);
     EXPECT_EQ(heard(), expected);
@@ -83,7 +88,8 @@ TEST_F(Sound, FadesOutForTheNextSound) {
     write_sound("/ext/long.snd", Samples(kSecond, 4410));
     write_sound("/ext/short.snd", Samples(100, -4410));
     audio_play_file(audio_, "/ext/long.snd");
-    daxo_delay_ms(300);
+    ASSERT_TRUE(test::wait_until([&] { return heard().size() > 100; }))
+        << "plays at its full level";
     EXPECT_TRUE(audio_play_file(audio_, "/ext/short.snd"));
     await_ends(2);
 
@@ -101,10 +107,11 @@ TEST_F(Sound, StopFadesOutAndForgetsTheNextSound) {
     start();
     write_sound("/ext/a.snd", Samples(kSecond, 4410));
     audio_play_file(audio_, "/ext/a.snd");
-    daxo_delay_ms(300);
+    ASSERT_TRUE(test::wait_until([&] { return heard().size() > 100; }))
+        << "plays at its full level";
     audio_play_file(audio_, "/ext/a.snd");
     EXPECT_TRUE(audio_stop(audio_));
-    daxo_delay_ms(3300);
+    ASSERT_TRUE(test::wait_until([&] { return !amplifier_.on(); }));
 
     EXPECT_EQ(ends_, 1);
     EXPECT_LT(heard().size(), kSecond / 2);
@@ -118,7 +125,7 @@ TEST_F(Sound, OnlyTheLastRequestOfTheWarmUpCounts) {
     write_sound("/ext/b.snd", Samples(100, -4410));
     audio_play_file(audio_, "/ext/a.snd");
     EXPECT_TRUE(audio_stop(audio_));
-    daxo_delay_ms(3100);
+    ASSERT_TRUE(test::wait_until([&] { return !amplifier_.on(); }));
     EXPECT_EQ(ends_, 1);
     EXPECT_FALSE(amplifier_.on());
 
@@ -142,9 +149,9 @@ TEST_F(Sound, ASoundDuringTheCooldownStartsAtOnceAndKeepsTheAmplifierOn) {
     test::write_file("/ext/empty.snd", "no longer held");
 
     daxo_delay_ms(2500);
+    ASSERT_TRUE(amplifier_.on());
     EXPECT_TRUE(audio_play_file(audio_, "/ext/a.snd"));
-    daxo_delay_ms(10);
-    EXPECT_FALSE(heard().empty());
+    EXPECT_LT(ms_until_heard(), 100u) << "no second warm-up";
     await_ends(1);
     EXPECT_EQ(heard(), faded_in(1, kSecond));
 }

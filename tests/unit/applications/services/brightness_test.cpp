@@ -47,15 +47,29 @@ std::string run(const std::string& line) {
     return test::Terminal{registry}.run(line);
 }
 
-/// The matrix's percent, the OLED's contrast and the lights' percent, once they have settled.
+/// The matrix's percent, the OLED's contrast and the lights' percent.
 std::array<int, 3> outputs() {
-    sim::Device& device = test::device();
-    daxo_delay_ms(500);
-    front_display_draw(daxo::Record<FrontDisplaySrv>{RECORD_FRONT_DISPLAY},
-                       Bytes(kFrontDisplayFrameSize, 255).data());
-    daxo_delay_ms(50);
+    const sim::Device& device = test::device();
     return {int(std::lround(device.board.matrix.widths()[0][0] / 655.35)),
             device.board.oled.contrast(), device.radio.status_lights.brightness()};
+}
+
+/// Whether the outputs come to `expected`, with the matrix showing a full frame: each frame drawn
+/// while it waits takes the brightness of its time.
+testing::AssertionResult outputs_come_to(const std::array<int, 3>& expected) {
+    const daxo::Record<FrontDisplaySrv> front{RECORD_FRONT_DISPLAY};
+    const Bytes frame(kFrontDisplayFrameSize, 255);
+    uint32_t next_frame = 0;
+    const bool came = test::wait_until([&] {
+        if (outputs() == expected) return true;
+        if (daxo_get_tick() >= next_frame) {
+            front_display_draw(front, frame.data());
+            next_frame = daxo_get_tick() + 20;
+        }
+        return false;
+    });
+    if (came) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the outputs are " << testing::PrintToString(outputs());
 }
 
 std::array<int, 3> published() {
@@ -113,7 +127,7 @@ TEST(Brightness, IsLowestWithoutASensor) {
     test::device().board.light_sensor.fault = Fault::Absent;
     start_services();
     EXPECT_THAT(published(), ElementsAre(BrightnessControlBrightnessModeAuto, 0, 50));
-    EXPECT_THAT(outputs(), ElementsAre(1, 1, 5));
+    EXPECT_TRUE(outputs_come_to({1, 1, 5}));
     EXPECT_THAT(test::console(), HasSubstr("Failed to initialize light sensor"));
 }
 
@@ -123,16 +137,16 @@ TEST(Brightness, FollowsTheLightUnlessSetByHand) {
         {5.5, {29, 17, 33}}, {8.5, {48, 30, 50}}, {10.5, {61, 40, 62}}, {16, {100, 71, 90}}};
     for (const auto& [level, expected] : levels) {
         test::device().board.light_sensor.set_lux(lux_at(level));
-        daxo_delay_ms(6000);
-        EXPECT_EQ(outputs(), expected) << level;
+        EXPECT_TRUE(outputs_come_to(expected)) << level;
     }
 
     run("display brightness 50");
+    EXPECT_TRUE(outputs_come_to({44, 27, 48}));
     test::device().board.light_sensor.set_lux(lux_at(5.5));
-    daxo_delay_ms(6000);
-    EXPECT_THAT(outputs(), ElementsAre(44, 27, 48));
+    daxo_delay_ms(6000);  // Long enough for the sensor to see it.
+    EXPECT_TRUE(outputs_come_to({44, 27, 48}));
     run("display brightness auto");
-    EXPECT_THAT(outputs(), ElementsAre(29, 17, 33));
+    EXPECT_TRUE(outputs_come_to({29, 17, 33}));
     EXPECT_THAT(published(), ElementsAre(BrightnessControlBrightnessModeAuto, 33, 50));
 }
 
@@ -140,22 +154,22 @@ TEST(Brightness, ASettingIsClampedAndKeptButAnOverrideIsNot) {
     start_services();
     const daxo::Record<BrightnessControl> control{RECORD_BRIGHTNESS_CONTROL};
     run("display brightness 300");
-    EXPECT_THAT(outputs(), ElementsAre(100, 71, 90));
+    EXPECT_TRUE(outputs_come_to({100, 71, 90}));
     run("display brightness -1");
-    EXPECT_THAT(outputs(), ElementsAre(1, 1, 5));
+    EXPECT_TRUE(outputs_come_to({1, 1, 5}));
     run("display brightness 50");
 
     brightness_control_set_brightness_override(control, BrightnessControlModuleFrontDisplay, 200);
     brightness_control_set_brightness_override(control, BrightnessControlModuleStatusLights, 0);
-    EXPECT_THAT(outputs(), ElementsAre(100, 27, 5));
+    EXPECT_TRUE(outputs_come_to({100, 27, 5}));
     EXPECT_THAT(published(), ElementsAre(BrightnessControlBrightnessModeManual, 50, 50));
     brightness_control_reset_brightness_override(control, BrightnessControlModuleFrontDisplay);
-    EXPECT_THAT(outputs(), ElementsAre(44, 27, 5));
+    EXPECT_TRUE(outputs_come_to({44, 27, 5}));
 
     test::after_reset([] {
         start_services();
         EXPECT_THAT(published(), ElementsAre(BrightnessControlBrightnessModeManual, 50, 50));
-        EXPECT_THAT(outputs(), ElementsAre(44, 27, 48));
+        EXPECT_TRUE(outputs_come_to({44, 27, 48}));
     });
     daxo_hal_power_reset();
 }
@@ -177,9 +191,10 @@ TEST(Brightness, TheCommandSetsGammaAndRefusesNonsense) {
         {"display gamma back 63 220", "New gamma table: 0x01, 0x01, 0x02, 0x04, 0x06, 0x09, "},
     };
     for (const auto& [line, answer] : answers) EXPECT_THAT(run(line), StartsWith(answer)) << line;
-    daxo_delay_ms(100);
-    EXPECT_THAT(test::device().board.oled.grey_table(),
-                ElementsAre(1, 1, 2, 4, 6, 9, 12, 16, 21, 26, 32, 39, 46, 55, 63));
+    const sim::Oled& oled = test::device().board.oled;
+    const sim::Oled::GreyTable gamma{1, 1, 2, 4, 6, 9, 12, 16, 21, 26, 32, 39, 46, 55, 63};
+    EXPECT_TRUE(test::wait_until([&] { return oled.grey_table() == gamma; }))
+        << testing::PrintToString(oled.grey_table());
 }
 
 TEST(StatusLights, SendsCommandsOnlyWhileTheLinkIsUp) {
@@ -201,13 +216,13 @@ TEST(StatusLights, SendsCommandsOnlyWhileTheLinkIsUp) {
 
     status_lights_set_brightness(lights, {20});
     status_lights_run_preset(lights, StatusLightsPresetNotification, color_hex_to_rgb(0x0000FF));
-    daxo_delay_ms(300);
-    EXPECT_THAT(model.color(), ElementsAre(0, 0, 51));
-    daxo_delay_ms(2000);
-    EXPECT_THAT(model.color(), ElementsAre(51, 20, 0));
+    for (const auto& color : {sim::StatusLightsChannel::Rgb{0, 0, 51}, {51, 20, 0}}) {
+        EXPECT_TRUE(test::wait_until([&] { return model.color() == color; }))
+            << testing::PrintToString(model.color());
+    }
 
-    test::device().radio.link.bad_checks = 1;
-    daxo_delay_ms(6000);  // The next heartbeat is the bad frame.
+    test::device().radio.link.bad_checks = 1;  // The next heartbeat is the bad frame.
+    ASSERT_TRUE(test::wait_for_console("Unrecoverable error encountered"));
     EXPECT_EQ(status_lights_set_brightness(lights, {1}), StatusLightsStatusError);
     EXPECT_EQ(run("status_lights 1 2 3"), "Failed to set status lights color\r\n");
 }

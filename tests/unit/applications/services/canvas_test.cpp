@@ -77,13 +77,11 @@ protected:
         if (!loader_is_locked(loader)) loader_start(loader, "message", nullptr, nullptr);
         test::Thread{[&] { EXPECT_TRUE(loader_set_priority(loader, priority)); },
                      DaxoThreadPriorityNormal, "message"};
-        daxo_delay_ms(50);
     }
 
-    void press(InputKey key) {
-        test::Screen{}.press(key);
-        daxo_delay_ms(20);
-    }
+    /// The canvas's reply to the key is queued before this returns, so a request that follows
+    /// finds it done.
+    void press(InputKey key) { test::Screen{}.press(key); }
 
     bool is_open() { return remove({}) == CanvasResultOk; }
 
@@ -169,10 +167,11 @@ TEST_F(CanvasTest, AnotherApplicationNeedsAHigherPriorityAndTheOwnerAnEqualOne) 
     daxo_delay_ms(1000);
     EXPECT_FALSE(first);
     const Outcome& second = send({box("b")}, "b", 20);
-    daxo_delay_ms(1400);
+    ASSERT_TRUE(test::wait_until([&] { return first.has_value(); }));
     EXPECT_EQ(first, CanvasResultLowPriority);
+    daxo_delay_ms(1400);
     EXPECT_FALSE(second);
-    daxo_delay_ms(200);
+    ASSERT_TRUE(test::wait_until([&] { return second.has_value(); }));
     EXPECT_EQ(second, CanvasResultLowPriority);
 
     EXPECT_EQ(draw({box("b", kGreen, 2)}, "b", 21), CanvasResultOk);
@@ -183,16 +182,18 @@ TEST_F(CanvasTest, AnotherApplicationNeedsAHigherPriorityAndTheOwnerAnEqualOne) 
 TEST_F(CanvasTest, GivesWayToTheAppsPriorityAndDrawsWhenItFallsInTime) {
     draw({box("a")});
     set_app_priority(50);
+    daxo_delay_ms(50);  // For the canvas to hear of it.
     EXPECT_TRUE(is_open());
     set_app_priority(101);
-    EXPECT_FALSE(is_open());
+    EXPECT_TRUE(test::wait_until([&] { return !is_open(); }));
 
     const Outcome& waiting = send({box("a", kGreen)}, "a", 100);
     daxo_delay_ms(1000);
+    EXPECT_FALSE(waiting);
     set_app_priority(9);
+    ASSERT_TRUE(test::wait_until([&] { return waiting.has_value(); }));
     EXPECT_EQ(waiting, CanvasResultOk);
-    daxo_delay_ms(1000);
-    EXPECT_EQ(pixel(), kGreen);
+    EXPECT_TRUE(test::wait_until([] { return pixel() == kGreen; }));
 }
 
 TEST_F(CanvasTest, ElementsEndWhenTheirTimeIsUpHoweverLongItIs) {
@@ -217,8 +218,7 @@ TEST_F(CanvasTest, ElementsEndWhenTheirTimeIsUpHoweverLongItIs) {
     draw({lasting("a", 70)});
     daxo_delay_ms(69'900);
     EXPECT_EQ(pixel(), kRed);
-    daxo_delay_ms(200);
-    EXPECT_EQ(pixel(), kAppColor);
+    EXPECT_TRUE(test::wait_until([] { return pixel() == kAppColor; }));
 }
 
 TEST_F(CanvasTest, AFailureKeepsTheElementsBeforeIt) {
@@ -247,7 +247,6 @@ TEST_F(CanvasTest, RefusesWhatTheHeapCannotHoldAndGivesItAllBack) {
         EXPECT_EQ(outcome, CanvasResultTooManyElements);
         EXPECT_GT(memmgr_get_free_heap(), 200'000u);
         canvas_delete_elements(canvas, nullptr, nullptr);
-        daxo_delay_ms(100);
     };
     // The power service's use of the heap changes as USB PD comes up, some 1.3 s after the start.
     ASSERT_TRUE(test::wait_for_console("PD Capabilities"));
@@ -285,11 +284,9 @@ TEST_F(CanvasTest, ARectangleForgetsItsGradientAndClampsItsBorder) {
 TEST_F(CanvasTest, AnAnimationThatHasEndedPlaysItsNextSection) {
     test::install_sample_animations();
     draw({{.id = "a", .content = CanvasAnimPlayer{test::kCounterAnim, "item-0"}}});
-    daxo_delay_ms(1000);
-    EXPECT_EQ(pixel(), 2u);
+    EXPECT_TRUE(test::wait_until([] { return pixel() == 2u; })) << pixel();
     draw({{.id = "a", .content = CanvasAnimPlayer{test::kCounterAnim, "item-1"}}});
-    daxo_delay_ms(1000);
-    EXPECT_EQ(pixel(), 6u);
+    EXPECT_TRUE(test::wait_until([] { return pixel() == 6u; })) << pixel();
 }
 
 TEST(CanvasElement, ACloneOwnsItsPixelsAndAClearLetsGoOfThem) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "applications/services/gui/gui.h"
+#include "applications/services/input/input.h"
 #include "applications/services/loader/loader.h"
 #include "sim/device.h"
 #include "tests/unit/harness/terminal.h"
@@ -32,7 +33,7 @@ protected:
     void boot_and_settle() {
         boot();
         ASSERT_TRUE(comes(kSoftOff));
-        daxo_delay_ms(3000);
+        test::start_system_at_rest();
         daxo_log_set_level(DaxoLogLevelDebug);
         seen = test::console().size();
     }
@@ -57,6 +58,14 @@ protected:
         return nullptr;
     }
 
+    /// Waits until the input service reports the switch at `position`.
+    static bool switch_reaches(InputSwitchPosition position) {
+        const daxo::Record<Input> input{RECORD_INPUT};
+        return test::wait_until([&] {
+            return daxo::read_state<InputSwitchPosition>(input_get_switch_pos(input)) == position;
+        });
+    }
+
     int times_logged(std::string_view text) const {
         int count = 0;
         for (size_t at = seen; (at = test::console().find(text, at)) != std::string::npos; ++at) {
@@ -77,13 +86,14 @@ TEST_F(DesktopTest, ASlidingSwitchStartsOneAppAndAPinnedOneNone) {
     controls.set_switch(Position::Apps);
     daxo_delay_ms(80);
     controls.set_switch(Position::Custom);
-    daxo_delay_ms(1000);
+    ASSERT_TRUE(test::wait_until(
+        [&] { return times_logged("Starting application 'vesk' with args 'custom'") == 1; }));
     EXPECT_EQ(times_logged("Switch interaction started"), 1);
     EXPECT_EQ(times_logged("Starting application 'apps_menu'"), 0);
-    EXPECT_EQ(times_logged("Starting application 'vesk' with args 'custom'"), 1);
 
     desktop_pin_current_app(desktop, true);
     controls.set_switch(Position::Off);
+    ASSERT_TRUE(switch_reaches(InputSwitchPositionOff));
     daxo_delay_ms(500);
     desktop_pin_current_app(desktop, false);
     daxo_delay_ms(500);
@@ -102,7 +112,8 @@ TEST_F(DesktopTest, TheNewestRequestOutlastsALockAndTheSwitch) {
     EXPECT_FALSE(desktop_replace_current_app(desktop, "message", "one too many"));
     daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
     controls.set_switch(Position::Apps);
-    daxo_delay_ms(2000);
+    ASSERT_TRUE(switch_reaches(InputSwitchPositionApps));
+    daxo_delay_ms(2000);  // Long enough for the desktop to settle on it.
     loader_unlock(loader);
     EXPECT_TRUE(comes("Message"));
     EXPECT_EQ(times_logged("Starting application"), 1);
@@ -137,9 +148,8 @@ TEST_F(DesktopTest, UncoversAnAppThatCannotBeStopped) {
     daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
 
     desktop_replace_current_app(desktop, "soft_off", nullptr);
-    daxo_delay_ms(1000);
-    EXPECT_GE(times_logged("no signal handler installed"), 2);
-    EXPECT_GT(std::ranges::min(board.matrix.picture()), 0);
+    EXPECT_TRUE(test::wait_until([&] { return times_logged("no signal handler installed") >= 2; }));
+    EXPECT_TRUE(test::wait_until([&] { return std::ranges::min(board.matrix.picture()) > 0; }));
     EXPECT_EQ(test::Terminal{}.run("loader kill"),
               "Failed to stop: update app to support signals\r\n");
 }
@@ -190,13 +200,12 @@ TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {
     EXPECT_TRUE(comes("Message"));
     EXPECT_EQ(times_logged("Starting application 'Message' with args 'two words'"), 1);
 
-    daxo_delay_ms(1000);
-    const auto before = board.oled.picture();
-    terminal.type("display show back /ext/apps_assets/shared/images/error_back_11x11.image\r",
-                  200ms);
-    EXPECT_NE(board.oled.picture(), before);
-    terminal.type("\003", 200ms);
-    EXPECT_EQ(board.oled.picture(), before);
+    const auto before = test::settled([&] { return board.oled.picture(); });
+    terminal.type("display show back /ext/apps_assets/shared/images/error_back_11x11.image\r", 0ms);
+    EXPECT_TRUE(test::wait_until([&] { return board.oled.picture() != before; }));
+    terminal.type("\003", 0ms);
+    terminal.type_until("", ">: ");
+    EXPECT_TRUE(test::wait_until([&] { return board.oled.picture() == before; }));
     EXPECT_THAT(terminal.run(std::string("display show back ") + kMarker),
                 StartsWith("Error! Unable to set"));
 

@@ -29,10 +29,22 @@ std::string look_up(const char* key) {
     return std::to_string(status) + " " + value;
 }
 
+/// Waits until the co-processor's report is complete.
+bool report_comes() {
+    return test::wait_until([] { return !look_up("").starts_with("1 "); });
+}
+
+/// Waits until the co-processor has sent all it had, and the link's thread has had time to take it.
+void let_the_link_deliver() {
+    const sim::Radio& radio = test::device().radio;
+    ASSERT_TRUE(
+        test::wait_until([&] { return radio.info.is_open() && radio.link.next_output().empty(); }));
+    daxo_delay_ms(10);
+}
+
 TEST(DeviceInfo, ListsItsSegmentsInOrderAndEndsOnce) {
-    test::start_system();
-    ASSERT_TRUE(test::wait_for_console("Data ready"));
-    daxo_delay_ms(1000);
+    test::start_system_at_rest();
+    ASSERT_TRUE(report_comes());
     const DeviceInfoCallback segment = [](auto print, char, void* name, void* context) {
         print(static_cast<char*>(name), "1", false, context);
         print(static_cast<char*>(name), "2", true, context);
@@ -56,9 +68,9 @@ TEST(SlInfo, KeepsTheReportAndCutsTextsWithoutATerminator) {
     sim::InfoChannel& info = test::device().radio.info;
     info.items = {{"a", "1"}, {std::string(129, 'k'), std::string(129, 'v')}, {"a", "3"}};
     test::start_system();
-    ASSERT_TRUE(test::wait_for_console("Data ready"));
+    ASSERT_TRUE(report_comes());
     info.send(sim::Record(259, 'x'));
-    daxo_delay_ms(10);
+    let_the_link_deliver();
 
     const std::string key(128, 'k'), value(128, 'v');
     EXPECT_EQ(look_up("a"), "0 1");
@@ -72,9 +84,8 @@ TEST(SlInfo, IsNotReadyWhenTheLastRecordHasAnotherSize) {
     info.items = {{"a", "1"}, {"b", "2"}};
     info.fault = {.size = 260, .skip = 1};
     test::start_system();
-    daxo_delay_ms(1000);
+    let_the_link_deliver();
 
-    ASSERT_TRUE(info.is_open());
     EXPECT_EQ(look_up("a"), "1 untouched");
     EXPECT_THAT(listing(), HasSubstr(";sl_intercom_status=error;"));
     EXPECT_THAT(listing(), testing::Not(HasSubstr(";a=1;")));
@@ -85,9 +96,7 @@ TEST(SlInfo, KeepsOnlyTheStartOfAnOverlongReport) {
     info.items.clear();
     for (int i = 0; i < 300; ++i) info.items.push_back({std::to_string(i), "v"});
     test::start_system();
-    ASSERT_TRUE(test::wait_for_console("Data ready"));
-    daxo_delay_ms(10);
-
+    ASSERT_TRUE(report_comes());
     EXPECT_EQ(look_up("255"), "0 v");
     EXPECT_EQ(look_up("256"), "2 untouched");
 }
@@ -95,7 +104,7 @@ TEST(SlInfo, KeepsOnlyTheStartOfAnOverlongReport) {
 TEST(SlInfo, AnswersWithoutACoprocessor) {
     test::device().radio.processor.set_present(false);
     test::start_system();
-    daxo_delay_ms(3000);
+    ASSERT_TRUE(test::wait_for_console("No presence signal from the other side"));
     EXPECT_EQ(look_up("sl_wifi_mac"), "1 untouched");
     EXPECT_THAT(listing(), HasSubstr(";sl_intercom_status=error;"));
 }

@@ -66,7 +66,7 @@ protected:
         start();
         ASSERT_TRUE(test::wait_until([&] { return matrix.lit(); }));
         fill(255);
-        daxo_delay_ms(20);
+        ASSERT_TRUE(shows(255));
         matrix.drivers.frame_written.listen([this] {
             percents.push_back(std::lround(matrix.drivers.widths(0, 0, 0)[0] / 655.35));
         });
@@ -76,8 +76,18 @@ protected:
         front_display_draw(display, Bytes(kFrontDisplayFrameSize, value).data());
     }
 
-    std::vector<int> frames_within(uint32_t ms) {
-        daxo_delay_ms(ms);
+    /// Waits until the whole matrix shows `value`.
+    bool shows(uint8_t value) {
+        return test::wait_until([&] {
+            return std::ranges::count(matrix.picture(), value) == std::ssize(matrix.picture());
+        });
+    }
+
+    /// The frames from now until one at `last`, and any that follow it within 50 ms.
+    std::vector<int> frames_until(int last) {
+        EXPECT_TRUE(test::wait_until([&] { return !percents.empty() && percents.back() == last; }))
+            << testing::PrintToString(percents);
+        daxo_delay_ms(50);
         return std::exchange(percents, {});
     }
 
@@ -95,17 +105,27 @@ TEST_F(FrontDisplay, ShowsEachPixelAfterGammaAndBrightness) {
     for (const uint8_t brightness : {0, 5, 50, 100, 150}) {
         SCOPED_TRACE(+brightness);
         front_display_set_brightness(display, {brightness});
-        daxo_delay_ms(20);
         const double share = std::min<int>(brightness, 100) / 100.0;
+        // The frame is blue, green, red; the LEDs and the picture are red, green, blue. The width
+        // is rounded up, in single precision.
+        const auto led_of = [](size_t i) { return std::pair{i / 3, 2 - i % 3}; };
+        const auto width_of = [&](size_t i) {
+            return 65535 * share * std::pow(frame[i] / 255.0, 2.5 + 0.3 * share) + 0.5;
+        };
+        ASSERT_TRUE(test::wait_until([&] {
+            const std::vector<Colours> leds = matrix.widths();
+            for (size_t i = 0; i < frame.size(); ++i) {
+                const auto [led, colour] = led_of(i);
+                if (std::abs(leds[led][colour] - width_of(i)) > 0.52) return false;
+            }
+            return true;
+        }));
         const std::vector<Colours> leds = matrix.widths();
         const Bytes picture = served_picture(panel, "/front.png", LCT_RGB);
         ASSERT_EQ(picture.size(), frame.size());
         for (size_t i = 0; i < frame.size(); ++i) {
-            // The frame is blue, green, red; the LEDs and the picture are red, green, blue.
-            const size_t led = i / 3, colour = 2 - i % 3;
-            const double width = 65535 * share * std::pow(frame[i] / 255.0, 2.5 + 0.3 * share);
-            // Rounded up, in single precision.
-            ASSERT_NEAR(leds[led][colour], width + 0.5, 0.52) << i;
+            const auto [led, colour] = led_of(i);
+            ASSERT_NEAR(leds[led][colour], width_of(i), 0.52) << i;
             // As an eye sees it, whose gamma the page takes as 2.8.
             const double seen = 255 * std::pow(leds[led][colour] / 65535.0, 1 / 2.8);
             ASSERT_NEAR(picture[led * 3 + colour], seen, 1) << i;
@@ -153,7 +173,7 @@ TEST(FrontDisplayEncoder, BlackIsAnAllBlackFrameEncodedAtEveryBrightness) {
 TEST_F(FrontDisplay, OfFramesDuringATransferTheNewestFollows) {
     start_white();
     for (const uint8_t value : {0, 100, 200, 255}) fill(value);
-    EXPECT_THAT(frames_within(50), ElementsAre(0, 100));
+    EXPECT_THAT(frames_until(100), ElementsAre(0, 100));
 }
 
 TEST_F(FrontDisplay, FadesAStillPictureAndEndsAtItsBrightness) {
@@ -161,17 +181,16 @@ TEST_F(FrontDisplay, FadesAStillPictureAndEndsAtItsBrightness) {
     front_display_set_blanked(display, true);
     front_display_set_blanked(display, true);
     fill(0);  // Dropped.
-    EXPECT_THAT(frames_within(300), ElementsAre(92, 84, 76, 68, 60, 52, 44, 36, 28, 20, 12, 4, 0));
+    EXPECT_THAT(frames_until(0), ElementsAre(92, 84, 76, 68, 60, 52, 44, 36, 28, 20, 12, 4, 0));
 
     front_display_set_brightness(display, {50});
     front_display_set_blanked(display, false);
-    EXPECT_THAT(frames_within(300),
-                ElementsAre(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 50));
+    EXPECT_THAT(frames_until(50), ElementsAre(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 50));
 
     front_display_set_blanked(display, true);
     daxo_delay_ms(55);
     front_display_set_blanked(display, false);
-    EXPECT_THAT(frames_within(300), ElementsAre(46, 42, 38, 42, 46, 50));
+    EXPECT_THAT(frames_until(50), ElementsAre(46, 42, 38, 42, 46, 50));
 }
 
 TEST_F(FrontDisplay, StaysDarkUntilThereIsABattery) {
@@ -184,8 +203,7 @@ TEST_F(FrontDisplay, StaysDarkUntilThereIsABattery) {
 
     test::device().board.charger.set_battery_mv(3900);
     ASSERT_TRUE(test::wait_until([&] { return matrix.lit(); }));
-    daxo_delay_ms(20);
-    EXPECT_THAT(matrix.picture(), Each(255));
+    EXPECT_TRUE(shows(255));
 }
 
 TEST_F(FrontDisplay, EndsAsLastAskedHoweverQuicklySleepAndWakeFollowEachOther) {
@@ -198,14 +216,14 @@ TEST_F(FrontDisplay, EndsAsLastAskedHoweverQuicklySleepAndWakeFollowEachOther) {
                 if (gap_ms) daxo_delay_ms(gap_ms);
             }
         };
+        // A frame is taken in turn, after the requests before it, so the waits see the end.
         ask({true, false, true});
-        daxo_delay_ms(500);
-        EXPECT_FALSE(matrix.powered());
+        fill(0);
+        EXPECT_TRUE(test::wait_until([&] { return !matrix.powered(); }));
 
         ask({false, true, false});
         fill(255);
-        daxo_delay_ms(500);
-        EXPECT_THAT(matrix.picture(), Each(255));
+        EXPECT_TRUE(shows(255));
     }
 }
 
@@ -216,8 +234,7 @@ TEST_F(FrontDisplay, SleepCutsThePowerOnlyOnceBlackHasGoneOut) {
         [&] { black_while_powered = matrix.powered() && matrix.drivers.widths(0, 0, 0)[0] == 0; });
     fill(255);  // Still on its way when the sleep comes.
     front_display_sleep_mode(display, true);
-    daxo_delay_ms(100);
-    EXPECT_FALSE(matrix.powered());
+    ASSERT_TRUE(test::wait_until([&] { return !matrix.powered(); }));
     EXPECT_TRUE(black_while_powered);
     EXPECT_THAT(percents, testing::Contains(0));
 }
@@ -234,7 +251,7 @@ TEST_F(FrontDisplay, AFullQueueLosesNoEndOfATransfer) {
         },
         DaxoThreadPriorityHigh);
     flood.join();
-    EXPECT_EQ(frames_within(20).back(), 77);
+    EXPECT_EQ(frames_until(77).back(), 77);
 }
 
 class BackDisplay : public testing::Test {
@@ -257,7 +274,7 @@ protected:
 TEST_F(BackDisplay, ShowsEachPixelInSixteenGreys) {
     Bytes frame = noise(kBackDisplayFrameSize);
     back_display_draw(display, frame.data());
-    daxo_delay_ms(100);
+    ASSERT_TRUE(test::wait_until([&] { return !written.empty(); }));
     for (uint8_t& pixel : frame) pixel = pixel / 16 * 17;
     EXPECT_EQ(served_picture(sim::Panel{test::device()}, "/back.png", LCT_GREY), frame);
     EXPECT_EQ(written.size(), 1u);
@@ -273,7 +290,7 @@ TEST_F(BackDisplay, SleepIsCountedAndOnlyTheNewestFrameFollowsIt) {
     EXPECT_THAT(written, ElementsAre());
 
     back_display_sleep_mode(display, false);
-    daxo_delay_ms(100);
+    ASSERT_TRUE(test::wait_until([&] { return !written.empty(); }));
     EXPECT_THAT(written, ElementsAre(0x33));
 }
 
@@ -313,7 +330,9 @@ TEST_F(BackDisplay, ForwardsContrastAndGreyTable) {
     std::iota(std::begin(table.data), std::end(table.data), 3);
     back_display_set_contrast(display, {71});
     back_display_set_gamma_table(display, &table);
-    daxo_delay_ms(5);
+    ASSERT_TRUE(test::wait_until([&] {
+        return oled.contrast() == 71 && std::ranges::equal(oled.grey_table(), table.data);
+    }));
     EXPECT_EQ(oled.contrast(), 71);
     EXPECT_THAT(oled.grey_table(), testing::ElementsAreArray(table.data));
 }

@@ -13,13 +13,19 @@ using Button = sim::InputChannel::Button;
 
 class InputService : public testing::Test {
 protected:
+    /// Returns once the switch's first report has come, as the three events of its position's key,
+    /// and leaves them out.
     void start() {
         test::start_system();
-        ASSERT_TRUE(test::wait_until([&] { return controls.is_open(); }));
-        daxo_delay_ms(100);
         input = daxo::Record<Input>{RECORD_INPUT};
         daxo_pubsub_subscribe(daxo::Record<DaxoPubSub>{RECORD_INPUT_EVENTS},
                               daxo::thunk<&InputService::on_event>, this);
+        ASSERT_TRUE(test::wait_until([&] { return controls.is_open(); }));
+        if (!controls.fault.silent) {
+            ASSERT_EQ(take(3).size(), 3u);
+        }
+        times.clear();
+        positions.clear();
     }
 
     void on_event(const void* message) {
@@ -33,8 +39,12 @@ protected:
         return daxo::read_state<InputSwitchPosition>(input_get_switch_pos(input));
     }
 
-    /// The events since the last call, such as "OkPress".
-    std::vector<std::string> take() {
+    /// The events since the last call, such as "OkPress", once `count` have come and the radio
+    /// has sent all it had, with those that follow within 20 ms.
+    std::vector<std::string> take(size_t count) {
+        const sim::RadioLink& link = test::device().radio.link;
+        EXPECT_TRUE(
+            test::wait_until([&] { return events.size() >= count && link.next_output().empty(); }));
         daxo_delay_ms(20);
         std::vector<std::string> names;
         for (const InputEvent& event : std::exchange(events, {})) {
@@ -48,7 +58,6 @@ protected:
         controls.set_button(button, true);
         daxo_delay_ms(ms);
         controls.set_button(button, false);
-        daxo_delay_ms(20);
     }
 
     sim::InputChannel& controls = test::device().radio.input;
@@ -64,19 +73,23 @@ TEST_F(InputService, DumpShowsAShortPressAndAHold) {
     // The CA bundle's parsing at the start keeps the processor busy for some 100 ms, and would
     // move the hold's events.
     ASSERT_TRUE(test::wait_for_console("Load CA bundle OK"));
-    EXPECT_THAT(terminal.type("input dump\r"), HasSubstr("Press CTRL+C to stop\r\n"));
+    terminal.type("input dump\r", 0ms);
+    terminal.type_until("", "Press CTRL+C to stop\r\n");
 
     hold(Button::Ok, 100);
-    EXPECT_EQ(terminal.type(""), "key: InputKeyOk type: InputTypePress\r\n"
-                                 "key: InputKeyOk type: InputTypeShort\r\n"
-                                 "key: InputKeyOk type: InputTypeRelease\r\n");
+    EXPECT_EQ(terminal.type_until("", "Release\r\n"), "key: InputKeyOk type: InputTypePress\r\n"
+                                                      "key: InputKeyOk type: InputTypeShort\r\n"
+                                                      "key: InputKeyOk type: InputTypeRelease\r\n");
     hold(Button::Back, 700);
-    EXPECT_EQ(terminal.type(""), "key: InputKeyBack type: InputTypePress\r\n"
-                                 "key: InputKeyBack type: InputTypeLong\r\n"
-                                 "key: InputKeyBack type: InputTypeRepeat\r\n"
-                                 "key: InputKeyBack type: InputTypeRepeat\r\n"
-                                 "key: InputKeyBack type: InputTypeRelease\r\n");
+    EXPECT_EQ(terminal.type_until("", "Release\r\n"),
+              "key: InputKeyBack type: InputTypePress\r\n"
+              "key: InputKeyBack type: InputTypeLong\r\n"
+              "key: InputKeyBack type: InputTypeRepeat\r\n"
+              "key: InputKeyBack type: InputTypeRepeat\r\n"
+              "key: InputKeyBack type: InputTypeRelease\r\n");
 
+    // The case hears the events after the command, or before it.
+    ASSERT_TRUE(test::wait_until([&] { return events.size() >= 8; }));
     ASSERT_EQ(events.size(), 8u);
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].sequence_number, events[0].sequence_number + (i >= 3));
@@ -90,15 +103,16 @@ TEST_F(InputService, AClientThatDoesNotReadHoldsNothingUp) {
     test::Terminal terminal;
     // Parsing the CA bundle at the start keeps the processor busy for some 100 ms.
     ASSERT_TRUE(test::wait_for_console("Load CA bundle OK"));
-    terminal.type("input dump\r");
+    terminal.type("input dump\r", 0ms);
+    terminal.type_until("", "Press CTRL+C to stop\r\n");
     // More lines than the terminal's pipe holds.
     for (size_t presses = 1; presses <= 400; ++presses) {
         input_key_toggle(input, InputKeyLeft);
         ASSERT_TRUE(test::wait_until([&] { return events.size() == 3 * presses; }, 100ms));
     }
     EXPECT_EQ(events.size(), 1200u);
-    terminal.type("\x03", 300ms);
-    terminal.type("", 300ms);
+    terminal.type("\x03", 0ms);
+    terminal.type_until("", ">: ");
     EXPECT_THAT(terminal.run("input"), HasSubstr("Usage: input <command>"));
 }
 
@@ -118,7 +132,7 @@ TEST_F(InputService, RecordsBecomeKeysOrAreDropped) {
     };
     for (const auto& [record, expected] : cases) {
         controls.send(record);
-        EXPECT_EQ(take(), expected) << testing::PrintToString(record);
+        EXPECT_EQ(take(expected.size()), expected) << testing::PrintToString(record);
     }
 }
 
@@ -129,7 +143,7 @@ TEST_F(InputService, TogglesThatComeWhileTheLoopIsBusyAreEachAKey) {
     const sim::Record turn_up = {2, 0, 5, 0};
     controls.send(turn_up);
     controls.send(turn_up);
-    EXPECT_EQ(take(), (std::vector<std::string>{up[0], up[1], up[2], up[0], up[1], up[2]}));
+    EXPECT_EQ(take(6), (std::vector<std::string>{up[0], up[1], up[2], up[0], up[1], up[2]}));
     // Nothing lets the loop run between the two.
     test::Thread(
         [&] {
@@ -138,7 +152,7 @@ TEST_F(InputService, TogglesThatComeWhileTheLoopIsBusyAreEachAKey) {
         },
         DaxoThreadPriorityHigh)
         .join();
-    EXPECT_EQ(take(), (std::vector<std::string>{ok[0], ok[1], ok[2], ok[0], ok[1], ok[2]}));
+    EXPECT_EQ(take(6), (std::vector<std::string>{ok[0], ok[1], ok[2], ok[0], ok[1], ok[2]}));
 }
 
 TEST_F(InputService, SwitchPositionIsKnownBeforeItsKeyAndOutlastsTheTimeout) {
@@ -148,7 +162,7 @@ TEST_F(InputService, SwitchPositionIsKnownBeforeItsKeyAndOutlastsTheTimeout) {
     EXPECT_EQ(position(), InputSwitchPositionSettings);
 
     controls.set_switch(sim::InputChannel::Position::Apps);
-    EXPECT_THAT(take(), ElementsAre("AppsPress", "AppsShort", "AppsRelease"));
+    EXPECT_THAT(take(3), ElementsAre("AppsPress", "AppsShort", "AppsRelease"));
     EXPECT_EQ(positions.front(), InputSwitchPositionApps);
 }
 
@@ -156,7 +170,7 @@ TEST_F(InputService, AnUnreportedSwitchCountsAsVesk) {
     controls.fault.silent = true;
     start();
     EXPECT_TRUE(test::wait_until([&] { return position() == InputSwitchPositionVesk; }, 1500ms));
-    EXPECT_THAT(take(), ElementsAre());
+    EXPECT_THAT(take(0), ElementsAre());
 }
 
 TEST_F(InputService, SendPublishesExactlyOneEvent) {
@@ -170,7 +184,7 @@ TEST_F(InputService, SendPublishesExactlyOneEvent) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].sequence_source, 1);
     EXPECT_EQ(events[0].sequence_number, 0u);
-    EXPECT_THAT(take(), ElementsAre("AppsShort"));
+    EXPECT_THAT(take(1), ElementsAre("AppsShort"));
     EXPECT_EQ(position(), InputSwitchPositionVesk);
 }
 

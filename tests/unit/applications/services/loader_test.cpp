@@ -68,10 +68,13 @@ TEST_F(LoaderTest, AParallelUnsafeCommandAndAnAppExcludeEachOther) {
                              until_interrupted, nullptr);
     test::Terminal terminal{registry};
 
-    terminal.type("alone\r");
+    terminal.type("alone\r", 0ms);
+    ASSERT_TRUE(test::wait_until([&] { return loader_is_locked(loader); }));
     EXPECT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusErrorAppStarted);
     EXPECT_EQ(loader_stop(loader), LoaderStatusErrorAppNotRunning);
-    terminal.type("\003");
+    terminal.type("\003", 0ms);
+    terminal.type_until("", ">: ");
+    ASSERT_TRUE(test::wait_until([&] { return !loader_is_locked(loader); }));
 
     EXPECT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusOk);
     EXPECT_EQ(terminal.run("alone"),

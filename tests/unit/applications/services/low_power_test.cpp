@@ -5,8 +5,7 @@
 namespace {
 
 TEST(LowPower, SleepsOnlyWhileNoLockIsHeld) {
-    test::start_system();
-    daxo_delay_ms(2000);
+    test::start_system_at_rest();
     daxo_log_set_level(DaxoLogLevelDebug);
     const daxo::Record<LowPower> low_power{RECORD_LOW_POWER};
 
@@ -23,9 +22,17 @@ TEST(LowPower, SleepsOnlyWhileNoLockIsHeld) {
         SCOPED_TRACE(&step - steps);
         const size_t seen = test::console().size();
         step.request(low_power);
-        daxo_delay_ms(200);
-        EXPECT_EQ(test::console().find("Sleeping", seen) != std::string::npos, step.sleeps);
-        EXPECT_EQ(test::console().find("Awake", seen) != std::string::npos, step.wakes);
+        const auto logged = [&](const char* text) {
+            return test::console().find(text, seen) != std::string::npos;
+        };
+        if (step.sleeps || step.wakes) {
+            EXPECT_TRUE(
+                test::wait_until([&] { return logged(step.sleeps ? "Sleeping" : "Awake"); }));
+        } else {
+            daxo_delay_ms(200);  // Time to do what it should not.
+        }
+        EXPECT_EQ(logged("Sleeping"), step.sleeps);
+        EXPECT_EQ(logged("Awake"), step.wakes);
     }
 }
 

@@ -63,18 +63,24 @@ TEST_F(CliServiceCommands, StorageRefusesWhatItCannotDo) {
 }
 
 TEST_F(CliServiceCommands, AFailedChunkIsNotRunAsCommands) {
-    terminal.type("storage write_chunk /ext/a 20000\r", 2s);
+    terminal.type("storage write_chunk /ext/a 20000\r", 0ms);
+    terminal.type_until("", "Ready\r\n");
     test::device().board.card.fault = sim::Card::Fault::WriteCrc;
     std::string payload;
     while (payload.size() < 20000) payload += "echo oops\r";
-    EXPECT_THAT(terminal.type(payload, 5s), ContainsRegex("^Storage error: [^\r]*\r\n\r\n>: $"));
+    std::string answer = terminal.type(payload, 0ms);
+    answer += terminal.type_until("", "\r\n>: ");
+    answer += terminal.type("", 500ms);  // Time to run what should not be run.
+    EXPECT_THAT(answer, ContainsRegex("^Storage error: [^\r]*\r\n\r\n>: $"));
 }
 
 TEST_F(CliServiceCommands, AFailedReadEndsTheTransfer) {
     test::write_file("/ext/a", std::string(20000, 'x'));
-    terminal.type("storage read_chunks /ext/a 4000000000\r", 2s);
+    terminal.type("storage read_chunks /ext/a 4000000000\r", 0ms);
+    terminal.type_until("", "Ready?\r\n");
     test::device().board.card.fault = sim::Card::Fault::ReadCrc;
-    EXPECT_THAT(terminal.type("y", 5s), ContainsRegex("Storage error: .*>: $"));
+    terminal.type("y", 0ms);
+    EXPECT_THAT(terminal.type_until("", "\r\n>: "), ContainsRegex("Storage error: .*>: $"));
 }
 
 /// A sub-command that reads, and a card that fails a few blocks into its work.
@@ -128,9 +134,11 @@ TEST_F(CliServiceCommands, PowerAndSysctlCheckTheirArguments) {
         {"sysctl cli_wifi_enabled 0", "^CLI over WiFi disabled.$"},
     });
     using Source = sim::PdSource;
+    const size_t seen = test::console().size();
     test::device().board.pd_source.set_up(
         {.offers = {Source::fixed_offer(5000, 3000), Source::pps_offer(3300, 11000, 2000)}});
-    daxo_delay_ms(5000);
+    ASSERT_TRUE(test::wait_until(
+        [&] { return test::console().find("PD Capabilities: 2", seen) != std::string::npos; }));
     expect({
         {"power info", "charger.level_limit +: 40%.*charger.fault.THERM_SHUT +: 0"},
         {"power pd_info",

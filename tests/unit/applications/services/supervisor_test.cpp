@@ -24,8 +24,7 @@ std::string shown(GuiDisplayId display = GuiDisplayIdFront) {
 }
 
 [[nodiscard]] bool comes_to_show(std::string_view text) {
-    for (int step = 0; step < 300 && shown() != text; ++step) daxo_delay_ms(100);
-    return shown() == text;
+    return test::wait_until([&] { return shown() == text; });
 }
 
 void start() {
@@ -67,7 +66,8 @@ TEST(Supervisor, AMissingBatteryHoldsTheCountdownAndTheChargerEndsIt) {
         daxo_pubsub_publish(power_get_pubsub(daxo::Record<Power>{RECORD_POWER}), &event);
     };
     publish(PowerEventBatteryNotPresent);
-    daxo_delay_ms(30'000);
+    EXPECT_TRUE(comes_to_show("Battery issue,\ncontact support"));
+    daxo_delay_ms(30'000);  // Past the end of the countdown, which it holds.
     EXPECT_EQ(shown(), "Battery issue,\ncontact support");
     EXPECT_FALSE(reaches_the_apps(InputKeyOk));
     test::Screen{}.save("supervisor-no-battery");
@@ -85,6 +85,7 @@ TEST(Supervisor, HearsOfAFlatBatteryBeforeTheScreenIsThere) {
     charger().usb.set(false);
     test::start_storage();
     test::start_service("supervisor");
+    // The supervisor waits for the services below, and the warning for it.
     daxo_delay_ms(10'000);
 
     test::Screen{};

@@ -11,9 +11,27 @@ namespace test {
 
 namespace {
 
-constexpr uint32_t kSettleMs = 150;
+/// How often the timer service looks at the clock.
+constexpr uint32_t kTimerPollMs = 34;
+
+/// Whether every thread but the caller and the idle one waits for something.
+bool is_quiet() {
+    const daxo::Owned<DaxoThreadList, daxo_thread_list_free> threads{daxo_thread_list_alloc()};
+    daxo_thread_enumerate(threads);
+    const DaxoThreadId self = daxo_thread_get_current_id();
+    for (size_t i = 0; i < daxo_thread_list_size(threads); ++i) {
+        const DaxoThreadListItem& item = *daxo_thread_list_get_at(threads, i);
+        if (item.thread == self || item.priority == DaxoThreadPriorityIdle) continue;
+        if (std::string_view(item.state) == "Ready") return false;
+    }
+    return true;
+}
 
 }  // namespace
+
+void FocusApp::settle() {
+    ASSERT_TRUE(wait_until(is_quiet)) << "the device stays busy";
+}
 
 void FocusApp::SetUp() {
     put_on_image("/ext/apps_data/power_on/done.txt", "");
@@ -22,24 +40,25 @@ void FocusApp::SetUp() {
     input = static_cast<Input*>(daxo_record_open(RECORD_INPUT));
     gui = static_cast<Gui*>(daxo_record_open(RECORD_GUI));
     ASSERT_TRUE(wait_until([&] { return is_at_start(); })) << back();
-    daxo_delay_ms(1000);
+    start_system_at_rest();
 }
 
 void FocusApp::press(InputKey key, int times) {
     while (times-- > 0) {
         input_key_toggle(input, key);
-        daxo_delay_ms(kSettleMs);
+        settle();
     }
 }
 
 void FocusApp::offer(const VeskTimerSnapshot& snapshot) {
     vesk_timer_set_snapshot(timer, &snapshot);
-    daxo_delay_ms(2 * kSettleMs);
+    settle();
 }
 
 void FocusApp::pass(std::chrono::milliseconds time) {
     set_rtc_by(time);
-    daxo_delay_ms(kSettleMs);
+    daxo_delay_ms(kTimerPollMs);
+    settle();
 }
 
 void FocusApp::set_rtc_by(std::chrono::milliseconds time) {
@@ -52,6 +71,21 @@ void FocusApp::move_switch(InputSwitchPosition position) {
     device().radio.input.set_switch(sim::InputChannel::Position(position));
 }
 
+void FocusApp::switch_to(InputSwitchPosition position) {
+    const size_t seen = console().size();
+    move_switch(position);
+    if (position == InputSwitchPositionOff) {
+        ASSERT_TRUE(wait_until([] { return !daxo_record_exists(RECORD_VESK_APP); }));
+    } else {
+        const auto started = [&] {
+            return console().find("Starting Vesk", seen) != std::string::npos;
+        };
+        ASSERT_TRUE(wait_until(started));
+        ASSERT_TRUE(wait_until([&] { return is_at_start(); })) << back();
+    }
+    settle();
+}
+
 std::string FocusApp::texts(GuiDisplayId display) {
     const GuiLock lock{gui};
     return texts_in(gui_get_root(gui, GuiLayerIdMain, display));
@@ -60,6 +94,11 @@ std::string FocusApp::texts(GuiDisplayId display) {
 testing::AssertionResult FocusApp::front_comes_to(const std::string& text) {
     if (wait_until([&] { return front() == text; })) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the front shows " << front();
+}
+
+testing::AssertionResult FocusApp::back_comes_to(const std::string& text) {
+    if (wait_until([&] { return back() == text; })) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the back shows " << back();
 }
 
 VeskTimerPreset FocusApp::preset(VeskTimerProfileId id) {
@@ -85,7 +124,7 @@ void FocusApp::start_run(const VeskTimerConfig& config, const char* theme) {
     strcpy(preset.app_config.theme_name, theme);
     vesk_timer_set_preset(timer, VeskTimerProfileIdVesk, &preset);
     press(InputKeyStart, config.mode == VeskTimerModeInterval ? 2 : 1);
-    ASSERT_EQ(state(), VeskTimerStateWork);
+    ASSERT_TRUE(wait_until([&] { return state() == VeskTimerStateWork; }));
 }
 
 VeskTimerSnapshot FocusApp::countdown(uint32_t left_s, const char* theme) {

@@ -12,18 +12,25 @@ class FocusApp : public testing::Test {
 protected:
     void SetUp() override;
 
-    /// Each of these gives the screens time to follow.
+    /// Each of these returns once the threads that take on what it sets off have nothing left to
+    /// run. What waits for a timer, as a scene's animation or the timer's poll of the clock, may
+    /// still be on its way: a case waits for what it looks at.
     void press(InputKey key, int times = 1);
     void offer(const VeskTimerSnapshot& snapshot);
     void pass(std::chrono::milliseconds time);  ///< By setting the RTC.
 
     static void set_rtc_by(std::chrono::milliseconds time);
+    static void settle();
     static void move_switch(InputSwitchPosition position);
+    /// To a position other than the present one, and returns once the app has ended, or started
+    /// again for it.
+    void switch_to(InputSwitchPosition position);
 
     /// The texts that are not hidden, joined by '|'.
     std::string front() { return texts(GuiDisplayIdFront); }
     std::string back() { return texts(GuiDisplayIdBack); }
     testing::AssertionResult front_comes_to(const std::string& text);
+    testing::AssertionResult back_comes_to(const std::string& text);
     bool is_at_start() { return back() == "Start|Setup"; }
 
     VeskTimerPreset preset(VeskTimerProfileId id = VeskTimerProfileIdVesk);

@@ -28,9 +28,9 @@ bool is_front_dark() {
 
 TEST_F(FocusApp, AnIntervalRunGoesThroughEveryScene) {
     press(InputKeyStart);
-    EXPECT_EQ(front(), "WORK|20m|REST|5m");
+    EXPECT_TRUE(front_comes_to("WORK|20m|REST|5m"));
     ASSERT_TRUE(front_comes_to("20:00|LEFT"));
-    EXPECT_EQ(back(), "ACTIVE|20:00|LEFT");
+    EXPECT_TRUE(back_comes_to("ACTIVE|20:00|LEFT"));
 
     // The counter holds the new number, the one before it and the total.
     const struct {
@@ -43,40 +43,40 @@ TEST_F(FocusApp, AnIntervalRunGoesThroughEveryScene) {
         {301s, "2|1|/2", "Start|VESK", "20:00|LEFT"},
     };
     for (const auto& phase : phases) {
-        EXPECT_TRUE(priority() == 101 && are_updates_paused());
+        EXPECT_TRUE(wait_until([] { return priority() == 101 && are_updates_paused(); }));
         pass(phase.length);
-        EXPECT_EQ(front(), phase.counter);
-        EXPECT_TRUE(priority() == 9 && !are_updates_paused());
+        EXPECT_TRUE(front_comes_to(phase.counter));
+        EXPECT_TRUE(wait_until([] { return priority() == 9 && !are_updates_paused(); }));
         ASSERT_TRUE(front_comes_to(phase.prompt));
         press(InputKeyStart);
-        EXPECT_EQ(front(), phase.next_time);
+        EXPECT_TRUE(front_comes_to(phase.next_time));
     }
 
     pass(1201s);
-    EXPECT_EQ(front(), "");
+    EXPECT_TRUE(front_comes_to(""));
     ASSERT_TRUE(front_comes_to("3/3|Well done!"));
-    EXPECT_EQ(snapshot_type(), VeskTimerSnapshotTypeInterval);
+    EXPECT_TRUE(wait_until([&] { return snapshot_type() == VeskTimerSnapshotTypeInterval; }));
     press(InputKeyStart);
-    EXPECT_TRUE(is_at_start());
-    EXPECT_EQ(snapshot_type(), VeskTimerSnapshotTypeNotStarted);
+    EXPECT_TRUE(wait_until([&] { return is_at_start(); })) << back();
+    EXPECT_TRUE(wait_until([&] { return snapshot_type() == VeskTimerSnapshotTypeNotStarted; }));
 }
 
 TEST_F(FocusApp, TheKeysDriveACountdown) {
     start_run(kOneHour);
-    EXPECT_EQ(back(), "ACTIVE|1:00:00|LEFT");
+    EXPECT_TRUE(back_comes_to("ACTIVE|1:00:00|LEFT"));
     press(InputKeyDown, 2);
     press(InputKeyUp);
     press(InputKeyOk);  // Only intervals can be skipped.
-    EXPECT_EQ(front(), "55:00|LEFT");
+    EXPECT_TRUE(front_comes_to("55:00|LEFT"));
 
     press(InputKeyStart);
     pass(1min);
-    EXPECT_EQ(front(), "55:00|LEFT|PAUSED");
+    EXPECT_TRUE(front_comes_to("55:00|LEFT|PAUSED"));
     press(InputKeyBack);
     EXPECT_TRUE(front_comes_to("54:59|LEFT"));
     press(InputKeyBack, 2);
-    EXPECT_TRUE(is_at_start());
-    EXPECT_EQ(state(), VeskTimerStateIdle);
+    EXPECT_TRUE(wait_until([&] { return is_at_start(); })) << back();
+    EXPECT_TRUE(wait_until([&] { return state() == VeskTimerStateIdle; }));
 }
 
 TEST_F(FocusApp, TheLastSecondsTickAndTheEndChimes) {
@@ -103,11 +103,11 @@ TEST_F(FocusApp, TheLastSecondsTickAndTheEndChimes) {
 TEST_F(FocusApp, AnInfiniteRunShowsNoTimeUntilSomeIsAdded) {
     start_run(kInfinite);
     pass(10h);
-    EXPECT_EQ(front(), "");
+    EXPECT_TRUE(front_comes_to(""));
     press(InputKeyUp);
-    EXPECT_EQ(front(), "05:00|LEFT");
+    EXPECT_TRUE(front_comes_to("05:00|LEFT"));
     pass(301s);
-    EXPECT_EQ(front(), "Well done!");
+    EXPECT_TRUE(front_comes_to("Well done!"));
 }
 
 TEST_F(FocusApp, EveryWayOutOfARunLeavesNothingToRestore) {
@@ -121,7 +121,8 @@ TEST_F(FocusApp, EveryWayOutOfARunLeavesNothingToRestore) {
         for (const auto& way_in : ways_in) {
             start_run(kTwoCycles);
             way_in();
-            ASSERT_EQ(snapshot_type(), VeskTimerSnapshotTypeInterval);
+            ASSERT_TRUE(
+                wait_until([&] { return snapshot_type() == VeskTimerSnapshotTypeInterval; }));
             if (by_switch) {
                 move_switch(InputSwitchPositionOff);
                 ASSERT_TRUE(wait_until([] { return !daxo_record_exists(RECORD_VESK_APP); }));
@@ -130,18 +131,19 @@ TEST_F(FocusApp, EveryWayOutOfARunLeavesNothingToRestore) {
                 press(InputKeyBack);
             }
             ASSERT_TRUE(wait_until([&] { return is_at_start(); }));
-            EXPECT_EQ(snapshot_type(), VeskTimerSnapshotTypeNotStarted) << &way_in - ways_in;
-            daxo_delay_ms(1000);
+            EXPECT_TRUE(wait_until([&] {
+                return snapshot_type() == VeskTimerSnapshotTypeNotStarted;
+            })) << &way_in - ways_in;
+            settle();
         }
     }
 }
 
 TEST_F(FocusApp, TheCustomPositionIsDarkUnlessAtWork) {
-    move_switch(InputSwitchPositionStatus);
-    daxo_delay_ms(2000);
+    switch_to(InputSwitchPositionStatus);
     press(InputKeyStart);
-    EXPECT_EQ(snapshot_type(), VeskTimerSnapshotTypeInfinite);
-    EXPECT_FALSE(is_front_dark());
+    EXPECT_TRUE(wait_until([&] { return snapshot_type() == VeskTimerSnapshotTypeInfinite; }));
+    EXPECT_TRUE(wait_until([] { return !is_front_dark(); }));
     press(InputKeyStart);
     EXPECT_TRUE(wait_until(is_front_dark));
     press(InputKeyStart);
@@ -158,8 +160,7 @@ TEST_F(FocusApp, OverAThemeTheTimeShowsFiveSecondsInTwenty) {
         EXPECT_EQ(device().board.matrix.picture() != theme_alone, is_shown);
     }
     press(InputKeyUp);
-    daxo_delay_ms(1000);
-    EXPECT_NE(device().board.matrix.picture(), theme_alone);
+    EXPECT_TRUE(wait_until([&] { return device().board.matrix.picture() != theme_alone; }));
 }
 
 TEST_F(FocusApp, OnlyARealChangeOfModeResetsTheTimes) {
@@ -174,10 +175,12 @@ TEST_F(FocusApp, OnlyARealChangeOfModeResetsTheTimes) {
                                InputKeyOk, InputKeyUp, InputKeyOk}) {
         press(key);
     }
-    EXPECT_EQ(back().find("Cycles"), std::string::npos);
-    EXPECT_EQ(back().find("Demo"), std::string::npos);
+    EXPECT_TRUE(wait_until([&] {
+        return back().find("Cycles") == std::string::npos &&
+               back().find("Demo") == std::string::npos;
+    })) << back();
     press(InputKeyBack);
-    EXPECT_EQ(preset().timer_config.mode, VeskTimerModeSimple);
+    EXPECT_TRUE(wait_until([&] { return preset().timer_config.mode == VeskTimerModeSimple; }));
     EXPECT_EQ(preset().timer_config.simple.total_time_ms, 1'500'000u);
     EXPECT_EQ(preset(VeskTimerProfileIdCustom).timer_config.mode, VeskTimerModeInfinite);
 }
@@ -190,9 +193,9 @@ TEST_F(FocusApp, APeersRunCutsIntoAnySetupSceneWhichThenStoresNothing) {
         press(InputKeyDown);
 
         offer(countdown(90, "../.."));
-        EXPECT_EQ(back(), "ACTIVE|01:30|LEFT");
+        EXPECT_TRUE(back_comes_to("ACTIVE|01:30|LEFT"));
         offer(not_started());
-        ASSERT_TRUE(is_at_start()) << back();
+        ASSERT_TRUE(wait_until([&] { return is_at_start(); })) << back();
     }
     VeskTimerProfile profile;
     vesk_timer_get_profile(timer, VeskTimerProfileIdVesk, &profile);
@@ -204,14 +207,13 @@ TEST_F(FocusApp, APeersRunThatCutsIntoTheSetupMenuLeavesItsChoiceAlone) {
     press(InputKeyUp), press(InputKeyOk);
     offer(countdown(90));
     offer(not_started());
-    ASSERT_TRUE(is_at_start()) << back();
+    ASSERT_TRUE(wait_until([&] { return is_at_start(); })) << back();
     press(InputKeyUp), press(InputKeyOk), press(InputKeyOk);
-    EXPECT_NE(back().find("|TIMER|"), std::string::npos) << back();
+    EXPECT_TRUE(wait_until([&] { return back().find("|TIMER|") != std::string::npos; })) << back();
 }
 
 TEST_F(FocusApp, AnAppStartedForAPeersRunEndsWithIt) {
-    move_switch(InputSwitchPositionOff);
-    daxo_delay_ms(3000);
+    switch_to(InputSwitchPositionOff);
     offer(countdown(0));
     ASSERT_TRUE(front_comes_to("Well done!"));
     press(InputKeyBack);
@@ -219,9 +221,8 @@ TEST_F(FocusApp, AnAppStartedForAPeersRunEndsWithIt) {
 }
 
 TEST_F(FocusApp, ARunThatFollowsAnEndAtOnceSurvivesIt) {
-    for (const auto position : {InputSwitchPositionVesk, InputSwitchPositionOff}) {
-        move_switch(position);
-        daxo_delay_ms(3000);
+    for (const bool off : {false, true}) {
+        if (off) switch_to(InputSwitchPositionOff);
         offer(countdown(600));
         ASSERT_TRUE(front_comes_to("09:58|LEFT"));
 

@@ -29,12 +29,12 @@ protected:
 
     /// At a start scene that has just been built, with nothing left to save or to send.
     size_t free_heap_at_rest() {
+        // The last acts may have left a scene that times out, a save or a send, and a peer's run
+        // may keep the app at Off: none of them has a sign of its end.
         daxo_delay_ms(3000);
         move_switch(InputSwitchPositionOff);
         daxo_delay_ms(2000);
-        move_switch(InputSwitchPositionVesk);
-        daxo_delay_ms(3000);
-        EXPECT_TRUE(is_at_start()) << back();
+        switch_to(InputSwitchPositionVesk);
         EXPECT_EQ(state(), VeskTimerStateIdle);
         return test::free_heap_without_images();
     }

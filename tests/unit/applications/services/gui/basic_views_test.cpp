@@ -238,10 +238,11 @@ TEST(BasicViews, FreeingTheParentGivesEverythingBack) {
     const auto show_and_free = [&] {
         Widget* windows[] = {widget_alloc(screen.front()), widget_alloc(screen.back())};
         for (Widget* window : windows) add_every_view(window);
-        screen.run(200ms);
-        screen.save("basic_views");
         // The QR code's card has four pixels of white around the symbol.
-        EXPECT_EQ(screen.look(kBack).art({114, 54, 120, 54}), ".####.#\n");
+        EXPECT_TRUE(screen.wait_until([&] {
+            return screen.look(kBack).art({114, 54, 120, 54}) == ".####.#\n";
+        }));
+        screen.save("basic_views");
         for (Widget* window : windows) widget_free(window);
         screen.run(200ms);
         return memmgr_get_free_heap();

@@ -61,16 +61,20 @@ TEST(CompositeViews, MirrorCardFollowsTheFrontAndKeepsItsPlace) {
     Screen screen;
     MirrorCard* card = mirror_card_alloc(screen.back());
     mirror_card_set_header_text(card, "ON AIR");
-    screen.run(100ms);
-    const lv_area_t frame = lv_obj_get_child(mirror_card_get_base(card), 1)->coords;
+    const lv_area_t& laid_out = lv_obj_get_child(mirror_card_get_base(card), 1)->coords;
+    ASSERT_TRUE(screen.wait_until([&] { return lv_area_get_width(&laid_out) > 1; }));
+    const lv_area_t frame = laid_out;
 
     Widget* dot = widget_alloc(screen.front());
     widget_set_size(dot, 1, 1);
     widget_set_pos(dot, 10, 5);
     widget_set_background_color(dot, color_hex_to_rgb(0xFFFFFF));
     mirror_card_set_show_header(card, false);
-    screen.run(100ms);
     const int32_t x = frame.x1 + 1 + 20, y = frame.y1 + 1 + 10;
+    const std::string dot_shown = "....\n.##.\n.##.\n....\n";
+    EXPECT_TRUE(screen.wait_until([&] {
+        return screen.look(kBack).art({x - 1, y - 1, x + 2, y + 2}) == dot_shown;
+    }));
     EXPECT_EQ(screen.look(kBack).art({x - 1, y - 1, x + 2, y + 2}), "....\n.##.\n.##.\n....\n");
     EXPECT_EQ(screen.look(kBack).art({5, 0, 140, frame.y1 - 1}).find_first_of(".+"),
               std::string::npos);
@@ -87,7 +91,7 @@ TEST(CompositeViews, MirrorDrawsAgainOnlyWhatTheFrontHasDrawnAnew) {
     widget_set_size(dot, 1, 1);
     widget_set_pos(dot, 10, 5);
     widget_set_background_color(dot, color_hex_to_rgb(0xFFFFFF));
-    screen.run(100ms);
+    screen.run(100ms);  // Time for the mirror's first pictures, which are drawn whole.
     const lv_area_t image =
         lv_obj_get_child(lv_obj_get_child(mirror_card_get_base(card), 1), 0)->coords;
     lv_display_t* back = lv_obj_get_display(screen.back());
@@ -120,7 +124,8 @@ TEST(CompositeViews, MirrorDrawsAgainOnlyWhatTheFrontHasDrawnAnew) {
             screen.look(GuiDisplayIdFront);
             at = step;
         }
-        screen.run(100ms);
+        ASSERT_TRUE(screen.wait_until([&] { return !redrawn.empty(); }));
+        screen.run(50ms);  // More than one of the mirror's periods, for a redraw too many.
         const lv_area_t& c = move.changed;
         const lv_area_t expected{image.x1 + 2 * c.x1, image.y1 + 2 * c.y1, image.x1 + 2 * c.x2 + 1,
                                  image.y1 + 2 * c.y2 + 1};

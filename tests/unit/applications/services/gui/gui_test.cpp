@@ -128,10 +128,11 @@ TEST(Gui, KeysWaitWhileTheLockIsHeldAndNoneIsLost) {
             daxo_pubsub_publish(daxo::Record<DaxoPubSub>{RECORD_INPUT_EVENTS}, &event);
         }
     });
-    daxo_delay_ms(50);
+    ASSERT_TRUE(test::wait_until([&] { return published >= 16; }));
+    daxo_delay_ms(50);  // The typist stays held for as long as the case has the lock.
     EXPECT_THAT(published, testing::AnyOf(16, 17));  // The GUI may have one in hand.
     EXPECT_EQ(trace, "");
-    screen.run(50ms);
+    EXPECT_TRUE(screen.wait_until([&] { return trace.size() >= 40; }));
     EXPECT_EQ(trace, std::string(40, 'k'));
 }
 
@@ -224,10 +225,11 @@ TEST(Gui, DrawsAnImageThatTheRenderThreadReadsFromStorage) {
     lv_image_set_src(lv_image_create(screen.front()), test::kFrontIcon);
     // The GUI thread draws it, and keeps asking while the render thread waits for the file: the
     // storage service must not be starved by it.
-    screen.run(100ms);
     const uint8_t* frame = gui_display_get_frame_buffer(screen, GuiDisplayIdFront);
     const GuiDisplayParameters& size = *gui_display_get_parameters(GuiDisplayIdFront);
-    EXPECT_TRUE(std::any_of(frame, frame + size.buffer_size, [](uint8_t value) { return value; }));
+    EXPECT_TRUE(screen.wait_until([&] {
+        return std::any_of(frame, frame + size.buffer_size, [](uint8_t value) { return value; });
+    }));
 }
 
 /// 200 rows of nothing in a window of 80, whose track is the column x = 146.

@@ -90,16 +90,14 @@ TEST(SceneApp, KeysReachTheSceneThatBoundThemAndBackLeavesTheLastOne) {
         test::Screen screen;
         std::string trace;
         test::Thread app([&] { TraceApp{trace, c.layout}.run(); });
-        screen.run(100ms);
-        EXPECT_EQ(trace, "+A ");
+        EXPECT_TRUE(screen.wait_until([&] { return trace == "+A "; })) << trace;
 
         screen.press(InputKeyOk);
-        screen.run(100ms);
-        EXPECT_EQ(trace, c.after_ok);
+        EXPECT_TRUE(screen.wait_until([&] { return trace == c.after_ok; })) << trace;
 
         screen.press(InputKeyBack);
         screen.press(InputKeyBack);
-        screen.run(100ms);
+        EXPECT_TRUE(screen.wait_until([&] { return trace.ends_with("end"); })) << trace;
         app.join();
         EXPECT_EQ(trace, std::string{c.after_ok} + "-B +A -A end");
     }
@@ -120,14 +118,13 @@ TEST(SceneApp, MakesItsWindowsOnceWhenStartedAndFreesThemAtItsEnd) {
         started.pop_location();
         started.run();
     });
-    screen.run(100ms);
-    EXPECT_EQ(trace, "+A ");
+    EXPECT_TRUE(screen.wait_until([&] { return trace == "+A "; })) << trace;
     for (const GuiDisplayId display : kGuiDisplays) {
         EXPECT_EQ(lv_obj_get_child_count(screen.root(display)), 1u) << display;
     }
 
     screen.press(InputKeyBack);
-    screen.run(100ms);
+    EXPECT_TRUE(screen.wait_until([&] { return trace.ends_with("end"); })) << trace;
     app.join();
     EXPECT_EQ(trace, "+A -A end");
     for (const GuiDisplayId display : kGuiDisplays) {

@@ -16,16 +16,14 @@ TEST(JsConsole, WritesEachArgumentWithItsSeverityAndSeparator) {
               "a b\nI:\nW:1 W:[object Object]\nE:1,2\n");
 }
 
-constexpr uint32_t kBootSettlesMs = 1000;
-
 uint32_t run_start;
 std::vector<std::pair<std::string, uint32_t>> fired;
 
 TEST(JsTimers, FireAfterTheirDelayWithATenMillisecondFloor) {
+    // Judged on a quiet device: with no first-start animation drawing, and once the boot's work
+    // is done (the script starts the system at rest).
+    test::put_on_image("/ext/apps_data/power_on/done.txt", "");
     test::Script script;
-    // Judged on a quiet device: for a while after "Startup complete" the services still load their
-    // settings, and how long depends on what the card holds.
-    daxo_delay_ms(kBootSettlesMs);
     script.on_piece = [](const std::string& name) {
         if (name == "start") run_start = daxo_get_tick();
         fired.emplace_back(name, daxo_get_tick() - run_start);
@@ -109,11 +107,13 @@ protected:
     std::string listen_while(const std::function<void(test::Screen&)>& act) {
         test::write_file("/ext/test/listen.js",
                          "const off = listen('input', e => { console.log(JSON.stringify(e));"
-                         "  if (e.key == 'start' && e.action == 'release') off(); });");
+                         "  if (e.key == 'start' && e.action == 'release') off(); });"
+                         "console.log('listening');");
         const JsRunnerRunResult run =
             js_runner_run(script.handle, "/ext/test/listen.js", nullptr, nullptr);
         EXPECT_EQ(run.error, JsRunnerErrorNone);
-        daxo_delay_ms(50);
+        EXPECT_TRUE(test::wait_until([&] { return script.console == "listening\n"; }));
+        script.console.clear();
         test::Screen screen;
         act(screen);
         EXPECT_EQ(js_runner_join(run.handle, 5000), JsRunnerErrorNone);

@@ -26,10 +26,8 @@ TEST(JsFatal, EarlyItIsShownAndTheRunnerTakesNoOtherApp) {
     auto* script = new test::Script;
     fail_an_assertion(*script);
     ASSERT_TRUE(test::wait_for_console("JS fatal event received with code 0"));
-    for (int step = 0; step < 100 && shown() != "JS fatal error,\nrestart device"; ++step) {
-        daxo_delay_ms(100);
-    }
-    EXPECT_EQ(shown(), "JS fatal error,\nrestart device");
+    EXPECT_TRUE(test::wait_until([] { return shown() == "JS fatal error,\nrestart device"; }))
+        << shown();
     EXPECT_LT(daxo_get_uptime_ms(), 30'000u);
     EXPECT_EQ(js_runner_context_alloc(script->runner, "other", 98304, nullptr, nullptr).error,
               JsRunnerErrorResource);

@@ -11,7 +11,7 @@ TEST(JsHostile, BombsOfMemoryTimersAndPairsEndAsOutOfMemory) {
     // The first app takes its share of the heap when it starts; the rounds are measured after.
     { test::Script starts_the_system; }
     ASSERT_TRUE(test::wait_for_console("Starting Power On"));
-    daxo_delay_ms(1000);
+    daxo_delay_ms(1000);  // Its pictures come and go: its heap never holds still for long.
     // Each in a context of its own: what a module holds stays with its context. The memory bombs
     // hold theirs in a function, which the end unwinds: the arena is then free again.
     const auto explode_all = [] {

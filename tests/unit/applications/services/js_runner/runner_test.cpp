@@ -79,10 +79,8 @@ TEST(JsRunner, TenThousandAppThreadsComeAndGoWithoutATrace) {
         js_runner_context_free(made.handle);
     }
     // The system's own threads take and give back a little now and then.
-    for (int wait = 0; wait < 50 && memmgr_get_free_heap() != free_before; ++wait) {
-        daxo_delay_ms(100);
-    }
-    EXPECT_EQ(memmgr_get_free_heap(), free_before);
+    EXPECT_TRUE(test::wait_until([&] { return memmgr_get_free_heap() == free_before; }))
+        << memmgr_get_free_heap() << " bytes free, not " << free_before;
     EXPECT_EQ(thread_count(), threads_before);
     test::Script last;
     EXPECT_EQ(
@@ -273,7 +271,7 @@ TEST(JsRunner, OneScriptFinishedPerRunWhateverTheAborts) {
             &script.finished_count);
         ASSERT_EQ(run.error, JsRunnerErrorNone);
         if (i == 1) js_runner_abort(run.handle);
-        daxo_delay_ms(100);
+        ASSERT_TRUE(test::wait_until([&] { return script.finished_count == 1; }));
         js_runner_abort(run.handle);  // after the end
         EXPECT_EQ(js_runner_join(run.handle, 1000), JsRunnerErrorNone);
         EXPECT_EQ(script.finished_count, 1);

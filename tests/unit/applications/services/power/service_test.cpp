@@ -39,9 +39,16 @@ public:
         return info;
     }
 
-    /// The events of the coming `ms`, and those not yet taken, but for changes of the charge.
-    std::vector<PowerEventType> events_within(uint32_t ms) {
-        daxo_delay_ms(ms);
+    /// The events of the coming `ms`, and those not yet taken, but for changes of the charge;
+    /// and if fewer than `count` have come by then, those until they have.
+    std::vector<PowerEventType> events_within(uint32_t ms, size_t count = 0) {
+        const uint32_t start = daxo_get_tick();
+        const auto others = [&] {
+            return events_.size() - std::ranges::count(events_, PowerEventChargeAmountUpdate);
+        };
+        EXPECT_TRUE(test::wait_until([&] { return size_t(others()) >= count; }))
+            << "not " << count << " events";
+        if (const uint32_t spent = daxo_get_tick() - start; spent < ms) daxo_delay_ms(ms - spent);
         charge_updates += std::erase(events_, PowerEventChargeAmountUpdate);
         return std::exchange(events_, {});
     }
@@ -79,7 +86,7 @@ TEST(PowerService, ReportsWhatTheChargerMeasures) {
     charger().set_battery_celsius(40);
     Supply power;
     power_set_charge_current(power, 200);
-    EXPECT_THAT(power.events_within(2000), ElementsAre(PowerEventChargingStateUpdate));
+    EXPECT_THAT(power.events_within(2000, 1), ElementsAre(PowerEventChargingStateUpdate));
 
     const PowerInfo info = power.info();
     EXPECT_TRUE(info.is_charging && info.charge_enabled && !info.is_full_charged);
@@ -112,7 +119,7 @@ TEST(PowerService, AFallingBatteryTurnsLowThenCriticalUntilItCharges) {
     EXPECT_GT(power.charge_updates, 30u);
 
     charger().usb.set(true);
-    EXPECT_THAT(power.events_within(1500),
+    EXPECT_THAT(power.events_within(1500, 4),
                 ElementsAre(PowerEventUsbConnectionStateUpdate, PowerEventChargingStateUpdate,
                             PowerEventBatteryCriticalStop, PowerEventBatteryNormalStart));
 }
@@ -133,7 +140,8 @@ TEST(PowerService, AChargeLimitStopsAndResumesChargingAndSurvivesAReboot) {
     charger().set_battery_mv(4170);
     test::after_reset([] {
         Supply power;
-        daxo_delay_ms(2500);
+        EXPECT_TRUE(test::wait_until(
+            [&] { return power.info().charge_level_limit == 80 && !charger().charge_enabled(); }));
         EXPECT_EQ(power.info().charge_level_limit, 80u);
         EXPECT_FALSE(charger().charge_enabled());
     });
@@ -161,8 +169,11 @@ TEST(PowerService, AUsbChangeIsPublishedOnceWhoeverSeesIt) {
     power_charge_enable(power, false);
     power.events_within(1500);
 
+    // The interrupt tells it at once, long before the tick would.
+    const uint32_t unplugged = daxo_get_tick();
     charger().usb.set(false);
-    EXPECT_THAT(power.events_within(10), ElementsAre(PowerEventUsbConnectionStateUpdate));
+    EXPECT_THAT(power.events_within(0, 1), ElementsAre(PowerEventUsbConnectionStateUpdate));
+    EXPECT_LT(daxo_get_tick() - unplugged, 100u);
     EXPECT_THAT(power.events_within(2000), IsEmpty());
 
     // The interrupt learns nothing, which leaves it to the tick.
@@ -170,7 +181,7 @@ TEST(PowerService, AUsbChangeIsPublishedOnceWhoeverSeesIt) {
     charger().usb.set(true);
     EXPECT_THAT(power.events_within(10), IsEmpty());
     charger().fault = Fault::None;
-    EXPECT_THAT(power.events_within(2000), ElementsAre(PowerEventUsbConnectionStateUpdate));
+    EXPECT_THAT(power.events_within(2000, 1), ElementsAre(PowerEventUsbConnectionStateUpdate));
     EXPECT_TRUE(power_is_usb_connected(power));
 }
 
@@ -200,8 +211,8 @@ TEST(PowerService, UsesTheFactorysCalibration) {
                        "kvzbcal\0\5\0\xE8\3\5\0\1\0\xB8\x0B\x1C\x0C\x64\xE4\x0C\x48\x0D"sv);
     charger().set_battery_mv(3310);
     Supply power;
-    daxo_delay_ms(1500);
-    EXPECT_EQ(power.info().charge, 75);
+    EXPECT_TRUE(test::wait_until([&] { return power.info().charge == 75; }))
+        << int{power.info().charge};
 }
 
 TEST(PowerService, TheNewestContractSetsTheInputLimit) {
@@ -209,7 +220,7 @@ TEST(PowerService, TheNewestContractSetsTheInputLimit) {
     daxo_delay_ms(3000);
     daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
     for (uint32_t ma = 1000; ma <= 2000; ma += 100) power_on_usb_pd_update(power, 9000, ma);
-    daxo_delay_ms(50);
+    EXPECT_TRUE(test::wait_for_console("USB PD Mode: 9.000V 2.000A"));
 
     PowerPdInfo pd;
     power_get_pd_info(power, &pd);
@@ -225,7 +236,7 @@ TEST(PowerService, SwitchesOffOnlyWithoutUsb) {
     EXPECT_THAT(power.events_within(2000), IsEmpty());
 
     charger().usb.set(false);
-    daxo_delay_ms(10);
+    ASSERT_TRUE(test::wait_until([&] { return !power_is_usb_connected(power); }));
     expect_ship_mode_then([] { EXPECT_THAT(test::console(), HasSubstr("Storage shutdown done")); });
     EXPECT_TRUE(power_off(power));
     daxo_delay_ms(1000);
@@ -234,8 +245,7 @@ TEST(PowerService, SwitchesOffOnlyWithoutUsb) {
 TEST(PowerService, EntersShippingModeWhenUsbGoes) {
     daxo_hal_nvm_set_flag(DaxoHalNvmFlagRebootIntoShippingMode);
     Supply power;
-    daxo_delay_ms(3000);
-    EXPECT_THAT(test::console(), HasSubstr("Awaiting for USB to be disconnected"));
+    EXPECT_TRUE(test::wait_for_console("Awaiting for USB to be disconnected"));
     EXPECT_FALSE(daxo_hal_nvm_is_flag_set(DaxoHalNvmFlagRebootIntoShippingMode));
 
     expect_ship_mode_then([] {});

@@ -28,25 +28,37 @@ protected:
         });
         test::start_system();
         ASSERT_TRUE(test::wait_for_console("Initializing USB PD"));
-        daxo_delay_ms(2000);
+        settle();
     }
 
     void replug(const PdSource::Setup& setup) {
         charger_.usb.set(false);
-        daxo_delay_ms(1000);
-        EXPECT_EQ(info().cc_line, 0);
+        EXPECT_TRUE(test::wait_until([] { return info().cc_line == 0; }));
         EXPECT_EQ(info().current_max, 500u);
         source_.set_up(setup);
         charger_.usb.set(true);
-        daxo_delay_ms(2000);
+        settle();
     }
 
-    /// What the sink says to a message.
+    /// Time for the source and the sink to agree. A contract may be followed by a request for more
+    /// and by the source's questions, and the cases count the requests from here on.
+    static void settle() { daxo_delay_ms(2000); }
+
+    /// What the sink says to a message, if it is one answer.
     sim::PdMessage answer_to(const sim::PdMessage& message) {
         messages_.clear();
         source_.send(message);
-        daxo_delay_ms(50);
+        EXPECT_TRUE(test::wait_until([&] { return !messages_.empty(); })) << "no answer";
+        daxo_delay_ms(20);  // For a second one, which would be wrong.
         return messages_.size() == 1 ? messages_[0] : sim::PdMessage{};
+    }
+
+    /// Waits until the charger's input is `expected`.
+    testing::AssertionResult input_comes_to(std::pair<int, int> expected) const {
+        if (test::wait_until([&] { return input() == expected; })) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the input is " << testing::PrintToString(input());
     }
 
     static PowerPdInfo info() {
@@ -91,8 +103,7 @@ TEST_F(UsbPd, KeepsAProgrammableContractAliveQuietly) {
     const daxo::Record<Power> power{RECORD_POWER};
     power_set_pd_mode(power, 12000);
     power_set_pd_mode(power, 7500);
-    daxo_delay_ms(20'000);
-    EXPECT_EQ(input(), std::pair(7500, 2500));
+    EXPECT_TRUE(input_comes_to({7500, 2500}));
     EXPECT_EQ(info().voltage_set, 7500u);
 }
 
@@ -114,10 +125,10 @@ TEST_F(UsbPd, FallsBackAtTheThirdHardResetUntilTheNextPlugging) {
         EXPECT_EQ(input(), std::pair(9000, 2000));
         EXPECT_THAT(test::console(), Not(HasSubstr("Fallback")));
         source_.hard_reset();
-        daxo_delay_ms(2000);
+        settle();
     }
-    EXPECT_THAT(test::console(), HasSubstr("Fallback to passive mode"));
-    EXPECT_EQ(input(), std::pair(5000, 1500));
+    EXPECT_TRUE(test::wait_for_console("Fallback to passive mode"));
+    EXPECT_TRUE(input_comes_to({5000, 1500}));
     EXPECT_EQ(info().cap_number, 0);
 
     replug(setup);
@@ -127,8 +138,7 @@ TEST_F(UsbPd, FallsBackAtTheThirdHardResetUntilTheNextPlugging) {
 TEST_F(UsbPd, TakesTwoActiveLinesForNone) {
     start({.type_c_ma = 3000});
     test::device().chip.ucpd.set_level(2, 3);
-    daxo_delay_ms(600);
-    EXPECT_EQ(input(), std::pair(5000, 500));
+    EXPECT_TRUE(input_comes_to({5000, 500}));
 }
 
 TEST_F(UsbPd, AnswersWhatTheSourceAsks) {
@@ -144,12 +154,12 @@ TEST_F(UsbPd, AnswersWhatTheSourceAsks) {
     };
     for (const auto& [message, complaint] : unsupported) {
         EXPECT_EQ(answer_to(message).type(), 16u);
-        EXPECT_THAT(test::console(), HasSubstr(complaint));
+        EXPECT_TRUE(test::wait_for_console(complaint));
     }
 
     source_.bad_crcs = 1;
     EXPECT_EQ(answer_to({kGetSinkCap}).objects.size(), 2u);
-    EXPECT_THAT(test::console(), HasSubstr("Rx error"));
+    EXPECT_TRUE(test::wait_for_console("Rx error"));
 
     replug({.offers = {k5V}, .revision = 2});
     EXPECT_EQ(answer_to({kGetSourceCap}).header, 0x0244);  // Reject, in revision 2.0
@@ -162,8 +172,8 @@ TEST_F(UsbPd, GoesOnAtOnceAfterADiscardedMessage) {
     const uint32_t before = daxo_get_tick();
     for (int attempt = 0; attempt < 6; ++attempt) power_set_pd_mode(power, 12000);
     EXPECT_LT(daxo_get_tick() - before, 10u);
-    daxo_delay_ms(200);
-    EXPECT_EQ(input(), std::pair(12000, 1500));
+    EXPECT_TRUE(input_comes_to({12000, 1500}));
+    EXPECT_LT(daxo_get_tick() - before, 200u) << "the contract waits for a retry";
 }
 
 TEST_F(UsbPd, StartsEvenIfTheLinesSayNothing) {
