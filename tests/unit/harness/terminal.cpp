@@ -9,7 +9,7 @@ Terminal::Terminal(CliRegistry* registry, const char* prompt)
     cli_shell_set_prompt(shell_, prompt);
     cli_shell_free_pipe_on_exit(shell_);
     cli_shell_start(shell_);
-    type("");
+    until_prompt();
 }
 
 Terminal::~Terminal() {

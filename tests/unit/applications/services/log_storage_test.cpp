@@ -121,9 +121,13 @@ TEST_F(LogStorageService, ABurstIsCutAndReportedOnce) {
     const auto since = [before] { return test::console().substr(before); };
     ASSERT_TRUE(
         test::wait_until([&] { return since().find("Local log overrun") != std::string::npos; }));
+    // A second report of the same burst would follow within this. The dump's own work may overrun
+    // the log again later, so it is looked at first.
+    daxo_delay_ms(100);
+    const std::string burst = since();
+    EXPECT_EQ(burst.find("Local log overrun"), burst.rfind("Local log overrun"));
 
     EXPECT_THAT(dump(), ContainsRegex("[^x]x{2048}[0-9]+ [^\n]*Local log overrun occurred"));
-    EXPECT_EQ(since().find("Local log overrun"), since().rfind("Local log overrun"));
 }
 
 }  // namespace
