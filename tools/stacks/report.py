@@ -25,6 +25,7 @@ from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symb
     read_address_taken, read_callgraph_files, read_unset_references, _demangle_all
 from threads import Thread, named_threads, table_entries, table_threads
 from threads import evaluate, read_constants
+from sites import literal_without_floats, starts_own_record
 
 ROOT = Path(__file__).resolve().parents[2]
 TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
@@ -269,6 +270,10 @@ class Analysis:
             by_record = rule.targets.startswith("@base ")
             by_chain = rule.targets.startswith("@record ")
             entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
+            parameters, _, own = parameters.partition(" or none in ")
+            own_record = [re.compile(p) for p in own.split()]
+            if own and len(own_record) != 3:
+                sys.exit(f"a row's 'or none in' takes SETUP HANDLERS POINTERS: {rule.targets}")
             entry, kind = re.compile(entry), re.compile(parameters)
             tops = [f for f in self.all if entry.search(f.name)]
             inside: dict[int, Function] = {}
@@ -295,6 +300,11 @@ class Analysis:
                                    if r is not None and not self.is_class(r)
                                    for t in r.functions.values() if kind.search(t.name)}.values())
                 resolved = bool(passed)
+                sites = [site for c in dict.fromkeys(called) for site in caller.sites.get(c, [])]
+                if not passed and own_record and len(sites) == len(called):
+                    # Or it hands over a record of its own that it gives no such pointer.
+                    resolved = all(starts_own_record(site, caller.unit, *own_record)
+                                   for site in sites)
                 if by_caller:
                     row = self.rule_for(caller)
                     resolved = bool(row) and not row.targets.startswith(specialising)
@@ -313,7 +323,8 @@ class Analysis:
                                     function.unit, function.frame, function.dynamic,
                                     indirect_sites=function.indirect_sites,
                                     via=caller.name if by_caller or by_record or by_chain
-                                    else "")
+                                    else f"{caller.name} at {_site(sites[0])}" if sites
+                                    else caller.name)
                     if resolved and rule.caller.search(function.name):
                         copy.passed, copy.resolved = passed, True
                     renamed[function.symbol] = copy
@@ -1081,78 +1092,6 @@ class Analysis:
 
 
 # A conversion of a floating-point number in a format.
-FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
-# The calls whose format it reads, and which of their arguments the format is.
-FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
-                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1, "lv_log_add": 1, "LV_LOG_ERROR": 0,
-                   "LV_LOG_WARN": 0}
-
-
-def literal_without_floats(site: str) -> bool:
-    """Whether the call at `site` (file:line:column) passes a format that is a string literal, and
-    one that converts no floating-point number. Anything it cannot read is taken as converting."""
-    path, _, place = site.rpartition(":")
-    path, _, line = path.rpartition(":")
-    if not (path and line.isdigit() and place.isdigit()):
-        return False
-    file = Path(path)
-    if not file.is_relative_to(ROOT):
-        tail = re.search(r"/((?:applications|lib|targets)/.*)$", path)
-        file = ROOT / tail[1] if tail else file
-    try:
-        lines = file.read_text(errors="replace").splitlines()
-    except OSError:
-        return False
-    text = "\n".join(lines[int(line) - 1:int(line) + 8])
-    # The compiler places a call at its name, or at its parenthesis.
-    start = int(place) - 1
-    call = re.match(r"(\w+)\s*\(", text[start:])
-    if call:
-        name, opened = call[1], start + call.end()
-    else:
-        call = re.search(r"(\w+)\s*\($", text[:start + 1])
-        name, opened = (call[1], start + 1) if call else ("", 0)
-    if name not in FORMAT_ARGUMENT:
-        return False
-    arguments, depth, current, quoted, i = [], 0, "", False, opened
-    while i < len(text):
-        char = text[i]
-        if quoted:
-            current += char
-            if char == "\\":
-                current += text[i + 1]
-                i += 1
-            elif char == '"':
-                quoted = False
-        elif char == '"':
-            quoted = True
-            current += char
-        elif char in "([{":
-            depth += 1
-            current += char
-        elif char in ")]}":
-            if depth == 0:
-                arguments.append(current)
-                break
-            depth -= 1
-            current += char
-        elif char == "," and depth == 0:
-            arguments.append(current)
-            current = ""
-        else:
-            current += char
-        i += 1
-    else:
-        return False
-    index = FORMAT_ARGUMENT[call[1]]
-    if len(arguments) <= index:
-        return False
-    format = arguments[index].strip()
-    if not re.fullmatch(r'("(?:[^"\\]|\\.)*"\s*)+', format):
-        return False
-    return not FLOAT_CONVERSION.search(format)
-
-
 def _site(site: str) -> str:
     """A call's file and line, from where the repository's files begin."""
     path, _, line = site.partition(":")

@@ -877,8 +877,72 @@ def typed_channels() -> None:
             (publish, result.stdout + result.stderr)
 
 
+# The graphics' animations as the graph sees them: a start sets the first value through the setter
+# that the starter's record holds, if any.
+ANIMATIONS = """
+struct _lv_anim_t;
+using lv_anim_t = _lv_anim_t;
+using Setter = void (*)(void*, int32_t);
+struct _lv_anim_t { void* var; Setter exec_cb; };
+[[gnu::noinline]] void lv_anim_init(lv_anim_t* anim) { *anim = {}; }
+[[gnu::noinline]] void lv_anim_set_var(lv_anim_t* anim, void* var) { anim->var = var; }
+[[gnu::noinline]] void lv_anim_set_exec_cb(lv_anim_t* anim, Setter setter) { anim->exec_cb = setter; }
+namespace {
+struct Running { lv_anim_t anim; } running;
+[[gnu::noipa]] void apply_at_start(Running& entry, int32_t value) {
+    if (entry.anim.exec_cb) entry.anim.exec_cb(entry.anim.var, value);
+}
+}
+[[gnu::noinline]] lv_anim_t* lv_anim_start(const lv_anim_t* anim) {
+    running.anim = *anim;
+    apply_at_start(running, 0);
+    return &running.anim;
+}
+[[gnu::noinline]] void to_deep(void*, int32_t) { chosen = deep(); }
+[[gnu::noinline]] void configure(lv_anim_t* anim, Setter setter) { anim->exec_cb = setter; }
+Setter volatile handed = to_deep;
+lv_anim_t* volatile shared;
+[[gnu::noinline]] void starter(Setter setter) {
+    (void)setter;
+    START;
+}
+int32_t victim_srv(void*) { starter(handed); return 0; }
+"""
+
+
+def animation_starters() -> None:
+    """A start calls the setter that its starter's record holds: a starter that clears a record
+    of its own and gives it none calls nothing; one handed a setter, or a record, that the report
+    cannot follow fails at the starter's line."""
+    own = "lv_anim_t anim;\n    lv_anim_init(&anim);\n    lv_anim_set_var(&anim, nullptr);\n    "
+    cases = [
+        (own + "lv_anim_start(&anim)", 0, ""),
+        (own + "lv_anim_set_exec_cb(&anim, to_deep);\n    lv_anim_start(&anim)", 1, "may need"),
+        (own + "lv_anim_set_exec_cb(&anim, setter);\n    lv_anim_start(&anim)", 1, "not proven"),
+        (own + "anim.exec_cb = setter;\n    lv_anim_start(&anim)", 1, "not proven"),
+        (own + "configure(&anim, setter);\n    lv_anim_start(&anim)", 1, "not proven"),
+        # Filled before it is cleared, or never cleared: what it holds is not known.
+        ("lv_anim_t anim;\n    lv_anim_set_var(&anim, nullptr);\n    lv_anim_init(&anim);\n"
+         "    lv_anim_start(&anim)", 1, "not proven"),
+        ("lv_anim_t anim;\n    lv_anim_start(&anim)", 1, "not proven"),
+        ("lv_anim_start(shared)", 1, "not proven"),
+        ("lv_anim_t anim;\n    lv_anim_init(&anim);\n    {\n        lv_anim_t anim{nullptr, setter};\n"
+         "        lv_anim_start(&anim);\n    }", 1, "not proven"),
+    ]
+    for start, code, says in cases:
+        fixture = ANIMATIONS.replace("START", start)
+        result = report(fixture, 16384, ("--check",))
+        assert result.returncode == code and says in result.stdout, \
+            (start, result.stdout + result.stderr)
+        if says == "not proven":
+            # The note names the starter and the line of its start.
+            line = (PRELUDE + fixture)[:(PRELUDE + fixture).rindex("lv_anim_start(")].count("\n")
+            assert re.search(rf"for starter\(.*\) at \S*fixture\.cpp:{line + 1}\b",
+                             result.stdout), (start, result.stdout)
+
 
 def main() -> None:
+    animation_starters()
     tabled_lambda()
     typed_channels()
     passed = passed_pointer()
