@@ -1104,26 +1104,6 @@ def _site(site: str) -> str:
 # Notes that leave a bound unproven: what follows them counts as nothing.
 UNSOUND = ("call through a pointer", "recursion through", "frame of unbounded size",
            "no stack figure")
-LEDGER = Path(__file__).resolve().parent / "unproven.txt"
-
-
-LEDGER_HEADER = """\
-# The gaps that leave a thread's stack bound unproven today, as tools/stacks/report.py --ledger
-# writes them: calls through pointers that indirect_calls.txt does not resolve, recursion that it
-# gives no depth for, frames of unbounded size and functions without a figure. --check fails on any
-# gap that is not here, so that new code brings no new one; each row resolved in the table goes.
-"""
-
-
-def ledger_key(note: str) -> str:
-    """A note as the ledger holds it: without the call's file and line, which move with edits."""
-    return re.sub(r" \([^()]*:\d+[^()]*\)$|\ \(image[^()]*\)$", "", note)
-
-
-def read_ledger(path: Path = LEDGER) -> set[str]:
-    if not path.is_file():
-        return set()
-    return {line for line in path.read_text().splitlines() if line and not line.startswith("#")}
 
 
 @dataclass
@@ -1132,7 +1112,6 @@ class Bound:
     depth: int | None  # None when its entry is not in the image
     path: tuple[Function, ...] = ()
     notes: frozenset[str] = frozenset()
-    known: frozenset[str] = frozenset()  # unsound notes that the ledger holds
 
     @property
     def exceeds(self) -> bool:
@@ -1143,13 +1122,8 @@ class Bound:
         return sorted(n for n in self.notes if n.startswith(UNSOUND))
 
     @property
-    def unproven(self) -> list[str]:
-        """What leaves the bound unproven and is not yet in the ledger of known gaps."""
-        return [n for n in self.unsound if ledger_key(n) not in self.known]
-
-    @property
     def fails(self) -> bool:
-        return self.exceeds or bool(self.thread.unreadable) or bool(self.unproven)
+        return self.exceeds or bool(self.thread.unreadable) or bool(self.unsound)
 
 
 def find(analysis: Analysis, pattern: str, file: str) -> list[Function]:
@@ -1393,9 +1367,6 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
             (f, str(Path(f.unit).parent) + "/")
             for f in find(analysis, thread.entry, thread.entry_file))
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
-    known = frozenset(read_ledger())
-    for bound in bounds:
-        bound.known = known
     return bounds, analysis
 
 
@@ -1403,23 +1374,17 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=Path)
     parser.add_argument("--check", action="store_true",
-                        help="fail if a bound exceeds its stack or a new gap leaves it unproven")
+                        help="fail if a bound exceeds its stack or anything leaves it unproven")
     parser.add_argument("--table", type=Path, default=TABLE, help="where calls through pointers go")
     parser.add_argument("--figures", action="store_true", help="lines for bench/run.py")
     parser.add_argument("--only", default="", help="threads whose name this regex finds")
     parser.add_argument("--path", action="store_true", help="print each deepest path")
-    parser.add_argument("--ledger", action="store_true",
-                        help="write every gap that leaves a bound unproven to " + LEDGER.name)
     parser.add_argument("--uncovered", action="store_true",
                         help="list the calls through pointers that the table misses")
     arguments = parser.parse_args()
 
     bounds, _ = analyse(arguments.build, arguments.table)
     bounds = [b for b in bounds if re.search(arguments.only, b.thread.name)]
-    if arguments.ledger:
-        gaps = sorted({ledger_key(n) for b in bounds for n in b.unsound})
-        LEDGER.write_text(LEDGER_HEADER + "".join(f"{gap}\n" for gap in gaps))
-        return
     if arguments.uncovered:
         counts: dict[str, int] = {}
         for bound in bounds:
@@ -1455,7 +1420,7 @@ def main() -> None:
             if bound.exceeds:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
                       f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
-            for note in bound.unproven:
+            for note in bound.unsound:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) is not "
                       f"proven: {note}")
         sys.exit(1 if bounds else 0)
