@@ -26,6 +26,7 @@ from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symb
 from threads import Thread, named_threads, table_entries, table_threads
 from threads import evaluate, read_constants
 from sites import literal_without_floats, starts_own_record
+from layers import Built, built_layers
 
 ROOT = Path(__file__).resolve().parents[2]
 TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
@@ -102,13 +103,36 @@ def recursion_limit(where: str) -> int | None:
     return evaluate(name.strip(), constants)
 
 
+LAYER_ROW = re.compile(r"^@layer\s+(\w+)\s+(\S+)")
+
+
+def read_layers(path: Path) -> dict[str, str]:
+    """Rows "@layer LAYER THREADS": the threads whose code builds on that layer of the GUI. Other
+    rows name them as @LAYER, wherever the table has the row."""
+    return {found[1]: found[2] for line in path.read_text().splitlines()
+            if (found := LAYER_ROW.match(line.strip()))}
+
+
 def read_table(path: Path) -> list[Rule]:
     rules = []
+    layers = read_layers(path)
+
+    def named(text: str) -> str:
+        for name in re.findall(r"@(\w+)", text):
+            if name in layers:
+                text = text.replace(f"@{name}", layers[name])
+        return text
+
     for line in path.read_text().splitlines():
         line = line.strip()
-        if not line or line.startswith("#"):
+        if not line or line.startswith("#") or LAYER_ROW.match(line):
             continue
         calls, _, reason = line.partition("#")
+        # A scope, or the mates of "@made with", may be a layer's threads.
+        calls = re.sub(r"^\{@\w+\}", lambda m: named(m[0]), calls)
+        calls = re.sub(r"@made with @\w+ ", lambda m: named(m[0]), calls)
+        if re.search(r"^\{@\w+\}|@made with @", calls):
+            sys.exit(f"{path.name}: no such layer: {line}")
         arrow = next((a for a in ("<=", "=>", "!>", "?>", "+=", "%=", "*=", "/>", "^=")
                       if a in calls),
                      "->")
@@ -1103,7 +1127,7 @@ def _site(site: str) -> str:
 
 # Notes that leave a bound unproven: what follows them counts as nothing.
 UNSOUND = ("call through a pointer", "recursion through", "frame of unbounded size",
-           "no stack figure")
+           "no stack figure", "builds on ", "a root of a layer")
 
 
 @dataclass
@@ -1367,7 +1391,27 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
             (f, str(Path(f.unit).parent) + "/")
             for f in find(analysis, thread.entry, thread.entry_file))
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
+    layer_notes(analysis, bounds, read_layers(table))
     return bounds, analysis
+
+
+def layer_notes(analysis: Analysis, bounds: list[Bound], layers: dict[str, str]) -> None:
+    """A thread that builds on a layer whose threads the table names must be among them: its
+    sends reach the objects of the others on that layer. A root whose layer the report cannot
+    read may be any."""
+    if not layers:
+        return
+    built: dict[str, Built] = {}
+    for bound in (b for b in bounds if b.thread.name in analysis.starts):
+        name = bound.thread.name
+        if name not in built:
+            built[name] = built_layers(analysis, name)
+        notes = {f"builds on {layer} ({built[name].layers[layer]}), which the row "
+                 f"\"@layer {layer}\" leaves out" for layer, threads in layers.items()
+                 if layer in built[name].layers and not re.search(threads, name)}
+        notes |= {f"a root of a layer that the report cannot read: {where}"
+                  for where in built[name].unread}
+        bound.notes = bound.notes | notes
 
 
 def main() -> None:

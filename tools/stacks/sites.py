@@ -23,11 +23,16 @@ class Site:
 
 
 @lru_cache(maxsize=None)
-def _read(file: Path) -> str | None:
+def read_file(file: Path) -> str | None:
     try:
         return file.read_text(errors="replace")
     except OSError:
         return None
+
+
+def code_only(text: str) -> str:
+    """`text` with its literals and comments blanked, each character's place kept."""
+    return _INERT.sub(lambda m: re.sub(r"[^\n]", " ", m[0]), text)
 
 
 def read_site(site: str, unit: str = "") -> Site | None:
@@ -43,7 +48,7 @@ def read_site(site: str, unit: str = "") -> Site | None:
     if not file.is_relative_to(ROOT):
         tail = re.search(r"/((?:applications|lib|targets)/.*)$", str(file))
         file = ROOT / tail[1] if tail else file
-    text = _read(file)
+    text = read_file(file)
     if text is None:
         return None
     lines = text.splitlines(keepends=True)
@@ -144,7 +149,7 @@ def starts_own_record(site: str, unit: str, setup: re.Pattern, handlers: re.Patt
     if not argument:
         return False
     name = argument[1]
-    code = _INERT.sub(lambda m: re.sub(r"[^\n]", " ", m[0]), found.text)
+    code = code_only(found.text)
     declarations = [d for d in re.finditer(rf"(?:^|[;{{}}])\s*([A-Za-z_][\w:]*)\s+{name}\s*;",
                                            code[:found.at])
                     if d[1] not in _STATEMENT_WORDS]
@@ -167,3 +172,18 @@ def starts_own_record(site: str, unit: str, setup: re.Pattern, handlers: re.Patt
     first = re.fullmatch(r"\s*(\w+)\s*\(\s*&\s*", block[:uses[0]]) if uses else None
     return bool(first and setup.fullmatch(first[1])) and \
         all(u in handed and handlers.fullmatch(handed[u]) for u in uses)
+
+
+def skip_group(code: str, at: int) -> int:
+    """Past the bracketed group that opens at `at`."""
+    pairs = {"(": ")", "[": "]", "{": "}"}
+    closing = []
+    for i in range(at, len(code)):
+        if code[i] in pairs:
+            closing.append(pairs[code[i]])
+        elif closing and code[i] == closing[-1]:
+            closing.pop()
+            if not closing:
+                return i + 1
+    return len(code)
+

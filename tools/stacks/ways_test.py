@@ -940,9 +940,55 @@ def animation_starters() -> None:
             assert re.search(rf"for starter\(.*\) at \S*fixture\.cpp:{line + 1}\b",
                              result.stdout), (start, result.stdout)
 
+# The GUI's layers as the graph sees them: a root is taken through an inline function.
+LAYERS = """
+enum GuiLayerId { GuiLayerIdSystem, GuiLayerIdTop, GuiLayerIdMain, GuiLayerIdBottom, GuiLayerIdMax };
+struct Gui;
+struct GuiLayer;
+struct Widget;
+GuiLayer* volatile layers[GuiLayerIdMax];
+[[gnu::noinline]] GuiLayer* gui_get_layer(Gui*, GuiLayerId id) { return layers[id]; }
+[[gnu::noinline]] Widget* gui_layer_get_root_widget(GuiLayer* layer, int) {
+    return reinterpret_cast<Widget*>(layer);
+}
+inline Widget* gui_get_root(Gui* gui, GuiLayerId layer_id, int display) {
+    return gui_layer_get_root_widget(gui_get_layer(gui, layer_id), display);
+}
+Widget* volatile root;
+GuiLayerId volatile chosen_layer;
+int32_t victim_srv(void*) { root = ROOT; return 0; }
+"""
+
+
+def layer_threads() -> None:
+    """A thread that takes a root of a layer whose threads the table names must be among them,
+    and one whose layer the report cannot read fails too."""
+    rows = re.sub(r"(?m)^@layer GuiLayerIdSystem \S+", "@layer GuiLayerIdSystem THREADS",
+                  (HERE / "indirect_calls.txt").read_text())
+    system = "gui_get_root(nullptr, GuiLayerIdSystem, 0)"
+    cases = [(system, "^Victim$", 0, ""),
+             (system, "^Other$", 1, "builds on GuiLayerIdSystem"),
+             ("gui_layer_get_root_widget(gui_get_layer(nullptr, GuiLayerIdSystem), 1)", "^Other$", 1,
+              "builds on GuiLayerIdSystem"),
+             ("gui_get_root(nullptr, GuiLayerIdMain, 0)", "^Other$", 0, ""),
+             ("gui_get_root(nullptr, chosen_layer, 0)", "^Victim$", 1, "cannot read")]
+    for taken, threads, code, says in cases:
+        fixture = LAYERS.replace("ROOT", taken)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as table:
+            table.write(rows.replace("THREADS", threads))
+            table.flush()
+            result = report(fixture, 64, ("--check", "--table", table.name))
+        assert result.returncode == code and says in result.stdout, \
+            (taken, threads, result.stdout + result.stderr)
+        if code:
+            line = (PRELUDE + fixture).count("\n", 0, (PRELUDE + fixture).index("root = ")) + 1
+            assert re.search(rf"stack of Victim .*fixture\.cpp:{line}\b", result.stdout), \
+                (taken, result.stdout)
+
 
 def main() -> None:
     animation_starters()
+    layer_threads()
     tabled_lambda()
     typed_channels()
     passed = passed_pointer()
