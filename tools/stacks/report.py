@@ -1002,7 +1002,7 @@ class Analysis:
             own = False
             notes: set[str] = set()
             if function.dynamic and not (limited and key in self.within_limit):
-                notes.add(f"frame of unbounded size: {function.name}")
+                notes.add(f"frame of unbounded size: {function.name} ({_site(function.source)})")
             for callee in dict.fromkeys(function.calls):
                 if callee == INDIRECT:
                     found, depends, note = self.indirect_targets(function, own_callbacks, thread)
@@ -1012,7 +1012,9 @@ class Analysis:
                 else:
                     found = self.graph.resolve(callee)
                     if not found and callee not in self.graph.unset:
-                        notes.add(f"no stack figure for {callee}")
+                        where = (function.sites.get(callee) or [function.source])[0]
+                        notes.add(f"no stack figure for {callee}, called by {function.name} "
+                                  f"({_site(where)})")
                 for target in found:
                     if id(target) in never:
                         continue
@@ -1088,9 +1090,11 @@ class Analysis:
             times = max((rule.times for rule in self.depths for m in members
                          if rule.caller.search(m.name)), default=0) if cyclic else 0
             if cyclic and not times:
-                names = sorted(m.name for m in members)
+                named = sorted(members, key=lambda m: m.name)
+                names = [m.name for m in named]
                 notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
-                          + ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""))
+                          + ", ".join(names[:3]) + (", ..." if len(names) > 3 else "")
+                          + f" ({_site(named[0].source)})")
             members.reverse()
             if times:
                 frames = times * sum(m.frame for m in members)
@@ -1122,6 +1126,9 @@ def _site(site: str) -> str:
     path = Path(path)
     if path.is_absolute() and path.is_relative_to(ROOT):
         path = path.relative_to(ROOT)
+    elif path.parts[:1] == ("..",):
+        # As the build folder names a unit that it compiled itself.
+        path = Path(*[part for part in path.parts if part != ".."])
     return f"{path}:{line.partition(':')[0]}" if line else str(path)
 
 

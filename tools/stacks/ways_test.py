@@ -233,6 +233,9 @@ def check_way(way: str) -> None:
         assert small.returncode == 0, f"{way}, a small array: {small.stdout}{small.stderr}"
     else:
         assert "is not proven" in big.stdout, f"{way}: {big.stdout}"
+        # Each gap names the file and line where it stands.
+        gaps = [l for l in big.stdout.splitlines() if "is not proven" in l]
+        assert all(re.search(r"\S+\.\w+:\d+\b", gap) for gap in gaps), f"{way}: {gaps}"
     if way in ("alloca", "a variable-length array"):
         assert re.search(r"alloca|variable length array|-Wvla", image_refuses(code)), way
 
