@@ -271,7 +271,9 @@ class Analysis:
         """Rows "-> @argument FUNCTION TYPE": the pointer is the one that FUNCTION's caller passes.
         FUNCTION, and what it calls in its own file, are copied once for each caller, whose copy
         calls what that caller takes the address of among the functions of TYPE. A caller that
-        takes none passes a pointer that it was given, and its copy stays unresolved.
+        takes none passes a pointer that it was given, and its copy stays unresolved, unless the
+        row ends "or none in SETUP HANDLERS POINTERS" and each of its calls hands over a record
+        of its own that holds none of them (`starts_own_record`): its copy then calls nothing.
         Rows "-> @caller FUNCTION" copy the same way, and each copy calls where the table's row
         for its caller says: a typed wrapper's row names what the pointer is for that type. A
         caller that no row finds leaves its copy unresolved.
