@@ -1121,7 +1121,6 @@ class Analysis:
         return finished((id(start), first))
 
 
-# A conversion of a floating-point number in a format.
 def _site(site: str) -> str:
     """A call's file and line, from where the repository's files begin."""
     path, _, line = site.partition(":")

@@ -49,13 +49,17 @@ def read_site(site: str, unit: str = "") -> Site | None:
         tail = re.search(r"/((?:applications|lib|targets)/.*)$", str(file))
         file = ROOT / tail[1] if tail else file
     text = read_file(file)
-    if text is None:
+    starts = _line_starts(file)
+    if text is None or int(line) > len(starts):
         return None
-    lines = text.splitlines(keepends=True)
-    if int(line) > len(lines):
-        return None
-    line_start = sum(len(l) for l in lines[:int(line) - 1])
+    line_start = starts[int(line) - 1]
     return Site(text, line_start, line_start + int(place) - 1)
+
+
+@lru_cache(maxsize=None)
+def _line_starts(file: Path) -> list[int]:
+    """Where each line begins, as the compiler counts them."""
+    return [0] + [m.end() for m in re.finditer("\n", read_file(file) or "")]
 
 
 @dataclass
@@ -106,6 +110,7 @@ def call_at(site: Site) -> Call | None:
     return None
 
 
+# A conversion of a floating-point number in a format.
 FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
 # The calls whose format it reads, and which of their arguments the format is.
 FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
