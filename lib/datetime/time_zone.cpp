@@ -25,9 +25,11 @@ time_t moment_in(uint16_t year, const ZoneYearlyChange& change) {
 const ZoneClock& clock_at(const ZoneRules& rules, const DateTime& utc) {
     const time_t now = datetime_datetime_to_timestamp(&utc);
 
-    const auto next = std::ranges::upper_bound(rules.history, now, {}, &ZoneChange::timestamp);
+    const auto next = std::ranges::upper_bound(rules.history, now);
     if (next != rules.history.end()) {
-        return (next == rules.history.begin() ? next : next - 1)->clock;
+        const ptrdiff_t change =
+            next == rules.history.begin() ? 0 : next - rules.history.begin() - 1;
+        return kZoneClocks[rules.history_clocks[change]];
     }
     if (rules.daylight_start.month == 0) return rules.standard;
 

@@ -13,11 +13,9 @@ struct ZoneClock {
     char abbreviation[6];
 };
 
-/// A change that happened once.
-struct ZoneChange {
-    uint32_t timestamp;
-    ZoneClock clock;
-};
+/// Every clock that a zone's history shows, once each: a history holds a byte for a clock, not its
+/// eight.
+extern const ZoneClock kZoneClocks[];
 
 /// A change that comes every year, such as "the last Sunday of March at 01:00 UTC".
 struct ZoneYearlyChange {
@@ -33,6 +31,9 @@ struct ZoneRules {
     ZoneYearlyChange daylight_start;
     ZoneYearlyChange daylight_end;
 
-    /// What came before the rule above, oldest first. The rule holds from the last entry on.
-    std::span<const ZoneChange> history;
+    /// When the changes that came before the rule above happened, oldest first. The rule holds from
+    /// the last one on.
+    std::span<const uint32_t> history;
+    /// For each of those changes, the place in kZoneClocks of the clock that it brought.
+    const uint8_t* history_clocks;
 };

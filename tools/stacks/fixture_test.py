@@ -183,7 +183,7 @@ LOG_LINES = """\
 
 def log_formats() -> None:
     """Which log lines may convert a floating-point number: any whose format is no literal."""
-    from report import literal_without_floats
+    from sites import literal_without_floats
     with tempfile.NamedTemporaryFile("w", suffix=".cpp") as source:
         source.write(LOG_LINES)
         source.flush()

@@ -25,6 +25,8 @@ from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symb
     read_address_taken, read_callgraph_files, read_unset_references, _demangle_all
 from threads import Thread, named_threads, table_entries, table_threads
 from threads import evaluate, read_constants
+from sites import literal_without_floats, starts_own_record
+from layers import Built, built_layers
 
 ROOT = Path(__file__).resolve().parents[2]
 TABLE = Path(__file__).resolve().parent / "indirect_calls.txt"
@@ -101,13 +103,36 @@ def recursion_limit(where: str) -> int | None:
     return evaluate(name.strip(), constants)
 
 
+LAYER_ROW = re.compile(r"^@layer\s+(\w+)\s+(\S+)")
+
+
+def read_layers(path: Path) -> dict[str, str]:
+    """Rows "@layer LAYER THREADS": the threads whose code builds on that layer of the GUI. Other
+    rows name them as @LAYER, wherever the table has the row."""
+    return {found[1]: found[2] for line in path.read_text().splitlines()
+            if (found := LAYER_ROW.match(line.strip()))}
+
+
 def read_table(path: Path) -> list[Rule]:
     rules = []
+    layers = read_layers(path)
+
+    def named(text: str) -> str:
+        for name in re.findall(r"@(\w+)", text):
+            if name in layers:
+                text = text.replace(f"@{name}", layers[name])
+        return text
+
     for line in path.read_text().splitlines():
         line = line.strip()
-        if not line or line.startswith("#"):
+        if not line or line.startswith("#") or LAYER_ROW.match(line):
             continue
         calls, _, reason = line.partition("#")
+        # A scope, or the mates of "@made with", may be a layer's threads.
+        calls = re.sub(r"^\{@\w+\}", lambda m: named(m[0]), calls)
+        calls = re.sub(r"@made with @\w+ ", lambda m: named(m[0]), calls)
+        if re.search(r"^\{@\w+\}|@made with @", calls):
+            sys.exit(f"{path.name}: no such layer: {line}")
         arrow = next((a for a in ("<=", "=>", "!>", "?>", "+=", "%=", "*=", "/>", "^=")
                       if a in calls),
                      "->")
@@ -246,7 +271,9 @@ class Analysis:
         """Rows "-> @argument FUNCTION TYPE": the pointer is the one that FUNCTION's caller passes.
         FUNCTION, and what it calls in its own file, are copied once for each caller, whose copy
         calls what that caller takes the address of among the functions of TYPE. A caller that
-        takes none passes a pointer that it was given, and its copy stays unresolved.
+        takes none passes a pointer that it was given, and its copy stays unresolved, unless the
+        row ends "or none in SETUP HANDLERS POINTERS" and each of its calls hands over a record
+        of its own that holds none of them (`starts_own_record`): its copy then calls nothing.
         Rows "-> @caller FUNCTION" copy the same way, and each copy calls where the table's row
         for its caller says: a typed wrapper's row names what the pointer is for that type. A
         caller that no row finds leaves its copy unresolved.
@@ -269,6 +296,10 @@ class Analysis:
             by_record = rule.targets.startswith("@base ")
             by_chain = rule.targets.startswith("@record ")
             entry, _, parameters = rule.targets.partition(" ")[2].partition(" ")
+            parameters, _, own = parameters.partition(" or none in ")
+            own_record = [re.compile(p) for p in own.split()]
+            if own and len(own_record) != 3:
+                sys.exit(f"a row's 'or none in' takes SETUP HANDLERS POINTERS: {rule.targets}")
             entry, kind = re.compile(entry), re.compile(parameters)
             tops = [f for f in self.all if entry.search(f.name)]
             inside: dict[int, Function] = {}
@@ -295,6 +326,11 @@ class Analysis:
                                    if r is not None and not self.is_class(r)
                                    for t in r.functions.values() if kind.search(t.name)}.values())
                 resolved = bool(passed)
+                sites = [site for c in dict.fromkeys(called) for site in caller.sites.get(c, [])]
+                if not passed and own_record and len(sites) == len(called):
+                    # Or it hands over a record of its own that it gives no such pointer.
+                    resolved = all(starts_own_record(site, caller.unit, *own_record)
+                                   for site in sites)
                 if by_caller:
                     row = self.rule_for(caller)
                     resolved = bool(row) and not row.targets.startswith(specialising)
@@ -313,7 +349,8 @@ class Analysis:
                                     function.unit, function.frame, function.dynamic,
                                     indirect_sites=function.indirect_sites,
                                     via=caller.name if by_caller or by_record or by_chain
-                                    else "")
+                                    else f"{caller.name} at {_site(sites[0])}" if sites
+                                    else caller.name)
                     if resolved and rule.caller.search(function.name):
                         copy.passed, copy.resolved = passed, True
                     renamed[function.symbol] = copy
@@ -967,7 +1004,7 @@ class Analysis:
             own = False
             notes: set[str] = set()
             if function.dynamic and not (limited and key in self.within_limit):
-                notes.add(f"frame of unbounded size: {function.name}")
+                notes.add(f"frame of unbounded size: {function.name} ({_site(function.source)})")
             for callee in dict.fromkeys(function.calls):
                 if callee == INDIRECT:
                     found, depends, note = self.indirect_targets(function, own_callbacks, thread)
@@ -977,7 +1014,9 @@ class Analysis:
                 else:
                     found = self.graph.resolve(callee)
                     if not found and callee not in self.graph.unset:
-                        notes.add(f"no stack figure for {callee}")
+                        where = (function.sites.get(callee) or [function.source])[0]
+                        notes.add(f"no stack figure for {callee}, called by {function.name} "
+                                  f"({_site(where)})")
                 for target in found:
                     if id(target) in never:
                         continue
@@ -1053,9 +1092,11 @@ class Analysis:
             times = max((rule.times for rule in self.depths for m in members
                          if rule.caller.search(m.name)), default=0) if cyclic else 0
             if cyclic and not times:
-                names = sorted(m.name for m in members)
+                named = sorted(members, key=lambda m: m.name)
+                names = [m.name for m in named]
                 notes.add(f"recursion through {len(names)} function{'s' * (len(names) > 1)}: "
-                          + ", ".join(names[:3]) + (", ..." if len(names) > 3 else ""))
+                          + ", ".join(names[:3]) + (", ..." if len(names) > 3 else "")
+                          + f" ({_site(named[0].source)})")
             members.reverse()
             if times:
                 frames = times * sum(m.frame for m in members)
@@ -1080,111 +1121,21 @@ class Analysis:
         return finished((id(start), first))
 
 
-# A conversion of a floating-point number in a format.
-FLOAT_CONVERSION = re.compile(r"%[-+ #0'*.\d]*(?:hh|h|ll|l|L|z|j|t)?[fFeEgGaA]")
-# The calls whose format it reads, and which of their arguments the format is.
-FORMAT_ARGUMENT = {"daxo_log_print_format": 2, "DAXO_LOG_E": 1, "DAXO_LOG_W": 1, "DAXO_LOG_I": 1,
-                   "DAXO_LOG_D": 1, "DAXO_LOG_T": 1, "lv_log_add": 1, "LV_LOG_ERROR": 0,
-                   "LV_LOG_WARN": 0}
-
-
-def literal_without_floats(site: str) -> bool:
-    """Whether the call at `site` (file:line:column) passes a format that is a string literal, and
-    one that converts no floating-point number. Anything it cannot read is taken as converting."""
-    path, _, place = site.rpartition(":")
-    path, _, line = path.rpartition(":")
-    if not (path and line.isdigit() and place.isdigit()):
-        return False
-    file = Path(path)
-    if not file.is_relative_to(ROOT):
-        tail = re.search(r"/((?:applications|lib|targets)/.*)$", path)
-        file = ROOT / tail[1] if tail else file
-    try:
-        lines = file.read_text(errors="replace").splitlines()
-    except OSError:
-        return False
-    text = "\n".join(lines[int(line) - 1:int(line) + 8])
-    # The compiler places a call at its name, or at its parenthesis.
-    start = int(place) - 1
-    call = re.match(r"(\w+)\s*\(", text[start:])
-    if call:
-        name, opened = call[1], start + call.end()
-    else:
-        call = re.search(r"(\w+)\s*\($", text[:start + 1])
-        name, opened = (call[1], start + 1) if call else ("", 0)
-    if name not in FORMAT_ARGUMENT:
-        return False
-    arguments, depth, current, quoted, i = [], 0, "", False, opened
-    while i < len(text):
-        char = text[i]
-        if quoted:
-            current += char
-            if char == "\\":
-                current += text[i + 1]
-                i += 1
-            elif char == '"':
-                quoted = False
-        elif char == '"':
-            quoted = True
-            current += char
-        elif char in "([{":
-            depth += 1
-            current += char
-        elif char in ")]}":
-            if depth == 0:
-                arguments.append(current)
-                break
-            depth -= 1
-            current += char
-        elif char == "," and depth == 0:
-            arguments.append(current)
-            current = ""
-        else:
-            current += char
-        i += 1
-    else:
-        return False
-    index = FORMAT_ARGUMENT[call[1]]
-    if len(arguments) <= index:
-        return False
-    format = arguments[index].strip()
-    if not re.fullmatch(r'("(?:[^"\\]|\\.)*"\s*)+', format):
-        return False
-    return not FLOAT_CONVERSION.search(format)
-
-
 def _site(site: str) -> str:
     """A call's file and line, from where the repository's files begin."""
     path, _, line = site.partition(":")
     path = Path(path)
     if path.is_absolute() and path.is_relative_to(ROOT):
         path = path.relative_to(ROOT)
+    elif path.parts[:1] == ("..",):
+        # As the build folder names a unit that it compiled itself.
+        path = Path(*[part for part in path.parts if part != ".."])
     return f"{path}:{line.partition(':')[0]}" if line else str(path)
 
 
 # Notes that leave a bound unproven: what follows them counts as nothing.
 UNSOUND = ("call through a pointer", "recursion through", "frame of unbounded size",
-           "no stack figure")
-LEDGER = Path(__file__).resolve().parent / "unproven.txt"
-
-
-LEDGER_HEADER = """\
-# The gaps that leave a thread's stack bound unproven today, as tools/stacks/report.py --ledger
-# writes them: calls through pointers that indirect_calls.txt does not resolve, recursion that it
-# gives no depth for, frames of unbounded size and functions without a figure. --check fails on any
-# gap that is not here, so that new code brings no new one; each row resolved in the table goes.
-"""
-
-
-def ledger_key(note: str) -> str:
-    """A note as the ledger holds it: without the call's file and line, which move with edits."""
-    return re.sub(r" \([^()]*:\d+[^()]*\)$|\ \(image[^()]*\)$", "", note)
-
-
-def read_ledger(path: Path = LEDGER) -> set[str]:
-    if not path.is_file():
-        return set()
-    return {line for line in path.read_text().splitlines() if line and not line.startswith("#")}
+           "no stack figure", "builds on ", "a root of a layer")
 
 
 @dataclass
@@ -1193,7 +1144,6 @@ class Bound:
     depth: int | None  # None when its entry is not in the image
     path: tuple[Function, ...] = ()
     notes: frozenset[str] = frozenset()
-    known: frozenset[str] = frozenset()  # unsound notes that the ledger holds
 
     @property
     def exceeds(self) -> bool:
@@ -1204,13 +1154,8 @@ class Bound:
         return sorted(n for n in self.notes if n.startswith(UNSOUND))
 
     @property
-    def unproven(self) -> list[str]:
-        """What leaves the bound unproven and is not yet in the ledger of known gaps."""
-        return [n for n in self.unsound if ledger_key(n) not in self.known]
-
-    @property
     def fails(self) -> bool:
-        return self.exceeds or bool(self.thread.unreadable) or bool(self.unproven)
+        return self.exceeds or bool(self.thread.unreadable) or bool(self.unsound)
 
 
 def find(analysis: Analysis, pattern: str, file: str) -> list[Function]:
@@ -1454,33 +1399,44 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
             (f, str(Path(f.unit).parent) + "/")
             for f in find(analysis, thread.entry, thread.entry_file))
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
-    known = frozenset(read_ledger())
-    for bound in bounds:
-        bound.known = known
+    layer_notes(analysis, bounds, read_layers(table))
     return bounds, analysis
+
+
+def layer_notes(analysis: Analysis, bounds: list[Bound], layers: dict[str, str]) -> None:
+    """A thread that builds on a layer whose threads the table names must be among them: its
+    sends reach the objects of the others on that layer. A root whose layer the report cannot
+    read may be any."""
+    if not layers:
+        return
+    built: dict[str, Built] = {}
+    for bound in (b for b in bounds if b.thread.name in analysis.starts):
+        name = bound.thread.name
+        if name not in built:
+            built[name] = built_layers(analysis, name)
+        notes = {f"builds on {layer} ({built[name].layers[layer]}), which the row "
+                 f"\"@layer {layer}\" leaves out" for layer, threads in layers.items()
+                 if layer in built[name].layers and not re.search(threads, name)}
+        notes |= {f"a root of a layer that the report cannot read: {where}"
+                  for where in built[name].unread}
+        bound.notes = bound.notes | notes
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=Path)
     parser.add_argument("--check", action="store_true",
-                        help="fail if a bound exceeds its stack or a new gap leaves it unproven")
+                        help="fail if a bound exceeds its stack or anything leaves it unproven")
     parser.add_argument("--table", type=Path, default=TABLE, help="where calls through pointers go")
     parser.add_argument("--figures", action="store_true", help="lines for bench/run.py")
     parser.add_argument("--only", default="", help="threads whose name this regex finds")
     parser.add_argument("--path", action="store_true", help="print each deepest path")
-    parser.add_argument("--ledger", action="store_true",
-                        help="write every gap that leaves a bound unproven to " + LEDGER.name)
     parser.add_argument("--uncovered", action="store_true",
                         help="list the calls through pointers that the table misses")
     arguments = parser.parse_args()
 
     bounds, _ = analyse(arguments.build, arguments.table)
     bounds = [b for b in bounds if re.search(arguments.only, b.thread.name)]
-    if arguments.ledger:
-        gaps = sorted({ledger_key(n) for b in bounds for n in b.unsound})
-        LEDGER.write_text(LEDGER_HEADER + "".join(f"{gap}\n" for gap in gaps))
-        return
     if arguments.uncovered:
         counts: dict[str, int] = {}
         for bound in bounds:
@@ -1516,7 +1472,7 @@ def main() -> None:
             if bound.exceeds:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) may need "
                       f"{bound.depth:,} bytes of its {bound.thread.stack:,}")
-            for note in bound.unproven:
+            for note in bound.unsound:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) is not "
                       f"proven: {note}")
         sys.exit(1 if bounds else 0)

@@ -233,6 +233,9 @@ def check_way(way: str) -> None:
         assert small.returncode == 0, f"{way}, a small array: {small.stdout}{small.stderr}"
     else:
         assert "is not proven" in big.stdout, f"{way}: {big.stdout}"
+        # Each gap names the file and line where it stands.
+        gaps = [l for l in big.stdout.splitlines() if "is not proven" in l]
+        assert all(re.search(r"\S+\.\w+:\d+\b", gap) for gap in gaps), f"{way}: {gaps}"
     if way in ("alloca", "a variable-length array"):
         assert re.search(r"alloca|variable length array|-Wvla", image_refuses(code)), way
 
@@ -877,8 +880,118 @@ def typed_channels() -> None:
             (publish, result.stdout + result.stderr)
 
 
+# The graphics' animations as the graph sees them: a start sets the first value through the setter
+# that the starter's record holds, if any.
+ANIMATIONS = """
+struct _lv_anim_t;
+using lv_anim_t = _lv_anim_t;
+using Setter = void (*)(void*, int32_t);
+struct _lv_anim_t { void* var; Setter exec_cb; };
+[[gnu::noinline]] void lv_anim_init(lv_anim_t* anim) { *anim = {}; }
+[[gnu::noinline]] void lv_anim_set_var(lv_anim_t* anim, void* var) { anim->var = var; }
+[[gnu::noinline]] void lv_anim_set_exec_cb(lv_anim_t* anim, Setter setter) { anim->exec_cb = setter; }
+namespace {
+struct Running { lv_anim_t anim; } running;
+[[gnu::noipa]] void apply_at_start(Running& entry, int32_t value) {
+    if (entry.anim.exec_cb) entry.anim.exec_cb(entry.anim.var, value);
+}
+}
+[[gnu::noinline]] lv_anim_t* lv_anim_start(const lv_anim_t* anim) {
+    running.anim = *anim;
+    apply_at_start(running, 0);
+    return &running.anim;
+}
+[[gnu::noinline]] void to_deep(void*, int32_t) { chosen = deep(); }
+[[gnu::noinline]] void configure(lv_anim_t* anim, Setter setter) { anim->exec_cb = setter; }
+Setter volatile handed = to_deep;
+lv_anim_t* volatile shared;
+[[gnu::noinline]] void starter(Setter setter) {
+    (void)setter;
+    START;
+}
+int32_t victim_srv(void*) { starter(handed); return 0; }
+"""
+
+
+def animation_starters() -> None:
+    """A start calls the setter that its starter's record holds: a starter that clears a record
+    of its own and gives it none calls nothing; one handed a setter, or a record, that the report
+    cannot follow fails at the starter's line."""
+    own = "lv_anim_t anim;\n    lv_anim_init(&anim);\n    lv_anim_set_var(&anim, nullptr);\n    "
+    cases = [
+        (own + "lv_anim_start(&anim)", 0, ""),
+        (own + "lv_anim_set_exec_cb(&anim, to_deep);\n    lv_anim_start(&anim)", 1, "may need"),
+        (own + "lv_anim_set_exec_cb(&anim, setter);\n    lv_anim_start(&anim)", 1, "not proven"),
+        (own + "anim.exec_cb = setter;\n    lv_anim_start(&anim)", 1, "not proven"),
+        (own + "configure(&anim, setter);\n    lv_anim_start(&anim)", 1, "not proven"),
+        # Filled before it is cleared, or never cleared: what it holds is not known.
+        ("lv_anim_t anim;\n    lv_anim_set_var(&anim, nullptr);\n    lv_anim_init(&anim);\n"
+         "    lv_anim_start(&anim)", 1, "not proven"),
+        ("lv_anim_t anim;\n    lv_anim_start(&anim)", 1, "not proven"),
+        ("lv_anim_start(shared)", 1, "not proven"),
+        ("lv_anim_t anim;\n    lv_anim_init(&anim);\n    {\n        lv_anim_t anim{nullptr, setter};\n"
+         "        lv_anim_start(&anim);\n    }", 1, "not proven"),
+    ]
+    for start, code, says in cases:
+        fixture = ANIMATIONS.replace("START", start)
+        result = report(fixture, 16384, ("--check",))
+        assert result.returncode == code and says in result.stdout, \
+            (start, result.stdout + result.stderr)
+        if says == "not proven":
+            # The note names the starter and the line of its start.
+            line = (PRELUDE + fixture)[:(PRELUDE + fixture).rindex("lv_anim_start(")].count("\n")
+            assert re.search(rf"for starter\(.*\) at \S*fixture\.cpp:{line + 1}\b",
+                             result.stdout), (start, result.stdout)
+
+# The GUI's layers as the graph sees them: a root is taken through an inline function.
+LAYERS = """
+enum GuiLayerId { GuiLayerIdSystem, GuiLayerIdTop, GuiLayerIdMain, GuiLayerIdBottom, GuiLayerIdMax };
+struct Gui;
+struct GuiLayer;
+struct Widget;
+GuiLayer* volatile layers[GuiLayerIdMax];
+[[gnu::noinline]] GuiLayer* gui_get_layer(Gui*, GuiLayerId id) { return layers[id]; }
+[[gnu::noinline]] Widget* gui_layer_get_root_widget(GuiLayer* layer, int) {
+    return reinterpret_cast<Widget*>(layer);
+}
+inline Widget* gui_get_root(Gui* gui, GuiLayerId layer_id, int display) {
+    return gui_layer_get_root_widget(gui_get_layer(gui, layer_id), display);
+}
+Widget* volatile root;
+GuiLayerId volatile chosen_layer;
+int32_t victim_srv(void*) { root = ROOT; return 0; }
+"""
+
+
+def layer_threads() -> None:
+    """A thread that takes a root of a layer whose threads the table names must be among them,
+    and one whose layer the report cannot read fails too."""
+    rows = re.sub(r"(?m)^@layer GuiLayerIdSystem \S+", "@layer GuiLayerIdSystem THREADS",
+                  (HERE / "indirect_calls.txt").read_text())
+    system = "gui_get_root(nullptr, GuiLayerIdSystem, 0)"
+    cases = [(system, "^Victim$", 0, ""),
+             (system, "^Other$", 1, "builds on GuiLayerIdSystem"),
+             ("gui_layer_get_root_widget(gui_get_layer(nullptr, GuiLayerIdSystem), 1)", "^Other$", 1,
+              "builds on GuiLayerIdSystem"),
+             ("gui_get_root(nullptr, GuiLayerIdMain, 0)", "^Other$", 0, ""),
+             ("gui_get_root(nullptr, chosen_layer, 0)", "^Victim$", 1, "cannot read")]
+    for taken, threads, code, says in cases:
+        fixture = LAYERS.replace("ROOT", taken)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as table:
+            table.write(rows.replace("THREADS", threads))
+            table.flush()
+            result = report(fixture, 64, ("--check", "--table", table.name))
+        assert result.returncode == code and says in result.stdout, \
+            (taken, threads, result.stdout + result.stderr)
+        if code:
+            line = (PRELUDE + fixture).count("\n", 0, (PRELUDE + fixture).index("root = ")) + 1
+            assert re.search(rf"stack of Victim .*fixture\.cpp:{line}\b", result.stdout), \
+                (taken, result.stdout)
+
 
 def main() -> None:
+    animation_starters()
+    layer_threads()
     tabled_lambda()
     typed_channels()
     passed = passed_pointer()

@@ -1,6 +1,7 @@
 #include "lib/graphics/image/png.h"
 
 #include <lodepng.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <utility>
@@ -18,6 +19,11 @@ void* lodepng_realloc(void* block, size_t size) {
 
 void lodepng_free(void* block) {
     lv_free(block);
+}
+
+// The chunks' checksum is zlib's, whose one table the image holds for gzip already.
+unsigned lodepng_crc32(const unsigned char* data, size_t length) {
+    return crc32_z(0, data, length);
 }
 
 namespace gfx {

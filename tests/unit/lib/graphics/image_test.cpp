@@ -200,6 +200,15 @@ TEST_F(GraphicsImage, DamagedAndHugeFilesDrawNothing) {
     for (size_t size = 0; size < png.size(); ++size) {
         EXPECT_FALSE(draws("/a.png", png.substr(0, size)).second) << size;
     }
+    // A chunk whose checksum is one bit off: the size's refuses the file, the rows' draw nothing.
+    const size_t rows = png.find("IDAT");
+    const size_t rows_sum = rows + 4 + (uint8_t(png[rows - 2]) << 8 | uint8_t(png[rows - 1]));
+    for (const auto& [at, outcome] :
+         {std::pair{size_t{29}, refused}, {rows_sum, blank_but_accepted}}) {
+        std::string bad = png;
+        bad[at] ^= 1;
+        EXPECT_EQ(draws("/a.png", bad), outcome) << at;
+    }
     const std::vector<uint8_t> plenty(2'000'000);
     for (const std::string& bad : {
              image_file(LV_COLOR_FORMAT_L8, 0, 1, {1}),
