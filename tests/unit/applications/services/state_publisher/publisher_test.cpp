@@ -18,7 +18,8 @@ constexpr uint32_t kInput = KVZ_State_StateUpdate_input_tag;
 class StatePublisherTest : public testing::Test {
 protected:
     void SetUp() override {
-        test::start_system();
+        // The services file their first states while the boot runs, which takes device time.
+        test::start_system_at_rest();
         record_ = std::make_unique<daxo::Record<StatePublisher>>(RECORD_STATE_PUBLISHER);
         publisher_ = *record_;
     }
