@@ -41,6 +41,7 @@
 // Interfaces
 #define ETH_PAD_SIZE 2               // Aligns the IP header.
 #define LWIP_NETIF_TX_SINGLE_PBUF 1  // A frame of the Wi-Fi link is sent from one buffer.
+#define LWIP_SUPPORT_CUSTOM_PBUF 1   // Received frames count against their interface's share.
 #define LWIP_NETIF_LOOPBACK 1
 #define LWIP_NETIF_HOSTNAME 1
 #define LWIP_NETIF_STATUS_CALLBACK 1

@@ -3,6 +3,8 @@
 #include <lwip/api.h>
 #include <lwip/ip.h>
 #include <lwip/netif.h>
+#include <lwip/pbuf.h>
+#include <lwip/priv/tcp_priv.h>
 #include <lwip/prot/ip4.h>
 #include <lwip/tcpip.h>
 #include <netif/ethernet.h>
@@ -43,15 +45,84 @@ bool is_misdirected(const ip_hdr& header, const netif& arrived_on) {
 // Both interfaces together leave a quarter of the queue to the stack's other messages.
 constexpr int kInputShare = TCPIP_MBOX_SIZE * 3 / 8;
 
-std::atomic<int> frames_waiting[NetworkNetifCount];
+// A received frame keeps its buffer of the stack's pool for as long as the stack keeps the frame:
+// queued, as a segment that waits for those before it, or as data that its reader has not yet
+// taken. A flood loses frames, and its senders' later segments then wait out of order, a buffer
+// each, for the ones that were lost. So each interface may hold only half of the pool: the other
+// keeps room to receive, and one network's flood alone leaves the pool below the threshold at which
+// the servers refuse work.
+constexpr int kBufferShare = PBUF_POOL_SIZE / 2;
 
-std::atomic<int>& frames_waiting_from(const netif& arrived_on) {
-    return frames_waiting[is_netif(arrived_on, NetworkNetifWifi) ? NetworkNetifWifi
-                                                                 : NetworkNetifUsb];
+struct InterfaceShare {
+    std::atomic<int> frames_waiting;
+    std::atomic<int> buffers_held;
+    std::atomic<bool> giving_up_out_of_order;
+};
+
+constinit InterfaceShare shares[NetworkNetifCount];
+
+NetworkNetif id_of(const netif& arrived_on) {
+    return is_netif(arrived_on, NetworkNetifWifi) ? NetworkNetifWifi : NetworkNetifUsb;
+}
+
+InterfaceShare& share_of(const netif& arrived_on) {
+    return shares[id_of(arrived_on)];
+}
+
+// Segments that wait for a lost one before them keep their buffers until the sender sends that
+// one again, which a full share would drop as well. So a full share gives up its interface's
+// segments that came out of order, as the stack gives up everyone's when its pool runs out; their
+// senders send them again.
+void give_up_out_of_order(void* packed) {
+    const auto network = static_cast<NetworkNetif>(reinterpret_cast<uintptr_t>(packed) & 0xff);
+    const auto index = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(packed) >> 8);
+    shares[network].giving_up_out_of_order = false;
+    const netif* interface = netif_get_by_index(index);  // Null once it is gone.
+    for (tcp_pcb* pcb = tcp_active_pcbs; pcb && interface; pcb = pcb->next) {
+        if (pcb->ooseq && ip_addr_eq(&pcb->local_ip, netif_ip_addr4(interface))) {
+            tcp_free_ooseq(pcb);
+        }
+    }
+}
+
+void make_room_in(const netif& arrived_on) {
+    const NetworkNetif network = id_of(arrived_on);
+    if (shares[network].giving_up_out_of_order.exchange(true)) return;
+    const uintptr_t packed = netif_get_index(&arrived_on) << 8 | network;
+    if (tcpip_try_callback(give_up_out_of_order, reinterpret_cast<void*>(packed)) != ERR_OK) {
+        shares[network].giving_up_out_of_order = false;
+    }
+}
+
+/// The stack's view of a frame in a pool buffer. It counts against its interface until the stack
+/// frees it, from whichever thread.
+struct ReceivedFrame {
+    pbuf_custom custom{};  // First: the stack frees it by its pbuf.
+    pbuf* buffer = nullptr;
+    std::atomic<int>* held = nullptr;
+    std::atomic<bool> in_use{false};
+};
+
+// No more are ever in use than the pool has buffers.
+constinit ReceivedFrame received_frames[PBUF_POOL_SIZE];
+
+ReceivedFrame* take_received_frame() {
+    for (ReceivedFrame& frame : received_frames) {
+        bool in_use = false;
+        if (frame.in_use.compare_exchange_strong(in_use, true)) return &frame;
+    }
+    return nullptr;
+}
+
+void free_received_frame(pbuf* packet) {
+    auto* frame = reinterpret_cast<ReceivedFrame*>(packet);
+    pbuf_free(frame->buffer);
+    --*frame->held;
+    frame->in_use = false;
 }
 
 err_t take_frame(pbuf* packet, netif* arrived_on) {
-    --frames_waiting_from(*arrived_on);
+    --share_of(*arrived_on).frames_waiting;
     if (arrived_on->flags & (NETIF_FLAG_ETHARP | NETIF_FLAG_ETHERNET)) {
         return ethernet_input(packet, arrived_on);
     }
@@ -99,13 +170,40 @@ netif* network_find_netif(NetworkNetif id) {
 }
 
 int8_t network_input(pbuf* packet, netif* arrived_on) {
-    std::atomic<int>& waiting = frames_waiting_from(*arrived_on);
+    std::atomic<int>& waiting = share_of(*arrived_on).frames_waiting;
     if (++waiting > kInputShare) {
         --waiting;
         return ERR_MEM;
     }
     const err_t error = tcpip_inpkt(packet, arrived_on, take_frame);
     if (error != ERR_OK) --waiting;
+    return error;
+}
+
+int8_t network_receive(netif* arrived_on, std::span<const uint8_t> frame) {
+    const size_t size = frame.size() + ETH_PAD_SIZE;
+    if (size > PBUF_POOL_BUFSIZE) return ERR_VAL;
+    std::atomic<int>& held = share_of(*arrived_on).buffers_held;
+    if (++held > kBufferShare) {
+        --held;
+        make_room_in(*arrived_on);
+        return ERR_MEM;
+    }
+    pbuf* buffer = pbuf_alloc(PBUF_RAW, size, PBUF_POOL);
+    ReceivedFrame* received = buffer ? take_received_frame() : nullptr;
+    if (!received) {
+        if (buffer) pbuf_free(buffer);
+        --held;
+        return ERR_BUF;
+    }
+    pbuf_take_at(buffer, frame.data(), frame.size(), ETH_PAD_SIZE);
+    received->buffer = buffer;
+    received->held = &held;
+    received->custom.custom_free_function = free_received_frame;
+    pbuf* packet = pbuf_alloced_custom(PBUF_RAW, size, PBUF_REF, &received->custom, buffer->payload,
+                                       buffer->len);
+    const err_t error = network_input(packet, arrived_on);
+    if (error != ERR_OK) pbuf_free(packet);
     return error;
 }
 

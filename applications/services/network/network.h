@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "lib/daxo/record.h"
 
@@ -36,6 +37,13 @@ netif* network_find_netif(NetworkNetif id);
 /// lets no interface hold more than its share of the stack's queue, so that a flood on one network
 /// leaves room for the other's frames. ERR_MEM when the share is full; the caller frees the frame.
 int8_t network_input(pbuf* packet, netif* arrived_on);
+
+/// How an interface's driver hands over a received Ethernet frame, from any thread: copies it into
+/// a buffer of the stack's pool and queues it with `network_input`. No interface holds more than
+/// half of those buffers, however long the stack keeps its frames, so that a flood on one network
+/// leaves the other room to receive. ERR_MEM when a share of the queue or of the buffers is full,
+/// ERR_BUF when the pool is used up, ERR_VAL for a frame longer than a buffer.
+int8_t network_receive(netif* arrived_on, std::span<const uint8_t> frame);
 
 /// Holds lwIP's core lock for a scope. It is not recursive.
 class [[nodiscard]] NetworkCoreLock : daxo::Pinned {

@@ -80,16 +80,9 @@ struct UsbNetwork {
     void receive(std::span<const uint8_t> frame) {
         if (frame.empty()) return DAXO_LOG_W(kTag, "data_size == 0");
 
-        daxo::Owned<pbuf, pbuf_free> packet{
-            pbuf_alloc(PBUF_RAW, frame.size() + ETH_PAD_SIZE, PBUF_POOL)};
-        if (!packet) return DAXO_LOG_T(kTag, "pbuf_alloc() failed");
-        if (const err_t error = pbuf_take_at(packet, frame.data(), frame.size(), ETH_PAD_SIZE)) {
-            return DAXO_LOG_D(kTag, "pbuf_take() failed with error: %d", error);
+        if (const err_t error = network_receive(&netif_, frame)) {
+            DAXO_LOG_D(kTag, "frame dropped, error %d", error);
         }
-        if (const err_t error = netif_.input(packet, &netif_)) {
-            return DAXO_LOG_D(kTag, "netif->input() failed with error: %d", error);
-        }
-        static_cast<void>(packet.release());  // The stack's now.
     }
 
     DaxoState* state() const { return state_.handle(); }

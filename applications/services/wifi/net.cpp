@@ -126,11 +126,9 @@ err_t WifiNet::send(const pbuf* frame) {
 }
 
 void WifiNet::receive(const void* frame, size_t size) {
-    daxo::Owned<pbuf, pbuf_free> packet{pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL)};
-    if (!packet) return DAXO_LOG_E(kTag, "cannot receive frame, pbuf_alloc failed");
-    pbuf_take_at(packet, frame, size, ETH_PAD_SIZE);
-    if (const err_t error = netif_.input(packet, &netif_)) {
-        return DAXO_LOG_W(kTag, "netif->input failed with error: %d", error);
-    }
-    static_cast<void>(packet.release());  // The stack's now.
+    const err_t error = network_receive(&netif_, {static_cast<const uint8_t*>(frame), size});
+    // A flood fills the network's share; its senders send again. A line for each frame would
+    // only slow the device down further.
+    if (error == ERR_MEM) return DAXO_LOG_D(kTag, "frame dropped, share full");
+    if (error != ERR_OK) DAXO_LOG_E(kTag, "cannot receive frame, error %d", error);
 }

@@ -7,6 +7,7 @@
 #include <lwip/memp.h>
 #include <lwip/priv/tcp_priv.h>
 #include <lwip/prot/iana.h>
+#include <lwip/raw.h>
 #include <lwip/sockets.h>
 #include <lwip/stats.h>
 #include <lwip/sys.h>
@@ -14,6 +15,8 @@
 #include <lwip/udp.h>
 #include <netif/ethernet.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -305,12 +308,13 @@ TEST_F(IpStack, APeerCannotPassForAUsbOrLocalOne) {
     EXPECT_EQ(lwip_stats.mem.used, heap_used);
 }
 
-/// An Ethernet network of the test's own, whose frames the test reads and answers.
+/// An Ethernet network of the test's own, whose frames the test reads and answers. As one of the
+/// device's networks, it takes frames as a driver hands them over.
 struct Lan {
-    explicit Lan(const char* address, uint8_t id) {
+    explicit Lan(const char* address, uint8_t id, std::optional<NetworkNetif> as = {}) : as(as) {
         const ip4_addr_t own{ipaddr_addr(address)};
         const ip4_addr_t mask{PP_HTONL(0xffffff00U)};
-        netif_add(&netif, &own, &mask, nullptr, this, set_up, ethernet_input);
+        netif_add(&netif, &own, &mask, nullptr, this, set_up, as ? network_input : ethernet_input);
         netif.hwaddr[ETH_HWADDR_LEN - 1] = id;
         netif_set_up(&netif);
         netif_set_link_up(&netif);
@@ -358,11 +362,15 @@ struct Lan {
     }
     eth_addr mac_of(uint8_t host) const { return {{2, 0, 0, netif.hwaddr[5], 0, host}}; }
 
+    std::optional<NetworkNetif> as;
     struct netif netif {};
     std::vector<std::string> frames;
 
 private:
     static err_t set_up(struct netif* netif) {
+        if (const auto as = static_cast<Lan*>(netif->state)->as) {
+            network_netif_assign_name(netif, *as);
+        }
         netif->mtu = 1500;
         netif->hwaddr_len = ETH_HWADDR_LEN;
         netif->flags = NETIF_FLAG_BROADCAST | NETIF_FLAG_ETHARP | NETIF_FLAG_ETHERNET;
@@ -412,6 +420,218 @@ TEST_F(IpStack, NewNeighboursOnOneNetworkLeaveTheOtherItsArpEntries) {
             etharp_cleanup_netif(&flooded->netif);
         }
     }
+}
+
+constexpr uint8_t kKeptProtocol = 253;  // For experiments.
+
+/// An Ethernet frame with an empty datagram of that protocol from a peer of `lan` to the device.
+std::vector<uint8_t> frame_to(const Lan& lan) {
+    std::vector<uint8_t> frame(SIZEOF_ETH_HDR - ETH_PAD_SIZE + IP_HLEN);
+    const eth_addr peer_mac = lan.mac_of(1);
+    memcpy(&frame[0], lan.netif.hwaddr, ETH_HWADDR_LEN);
+    memcpy(&frame[ETH_HWADDR_LEN], &peer_mac, ETH_HWADDR_LEN);
+    frame[2 * ETH_HWADDR_LEN] = ETHTYPE_IP >> 8;
+    uint8_t* ip = &frame[SIZEOF_ETH_HDR - ETH_PAD_SIZE];
+    const uint8_t header[] = {0x45, 0, 0, IP_HLEN, 0, 0, 0, 0, 64, kKeptProtocol};
+    memcpy(ip, header, sizeof header);
+    const ip4_addr_t from = lan.peer(1);
+    memcpy(&ip[12], &from, sizeof from);
+    memcpy(&ip[16], netif_ip4_addr(&lan.netif), sizeof(ip4_addr_t));
+    const uint16_t checksum = inet_chksum(ip, IP_HLEN);
+    memcpy(&ip[10], &checksum, sizeof checksum);
+    return frame;
+}
+
+/// Keeps every datagram of that protocol that the stack takes in, as the stack itself keeps a
+/// segment that waits for a lost one before it, or data that its reader has not yet taken.
+class Keeper {
+public:
+    Keeper() {
+        const NetworkCoreLock lock;
+        pcb_ = raw_new(kKeptProtocol);
+        raw_recv(pcb_, keep, this);
+    }
+
+    ~Keeper() {
+        release();
+        const NetworkCoreLock lock;
+        raw_remove(pcb_);
+    }
+
+    size_t kept_from(const netif& over) {
+        const NetworkCoreLock lock;
+        return std::ranges::count(kept_, &over, &std::pair<pbuf*, netif*>::second);
+    }
+
+    void release() {
+        const NetworkCoreLock lock;
+        for (const auto& [packet, _] : std::exchange(kept_, {})) pbuf_free(packet);
+    }
+
+private:
+    static u8_t keep(void* self, raw_pcb*, pbuf* packet, const ip_addr_t*) {
+        static_cast<Keeper*>(self)->kept_.emplace_back(packet, ip_current_input_netif());
+        return 1;
+    }
+
+    raw_pcb* pcb_;
+    std::vector<std::pair<pbuf*, netif*>> kept_;
+};
+
+/// The device's two networks, as the test's own.
+struct TwoNetworks {
+    TwoNetworks() {
+        const NetworkCoreLock lock;
+        wifi.emplace("10.9.7.2", 1, NetworkNetifWifi);
+        usb.emplace("10.9.4.20", 2, NetworkNetifUsb);
+    }
+
+    ~TwoNetworks() {
+        const NetworkCoreLock lock;
+        wifi.reset();
+        usb.reset();
+    }
+
+    std::optional<Lan> wifi;
+    std::optional<Lan> usb;
+};
+
+/// What holds a flooded network's frames: a stack too busy to take them from its queue, or one
+/// that keeps them once taken.
+enum class Holding : uint8_t { StackBusy, StackKeeps };
+
+struct Flood {
+    bool over_wifi;
+    Holding holding;
+    size_t share;  ///< Of the queue's 64 places, or of the pool's 128 buffers.
+};
+
+class AFlood : public IpStack, public testing::WithParamInterface<Flood> {};
+
+TEST_P(AFlood, OnOneNetworkLeavesTheOtherRoomToReceive) {
+    const auto [over_wifi, holding, share] = GetParam();
+    TwoNetworks networks;
+    Lan& flooded = over_wifi ? *networks.wifi : *networks.usb;
+    Lan& other = over_wifi ? *networks.usb : *networks.wifi;
+    Keeper keeper;
+
+    size_t accepted = 0;
+    {
+        std::optional<NetworkCoreLock> busy;
+        if (holding == Holding::StackBusy) busy.emplace();
+        while (accepted <= share && network_receive(&flooded.netif, frame_to(flooded)) == ERR_OK) {
+            ++accepted;
+            if (holding == Holding::StackBusy) continue;
+            ASSERT_TRUE(
+                test::wait_until([&] { return keeper.kept_from(flooded.netif) == accepted; }));
+        }
+        EXPECT_EQ(accepted, share);
+        EXPECT_EQ(network_receive(&other.netif, frame_to(other)), ERR_OK);
+    }
+    ASSERT_TRUE(test::wait_until([&] { return keeper.kept_from(other.netif) == 1; }));
+    EXPECT_EQ(keeper.kept_from(flooded.netif), share);
+    // Nor does the servers' overload refusal answer the other network for the flood's sake.
+    EXPECT_FALSE(netstat_is_overloaded(NetstatLogNever));
+
+    keeper.release();
+    EXPECT_EQ(network_receive(&flooded.netif, frame_to(flooded)), ERR_OK);
+    EXPECT_TRUE(test::wait_until([&] { return keeper.kept_from(flooded.netif) == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, AFlood,
+    testing::Values(Flood{true, Holding::StackBusy, 24}, Flood{false, Holding::StackBusy, 24},
+                    Flood{true, Holding::StackKeeps, 64}, Flood{false, Holding::StackKeeps, 64}),
+    [](const testing::TestParamInfo<Flood>& info) {
+        return std::string(info.param.over_wifi ? "Wifi" : "Usb") +
+               (info.param.holding == Holding::StackBusy ? "IntoABusyStack" : "KeptByTheStack");
+    });
+
+/// A TCP segment from port `from` of the peer of `lan` to port 7002 of the device, as an Ethernet
+/// frame, with a byte of data unless it is a SYN.
+std::vector<uint8_t> segment_to(const Lan& lan, uint16_t from, uint32_t seqno, uint32_t ackno,
+                                uint8_t flags) {
+    const size_t data = flags & TCP_SYN ? 0 : 1;
+    std::vector<uint8_t> frame = frame_to(lan);
+    uint8_t* ip = &frame[SIZEOF_ETH_HDR - ETH_PAD_SIZE];
+    ip[9] = IP_PROTO_TCP;
+    ip[3] = IP_HLEN + TCP_HLEN + data;
+    ip[10] = ip[11] = 0;
+    const uint16_t header_checksum = inet_chksum(ip, IP_HLEN);
+    memcpy(&ip[10], &header_checksum, sizeof header_checksum);
+
+    uint8_t tcp[TCP_HLEN + 1] = {};
+    const uint16_t ports[] = {lwip_htons(from), lwip_htons(7002)};
+    const uint32_t numbers[] = {lwip_htonl(seqno), lwip_htonl(ackno)};
+    memcpy(&tcp[0], ports, sizeof ports);
+    memcpy(&tcp[4], numbers, sizeof numbers);
+    tcp[12] = 5 << 4;
+    tcp[13] = flags;
+    tcp[14] = tcp[15] = 0xff;
+    const ip4_addr_t peer = lan.peer(1);
+    const daxo::Owned<pbuf, pbuf_free> checked{pbuf_alloc(PBUF_RAW, TCP_HLEN + data, PBUF_RAM)};
+    pbuf_take(checked, tcp, TCP_HLEN + data);
+    const uint16_t checksum =
+        ip_chksum_pseudo(checked, IP_PROTO_TCP, TCP_HLEN + data, &peer, netif_ip4_addr(&lan.netif));
+    memcpy(&tcp[16], &checksum, sizeof checksum);
+    frame.insert(frame.end(), tcp, tcp + TCP_HLEN + data);
+    return frame;
+}
+
+TEST_F(IpStack, AFloodsSegmentsOutOfOrderGiveWayToItsNextFrames) {
+    TwoNetworks networks;
+    tcp_pcb* listener;
+    {
+        const NetworkCoreLock lock;
+        listener = tcp_new();
+        tcp_bind(listener, IP_ADDR_ANY, 7002);
+        listener = tcp_listen(listener);
+        tcp_accept(listener, [](void*, tcp_pcb*, err_t) -> err_t { return ERR_OK; });
+        networks.wifi->answer_arp(1);
+        networks.usb->answer_arp(1);
+    }
+    const auto pool_used = [] { return lwip_stats.memp[MEMP_PBUF_POOL]->used; };
+    const auto device_sequence = [](uint16_t peer_port) -> std::optional<uint32_t> {
+        const NetworkCoreLock lock;
+        for (const tcp_pcb* pcb = tcp_active_pcbs; pcb; pcb = pcb->next) {
+            if (pcb->remote_port == peer_port) return pcb->snd_nxt;
+        }
+        return std::nullopt;
+    };
+    // Each connection's first byte is lost, and all after it wait for it.
+    for (Lan* flooded : {&*networks.wifi, &*networks.usb}) {
+        SCOPED_TRACE(flooded == &*networks.wifi ? "over Wi-Fi" : "over USB");
+        bool refused = false;
+        for (uint16_t port = 41000; !refused && port < 41000 + 8; ++port) {
+            const auto syn = segment_to(*flooded, port, 0, 0, TCP_SYN);
+            refused = network_receive(&flooded->netif, syn) == ERR_MEM;
+            if (refused) break;
+            std::optional<uint32_t> acknowledged;
+            ASSERT_TRUE(test::wait_until([&] {
+                acknowledged = device_sequence(port);
+                return acknowledged.has_value();
+            }));
+            for (uint32_t seqno = 2; !refused && seqno < 2 + TCP_OOSEQ_MAX_PBUFS; ++seqno) {
+                const auto frame = segment_to(*flooded, port, seqno, *acknowledged, TCP_ACK);
+                const uint32_t held = pool_used();
+                refused = network_receive(&flooded->netif, frame) == ERR_MEM;
+                if (refused) break;
+                ASSERT_TRUE(test::wait_until([&] { return pool_used() > held; }));
+            }
+        }
+        EXPECT_TRUE(refused);
+        // Their senders would send them again, and the network receives once more.
+        EXPECT_TRUE(test::wait_until(
+            [&] { return network_receive(&flooded->netif, frame_to(*flooded)) == ERR_OK; }));
+        const NetworkCoreLock lock;
+        for (tcp_pcb* pcb = tcp_active_pcbs; pcb;) {
+            tcp_pcb* next = pcb->next;
+            if (pcb->local_port == 7002) tcp_abort(pcb);
+            pcb = next;
+        }
+    }
+    const NetworkCoreLock lock;
+    tcp_close(listener);
 }
 
 TEST_F(IpStack, StopsWhenCalledWithoutTheCoreLock) {
