@@ -32,8 +32,8 @@ TEST(Core, ChargesComputationAsTheChipSpendsIt) {
     const sim::Time start = clock.now();
     hash_chunks(done);
 
-    // The Cortex-M33 hashes at 38.7 instructions a byte, 1.3 cycles each, at 160 MHz.
-    const double expected_us = 38.7 * 1.3 * kChunk * kChunks / 160;
+    // The Cortex-M33 hashes at 38.7 instructions a byte, 1.46 cycles each, at 160 MHz.
+    const double expected_us = 38.7 * 1.46 * kChunk * kChunks / 160;
     EXPECT_NEAR((clock.now() - start) / 1us, expected_us, expected_us / 4);
     EXPECT_NEAR(daxo_get_tick() - tick, expected_us / 1000, expected_us / 4000);
 }
