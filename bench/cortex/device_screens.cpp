@@ -160,8 +160,9 @@ constexpr int kSteadyFrames = 16;
 BENCH_CASE_ON(SettingsMenu, bench::kGuiStack, bench::kGuiThread) {
     bench::GuiDisplays gui;
     gui.settle();
-    // The back's is the budget of the OLED's full redraw, which a row move is now.
-    constexpr double kRowMoveAtMost[GuiDisplayIdMax] = {bench::kNoBudget, 400'000};
+    // Each is the budget of that display's full redraw of a hand-built screen, which a row move is
+    // now: a front screen's 150,000 instructions, the OLED menu's 400,000.
+    constexpr double kRowMoveAtMost[GuiDisplayIdMax] = {150'000, 400'000};
     for (const GuiDisplayId display : kGuiDisplays) {
         struct Open {
             Frame frame;
