@@ -834,13 +834,19 @@ def table_order() -> None:
     rows = (HERE / "indirect_calls.txt").read_text().splitlines()
     rows.append("^gfx::Listeners::notify\\( -> @none  # the fixture's: off the Gui thread, nothing")
     code = WAYS["a graphics event's listener on the Gui thread"][0]
+    bounds = []
     for order in (rows, rows[::-1]):
         with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
             rules.write("\n".join(order) + "\n")
             rules.flush()
             result = report(code, 16384, ("--check", "--table", rules.name))
+            figures = report(code, 16384, ("--table", rules.name))
         assert result.returncode == 1 and "stack of Gui " in result.stdout \
             and "may need" in result.stdout, result.stdout + result.stderr
+        bounds.append((re.findall(r"^stack of .*$", result.stdout, re.MULTILINE),
+                       re.findall(r"^(\S.*?)\s+([\d,]+) of\s+([\d,]+) bytes(.*)$", figures.stdout,
+                                  re.MULTILINE)))
+    assert bounds[0] == bounds[1] and bounds[0][1], bounds
 
 
 PASSED = """
