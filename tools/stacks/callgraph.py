@@ -25,6 +25,7 @@ class Function:
     unit: str  # the file whose compilation emitted it
     frame: int
     dynamic: bool = False  # alloca or a variable-length array: the frame is not bounded
+    dynamic_site: str = ""  # where the image's code moves the stack pointer by a register
     calls: list[str] = field(default_factory=list)  # symbols, INDIRECT for each call through a pointer
     indirect_sites: list[str] = field(default_factory=list)
     passed: list["Function"] = field(default_factory=list)  # where its calls through a pointer go
@@ -105,7 +106,19 @@ _PUSH = re.compile(r"\t(?:push(?:\.w)?|stmdb(?:\.w)?\tsp!,)\s*\{([^}]*)\}")
 _VPUSH = re.compile(r"\tvpush\s*\{([^}]*)\}")
 _SUB_SP = re.compile(r"\tsub(?:w|\.w)?\s+sp, (?:sp, )?#(\d+)")
 _CALL = re.compile(r"\t(bl|b(?:\.w|\.n)?|b[a-z]{2}(?:\.w|\.n)?)\s+[0-9a-f]+ <([^>+]+)(\+0x[0-9a-f]+)?>")
-_INDIRECT_CALL = re.compile(r"\tblx\s+r\d")
+# A push of one or two registers: a store to the stack that moves the pointer down.
+_STORE_DOWN = re.compile(r"\tstrd?(?:\.w)?\s+([^\[]*)\[sp, #-(\d+)\]!")
+# A branch to what a register holds, or a load of the program counter; a move of the stack pointer
+# by a register.
+_BRANCH_REGISTER = re.compile(r"\tb(l?)x(?:eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?"
+                              r"(?:\.n)?\s+(\w+)\s*$")
+_MOVE_PC = re.compile(r"\tmovs?(?:[a-z]{2})?(?:\.[wn])?\s+pc, ")
+_LOAD_PC = re.compile(r"\t(ldr|pop|ldm)[a-z.]*\s+(?:pc, (.*)|(\w+)!?, \{([^}]*)\}|\{([^}]*)\})")
+_JUMP_TABLE = re.compile(r"\[(\w+), \w+, lsl #2\]$")
+_ADR = re.compile(r"\tadd(?:w|\.w)?\s+(\w+), pc, #\d+")
+_FROM_SP = re.compile(r"\t(?:mov|add)(?:w|\.w)?\s+(\w+), sp(?:, #\d+)?\s*(?:$|\t)")
+_SP_BY_REGISTER = re.compile(r"\t(sub|add|mov)s?(?:w|\.w)?\s+sp, (?:sp, )?([a-z]\w*)\s*(?:$|\t)")
+_ADDRESS = re.compile(r"^\s*([0-9a-f]+):")
 
 
 def _register_count(registers: str) -> int:
@@ -122,12 +135,20 @@ def _register_count(registers: str) -> int:
 
 def add_image_functions(graph: Graph, objdump: str, image: Path) -> None:
     """Adds what the image holds beyond the compiled objects: each push and stack adjustment is
-    taken as part of one frame, which can only overstate it."""
+    taken as part of one frame, which can only overstate it. Every branch to a register is a call
+    through a pointer, a tail call through one too (it runs on the caller's frame, which counts it
+    once more), except a return: `bx lr`, or a load of pc from the stack in a function that pushed
+    lr. A load of pc from a table that the instruction before points at is the function's own
+    switch, as `tbb` and `tbh` are. A stack pointer moved by a register leaves the frame unbounded,
+    unless it is restored from the register that held it."""
     text = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(image)], check=True,
                           capture_output=True, text=True).stdout
     names = _demangle_all(re.findall(r"^[0-9a-f]+ <([^>]+)>:$", text, re.MULTILINE))
     compiled = {symbol.rpartition(":")[2] for symbol in graph.functions}
     current: Function | None = None
+    saved_lr = False  # whether the function pushed its return address, so that a pop returns
+    frame_registers: set[str] = set()  # what holds the stack pointer as it was
+    table_base = ""  # the register that the last instruction pointed at a table
     for line in text.splitlines():
         if start := _FUNCTION_START.match(line):
             symbol = start[1]
@@ -138,11 +159,19 @@ def add_image_functions(graph: Graph, objdump: str, image: Path) -> None:
                 symbol, names.get(symbol, symbol), "image", "image", 0)
             if current:
                 graph.add(current)
+            saved_lr, frame_registers, table_base = False, set(), ""
             continue
         if current is None:
             continue
+        address = _ADDRESS.match(line)
+        site = f"0x{address[1]} in {image.name}" if address else image.name
+        after_adr, table_base = table_base, (adr[1] if (adr := _ADR.search(line)) else "")
         if push := _PUSH.search(line):
             current.frame += 4 * _register_count(push[1])
+            saved_lr |= "lr" in push[1]
+        elif store := _STORE_DOWN.search(line):
+            current.frame += int(store[2])
+            saved_lr |= "lr" in store[1]
         elif vpush := _VPUSH.search(line):
             doubles = "d" in vpush[1]
             current.frame += (8 if doubles else 4) * _register_count(vpush[1])
@@ -152,9 +181,31 @@ def add_image_functions(graph: Graph, objdump: str, image: Path) -> None:
             target, inside = call[2], call[3]
             if target != current.symbol and not (call[1] != "bl" and inside):
                 current.calls.append(target)
-        elif _INDIRECT_CALL.search(line):
+        elif branch := _BRANCH_REGISTER.search(line):
+            if branch[1] or branch[2] != "lr":
+                current.calls.append(INDIRECT)
+                current.indirect_sites.append(site)
+        elif _MOVE_PC.search(line):
             current.calls.append(INDIRECT)
-            current.indirect_sites.append("image")
+            current.indirect_sites.append(site)
+        elif load := _LOAD_PC.search(line):
+            if load[2] is not None:  # ldr pc, ...
+                returns = saved_lr and re.match(r"\[sp\], #\d+$", load[2])
+                table = (jump := _JUMP_TABLE.match(load[2])) and jump[1] == after_adr
+                through = not (returns or table)
+            else:
+                registers = load[4] if load[4] is not None else load[5]
+                popped = "pc" in re.split(r"[,\s]+", registers)
+                through = popped and not (saved_lr and (load[3] or "sp") == "sp")
+            if through:
+                current.calls.append(INDIRECT)
+                current.indirect_sites.append(site)
+        elif moved := _SP_BY_REGISTER.search(line):
+            if not (moved[1] == "mov" and moved[2] in frame_registers):
+                current.dynamic = True
+                current.dynamic_site = current.dynamic_site or site
+        elif held := _FROM_SP.search(line):
+            frame_registers.add(held[1])
 
 
 def _demangle_all(symbols: list[str]) -> dict[str, str]:

@@ -347,6 +347,7 @@ class Analysis:
                 for function in inside.values():
                     copy = Function(function.symbol + suffix, function.name, function.source,
                                     function.unit, function.frame, function.dynamic,
+                                    function.dynamic_site,
                                     indirect_sites=function.indirect_sites,
                                     via=caller.name if by_caller or by_record or by_chain
                                     else f"{caller.name} at {_site(sites[0])}" if sites
@@ -700,6 +701,7 @@ class Analysis:
                         copies[id(function)] = Function(
                             function.symbol + suffix, function.name, function.source,
                             function.unit, function.frame, function.dynamic,
+                            function.dynamic_site,
                             indirect_sites=function.indirect_sites, passed=function.passed,
                             resolved=function.resolved, via=function.via,
                             sites=dict(function.sites))
@@ -1004,7 +1006,8 @@ class Analysis:
             own = False
             notes: set[str] = set()
             if function.dynamic and not (limited and key in self.within_limit):
-                notes.add(f"frame of unbounded size: {function.name} ({_site(function.source)})")
+                notes.add(f"frame of unbounded size: {function.name} "
+                          f"({_site(function.dynamic_site or function.source)})")
             for callee in dict.fromkeys(function.calls):
                 if callee == INDIRECT:
                     found, depends, note = self.indirect_targets(function, own_callbacks, thread)

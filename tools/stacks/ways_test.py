@@ -240,6 +240,89 @@ def check_way(way: str) -> None:
         assert re.search(r"alloca|variable length array|-Wvla", image_refuses(code)), way
 
 
+# Routines of assembly, which only the image's disassembly describes, that a thread calls: each
+# branch through a register other than a return is a call through a pointer (here to `deep`), each
+# stack pointer moved by a register a frame of unbounded size; returns, epilogues and a switch's
+# own table are none of those. Each is (its body, whether it fails, the bytes its frame counts).
+ROUTINES = {
+    "blx ip": ("push {r4, lr}\n ldr ip, =_Z4deepv\n blx ip\n pop {r4, pc}", True, 0),
+    "blx lr": ("push {r4, lr}\n ldr lr, =_Z4deepv\n blx lr\n pop {r4, pc}", True, 0),
+    "bx ip, a tail call": ("ldr ip, =_Z4deepv\n bx ip", True, 0),
+    "bx r3, a tail call": ("ldr r3, =_Z4deepv\n bx r3", True, 0),
+    "a conditional bx r3": ("ldr r3, =_Z4deepv\n cmp r0, #0\n it ne\n bxne r3\n bx lr",
+                            True, 0),
+    "mov pc, r3": ("ldr r3, =_Z4deepv\n mov pc, r3", True, 0),
+    "ldr pc of a literal": ("ldr pc, =_Z4deepv", True, 0),
+    "ldr pc, [sp], #4 of what the routine pushed":
+        ("ldr r3, =_Z4deepv\n str r3, [sp, #-4]!\n ldr pc, [sp], #4", True, 0),
+    "pop {pc} of what the routine pushed": ("ldr r3, =_Z4deepv\n push {r3}\n pop {pc}", True, 0),
+    "ldm of pc from elsewhere than the stack": ("push {r4, lr}\n ldmia r0!, {r4, pc}", True, 0),
+    "ldr pc from a table the routine did not point at":
+        ("adr r2, 1f\n ldr pc, [r1, r0, lsl #2]\n .align 2\n1: .word _Z4deepv", True, 0),
+    "sub sp, sp, r0": ("push {r7, lr}\n mov r7, sp\n sub sp, sp, r0\n mov sp, r7\n pop {r7, pc}",
+                       True, 0),
+    "add sp, r0": ("push {r7, lr}\n mov r7, sp\n add sp, r0\n mov sp, r7\n pop {r7, pc}", True, 0),
+    "mov sp, r0": ("push {r7, lr}\n mov sp, r0\n pop {r7, pc}", True, 0),
+    "bx lr": ("bx lr", False, 0),
+    "pop {r4, pc}": ("push {r4, lr}\n bl _Z7shallowv\n pop {r4, pc}", False, 8),
+    "a conditional pop": ("push {r4, lr}\n cmp r0, #0\n it eq\n popeq {r4, pc}\n"
+                          " bl _Z7shallowv\n pop {r4, pc}", False, 8),
+    "ldr pc, [sp], #8 after a store of lr":
+        ("str lr, [sp, #-8]!\n bl _Z7shallowv\n ldr pc, [sp], #8", False, 8),
+    "a store down the stack": ("str r4, [sp, #-200]!\n ldr r4, [sp], #200\n bx lr", False, 200),
+    "a frame pointer's epilogue": ("push {r7, lr}\n mov r7, sp\n sub sp, #16\n bl _Z7shallowv\n"
+                                   " mov sp, r7\n pop {r7, pc}", False, 24),
+    "a switch's own table": ("cmp r0, #1\n bhi 3f\n adr r2, 1f\n ldr pc, [r2, r0, lsl #2]\n"
+                             " .align 2\n1: .word 2f + 1, 3f + 1\n2: b _Z7shallowv\n3: bx lr",
+                             False, 0),
+}
+
+ROUTINE = """
+extern "C" int route(int);
+asm(R"(.syntax unified
+    .thumb
+    .section .text.route,"ax",%progbits
+    .global route
+    .type route, %function
+    .thumb_func
+route:
+    BODY
+    .ltorg
+    .size route, . - route
+)");
+int32_t victim_srv(void*) { return route(chosen) + shallow(); }
+"""
+
+
+def check_routine(form: str) -> tuple[int, subprocess.CompletedProcess]:
+    """The check of a thread that calls the routine `form`, and the report of its bound."""
+    body, fails, frame = ROUTINES[form]
+    result = report(ROUTINE.replace("BODY", body), 16384, ("--check",))
+    if fails:
+        gaps = [l for l in result.stdout.splitlines() if "stack of Victim " in l]
+        assert result.returncode == 1 and gaps and "is not proven" in gaps[0], \
+            f"{form}: {result.stdout}{result.stderr}"
+        # With no line to name, the gap names where in the image it stands.
+        assert re.search(r"route \(0x[0-9a-f]+ in zelpora\.elf\)", gaps[0]), f"{form}: {gaps}"
+    else:
+        assert result.returncode == 0, f"{form}: {result.stdout}{result.stderr}"
+    return frame, report(ROUTINE.replace("BODY", body), 16384, ("--only", "^Victim$"))
+
+
+def routine_frames(results: dict[str, tuple[int, subprocess.CompletedProcess]]) -> None:
+    """What a passing routine's pushes and stores take is counted in the thread's bound."""
+    depths = {form: depth_of(result) for form, (_, result) in results.items()
+              if not ROUTINES[form][1]}
+    for form, depth in depths.items():
+        assert depth >= depths["bx lr"] + ROUTINES[form][2], (form, depths)
+
+
+def depth_of(result: subprocess.CompletedProcess) -> int:
+    found = re.search(r"^Victim\s+([\d,]+) of", result.stdout, re.MULTILINE)
+    assert found, result.stdout + result.stderr
+    return int(found[1].replace(",", ""))
+
+
 CYCLE = """
 [[gnu::noinline]] int upper(int n);
 [[gnu::noinline]] int lower(int n) { return n > 0 ? upper(n - 1) : 0; }
@@ -751,13 +834,19 @@ def table_order() -> None:
     rows = (HERE / "indirect_calls.txt").read_text().splitlines()
     rows.append("^gfx::Listeners::notify\\( -> @none  # the fixture's: off the Gui thread, nothing")
     code = WAYS["a graphics event's listener on the Gui thread"][0]
+    bounds = []
     for order in (rows, rows[::-1]):
         with tempfile.NamedTemporaryFile("w", suffix=".txt") as rules:
             rules.write("\n".join(order) + "\n")
             rules.flush()
             result = report(code, 16384, ("--check", "--table", rules.name))
+            figures = report(code, 16384, ("--table", rules.name))
         assert result.returncode == 1 and "stack of Gui " in result.stdout \
             and "may need" in result.stdout, result.stdout + result.stderr
+        bounds.append((re.findall(r"^stack of .*$", result.stdout, re.MULTILINE),
+                       re.findall(r"^(\S.*?)\s+([\d,]+) of\s+([\d,]+) bytes(.*)$", figures.stdout,
+                                  re.MULTILINE)))
+    assert bounds[0] == bounds[1] and bounds[0][1], bounds
 
 
 PASSED = """
@@ -1023,6 +1112,7 @@ def main() -> None:
     assert direct.returncode == 0, direct.stdout + direct.stderr
     with ThreadPoolExecutor(3) as pool:
         list(pool.map(check_way, WAYS))
+        routine_frames(dict(zip(ROUTINES, pool.map(check_routine, ROUTINES))))
         forward, backward = pool.map(cycle_bounds, (["first", "second"], ["second", "first"]))
     assert forward == backward and len(forward) == 2, (forward, backward)
     assert all(int(depth.replace(",", "")) > 4400 for depth in forward.values()), forward
