@@ -7,27 +7,33 @@
 namespace back_display {
 namespace {
 
-static_assert(kBackDisplayFrameSize == 2 * SSD1320_FRAME_SIZE && SSD1320_FRAME_SIZE % 4 == 0);
+static_assert(kBackDisplayFrameSize == 2 * SSD1320_FRAME_SIZE && SSD1320_FRAME_SIZE % 8 == 0);
 
-/// Four pixels' upper halves as two bytes, in the low byte and in bits 16 to 23.
-constexpr uint32_t pairs_of(uint32_t four_pixels) {
+/// Four pixels' upper halves as two bytes, in the low half; the high half holds what is left over.
+[[gnu::always_inline]] constexpr uint32_t pairs_of(uint32_t four_pixels) {
     const uint32_t halves = four_pixels >> 4 & 0x0F0F'0F0F;
-    return halves | halves >> 4;
+    const uint32_t pairs = (halves | halves >> 4) & 0x00FF'00FF;
+    return pairs | pairs >> 8;
 }
-static_assert((pairs_of(0x4433'2211) & 0x00FF'00FF) == 0x0043'0021);
+static_assert((pairs_of(0x4433'2211) & 0xFFFF) == 0x4321);
+
+/// Eight pixels as four bytes.
+[[gnu::always_inline]] inline uint32_t packed(const uint8_t* pixels) {
+    uint32_t low, high;
+    memcpy(&low, pixels, 4);
+    memcpy(&high, pixels + 4, 4);
+    return (pairs_of(low) & 0xFFFF) | pairs_of(high) << 16;
+}
 
 }  // namespace
 
-// A word at a time: the frame is redrawn whole, and byte by byte this took longer than drawing it.
+// A word at a time, two to a turn: the frame is redrawn whole, and byte by byte this took longer
+// than drawing it.
 void pack(const uint8_t* pixels, PackedFrame& frame) {
-    for (size_t at = 0; at < frame.size(); at += 4, pixels += 8) {
-        uint32_t low, high;
-        memcpy(&low, pixels, 4);
-        memcpy(&high, pixels + 4, 4);
-        const uint32_t a = pairs_of(low), b = pairs_of(high);
-        const uint32_t word =
-            (a & 0xFF) | (a >> 8 & 0xFF00) | (b & 0xFF) << 16 | (b << 8 & 0xFF00'0000);
-        memcpy(&frame[at], &word, 4);
+    for (uint8_t* at = frame.data(); at != frame.data() + frame.size(); at += 8, pixels += 16) {
+        const uint32_t first = packed(pixels), second = packed(pixels + 8);
+        memcpy(at, &first, 4);
+        memcpy(at + 4, &second, 4);
     }
 }
 
