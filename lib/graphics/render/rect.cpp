@@ -27,6 +27,8 @@ public:
     }
 
     bool is_horizontal() const { return axis_ == kX; }
+    /// The same colour everywhere, as without a gradient.
+    bool is_flat() const { return from_ == to_; }
     bool is_opaque() const { return from_.alpha == LV_OPA_COVER && to_.alpha == LV_OPA_COVER; }
 
 private:
@@ -44,6 +46,14 @@ public:
             if (ramp_.is_horizontal()) {
                 surface.shade(clip.x1, clip.x2, y,
                               [&](int32_t x) { return faded(ramp_.at(x), shape_.coverage(x, y)); });
+            } else if (ramp_.is_flat() && shape_.inset(y) == 0) {
+                // The rows between the corners at once: one by one, finding each row and its
+                // format cost more than filling it.
+                const int32_t last_row = std::min(clip.y2, shape_.area.y2 - shape_.radius);
+                const int32_t first = std::max(clip.x1, shape_.area.x1);
+                const int32_t last = std::min(clip.x2, shape_.area.x2);
+                surface.fill_rows(first, y, last_row, last - first + 1, ramp_.at(y));
+                y = last_row;
             } else {
                 fill_row(surface, y, ramp_.at(y));
             }

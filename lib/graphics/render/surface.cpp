@@ -181,6 +181,29 @@ void Surface::fill(int32_t x, int32_t y, int32_t count, lv_color32_t color) cons
     });
 }
 
+void Surface::fill_rows(int32_t x, int32_t y1, int32_t y2, int32_t count,
+                        lv_color32_t color) const {
+    if (!covers(color.alpha)) {
+        for (int32_t y = y1; y <= y2; ++y) fill(x, y, count, color);
+        return;
+    }
+    if (count <= 0) return;
+    with_format(format_, [&]<typename F>(F) {
+        const auto converted = F::convert(color);
+        if (!F::is_opaque || !F::is_grey(converted)) {
+            for (int32_t y = y1; y <= y2; ++y)
+                set(x, y, count, {color.blue, color.green, color.red, LV_OPA_COVER});
+            return;
+        }
+        const size_t row = size_t(count) * F::kSize;
+        if (row == size_t(stride_) && y2 >= y1) {
+            memset(at(x, y1), converted[0], row * size_t(y2 - y1 + 1));
+            return;
+        }
+        for (int32_t y = y1; y <= y2; ++y) memset(at(x, y), converted[0], row);
+    });
+}
+
 void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                     lv_blend_mode_t mode) const {
     with_format(format_, [&]<typename F>(F) {

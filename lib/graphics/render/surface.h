@@ -71,6 +71,9 @@ public:
     /// Overwrites, alpha included.
     void set(int32_t x, int32_t y, int32_t count, lv_color32_t color) const;
     void fill(int32_t x, int32_t y, int32_t count, lv_color32_t color) const;
+    /// fill() on each row from `y1` to `y2`: an opaque colour of one byte throughout, as black and
+    /// every grey are, is one run of bytes over whole rows of the buffer.
+    void fill_rows(int32_t x, int32_t y1, int32_t y2, int32_t count, lv_color32_t color) const;
     void blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                lv_blend_mode_t mode = LV_BLEND_MODE_NORMAL) const;
 
