@@ -62,6 +62,20 @@ template <lv_style_prop_t prop>
     return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
 }
 
+/// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num for an inherited number: a label's text is
+/// drawn with some that only the screen's theme may set, far up its ancestors.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline int32_t inherited_number(const lv_obj_t* obj) {
+    constexpr size_t slot = box_style::slot_of(prop);
+    static_assert(box_style::kRows[slot].inherited &&
+                  (prop == LV_STYLE_TEXT_LETTER_SPACE || prop == LV_STYLE_TEXT_LINE_SPACE ||
+                   prop == LV_STYLE_TEXT_ALIGN || prop == LV_STYLE_TEXT_OPA));
+    for (; obj; obj = obj->parent) {
+        if (may_set_main<prop>(obj)) return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+    }
+    return int32_t(box_style::kRows[slot].fallback);
+}
+
 /// The same for LV_STYLE_WIDTH or LV_STYLE_HEIGHT, where no style gives the default of the nearest
 /// class that has one.
 template <lv_style_prop_t prop>

@@ -2,13 +2,15 @@
 
 #include "lib/graphics/lvgl.h"
 #include "lib/graphics/render/surface.h"
+#include "lib/graphics/tree/box_style.h"
 
 namespace {
 
 lv_opa_t faded(lv_opa_t opa, const lv_obj_t* obj, lv_part_t part) {
     if (part != LV_PART_MAIN) opa = gfx::scale(opa, lv_obj_get_style_opa(obj, part));
+    // Few objects and ancestors set an opacity, so most are passed over without a lookup.
     for (; obj && opa != LV_OPA_TRANSP; obj = obj->parent) {
-        opa = gfx::scale(opa, lv_obj_get_style_opa(obj, LV_PART_MAIN));
+        opa = gfx::scale(opa, lv_opa_t(gfx::main_number<LV_STYLE_OPA>(obj)));
     }
     return opa;
 }
@@ -70,9 +72,17 @@ void lv_obj_init_draw_label_dsc(lv_obj_t* obj, lv_part_t part, lv_draw_label_dsc
     dsc->font = lv_obj_get_style_text_font(obj, part);
     dsc->color = lv_obj_get_style_text_color(obj, part);
     dsc->opa = faded(lv_obj_get_style_text_opa(obj, part), obj, part);
-    dsc->letter_space = lv_obj_get_style_text_letter_space(obj, part);
-    dsc->line_space = lv_obj_get_style_text_line_space(obj, part);
-    dsc->align = lv_obj_get_style_text_align(obj, part);
+    if (part != LV_PART_MAIN) {
+        dsc->letter_space = lv_obj_get_style_text_letter_space(obj, part);
+        dsc->line_space = lv_obj_get_style_text_line_space(obj, part);
+        dsc->align = lv_obj_get_style_text_align(obj, part);
+        return;
+    }
+    // Few styles set these: each ancestor that none of its styles can give them costs a test, no
+    // lookup.
+    dsc->letter_space = gfx::inherited_number<LV_STYLE_TEXT_LETTER_SPACE>(obj);
+    dsc->line_space = gfx::inherited_number<LV_STYLE_TEXT_LINE_SPACE>(obj);
+    dsc->align = lv_text_align_t(gfx::inherited_number<LV_STYLE_TEXT_ALIGN>(obj));
 }
 
 void lv_obj_init_draw_image_dsc(lv_obj_t* obj, lv_part_t part, lv_draw_image_dsc_t* dsc) {
