@@ -1,6 +1,7 @@
 #include "lib/graphics/text/binary_font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -234,15 +235,35 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
     return glyph;
 }
 
+void BitReader::expand(uint32_t count, uint8_t* out) {
+    // Four pixels of 255 or 0 for each half of a byte, the first from its highest bit.
+    static constexpr auto kQuarters = [] {
+        std::array<uint32_t, 16> quarters{};
+        for (uint32_t half = 0; half < 16; ++half) {
+            for (uint32_t bit = 0; bit < 4; ++bit) {
+                if (half >> (3 - bit) & 1) quarters[half] |= 0xFFU << 8 * bit;
+            }
+        }
+        return quarters;
+    }();
+    static_assert(std::endian::native == std::endian::little);
+    for (; count > 0 && held_ > 0; --count) *out++ = take(1) ? 255 : 0;
+    // Then a byte at a time: bit by bit, this took longer than blending the glyph.
+    for (; count >= 8; count -= 8, out += 8) {
+        const uint32_t byte = table_.u8(next_++);
+        memcpy(out, &kQuarters[byte >> 4], 4);
+        memcpy(out + 4, &kQuarters[byte & 0xF], 4);
+    }
+    for (; count > 0; --count) *out++ = take(1) ? 255 : 0;
+}
+
 GlyphRows::GlyphRows(const BinaryFont& font, const Glyph& glyph)
     : glyph_(glyph), depth_(font.head_.u8(kDepth)), compression_(font.head_.u8(kCompression)) {}
 
 void GlyphRows::next(uint8_t* rows, int32_t count) {
     // A glyph of one bit a pixel, uncompressed, is one stream of bits across its rows.
     if (compression_ == kRaw && depth_ == 1 && !glyph_.missing) {
-        BitReader bits = glyph_.pixels;
-        for (int32_t i = 0; i < count * glyph_.width; ++i) rows[i] = bits.take(1) ? 255 : 0;
-        glyph_.pixels = bits;
+        glyph_.pixels.expand(uint32_t(count * glyph_.width), rows);
         row_ += count;
         return;
     }

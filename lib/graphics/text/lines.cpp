@@ -1,6 +1,7 @@
 #include "lib/graphics/text/lines.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 
@@ -11,9 +12,15 @@ namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
+/// ASCII letters as a set of bits, tested without a search of a text.
+constexpr std::array<uint32_t, 4> kBreaksAfter = [] {
+    std::array<uint32_t, 4> set{};
+    for (const char letter : std::string_view(" ,.;:-_)]}")) set[letter / 32] |= 1U << letter % 32;
+    return set;
+}();
+
 constexpr bool allows_break_after(uint32_t letter) {
-    return letter < 0x80 &&
-           std::string_view(" ,.;:-_)]}").find(char(letter)) != std::string_view::npos;
+    return letter < 0x80 && kBreaksAfter[letter / 32] >> letter % 32 & 1;
 }
 
 }  // namespace
