@@ -21,8 +21,10 @@ public:
         const int32_t line_height = dsc_.font->line_height;
         const int32_t pitch = line_height + dsc_.line_space;
         // Read from the font here, on the render thread's stack: a task waiting in its queue holds
-        // no copy of what the font's lookups read.
-        const BinaryFont font(*dsc_.font);
+        // no copy of what the font's lookups read. Each line's glyphs are looked up as it is
+        // broken and found again as it is drawn.
+        BinaryFont::Memory memory;
+        const BinaryFont font(*dsc_.font, &memory);
         LineBreaker lines(dsc_.text, font, dsc_.letter_space, width(area_), dsc_.flag);
         for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch) {
             Line line = lines.next();

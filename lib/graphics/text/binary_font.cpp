@@ -111,8 +111,8 @@ bool has_valid_head(const Table& head) {
 
 }  // namespace
 
-BinaryFont::BinaryFont(const lv_font_t& font)
-    : line_height_(font.line_height), base_line_(font.base_line) {
+BinaryFont::BinaryFont(const lv_font_t& font, Memory* memory)
+    : line_height_(font.line_height), base_line_(font.base_line), memory_(memory) {
     if (!font.data) return;
     const uint8_t* next = font.data;
     const auto take = [&next] {
@@ -185,11 +185,14 @@ Glyph BinaryFont::read_glyph(uint32_t id) const {
     BitReader bits(glyf_,
                    wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
     const uint32_t advance = advance_bits_ ? bits.take(advance_bits_) : default_advance_;
-    Glyph glyph{.advance = int32_t(fractional_advance_ ? advance : advance * 16)};
+    // Field by field: an initialiser would clear the whole glyph first, on every lookup.
+    Glyph glyph;
+    glyph.advance = int32_t(fractional_advance_ ? advance : advance * 16);
     glyph.x = bits.take_signed(position_bits_);
     glyph.y = bits.take_signed(position_bits_);
     glyph.width = int32_t(bits.take(size_bits_));
     glyph.height = int32_t(bits.take(size_bits_));
+    glyph.missing = false;
     glyph.pixels = bits;
     return glyph;
 }
@@ -217,20 +220,65 @@ int32_t BinaryFont::kerning(uint32_t left, uint32_t right) const {
     return int8_t(kern_.u8(value_at)) * int32_t(head_.u16(kKerningScale)) >> 4;
 }
 
-Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
+// Fills in each field in place: a lookup that a text asks for only once should cost no more than
+// it did before there was anything to remember.
+void BinaryFont::look_up(uint32_t letter, Found& found) const {
     const bool is_tab = letter == '\t';
     const uint32_t id = glyph_id(is_tab ? ' ' : letter);
+    found.letter = letter;
+    found.id = id;
+    found.pixels = 0;
     if (id == 0) {
         const bool invisible = letter < ' ' || (letter >= 0x200B && letter <= 0x200F) ||
                                (letter >= 0xFE00 && letter <= 0xFEFF);
-        if (invisible || head_.size() == 0) return {};
+        const bool drawn = !invisible && head_.size() != 0;
         const int32_t height = std::clamp<int32_t>(line_height_ - base_line_ - 1, 3, 64);
         const int32_t width = std::max<int32_t>(3, height / 2 + 1);
-        return {.advance = width + 1, .width = width, .height = height, .missing = true};
+        found.advance = drawn ? width + 1 : 0;
+        found.x = found.y = 0;
+        found.width = uint16_t(drawn ? width : 0);
+        found.height = uint16_t(drawn ? height : 0);
+        found.missing = drawn;
+        return;
     }
-    Glyph glyph = read_glyph(id);
-    if (is_tab) glyph.advance *= 2;
-    if (next != 0 && kerns()) glyph.advance += kerning(id, glyph_id(next));
+    const Glyph glyph = read_glyph(id);
+    found.advance = is_tab ? glyph.advance * 2 : glyph.advance;
+    found.pixels = glyph.pixels.position();
+    found.x = int16_t(glyph.x);
+    found.y = int16_t(glyph.y);
+    found.width = uint16_t(glyph.width);
+    found.height = uint16_t(glyph.height);
+    found.missing = false;
+}
+
+const BinaryFont::Found& BinaryFont::found(uint32_t letter, Found& scratch) const {
+    static_assert(std::tuple_size_v<Memory> <= 16);
+    if (!memory_) {
+        look_up(letter, scratch);
+        return scratch;
+    }
+    const uint32_t at = letter % memory_->size();
+    Found& place = (*memory_)[at];
+    if (!(remembering_ >> at & 1) || place.letter != letter) {
+        look_up(letter, place);
+        remembering_ |= uint16_t(1U << at);
+    }
+    return place;
+}
+
+Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
+    Found scratch;
+    const Found& found = this->found(letter, scratch);
+    Glyph glyph;
+    glyph.advance = found.advance;
+    glyph.x = found.x;
+    glyph.y = found.y;
+    glyph.width = found.width;
+    glyph.height = found.height;
+    glyph.missing = found.missing;
+    if (found.id == 0) return glyph;
+    glyph.pixels = BitReader::at(glyf_, found.pixels);
+    if (next != 0 && kerns()) glyph.advance += kerning(found.id, glyph_id(next));
     glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
     return glyph;
 }

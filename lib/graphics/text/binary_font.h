@@ -48,6 +48,17 @@ public:
         return (int32_t(take(count)) ^ sign) - sign;
     }
 
+    /// Where it stands, in bits from the table's start, and a reader that stands there.
+    uint32_t position() const { return next_ * 8 - held_; }
+    static BitReader at(const Table& table, uint32_t position) {
+        BitReader reader(table, position / 8);
+        if (position % 8 != 0) {
+            reader.bits_ = table.u8(reader.next_++);
+            reader.held_ = 8 - position % 8;
+        }
+        return reader;
+    }
+
     uint64_t bits_left() const { return uint64_t(table_.size() - next_) * 8 + held_; }
     bool overran() const { return next_ > table_.size(); }
 
@@ -68,7 +79,24 @@ struct Glyph {
 
 class BinaryFont {
 public:
-    explicit BinaryFont(const lv_font_t& font);
+    /// A letter's glyph as its lookup found it, before kerning.
+    struct Found {
+        uint32_t letter;
+        uint32_t id;  ///< 0 for a glyph that stands as it is, without kerning or rounding.
+        int32_t advance;
+        uint32_t pixels;  ///< The bit of "glyf" where its pixels start.
+        int16_t x, y;
+        uint16_t width, height;
+        bool missing;
+    };
+    /// Room for the last glyphs looked up, each in the place that its letter's lowest bits give it:
+    /// a text that is drawn asks for its letters again as its lines are drawn after they were
+    /// broken. Some 450 bytes, so it stands on the render thread's stack, not on the paths that
+    /// measure text on every thread that lays out a screen.
+    using Memory = std::array<Found, 16>;
+
+    /// With `memory`, which must outlive it, it remembers what it looked up.
+    explicit BinaryFont(const lv_font_t& font, Memory* memory = nullptr);
 
     /// Checks what the constructor relies on, and that the tables agree with each other.
     static bool is_valid(std::span<const uint8_t> file);
@@ -79,6 +107,10 @@ public:
 
 private:
     friend class GlyphRows;
+
+    /// The letter's glyph from memory, or else looked up into memory or into `scratch`.
+    const Found& found(uint32_t letter, Found& scratch) const;
+    void look_up(uint32_t letter, Found& found) const;
 
     bool has_valid_map() const;
     bool has_valid_glyphs() const;
@@ -96,6 +128,9 @@ private:
     uint16_t default_advance_ = 0;
     uint8_t advance_bits_ = 0, position_bits_ = 0, size_bits_ = 0;
     bool wide_offsets_ = false, fractional_advance_ = false;
+    Memory* memory_;
+    /// Which places of `memory_` hold a glyph: none to begin with, so that it needs no clearing.
+    mutable uint16_t remembering_ = 0;
 };
 
 /// Unpacks a glyph, row by row from the top.
