@@ -220,25 +220,32 @@ int32_t BinaryFont::kerning(uint32_t left, uint32_t right) const {
     return int8_t(kern_.u8(value_at)) * int32_t(head_.u16(kKerningScale)) >> 4;
 }
 
-// Fills in each field in place: a lookup that a text asks for only once should cost no more than
-// it did before there was anything to remember.
+Glyph BinaryFont::stand_in(uint32_t letter) const {
+    Glyph glyph{};
+    const bool invisible = letter < ' ' || (letter >= 0x200B && letter <= 0x200F) ||
+                           (letter >= 0xFE00 && letter <= 0xFEFF);
+    if (invisible || head_.size() == 0) return glyph;
+    glyph.height = std::clamp<int32_t>(line_height_ - base_line_ - 1, 3, 64);
+    glyph.width = std::max<int32_t>(3, glyph.height / 2 + 1);
+    glyph.advance = glyph.width + 1;
+    glyph.missing = true;
+    return glyph;
+}
+
+// Fills in each field in place, as a miss costs this on top of the lookup.
 void BinaryFont::look_up(uint32_t letter, Found& found) const {
     const bool is_tab = letter == '\t';
     const uint32_t id = glyph_id(is_tab ? ' ' : letter);
     found.letter = letter;
     found.id = id;
-    found.pixels = 0;
     if (id == 0) {
-        const bool invisible = letter < ' ' || (letter >= 0x200B && letter <= 0x200F) ||
-                               (letter >= 0xFE00 && letter <= 0xFEFF);
-        const bool drawn = !invisible && head_.size() != 0;
-        const int32_t height = std::clamp<int32_t>(line_height_ - base_line_ - 1, 3, 64);
-        const int32_t width = std::max<int32_t>(3, height / 2 + 1);
-        found.advance = drawn ? width + 1 : 0;
+        const Glyph glyph = stand_in(letter);
+        found.advance = glyph.advance;
+        found.pixels = 0;
         found.x = found.y = 0;
-        found.width = uint16_t(drawn ? width : 0);
-        found.height = uint16_t(drawn ? height : 0);
-        found.missing = drawn;
+        found.width = uint16_t(glyph.width);
+        found.height = uint16_t(glyph.height);
+        found.missing = glyph.missing;
         return;
     }
     const Glyph glyph = read_glyph(id);
@@ -251,24 +258,14 @@ void BinaryFont::look_up(uint32_t letter, Found& found) const {
     found.missing = false;
 }
 
-const BinaryFont::Found& BinaryFont::found(uint32_t letter, Found& scratch) const {
+Glyph BinaryFont::remembered_glyph(uint32_t letter, uint32_t next) const {
     static_assert(std::tuple_size_v<Memory> <= 16);
-    if (!memory_) {
-        look_up(letter, scratch);
-        return scratch;
-    }
     const uint32_t at = letter % memory_->size();
-    Found& place = (*memory_)[at];
-    if (!(remembering_ >> at & 1) || place.letter != letter) {
-        look_up(letter, place);
+    Found& found = (*memory_)[at];
+    if (!(remembering_ >> at & 1) || found.letter != letter) {
+        look_up(letter, found);
         remembering_ |= uint16_t(1U << at);
     }
-    return place;
-}
-
-Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
-    Found scratch;
-    const Found& found = this->found(letter, scratch);
     Glyph glyph;
     glyph.advance = found.advance;
     glyph.x = found.x;
@@ -279,6 +276,19 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
     if (found.id == 0) return glyph;
     glyph.pixels = BitReader::at(glyf_, found.pixels);
     if (next != 0 && kerns()) glyph.advance += kerning(found.id, glyph_id(next));
+    glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
+    return glyph;
+}
+
+Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
+    if (memory_) return remembered_glyph(letter, next);
+    // A font that only measures looks each letter up as it always did.
+    const bool is_tab = letter == '\t';
+    const uint32_t id = glyph_id(is_tab ? ' ' : letter);
+    if (id == 0) return stand_in(letter);
+    Glyph glyph = read_glyph(id);
+    if (is_tab) glyph.advance *= 2;
+    if (next != 0 && kerns()) glyph.advance += kerning(id, glyph_id(next));
     glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
     return glyph;
 }

@@ -108,9 +108,11 @@ public:
 private:
     friend class GlyphRows;
 
-    /// The letter's glyph from memory, or else looked up into memory or into `scratch`.
-    const Found& found(uint32_t letter, Found& scratch) const;
+    Glyph remembered_glyph(uint32_t letter, uint32_t next) const;
     void look_up(uint32_t letter, Found& found) const;
+    /// The empty box that stands in for a letter that the font lacks, or nothing if it is not
+    /// drawn; its advance is whole pixels.
+    Glyph stand_in(uint32_t letter) const;
 
     bool has_valid_map() const;
     bool has_valid_glyphs() const;
