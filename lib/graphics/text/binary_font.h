@@ -43,7 +43,7 @@ public:
     /// `count` bits, each as a byte of 255 or 0 in `out`: a glyph of one bit a pixel.
     void expand(uint32_t count, uint8_t* out);
 
-    int32_t take_signed(uint32_t count) {
+    [[gnu::always_inline]] int32_t take_signed(uint32_t count) {
         const auto sign = int32_t(1U << count >> 1);
         return (int32_t(take(count)) ^ sign) - sign;
     }
