@@ -42,9 +42,12 @@ constexpr size_t row_of(size_t output) {
 /// A pixel's three colours, ready for the wire.
 [[gnu::always_inline]] inline WireWord* put(const std::array<WireWord, 256>& gamma,
                                             const uint8_t* pixel, WireWord* next) {
-    next[0] = gamma[pixel[0]];
-    next[1] = gamma[pixel[1]];
-    next[2] = gamma[pixel[2]];
+    // Every load before what uses it: a load whose value the next instruction takes stalls it.
+    const uint8_t first = pixel[0], second = pixel[1], third = pixel[2];
+    const WireWord a = gamma[first], b = gamma[second], c = gamma[third];
+    next[0] = a;
+    next[1] = b;
+    next[2] = c;
     return next + kColourCount;
 }
 

@@ -19,11 +19,22 @@ lv_color32_t blur(lv_color32_t a, lv_color32_t b, uint8_t weight) {
     return color;
 }
 
+uint32_t word_at(const uint8_t* from) {
+    uint32_t word;
+    memcpy(&word, from, sizeof(word));
+    return word;
+}
+
 /// The first byte from `from` on that is not 0xFF, or `to`.
 const uint8_t* first_not_all_ones(const uint8_t* from, const uint8_t* to) {
-    for (uint32_t word; to - from >= int32_t(sizeof(word)); from += sizeof(word)) {
-        memcpy(&word, from, sizeof(word));
-        if (word != UINT32_MAX) break;
+    // A mask is white almost throughout: four words at a time, the loop's own steps are a fifth.
+    for (; to - from >= 16; from += 16) {
+        if ((word_at(from) & word_at(from + 4) & word_at(from + 8) & word_at(from + 12)) !=
+            UINT32_MAX) {
+            break;
+        }
+    }
+    for (; to - from >= 4 && word_at(from) == UINT32_MAX; from += 4) {
     }
     while (from < to && *from == 0xFF) ++from;
     return from;

@@ -1,5 +1,6 @@
 #include "lib/graphics/render/surface.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -127,6 +128,60 @@ void read_indexed(const lv_image_dsc_t& image, const uint8_t* row, uint32_t x,
     }
 }
 
+// Words read and written through memcpy: as arrays, they went through the stack.
+[[gnu::always_inline]] inline uint32_t word_at(const void* from) {
+    uint32_t word;
+    memcpy(&word, from, sizeof(word));
+    return word;
+}
+
+[[gnu::always_inline]] inline void put_word(uint8_t* to, uint32_t word) {
+    memcpy(to, &word, sizeof(word));
+}
+
+constexpr uint32_t kVisible = 1U << 24;
+constexpr uint32_t kCovering = uint32_t{LV_OPA_MAX} << 24;
+
+/// One pixel of 32 bits, as a word, onto one of 24.
+[[gnu::always_inline]] inline void blend_onto_rgb(uint8_t* pixel, uint32_t word) {
+    using F = Format<3, false>;
+    if (word >= kCovering) {
+        memcpy(pixel, &word, 2);
+        pixel[2] = uint8_t(word >> 16);
+    } else if (word >= kVisible) {
+        F::cover(pixel, {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16)},
+                 uint8_t(word >> 24));
+    }
+}
+
+/// The commonest blend: a picture's 32-bit pixels onto the matrix's 24-bit ones. Most of a
+/// picture lies in runs of transparent or of opaque pixels, so its pixels are taken four at a time,
+/// as words, and four of either kind are passed over or copied as three words; only the rest are
+/// blended one by one.
+void blend_onto_rgb(uint8_t* pixel, std::span<const lv_color32_t> colors) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr int32_t kSize = 3;
+    const lv_color32_t* color = colors.data();
+    const lv_color32_t* const end = color + colors.size();
+    for (; end - color >= 4; color += 4, pixel += 4 * kSize) {
+        const uint32_t a = word_at(color), b = word_at(color + 1), c = word_at(color + 2),
+                       d = word_at(color + 3);
+        if ((a | b | c | d) < kVisible) continue;
+        // Each alpha is at least that of all four together.
+        if ((a & b & c & d) >= kCovering) {
+            put_word(pixel, (a & 0xFFFFFF) | b << 24);
+            put_word(pixel + 4, (b >> 8 & 0xFFFF) | c << 16);
+            put_word(pixel + 8, (c >> 16 & 0xFF) | d << 8);
+            continue;
+        }
+        blend_onto_rgb(pixel, a);
+        blend_onto_rgb(pixel + kSize, b);
+        blend_onto_rgb(pixel + 2 * kSize, c);
+        blend_onto_rgb(pixel + 3 * kSize, d);
+    }
+    for (; color < end; ++color, pixel += kSize) blend_onto_rgb(pixel, word_at(color));
+}
+
 }  // namespace
 
 void read_pixels(const lv_image_dsc_t& image, int32_t x, int32_t y, std::span<lv_color32_t> out) {
@@ -207,6 +262,9 @@ void Surface::fill_rows(int32_t x, int32_t y1, int32_t y2, int32_t count,
 void Surface::blend(int32_t x, int32_t y, std::span<const lv_color32_t> colors,
                     lv_blend_mode_t mode) const {
     with_format(format_, [&]<typename F>(F) {
+        if constexpr (F::kSize == 3 && F::is_opaque) {
+            if (mode == LV_BLEND_MODE_NORMAL) return blend_onto_rgb(at(x, y), colors);
+        }
         with_mode(mode, [&]<lv_blend_mode_t chosen>(Mode<chosen>) {
             uint8_t* pixel = at(x, y);
             for (const lv_color32_t& color : colors) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "lib/graphics/api/font.h"
@@ -20,7 +22,16 @@ public:
     /// Inline: a glyph's bits are read through it one byte at a time.
     [[gnu::always_inline]] uint32_t u8(uint32_t at) const { return at < size_ ? data_[at] : 0; }
     [[gnu::always_inline]] uint32_t u16(uint32_t at) const { return u8(at) | u8(at + 1) << 8; }
-    uint32_t u32(uint32_t at) const { return u16(at) | u16(at + 2) << 16; }
+    /// A read that lies whole within the table, as almost every one does, is one load.
+    uint32_t u32(uint32_t at) const {
+        static_assert(std::endian::native == std::endian::little);
+        if (at < size_ && size_ - at >= sizeof(uint32_t)) {
+            uint32_t word;
+            memcpy(&word, data_ + at, sizeof(word));
+            return word;
+        }
+        return u16(at) | u16(at + 2) << 16;
+    }
     uint32_t size() const { return size_; }
 
 private:

@@ -58,7 +58,7 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
     const lv_area_t area = layer->_clip_area;
     const int32_t stride = width(area) * int32_t(sizeof(lv_color32_t));
     const int32_t rows = std::clamp<int32_t>(kStripBytes / stride, 1, height(area));
-    // Cleared by lv_draw_buf_clear() below, and not twice.
+    // The heap's blocks come cleared, so only a strip after the first is cleared again.
     const size_t size = size_t(stride) * rows;
     const auto pixels = std::make_unique_for_overwrite<uint8_t[]>(size);
 
@@ -66,7 +66,7 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
         lv_draw_buf_t buffer;
         lv_draw_buf_init(&buffer, width(area), std::min(rows, area.y2 - y + 1),
                          LV_COLOR_FORMAT_ARGB8888, stride, pixels.get(), size);
-        lv_draw_buf_clear(&buffer, nullptr);
+        if (y != area.y1) lv_draw_buf_clear(&buffer, nullptr);
         lv_layer_t strip = make_layer(&buffer, area.x1, y);
         paint_directly(obj, &strip);
         if (!blend_directly(&strip, layer, mode)) blend_strip(&strip, layer, mode);

@@ -145,6 +145,58 @@ TEST(GraphicsRender, AMaskMultipliesOnlyWhereItIsNotWhite) {
     }
 }
 
+// A picture of 32-bit pixels blended onto 24-bit ones is taken four pixels at a time: runs of
+// transparent, opaque and translucent pixels that start and end anywhere in a group of four must
+// give what each pixel's colour painted alone at its alpha gives.
+TEST(GraphicsRender, APictureBlendsAsEachPixelPaintedAlone) {
+    constexpr int kWidth = 27, kHeight = 4, kShown = 24, kLeft = -3;
+    std::mt19937 random{7};
+    const auto alpha_at = [&](int x, int y) -> uint8_t {
+        switch (y) {
+        case 0: return x % 9 < 5 ? 0 : 255;  // runs across the groups of four
+        case 1: return x == 6 || x == 13 ? 0 : 253 + x % 3;
+        case 2: return x % 11 == 4 ? 252 : x % 11 == 7 ? 1 : 0;
+        default: return uint8_t(random() % 4 == 0 ? 0 : random());
+        }
+    };
+    std::vector<uint8_t> pixels;
+    std::vector<std::array<uint8_t, 4>> colors;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::array<uint8_t, 4> color{uint8_t(random()), uint8_t(random()),
+                                               uint8_t(random()), alpha_at(x, y)};
+            pixels.insert(pixels.end(), color.begin(), color.end());
+            colors.push_back(color);
+        }
+    }
+    files["/picture.image"] = image_file(LV_COLOR_FORMAT_ARGB8888, kWidth, kHeight, pixels);
+
+    std::vector<uint32_t> shown[2];
+    for (const int alone : {0, 1}) {
+        Screen screen(kShown, kHeight, LV_COLOR_FORMAT_RGB888);
+        paint(screen.root, 0x3C7896);
+        if (alone) {
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = -kLeft; x < kWidth; ++x) {
+                    const auto& [blue, green, red, alpha] = colors[y * kWidth + x];
+                    lv_obj_t* pixel = paint(box(screen.root, 1, 1),
+                                            uint32_t(red) << 16 | green << 8 | blue, alpha);
+                    lv_obj_set_pos(pixel, x + kLeft, y);
+                }
+            }
+        } else {
+            lv_obj_t* picture = lv_image_create(screen.root);
+            lv_image_set_src(picture, "/picture.image");
+            lv_obj_set_x(picture, kLeft);
+        }
+        screen.draw();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kShown; ++x) shown[alone].push_back(screen.at(x, y));
+        }
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+}
+
 TEST(GraphicsRender, WhiteAtAnOpacityOverBlackIsOneLessAndFrom253Covers) {
     struct Case {
         lv_opa_t opa;
