@@ -9,6 +9,7 @@ from pathlib import Path
 
 import pytest
 from harness.device import wait_for
+from harness.http import stored_file
 from harness.shell import Shell
 
 APPS = Path(__file__).parent.parent / "apps"
@@ -83,11 +84,9 @@ def apps(device):
 
 def remembered_app(device) -> str | None:
     """The app that the menu resumes at the next start, as its settings file holds it."""
-    reply = device.usb.get("/api/storage/read", params={"path": MENU_SETTINGS})
-    if reply.status != 200:
-        return None
+    stored = stored_file(device.usb, MENU_SETTINGS)
     try:
-        return json.loads(reply.text)["values"]["active_application"]
+        return stored and json.loads(stored)["values"]["active_application"]
     except ValueError:
         return None  # being written
 

@@ -5,6 +5,8 @@ import json
 import re
 
 import pytest
+from harness.device import wait_for
+from harness.http import stored_file
 from harness.raw_http import RawConnection, head
 from harness.shell import SERVICES_STARTED_S
 
@@ -29,7 +31,8 @@ def mint(device, name: str = "test") -> str:
 
 
 def read(device, path: str) -> str:
-    return device.usb.get("/api/storage/read", params={"path": path}).text
+    """Waits out a write of the file that is under way, such as the token store's flush."""
+    return wait_for(lambda: stored_file(device.usb, path), f"{path} to be read").decode()
 
 
 def restart_with(device, path: str, content) -> None:
@@ -97,8 +100,9 @@ def test_key_and_tokens_admit_wifi_clients_and_are_never_stored(online):
         assert secret not in "".join(texts) + online.console
 
 
-def last_uses(device) -> list[str]:
-    return [token["last_used_at"] for token in json.loads(read(device, TOKEN_FILE))["tokens"]]
+def last_uses(device) -> list[str] | None:
+    stored = stored_file(device.usb, TOKEN_FILE)
+    return stored and [token["last_used_at"] for token in json.loads(stored)["tokens"]]
 
 
 def test_a_token_can_only_revoke_itself(device):
@@ -125,7 +129,9 @@ def test_a_token_can_only_revoke_itself(device):
 
     assert device.usb.delete(f"{TOKENS}/{own[:8]}", **presenting(own)).status == 200
     assert not admits(device.usb, own) and admits(device.usb, other)
-    device.advance_until(lambda: last_uses(device) != ["0"], limit_ms=30_100)
+    # A read of ours may hold the file just as the flush comes; that flush gives way, and the one
+    # a period later writes the file.
+    device.advance_until(lambda: last_uses(device) != ["0"], limit_ms=60_100)
     assert device.usb.delete(f"{TOKENS}/").status == 200
     assert json.loads(read(device, TOKEN_FILE)) == {"tokens": []}
 

@@ -7,6 +7,8 @@ from dataclasses import dataclass
 from typing import Callable
 
 import pytest
+from harness.device import wait_for
+from harness.http import stored_file
 from harness.shell import Shell
 from test_apps import APPS, STORE, install, open_apps_menu, pack
 
@@ -77,8 +79,8 @@ def stored_by_scripts(device) -> str:
 
 
 def state_timestamp(device):
-    stored = json.loads(device.usb.get("/api/storage/read", params={"path": STATE}).body)
-    return stored["values"]["snapshot"]["snapshot_timestamp_ms"]
+    stored = wait_for(lambda: stored_file(device.usb, STATE), "the timer's state to be read")
+    return json.loads(stored)["values"]["snapshot"]["snapshot_timestamp_ms"]
 
 
 SAVED = [

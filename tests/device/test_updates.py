@@ -11,6 +11,7 @@ import time
 import pytest
 import websockets
 from harness.device import wait_for
+from harness.http import stored_file
 from harness.raw_http import RawConnection, head
 from harness.state_stream import StreamClient, publisher_ready
 from harness.updates import (
@@ -60,8 +61,7 @@ def check(device) -> dict:
 
 
 def read(device, path: str) -> bytes | None:
-    reply = device.usb.get("/api/storage/read", params={"path": path})
-    return reply.body if reply.status == 200 else None
+    return stored_file(device.usb, path)
 
 
 def is_lit(picture) -> bool:

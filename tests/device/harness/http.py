@@ -50,3 +50,10 @@ class HttpClient:
 
     def delete(self, path, **options) -> Response:
         return self.request("DELETE", path, **options)
+
+
+def stored_file(client: HttpClient, path: str) -> bytes | None:
+    """The file as the device's storage holds it, or None where the device refuses the read: the
+    file is missing, or a service has it open for writing at that moment."""
+    reply = client.get("/api/storage/read", params={"path": path})
+    return reply.body if reply.status == 200 else None
