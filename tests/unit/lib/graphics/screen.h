@@ -24,7 +24,8 @@ inline uint32_t now_ms = 0;
 /// Drive 'C'.
 inline std::map<std::string, std::string> files;
 inline int files_opened = 0;
-inline size_t largest_allocation = 1'500'000;
+inline constexpr size_t kLargestAllocation = 1'500'000;
+inline size_t largest_allocation = kLargestAllocation;
 
 inline std::string read_host_file(const std::string& path) {
     std::stringstream content;
@@ -104,7 +105,13 @@ public:
         lv_obj_set_style_text_color(root, lv_color_white(), 0);
     }
     Screen(const Screen&) = delete;
-    ~Screen() { lv_display_delete(display); }
+    ~Screen() {
+        lv_display_delete(display);
+        // What a test leaves in the image cache, or the limit it set on allocations, is not for
+        // the next one.
+        lv_image_cache_drop(nullptr);
+        largest_allocation = kLargestAllocation;
+    }
 
     const std::vector<uint8_t>& draw() {
         lv_refr_now(display);
