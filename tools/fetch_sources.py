@@ -4,6 +4,7 @@
 apt runs on a private state folder, so the system's sources stay as they are and root is not needed.
 """
 
+import fcntl
 import hashlib
 import os
 import re
@@ -130,14 +131,19 @@ def fetch(library: Library) -> None:
 
 
 def main() -> None:
-    missing = [library for library in read_lock() if not library.is_current]
-    if not missing:
+    if all(library.is_current for library in read_lock()):
         return
-    print("Fetching library sources", flush=True)
     DEPS.mkdir(parents=True, exist_ok=True)
-    update_lists(missing)
-    with ThreadPoolExecutor(4) as pool:
-        list(pool.map(fetch, missing))
+    # Another ./dev that fetches meanwhile is waited for, and what it brought is not fetched again.
+    with open(DEPS / ".lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        missing = [library for library in read_lock() if not library.is_current]
+        if not missing:
+            return
+        print("Fetching library sources", flush=True)
+        update_lists(missing)
+        with ThreadPoolExecutor(4) as pool:
+            list(pool.map(fetch, missing))
 
 
 if __name__ == "__main__":

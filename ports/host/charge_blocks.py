@@ -17,6 +17,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 HOOK = "__sanitizer_cov_trace_pc"
 CALL = re.compile(rf"^\t(call|jmp)\t{HOOK}(@PLT)?$")
@@ -95,7 +96,19 @@ def main() -> int:
     if "-c" not in command or "-o" not in command:
         os.execvp(command[0], command)
     output = command[command.index("-o") + 1]
-    assembly = output + ".s"
+    # A name of its own: two builds of one object at once must not write the same file, or the
+    # compiler cache keeps the mix that they leave.
+    handle, assembly = tempfile.mkstemp(prefix=os.path.basename(output) + ".", suffix=".s",
+                                        dir=os.path.dirname(output) or ".")
+    os.close(handle)
+    try:
+        return charged_compile(command, output, assembly)
+    finally:
+        if os.path.exists(assembly):
+            os.remove(assembly)
+
+
+def charged_compile(command: list[str], output: str, assembly: str) -> int:
     compile_to_assembly = [("-S" if word == "-c" else word) for word in command]
     compile_to_assembly[compile_to_assembly.index("-o") + 1] = assembly
     if subprocess.run(compile_to_assembly).returncode:
@@ -109,9 +122,7 @@ def main() -> int:
         file.write(text)
     compiler = next((word for word in command if os.path.basename(word) in ("cc", "c++", "gcc", "g++")
                      or re.fullmatch(r"(.*/)?(gcc|g\+\+)(-\d+)?", word)), command[0])
-    result = subprocess.run([compiler, "-c", "-x", "assembler", assembly, "-o", output])
-    os.remove(assembly)
-    return result.returncode
+    return subprocess.run([compiler, "-c", "-x", "assembler", assembly, "-o", output]).returncode
 
 
 if __name__ == "__main__":

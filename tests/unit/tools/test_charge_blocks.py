@@ -1,5 +1,6 @@
 """How the host build weighs each basic block of the firmware's code that it charges."""
 
+import subprocess
 import sys
 from pathlib import Path
 
@@ -32,3 +33,16 @@ def test_each_mark_becomes_its_blocks_cost_and_a_call_only_when_none_is_left():
     text = "\n".join([HOOK, "\tmovl\t$1, %eax", ".LBB1:", "\tret"])
     assert rewrite(text, 150.0).split("\n")[:3] == [
         "\tsubq\t$300, machine_work_left(%rip)", "\tjg\t.Lcharged0", "\tcall\tmachine_charge_work"]
+
+
+def test_a_compile_charges_its_blocks_and_writes_only_its_object(tmp_path):
+    (tmp_path / "f.c").write_text("int f(int x) { return x > 0 ? x : -x; }\n")
+    # What another build of the same object at the same moment would be writing.
+    (tmp_path / "f.o.s").write_text("another build's\n")
+    launcher = Path(__file__).resolve().parents[3] / "ports" / "host" / "charge_blocks.py"
+    subprocess.run([sys.executable, launcher, "gcc", "-O2", "-fsanitize-coverage=trace-pc", "-c",
+                    "f.c", "-o", "f.o"], cwd=tmp_path, check=True)
+    symbols = subprocess.run(["nm", "f.o"], cwd=tmp_path, check=True, capture_output=True).stdout
+    assert b"machine_work_left" in symbols and b"__sanitizer_cov_trace_pc" not in symbols
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["f.c", "f.o", "f.o.s"]
+    assert (tmp_path / "f.o.s").read_text() == "another build's\n"
