@@ -13,7 +13,7 @@ from functools import lru_cache
 from pathlib import Path
 
 from callgraph import INDIRECT, Function
-from sites import ROOT, Site, call_at, code_only, read_file, skip_group
+from sites import ROOT, Site, call_at, code_only, in_this_tree, read_file, skip_group
 
 ROOT_TAKER = re.compile(r"^gui_layer_get_root_widget\(")
 _ROOT_CALL = re.compile(r"\b(gui_get_root|gui_layer_get_root_widget)\s*\(")
@@ -37,7 +37,7 @@ def _file(path: str, unit: str) -> Path | None:
     file = Path(path)
     if not file.is_absolute():
         file = ROOT / path if (ROOT / path).is_file() else Path(unit).parent / path
-    return file
+    return in_this_tree(file)
 
 
 @lru_cache(maxsize=None)

@@ -25,7 +25,7 @@ from callgraph import INDIRECT, Function, Graph, add_image_functions, image_symb
     read_address_taken, read_callgraph_files, read_unset_references, _demangle_all
 from threads import Thread, named_threads, table_entries, table_threads
 from threads import evaluate, read_constants
-from sites import literal_without_floats, starts_own_record
+from sites import in_this_tree, literal_without_floats, starts_own_record
 from layers import Built, built_layers
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -1128,8 +1128,8 @@ def _site(site: str) -> str:
     """A call's file and line, from where the repository's files begin."""
     path, _, line = site.partition(":")
     path = Path(path)
-    if path.is_absolute() and path.is_relative_to(ROOT):
-        path = path.relative_to(ROOT)
+    if path.is_absolute() and in_this_tree(path).is_relative_to(ROOT):
+        path = in_this_tree(path).relative_to(ROOT)
     elif path.parts[:1] == ("..",):
         # As the build folder names a unit that it compiled itself.
         path = Path(*[part for part in path.parts if part != ".."])

@@ -35,6 +35,15 @@ def code_only(text: str) -> str:
     return _INERT.sub(lambda m: re.sub(r"[^\n]", " ", m[0]), text)
 
 
+def in_this_tree(file: Path) -> Path:
+    """The file itself, or this tree's where an object that the cache made elsewhere names its
+    source in another tree."""
+    if file.is_relative_to(ROOT):
+        return file
+    tail = re.search(r"/((?:applications|lib|targets)/.*)$", str(file))
+    return ROOT / tail[1] if tail else file
+
+
 def read_site(site: str, unit: str = "") -> Site | None:
     """The file that `site` names, read from this tree: an object that the cache made elsewhere
     names its source there. A relative path is the unit's own compilation's."""
@@ -45,9 +54,7 @@ def read_site(site: str, unit: str = "") -> Site | None:
     file = Path(path)
     if not file.is_absolute() and Path(unit).is_absolute():
         file = Path(unit).parent / file
-    if not file.is_relative_to(ROOT):
-        tail = re.search(r"/((?:applications|lib|targets)/.*)$", str(file))
-        file = ROOT / tail[1] if tail else file
+    file = in_this_tree(file)
     text = read_file(file)
     starts = _line_starts(file)
     if text is None or int(line) > len(starts):
