@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "lib/graphics/core/words.h"
 #include "lib/graphics/image/source.h"
 #include "lib/graphics/render/task.h"
 
@@ -17,12 +18,6 @@ lv_color32_t blur(lv_color32_t a, lv_color32_t b, uint8_t weight) {
     lv_color32_t color = mix(a, b, uint8_t(share * 255 / total));
     color.alpha = div255(total);
     return color;
-}
-
-uint32_t word_at(const uint8_t* from) {
-    uint32_t word;
-    memcpy(&word, from, sizeof(word));
-    return word;
 }
 
 /// The first byte from `from` on that is not 0xFF, or `to`.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "lib/graphics/core/words.h"
+
 namespace gfx {
 namespace {
 
@@ -126,17 +128,6 @@ void read_indexed(const lv_image_dsc_t& image, const uint8_t* row, uint32_t x,
         const uint32_t index = row[bit / 8] >> (8 - bits - bit % 8) & ((1U << bits) - 1);
         memcpy(&color, image.data + index * sizeof(color), sizeof(color));
     }
-}
-
-// Words read and written through memcpy: as arrays, they went through the stack.
-[[gnu::always_inline]] inline uint32_t word_at(const void* from) {
-    uint32_t word;
-    memcpy(&word, from, sizeof(word));
-    return word;
-}
-
-[[gnu::always_inline]] inline void put_word(uint8_t* to, uint32_t word) {
-    memcpy(to, &word, sizeof(word));
 }
 
 constexpr uint32_t kVisible = 1U << 24;

@@ -232,6 +232,11 @@ Glyph BinaryFont::stand_in(uint32_t letter) const {
     return glyph;
 }
 
+inline void BinaryFont::settle_advance(Glyph& glyph, uint32_t id, uint32_t next) const {
+    if (next != 0 && kerns()) glyph.advance += kerning(id, glyph_id(next));
+    glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
+}
+
 // Fills in each field in place, as a miss costs this on top of the lookup.
 void BinaryFont::look_up(uint32_t letter, Found& found) const {
     const bool is_tab = letter == '\t';
@@ -275,8 +280,7 @@ Glyph BinaryFont::remembered_glyph(uint32_t letter, uint32_t next) const {
     glyph.missing = found.missing;
     if (found.id == 0) return glyph;
     glyph.pixels = BitReader::at(glyf_, found.pixels);
-    if (next != 0 && kerns()) glyph.advance += kerning(found.id, glyph_id(next));
-    glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
+    settle_advance(glyph, found.id, next);
     return glyph;
 }
 
@@ -288,8 +292,7 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
     if (id == 0) return stand_in(letter);
     Glyph glyph = read_glyph(id);
     if (is_tab) glyph.advance *= 2;
-    if (next != 0 && kerns()) glyph.advance += kerning(id, glyph_id(next));
-    glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
+    settle_advance(glyph, id, next);
     return glyph;
 }
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "lib/graphics/api/font.h"
+#include "lib/graphics/core/words.h"
 
 namespace gfx {
 
@@ -25,11 +25,7 @@ public:
     /// A read that lies whole within the table, as almost every one does, is one load.
     uint32_t u32(uint32_t at) const {
         static_assert(std::endian::native == std::endian::little);
-        if (at < size_ && size_ - at >= sizeof(uint32_t)) {
-            uint32_t word;
-            memcpy(&word, data_ + at, sizeof(word));
-            return word;
-        }
+        if (at < size_ && size_ - at >= sizeof(uint32_t)) return word_at(data_ + at);
         return u16(at) | u16(at + 2) << 16;
     }
     uint32_t size() const { return size_; }
@@ -120,6 +116,9 @@ private:
     friend class GlyphRows;
 
     Glyph remembered_glyph(uint32_t letter, uint32_t next) const;
+    /// A found glyph's advance, in sixteenths, kerned before `next` and made whole pixels.
+    [[gnu::always_inline]] inline void settle_advance(Glyph& glyph, uint32_t id,
+                                                      uint32_t next) const;
     void look_up(uint32_t letter, Found& found) const;
     /// The empty box that stands in for a letter that the font lacks, or nothing if it is not
     /// drawn; its advance is whole pixels.
