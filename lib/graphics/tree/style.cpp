@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <type_traits>
@@ -151,12 +152,26 @@ struct HalfBit {
 [[gnu::noinline]] const lv_style_value_t* find_own(const lv_obj_t* obj, lv_part_t part,
                                                    uint8_t slot) {
     const HalfBit wanted = HalfBit::of(slot);
+    const lv_state_t state = obj->state;
+    // The half of each style's set that holds the property, so that each is one load.
+    static_assert(std::endian::native == std::endian::little);
+    const size_t half = wanted.high ? sizeof(uint32_t) : 0;
     const StyleEntry* best = nullptr;
-    for (const StyleEntry& entry : obj->node->styles) {
-        if (!wanted.in(entry.style->present)) continue;
-        if (part_of(entry.selector) != part || !applies(entry, obj->state)) continue;
-        if (!best || entry.selector > best->selector) best = &entry;
-    }
+    const std::vector<StyleEntry>& styles = obj->node->styles;
+    const StyleEntry* entry = styles.data();
+    const StyleEntry* const end = entry + styles.size();
+    if (entry == end) return nullptr;
+    // Tested at its end, so that a style without the property costs one branch.
+    do {
+        uint32_t present;
+        std::memcpy(&present, reinterpret_cast<const std::byte*>(&entry->style->present) + half,
+                    sizeof(present));
+        if (!(present & wanted.mask)) continue;
+        if (part_of(entry->selector) != part || !applies(*entry, state)) continue;
+        if (!best || entry->selector > best->selector) best = entry;
+        // No later entry can be more specific than one for the whole present state.
+        if (state_of(entry->selector) == state) break;
+    } while (++entry != end);
     return best ? &best->style->values[wanted.index_in(best->style->present)] : nullptr;
 }
 
