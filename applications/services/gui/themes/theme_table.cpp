@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <forward_list>
+#include <memory>
 #include <string_view>
 
 #include "applications/services/font_registry/font_registry.h"
@@ -37,9 +38,12 @@ public:
         font_large = font_registry_load_font(fonts_, table.font_large);
 
         // Now, so that no app waits for the fonts or is charged for the memory.
-        style_for(table.screen);
-        style_for(table.scrollbar);
-        for (const ThemeRule& rule : table.rules) style_for(rule.style);
+        screen_style_ = style_for(table.screen);
+        scrollbar_style_ = style_for(table.scrollbar);
+        rule_styles_ = std::make_unique<const lv_style_t*[]>(table.rules.size());
+        for (size_t i = 0; i < table.rules.size(); ++i) {
+            rule_styles_[i] = style_for(table.rules[i].style);
+        }
     }
 
 private:
@@ -49,23 +53,32 @@ private:
     };
 
     void apply(lv_obj_t* obj) {
-        if (as_widget(obj)) lv_obj_add_style(obj, style_for(table_.scrollbar), LV_PART_SCROLLBAR);
-        if (!lv_obj_get_parent(obj)) {
-            return lv_obj_add_style(obj, style_for(table_.screen), LV_PART_MAIN);
-        }
+        if (as_widget(obj)) lv_obj_add_style(obj, scrollbar_style_, LV_PART_SCROLLBAR);
+        if (!lv_obj_get_parent(obj)) return lv_obj_add_style(obj, screen_style_, LV_PART_MAIN);
 
         const lv_obj_class_t* class_p = lv_obj_get_class(obj);
         if (std::ranges::count(table_.centred_lists, class_p) > 0) {
             lv_obj_set_scroll_snap_y(obj, LV_SCROLL_SNAP_CENTER);
         }
-        for (const ThemeRule& rule : rules_of(class_p)) {
-            if (rule.class_p == class_p)
-                lv_obj_add_style(obj, style_for(rule.style), rule.selector);
+        const Stretch& stretch = stretch_of(class_p);
+        for (size_t i = stretch.first; i < stretch.end; ++i) {
+            const ThemeRule& rule = table_.rules[i];
+            if (rule.class_p == class_p) lv_obj_add_style(obj, rule_styles_[i], rule.selector);
         }
     }
 
+    /// Where a class's rules stand in the table, for the classes last styled: a screen makes the
+    /// same few classes again and again, and each looked through the whole table. 8 entries of 8
+    /// bytes.
+    struct Stretch {
+        const lv_obj_class_t* class_p = nullptr;
+        uint16_t first = 0;
+        uint16_t end = 0;
+    };
+    static constexpr size_t kStretches = 8;
+
     /// The stretch of the rules from the class's first to its last.
-    std::span<const ThemeRule> rules_of(const lv_obj_class_t* class_p) {
+    const Stretch& stretch_of(const lv_obj_class_t* class_p) {
         Stretch& stretch = stretches_[uintptr_t(class_p) / alignof(lv_obj_class_t) % kStretches];
         if (stretch.class_p != class_p) {
             const std::span<const ThemeRule> rules = table_.rules;
@@ -78,7 +91,7 @@ private:
                 stretch.end = uint16_t(rules.rend() - last);
             }
         }
-        return table_.rules.subspan(stretch.first, stretch.end - stretch.first);
+        return stretch;
     }
 
     const lv_style_t* style_for(StyleProperties properties) {
@@ -103,19 +116,14 @@ private:
         return is_large ? font_large : font_registry_load_font(fonts_, path);
     }
 
-    /// Where a class's rules stand in the table, for the classes last styled: a screen makes the
-    /// same few classes again and again, and each looked through the whole table. 8 entries of 8
-    /// bytes.
-    struct Stretch {
-        const lv_obj_class_t* class_p = nullptr;
-        uint16_t first = 0;
-        uint16_t end = 0;
-    };
-    static constexpr size_t kStretches = 8;
-
     const ThemeTable& table_;
     daxo::Record<FontRegistry> fonts_{RECORD_FONT_REGISTRY};
     std::forward_list<BuiltStyle> styles_;
+    // Each rule's style, found once: a search of the built styles for each rule of each object
+    // cost more than the rest of the theme's work on it.
+    std::unique_ptr<const lv_style_t*[]> rule_styles_;
+    const lv_style_t* screen_style_;
+    const lv_style_t* scrollbar_style_;
     std::array<Stretch, kStretches> stretches_{};
 };
 
