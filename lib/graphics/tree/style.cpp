@@ -434,6 +434,9 @@ void ThemedStyles::lay_in() {
     styles.reserve(styles.size() + gathered.size());
     styles.insert(styles.begin() + at, gathered.rbegin(), gathered.rend());
     own_styles_changed(obj_);
+    // A new object is refreshed in full once its constructors are done; until then it has no size
+    // and no children to tell.
+    if (obj_->node->constructing) return;
     refresh(obj_, LV_PART_MAIN, main);
     // Any part but the main one: what they show is drawn again.
     refresh(obj_, LV_PART_SCROLLBAR, others);
