@@ -187,7 +187,8 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
         Deliver(at->class_p, &event);
-        if (!event.cancelled) (at->node->listeners.*Notify)(event);
+        Listeners& listeners = at->node->listeners;
+        if (!event.cancelled && !listeners.empty()) (listeners.*Notify)(event);
     }
     return result_of(event);
 }

@@ -49,6 +49,9 @@ public:
     template <lv_event_code_t Code>
     void notify_of(lv_event_t& event);
 
+    /// Most objects have no callbacks, and an event goes up through many of them.
+    bool empty() const { return first_ == nullptr; }
+
     /// Cancels the events in flight that target `owner` or are being delivered to it.
     static void cancel_events_of(const void* owner);
 
