@@ -354,16 +354,23 @@ void lv_label_set_text(lv_obj_t* obj, const char* text) {
 }
 
 void lv_label_set_text_fmt(lv_obj_t* obj, const char* format, ...) {
+    // A label's formatted text is mostly a number or two: it is formatted once, onto the stack,
+    // and only a longer one again into its own block.
+    char short_text[24];
     va_list arguments;
     va_start(arguments, format);
-    const size_t size = std::max(vsnprintf(nullptr, 0, format, arguments), 0) + 1;
+    const size_t size = std::max(vsnprintf(short_text, sizeof(short_text), format, arguments), 0) + 1;
     va_end(arguments);
 
-    auto text = std::make_unique<char[]>(size);
+    auto text = std::make_unique_for_overwrite<char[]>(size);
     char* kept = text.get();
-    va_start(arguments, format);
-    vsnprintf(kept, size, format, arguments);
-    va_end(arguments);
+    if (size <= sizeof(short_text)) {
+        memcpy(kept, short_text, size);
+    } else {
+        va_start(arguments, format);
+        vsnprintf(kept, size, format, arguments);
+        va_end(arguments);
+    }
     Label::of(obj).set_text(kept, std::move(text));
 }
 

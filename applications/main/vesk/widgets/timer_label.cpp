@@ -1,6 +1,7 @@
 #include "applications/main/vesk/widgets/timer_label.h"
 
 #include <cinttypes>
+#include <utility>
 
 #include "applications/main/vesk/widgets/drawing.h"
 #include "applications/services/font_registry/font_registry.h"
@@ -45,8 +46,11 @@ struct TimerLabel : Widget {
             lv_label_set_text_fmt(seconds_, "%02" PRIu32, seconds);
         }
         lv_obj_set_flag(seconds_, LV_OBJ_FLAG_HIDDEN, hours == 0);
-        const Font& font = time_s >= kCondensedFromS ? condensed_ : regular_;
-        lv_obj_set_style_text_font(time_, font, LV_PART_MAIN);
+        // The library takes any font that is set as a new one, which measures the text anew.
+        const bool condensed = time_s >= kCondensedFromS;
+        if (std::exchange(is_condensed_, condensed) != condensed) {
+            lv_obj_set_style_text_font(time_, condensed ? condensed_ : regular_, LV_PART_MAIN);
+        }
         tint_for(time_s);
     }
 
@@ -127,6 +131,7 @@ private:
     lv_obj_t* seconds_ = make_white_label(time_row_);
     lv_obj_t* caption_ = make_white_label(text_, "LEFT");
     bool is_hidden_ = false;
+    bool is_condensed_ = false;
 };
 
 constinit const lv_obj_class_t timer_label_lvgl_class = widget_class<TimerLabel>({
