@@ -65,8 +65,28 @@ bool has_flex(const lv_obj_t* obj) {
     return main_number<LV_STYLE_LAYOUT>(obj) == LV_LAYOUT_FLEX;
 }
 
-int32_t content_size(const lv_obj_t* obj, Axis axis) {
-    int32_t size = self_size(obj, axis);
+/// What the object shows (LV_EVENT_GET_SELF_SIZE), asked at most once for both axes: a label
+/// measures its text for each question.
+class SelfSize {
+public:
+    explicit SelfSize(const lv_obj_t* obj) : obj_(obj) {}
+
+    int32_t along(Axis axis) {
+        if (!asked_) {
+            size_ = self_size(obj_);
+            asked_ = true;
+        }
+        return gfx::along(size_, axis);
+    }
+
+private:
+    const lv_obj_t* obj_;
+    lv_point_t size_;  // Once asked.
+    bool asked_ = false;
+};
+
+int32_t content_size(const lv_obj_t* obj, Axis axis, SelfSize& self) {
+    int32_t size = self.along(axis);
     if (has_flex(obj)) size = std::max(size, flex_content_size(obj, axis));
     const bool lays_out = has_layout(obj);
     for (const lv_obj_t* child : obj->node->children) {
@@ -82,13 +102,14 @@ int32_t content_size(const lv_obj_t* obj, Axis axis) {
     return size + space(obj, axis).sum();
 }
 
-int32_t wanted_size(const lv_obj_t* obj, Axis axis) {
+/// `self` may be null where the object does not fit its content on that axis.
+int32_t wanted_size(const lv_obj_t* obj, Axis axis, SelfSize* self) {
     if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
     const int32_t coord =
         axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
-        size = content_size(obj, axis);
+        size = content_size(obj, axis, *self);
     } else if (const std::optional<int32_t> pixels = to_pixels(coord, obj, axis)) {
         size = *pixels - (LV_COORD_IS_PCT(coord) ? margin(obj, axis).sum() : 0);
     } else {
@@ -130,8 +151,9 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
     for (lv_obj_t* child : obj->node->children) shift_tree(child, dx, dy);
 }
 
-/// True if a flex layout placed the children.
-bool lay_out(lv_obj_t* obj) {
+/// True if a flex layout placed the children. Not within visit(), whose frame every generation of
+/// the tree holds.
+[[gnu::noinline]] bool lay_out(lv_obj_t* obj) {
     if (obj->parent) {
         const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
         if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
@@ -139,7 +161,8 @@ bool lay_out(lv_obj_t* obj) {
             for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
         }
         uses_parent_size = false;
-        resize(obj, {wanted_size(obj, kX), wanted_size(obj, kY)}, Again::Parent);
+        SelfSize self(obj);
+        resize(obj, {wanted_size(obj, kX, &self), wanted_size(obj, kY, &self)}, Again::Parent);
         if (!placed_by_parent) move_to(obj, wanted_position(obj));
         obj->node->follows_parent = uses_parent_size;
         invalidate_scrollbars(obj->parent);
@@ -153,12 +176,12 @@ bool lay_out(lv_obj_t* obj) {
 /// The size on each axis where it does not come from the content, given before the children are
 /// visited: they are then laid out in their parent's new size in the same round, and not each
 /// generation a round later (and each label measured again at every width on the way).
-void size_from_outside(lv_obj_t* obj) {
+[[gnu::noinline]] void size_from_outside(lv_obj_t* obj) {
     lv_point_t size{width(obj->coords), height(obj->coords)};
     bool given = false;
     for (const Axis axis : kAxes) {
         if (fits_content(obj, axis)) continue;
-        along(size, axis) = wanted_size(obj, axis);
+        along(size, axis) = wanted_size(obj, axis, nullptr);
         given = true;
     }
     if (given) resize(obj, size, Again::Parent);

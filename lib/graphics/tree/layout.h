@@ -26,6 +26,8 @@ lv_area_t content_area(const lv_obj_t* obj);
 /// In pixels.
 Limits size_limits(const lv_obj_t* obj, Axis axis);
 int32_t translation(const lv_obj_t* obj, Axis axis);
+/// What the object shows, on both axes (LV_EVENT_GET_SELF_SIZE).
+lv_point_t self_size(const lv_obj_t* obj);
 int32_t self_size(const lv_obj_t* obj, Axis axis);
 
 /// Does the object take its size from its content?
