@@ -56,9 +56,19 @@ lv_area_t content_area(const lv_obj_t* obj) {
     return {box.x1 + x.before, box.y1 + y.before, box.x2 - x.after, box.y2 - y.after};
 }
 
-int32_t self_size(const lv_obj_t* obj, Axis axis) {
+// In line in both: scrolling asks for one axis, and a call more would cost it.
+[[gnu::always_inline]] inline lv_point_t asked_self_size(const lv_obj_t* obj) {
     lv_point_t size{};
     gfx::send_event<LV_EVENT_GET_SELF_SIZE>(const_cast<lv_obj_t*>(obj), &size);
+    return size;
+}
+
+lv_point_t self_size(const lv_obj_t* obj) {
+    return asked_self_size(obj);
+}
+
+int32_t self_size(const lv_obj_t* obj, Axis axis) {
+    lv_point_t size = asked_self_size(obj);
     return along(size, axis);
 }
 

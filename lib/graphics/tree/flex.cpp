@@ -123,12 +123,12 @@ private:
         if (obj->w_layout != by_width || obj->h_layout != by_height) {
             obj->w_layout = by_width;
             obj->h_layout = by_height;
-            lv_obj_mark_layout_as_dirty(obj);
-            for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
+            // Its own layout no longer sets that size, or now does.
+            lay_out_again(obj);
         }
         lv_point_t size{width(obj->coords), height(obj->coords)};
         along(size, main_) = item.length;
-        resize(obj, size);
+        resize(obj, size, Again::Self);
     }
 
     int32_t offset_in_track(const Item& item, int32_t track) const {
@@ -197,13 +197,10 @@ int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
     return axis == main ? int32_t(std::min<int64_t>(length, LV_COORD_MAX)) : thickest;
 }
 
+// The container's visit lays out again the items that this sizes anew, and tells it of its layout
+// once they have settled.
 void gfx::apply_flex(lv_obj_t* container) {
     Track(container).apply();
-    // Not while sizes are still changing: a handler may look only once.
-    if (container->node->layout_dirty || container->node->descendant_dirty) {
-        return lv_obj_mark_layout_as_dirty(container);
-    }
-    gfx::send_event<LV_EVENT_LAYOUT_CHANGED>(container, nullptr);
 }
 
 void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {

@@ -1,8 +1,11 @@
 // The layout pass. Sizes flow both ways (a percentage down, a content size up), so the pass visits
-// the dirty objects, children first, again and again until no change makes another one dirty.
+// the dirty objects, children first, again and again until no change makes another one dirty. A
+// change of size within a visit marks only the objects that it moves (Node::follows_parent) and
+// the parent, whose visit is under way, so that they settle in the same visit.
 
 #include "lib/graphics/tree/layout.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -20,6 +23,10 @@ namespace {
 constexpr int kMaxRounds = 64;
 
 constinit bool in_layout_pass = false;
+/// Whether the object that is being laid out took a percentage or an alignment off the start
+/// (Node::follows_parent). A percentage counts even where its parent's size does not, so that the
+/// answer holds as the parent's sizing changes; any change of what places the object marks it.
+constinit bool uses_parent_size = false;
 
 template <lv_style_prop_t x, lv_style_prop_t y>
 int32_t style(const lv_obj_t* obj, Axis axis) {
@@ -41,6 +48,7 @@ int32_t room_in(const lv_obj_t* parent, Axis axis) {
 /// Nothing for a percentage of a parent whose size in turn depends on its children.
 std::optional<int32_t> to_pixels(int32_t coord, const lv_obj_t* obj, Axis axis) {
     if (!LV_COORD_IS_PCT(coord)) return bounded(coord);
+    uses_parent_size = true;
     if (!obj->parent || fits_content(obj->parent, axis)) return std::nullopt;
     return percent_of(coord, room_in(obj->parent, axis));
 }
@@ -57,8 +65,28 @@ bool has_flex(const lv_obj_t* obj) {
     return main_number<LV_STYLE_LAYOUT>(obj) == LV_LAYOUT_FLEX;
 }
 
-int32_t content_size(const lv_obj_t* obj, Axis axis) {
-    int32_t size = self_size(obj, axis);
+/// What the object shows (LV_EVENT_GET_SELF_SIZE), asked at most once for both axes: a label
+/// measures its text for each question.
+class SelfSize {
+public:
+    explicit SelfSize(const lv_obj_t* obj) : obj_(obj) {}
+
+    int32_t along(Axis axis) {
+        if (!asked_) {
+            size_ = self_size(obj_);
+            asked_ = true;
+        }
+        return gfx::along(size_, axis);
+    }
+
+private:
+    const lv_obj_t* obj_;
+    lv_point_t size_;  // Once asked.
+    bool asked_ = false;
+};
+
+int32_t content_size(const lv_obj_t* obj, Axis axis, SelfSize& self) {
+    int32_t size = self.along(axis);
     if (has_flex(obj)) size = std::max(size, flex_content_size(obj, axis));
     const bool lays_out = has_layout(obj);
     for (const lv_obj_t* child : obj->node->children) {
@@ -74,13 +102,14 @@ int32_t content_size(const lv_obj_t* obj, Axis axis) {
     return size + space(obj, axis).sum();
 }
 
-int32_t wanted_size(const lv_obj_t* obj, Axis axis) {
+/// `self` may be null where the object does not fit its content on that axis.
+int32_t wanted_size(const lv_obj_t* obj, Axis axis, SelfSize* self) {
     if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
     const int32_t coord =
         axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
-        size = content_size(obj, axis);
+        size = content_size(obj, axis, *self);
     } else if (const std::optional<int32_t> pixels = to_pixels(coord, obj, axis)) {
         size = *pixels - (LV_COORD_IS_PCT(coord) ? margin(obj, axis).sum() : 0);
     } else {
@@ -94,12 +123,27 @@ lv_point_t wanted_position(const lv_obj_t* obj) {
     lv_point_t position{};
     for (const Axis axis : kAxes) {
         int32_t& at = along(position, axis);
+        const Anchor anchor = anchor_of(obj, axis);
+        if (anchor != Anchor::Start) uses_parent_size = true;
         at = start(room, axis) + offset(obj, axis) + translation(obj, axis) +
-             anchor_offset(anchor_of(obj, axis), extent(room, axis), extent(obj->coords, axis));
+             anchor_offset(anchor, extent(room, axis), extent(obj->coords, axis));
         if (!lv_obj_has_flag(obj, LV_OBJ_FLAG_FLOATING))
             at -= along(obj->parent->node->scroll, axis);
     }
     return position;
+}
+
+/// Marks a child to be laid out within its parent's visit, which is under way: no ancestor further
+/// up needs to hear of it.
+void mark_within(lv_obj_t* parent, lv_obj_t* child) {
+    child->node->layout_dirty = true;
+    parent->node->descendant_dirty = true;
+}
+
+void lay_out_followers(lv_obj_t* obj) {
+    for_each_child(obj, [obj](lv_obj_t* child) {
+        if (child->node->follows_parent) mark_within(obj, child);
+    });
 }
 
 void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
@@ -107,47 +151,72 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
     for (lv_obj_t* child : obj->node->children) shift_tree(child, dx, dy);
 }
 
-void lay_out(lv_obj_t* obj) {
+/// True if a flex layout placed the children. Not within visit(), whose frame every generation of
+/// the tree holds.
+[[gnu::noinline]] bool lay_out(lv_obj_t* obj) {
     if (obj->parent) {
         const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
         if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
             obj->w_layout = obj->h_layout = false;
-            for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
+            for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
         }
-        // The object is laid out right after, so only its neighbours need to hear of it.
-        resize(obj, {wanted_size(obj, kX), wanted_size(obj, kY)}, Again::Others);
+        uses_parent_size = false;
+        SelfSize self(obj);
+        resize(obj, {wanted_size(obj, kX, &self), wanted_size(obj, kY, &self)}, Again::Parent);
         if (!placed_by_parent) move_to(obj, wanted_position(obj));
+        obj->node->follows_parent = uses_parent_size;
         invalidate_scrollbars(obj->parent);
     }
-    if (has_flex(obj) && !obj->node->children.empty()) apply_flex(obj);
+    const bool flex = has_flex(obj) && !obj->node->children.empty();
+    if (flex) apply_flex(obj);
     invalidate_scrollbars(obj);
+    return flex;
 }
 
 /// The size on each axis where it does not come from the content, given before the children are
 /// visited: they are then laid out in their parent's new size in the same round, and not each
 /// generation a round later (and each label measured again at every width on the way).
-void size_from_outside(lv_obj_t* obj) {
+[[gnu::noinline]] void size_from_outside(lv_obj_t* obj) {
     lv_point_t size{width(obj->coords), height(obj->coords)};
     bool given = false;
     for (const Axis axis : kAxes) {
         if (fits_content(obj, axis)) continue;
-        along(size, axis) = wanted_size(obj, axis);
+        along(size, axis) = wanted_size(obj, axis, nullptr);
         given = true;
     }
-    if (given) resize(obj, size);
+    if (given) resize(obj, size, Again::Parent);
 }
 
 void visit(lv_obj_t* obj) {
     Node& node = *obj->node;
     if (node.deleting) return;
     if (node.layout_dirty && obj->parent) size_from_outside(obj);
-    if (node.descendant_dirty) {
-        node.descendant_dirty = false;
-        for_each_child(obj, [](lv_obj_t* child) { visit(child); });
-    }
-    if (node.layout_dirty) {
+    // The children, and once it is laid out those that follow its new size and the items that its
+    // flex layout sized anew: they are laid out in them now, not a round later with every
+    // ancestor visited again.
+    bool laid_out = false;
+    bool flex = false;
+    for (;;) {
+        if (node.descendant_dirty) {
+            node.descendant_dirty = false;
+            for_each_child(obj, [](lv_obj_t* child) {
+                // Most children have nothing to do: they are not called at all.
+                const Node& node = *child->node;
+                if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) visit(child);
+            });
+        }
+        if (laid_out || !node.layout_dirty) break;
         node.layout_dirty = false;
-        lay_out(obj);
+        laid_out = true;
+        flex = lay_out(obj);
+    }
+    // Not while sizes are still changing: a handler may look only once.
+    if (flex && !node.layout_dirty && !node.descendant_dirty) {
+        gfx::send_event<LV_EVENT_LAYOUT_CHANGED>(obj, nullptr);
+    }
+    // Its parent's visit is under way, and comes back to it in the next round.
+    if ((node.layout_dirty || node.descendant_dirty) && obj->parent) {
+        obj->parent->node->descendant_dirty = true;
     }
     // Only once the content has settled: a passing size would lose the scroll position.
     if (node.scroll_dirty && !node.layout_dirty && !node.descendant_dirty) {
@@ -181,11 +250,20 @@ void resize(lv_obj_t* obj, lv_point_t size, Again again) {
     obj->coords = after;
     lv_obj_invalidate(obj);
     obj->node->scroll_dirty = true;
-    for_each_child(obj, [](lv_obj_t* child) { lv_obj_mark_layout_as_dirty(child); });
-    if (again == Again::Self) lv_obj_mark_layout_as_dirty(obj);
-    lv_obj_mark_layout_as_dirty(obj->parent);
+    if (again == Again::Self) {
+        lay_out_again(obj);
+    } else {
+        lay_out_followers(obj);
+        // Its visit is under way, and it lays itself out after its children.
+        obj->parent->node->layout_dirty = true;
+    }
     gfx::send_event<LV_EVENT_SIZE_CHANGED>(obj, &before);
     gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
+}
+
+void lay_out_again(lv_obj_t* obj) {
+    lay_out_followers(obj);
+    mark_within(obj->parent, obj);
 }
 
 void move_to(lv_obj_t* obj, lv_point_t screen_position) {

@@ -26,6 +26,8 @@ lv_area_t content_area(const lv_obj_t* obj);
 /// In pixels.
 Limits size_limits(const lv_obj_t* obj, Axis axis);
 int32_t translation(const lv_obj_t* obj, Axis axis);
+/// What the object shows, on both axes (LV_EVENT_GET_SELF_SIZE).
+lv_point_t self_size(const lv_obj_t* obj);
 int32_t self_size(const lv_obj_t* obj, Axis axis);
 
 /// Does the object take its size from its content?
@@ -37,12 +39,18 @@ bool has_layout(const lv_obj_t* obj);
 /// lv_obj_is_layout_positioned(), for a parent's children: the parent's layout is looked up once.
 bool is_placed_by(const lv_obj_t* child, bool parent_has_layout);
 
-/// Who is laid out again after a change of size: the children and the parent always, and the
-/// object itself unless it is being laid out.
-enum class Again { Self, Others };
+/// Who is laid out again after a change of size in the layout pass, besides the children that
+/// follow the object's size (Node::follows_parent).
+enum class Again {
+    /// The parent, as the object's own visit sizes it.
+    Parent,
+    /// The object itself, as its parent's layout sizes it: the parent knows already.
+    Self,
+};
 
-/// These two keep the screen, the children and the parent up to date.
-void resize(lv_obj_t* obj, lv_point_t size, Again again = Again::Self);
+/// These two keep the screen, the children and the parent up to date. Only within the layout pass,
+/// whose visit of the parent is under way.
+void resize(lv_obj_t* obj, lv_point_t size, Again again);
 void move_to(lv_obj_t* obj, lv_point_t screen_position);
 /// Shifts the coordinates of all children but the floating ones.
 void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy);
@@ -50,5 +58,8 @@ void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy);
 /// The room that a flex container's items need.
 int32_t flex_content_size(const lv_obj_t* container, Axis axis);
 void apply_flex(lv_obj_t* container);
+/// Marks the object to be laid out again within its parent's visit, which is under way, with the
+/// children that follow its size (Node::follows_parent).
+void lay_out_again(lv_obj_t* obj);
 
 }  // namespace gfx

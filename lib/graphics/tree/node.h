@@ -39,6 +39,10 @@ struct Node {
     bool scroll_dirty : 1 = false;  ///< The content may have shrunk away from the scroll position.
     bool constructing : 1 = true;
     bool deleting : 1 = false;
+    /// Its size or place follows its parent's size, as its last layout found: a percentage of the
+    /// parent's room or a place measured from the parent's middle or end. Only then does a new size
+    /// of the parent lay it out again.
+    bool follows_parent : 1 = false;
 };
 
 inline lv_area_t drawn_area(const lv_obj_t* obj) {

@@ -183,9 +183,18 @@ TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
     lv_obj_set_flex_grow(name, 1);
     lv_obj_t* value = label(row, "9");
     lv_obj_t* half = box(column, LV_PCT(50), 4);
+    // A frame that fits its content, with a child placed from its middle and one from its end.
+    lv_obj_t* frame = box(column, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    box(frame, 20, 8);
+    lv_obj_t* centred = box(frame, 4, 4);
+    lv_obj_center(centred);
+    lv_obj_t* corner = box(frame, 2, LV_PCT(25));
+    lv_obj_align(corner, LV_ALIGN_BOTTOM_RIGHT, 0, 0);
+    const std::initializer_list<lv_obj_t*> objects = {column, row,  icon,    name,
+                                                      value,  half, centred, corner};
     const auto places = [&] {
         std::vector<lv_area_t> areas;
-        for (lv_obj_t* obj : {column, row, icon, name, value, half}) areas.push_back(obj->coords);
+        for (lv_obj_t* obj : objects) areas.push_back(obj->coords);
         return areas;
     };
     struct Change {
@@ -200,6 +209,12 @@ TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
              lv_label_set_text(lv_obj_get_child(lv_obj_get_child(c, 0), 2), "9\n9");
          }},
         {"wider", [](lv_obj_t* c) { lv_obj_set_width(c, 90); }},
+        {"a larger frame",
+         [](lv_obj_t* c) { lv_obj_set_size(lv_obj_get_child(lv_obj_get_child(c, 2), 0), 30, 12); }},
+        {"a name that no longer grows",
+         [](lv_obj_t* c) { lv_obj_set_flex_grow(lv_obj_get_child(lv_obj_get_child(c, 0), 1), 0); }},
+        {"a name that grows again",
+         [](lv_obj_t* c) { lv_obj_set_flex_grow(lv_obj_get_child(lv_obj_get_child(c, 0), 1), 1); }},
     };
     for (const Change& change : kChanges) {
         SCOPED_TRACE(change.how);
@@ -207,15 +222,17 @@ TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
         lv_obj_update_layout(column);
         const std::vector<lv_area_t> settled = places();
         lv_obj_invalidate(column);
-        for (lv_obj_t* obj : {column, row, icon, name, value, half}) {
-            lv_obj_mark_layout_as_dirty(obj);
-        }
+        for (lv_obj_t* obj : objects) lv_obj_mark_layout_as_dirty(obj);
         lv_obj_update_layout(column);
         EXPECT_EQ(places(), settled);
         const int32_t width = lv_obj_get_width(column);
         EXPECT_EQ(lv_obj_get_width(row), width);
         EXPECT_EQ(lv_obj_get_width(half), width / 2);
         EXPECT_EQ(lv_obj_get_height(row), std::max(6, lv_obj_get_height(value)) + 2);
+        EXPECT_EQ(centred->coords.x1 - frame->coords.x1, (lv_obj_get_width(frame) - 4) / 2);
+        EXPECT_EQ(centred->coords.y1 - frame->coords.y1, (lv_obj_get_height(frame) - 4) / 2);
+        EXPECT_EQ(corner->coords.x2, frame->coords.x2);
+        EXPECT_EQ(corner->coords.y2, frame->coords.y2);
     }
 }
 
