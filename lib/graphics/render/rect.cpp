@@ -1,3 +1,6 @@
+#include <array>
+#include <span>
+
 #include "lib/graphics/render/rounded_rect.h"
 #include "lib/graphics/render/task.h"
 
@@ -42,11 +45,9 @@ public:
     FillTask(const RoundedRect& shape, const Ramp& ramp) : shape_(shape), ramp_(ramp) {}
 
     void render(const Surface& surface) const override {
+        if (ramp_.is_horizontal()) return shade_across(surface);
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
-            if (ramp_.is_horizontal()) {
-                surface.shade(clip.x1, clip.x2, y,
-                              [&](int32_t x) { return faded(ramp_.at(x), shape_.coverage(x, y)); });
-            } else if (ramp_.is_flat() && shape_.inset(y) == 0) {
+            if (ramp_.is_flat() && shape_.inset(y) == 0) {
                 // The rows between the corners at once: one by one, finding each row and its
                 // format cost more than filling it.
                 const int32_t last_row = std::min(clip.y2, shape_.area.y2 - shape_.radius);
@@ -61,6 +62,28 @@ public:
     }
 
 private:
+    /// Every row between the corners has the same colours, which each piece finds once for all
+    /// of them: found for each pixel, the ramp's division cost more than the blending.
+    void shade_across(const Surface& surface) const {
+        std::array<lv_color32_t, Surface::kPiece> piece;
+        for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
+            const auto colors = std::span(piece).first(std::min(Surface::kPiece, clip.x2 - x + 1));
+            bool unfaded = false;
+            for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+                const bool corner = shape_.inset(y) != 0;
+                if (corner || !unfaded) {
+                    for (size_t i = 0; i < colors.size(); ++i) {
+                        const lv_color32_t color = ramp_.at(x + int32_t(i));
+                        colors[i] =
+                            corner ? faded(color, shape_.coverage(x + int32_t(i), y)) : color;
+                    }
+                    unfaded = !corner;
+                }
+                surface.blend(x, y, colors);
+            }
+        }
+    }
+
     void fill_row(const Surface& surface, int32_t y, lv_color32_t color) const {
         const int32_t inset = shape_.inset(y);
         const int32_t first = std::max(clip.x1, shape_.area.x1 + inset);

@@ -67,10 +67,14 @@ void lv_display_t::DirtyAreas::add(lv_area_t area) {
     areas[count++] = area;
 }
 
-void lv_display_t::invalidate(const lv_area_t& changed) {
+void lv_display_t::invalidate(lv_area_t changed) {
     const lv_area_t visible = intersect(changed, area);
     if (is_empty(visible)) return;
     dirty_.add(visible);
+    const lv_area_t& first = dirty_.areas[0];
+    dirty_.reach = {
+        first.x1 == area.x1 ? INT32_MIN : first.x1, first.y1 == area.y1 ? INT32_MIN : first.y1,
+        first.x2 == area.x2 ? INT32_MAX : first.x2, first.y2 == area.y2 ? INT32_MAX : first.y2};
     request_refresh();
 }
 
@@ -97,7 +101,7 @@ void lv_display_t::refresh() {
     if (dirty_.count == 0 || !buffer.data) return;
     lv_timer_reset(timer_);
 
-    const DirtyAreas dirty = std::exchange(dirty_, {});
+    const DirtyAreas dirty = dirty_.take();
     refreshing = this;
     for (size_t i = 0; i < dirty.count; ++i) {
         // The previous area may still be on its way out of the buffer.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "lib/graphics/tree/node.h"
@@ -12,9 +13,14 @@ struct _lv_display_t {
     _lv_display_t(int32_t width, int32_t height);
     ~_lv_display_t();
 
-    void invalidate(const lv_area_t& changed);
-    /// Whether the next frame redraws all of the display already, so nothing more can be added.
-    bool wholly_dirty() const { return dirty_.count == 1 && dirty_.areas[0] == area; }
+    void invalidate(lv_area_t changed);
+    /// Whether the next frame redraws all of `changed` already, so that invalidate() would add
+    /// nothing: it lies in the first dirty area, which add() tries first, or off the display.
+    bool redraws(const lv_area_t& changed) const {
+        const lv_area_t& reach = dirty_.reach;
+        return changed.x1 >= reach.x1 && changed.y1 >= reach.y1 && changed.x2 <= reach.x2 &&
+               changed.y2 <= reach.y2;
+    }
     void request_refresh() { lv_timer_resume(timer_); }
     void refresh();
     void notify(lv_event_code_t code, void* param);
@@ -36,9 +42,19 @@ struct _lv_display_t {
 private:
     struct DirtyAreas {
         void add(lv_area_t area);
+        /// Leaves none, and clears no more than that: a display refreshes often.
+        DirtyAreas take() {
+            const DirtyAreas taken = *this;
+            count = 0;
+            reach = DirtyAreas{}.reach;
+            return taken;
+        }
 
         std::array<lv_area_t, 8> areas;
         size_t count = 0;
+        /// The first area, grown on each side where it meets the display's edge to all that lies
+        /// beyond; with no area, none.
+        lv_area_t reach{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     };
 
     void draw(const lv_area_t& dirty);

@@ -45,7 +45,8 @@ struct Node {
     bool follows_parent : 1 = false;
 };
 
-inline lv_area_t drawn_area(const lv_obj_t* obj) {
+// Inline: each invalidation and each object painted starts with it.
+[[gnu::always_inline]] inline lv_area_t drawn_area(const lv_obj_t* obj) {
     return grown(obj->coords, obj->node->overhang);
 }
 

@@ -323,17 +323,29 @@ void* lv_obj_get_user_data(lv_obj_t* obj) {
     return obj->user_data;
 }
 
-void lv_obj_invalidate(const lv_obj_t* obj) {
-    refuse_while_painting("invalidated");
-    // A new screen sets hundreds of properties before its first frame, which redraws it all.
-    if (obj->node->display->wholly_dirty()) return obj->node->display->request_refresh();
+namespace {
+
+/// Out of line, so that an invalidation that the display already covers needs no stack frame.
+[[gnu::noinline]] void invalidate_shown(const lv_obj_t* obj) {
     lv_area_t area = drawn_area(obj);
-    for (const lv_obj_t* level = obj; level; level = level->parent) {
-        // An object that is being made has no size until the layout pass gives it one.
-        if (is_empty(area) || lv_obj_has_flag(level, LV_OBJ_FLAG_HIDDEN)) return;
-        if (level != obj) area = intersect(area, level->coords);
+    // An object that is being made has no size until the layout pass gives it one.
+    if (is_empty(area) || lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN)) return;
+    for (const lv_obj_t* above = obj->parent; above; above = above->parent) {
+        area = intersect(area, above->coords);
+        if (is_empty(area) || lv_obj_has_flag(above, LV_OBJ_FLAG_HIDDEN)) return;
     }
     obj->node->display->invalidate(area);
+}
+
+}  // namespace
+
+void lv_obj_invalidate(const lv_obj_t* obj) {
+    refuse_while_painting("invalidated");
+    lv_display_t* display = obj->node->display;
+    // A new screen sets hundreds of properties before its first frame, and the first size that its
+    // outermost object takes makes all of it dirty: what lies within needs no walk to be clipped.
+    if (display->redraws(drawn_area(obj))) return display->request_refresh();
+    invalidate_shown(obj);
 }
 
 // Seldom called. It shares no helper with lv_obj_invalidate(), which every change of a property

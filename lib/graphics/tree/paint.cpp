@@ -4,6 +4,7 @@
 
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
 
 using namespace gfx;
@@ -17,7 +18,7 @@ void paint_children(lv_obj_t* obj, lv_layer_t* layer) {
     if (obj->node->children.empty()) return;
     const ClipScope clip(layer, obj->coords);
     if (clip.is_empty()) return;
-    const bool rounded = lv_obj_get_style_clip_corner(obj, LV_PART_MAIN);
+    const bool rounded = main_number<LV_STYLE_CLIP_CORNER>(obj);
     const CornerClip corners(layer, obj->coords,
                              rounded ? lv_obj_get_style_radius(obj, LV_PART_MAIN) : 0);
     for_each_child(obj, [layer](lv_obj_t* child) { paint(child, layer); });
@@ -78,9 +79,10 @@ void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
 void gfx::paint(lv_obj_t* obj, lv_layer_t* layer) {
     if (lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN)) return;
     const ClipScope clip(layer, drawn_area(obj));
-    if (clip.is_empty() || lv_obj_get_style_opa(obj, LV_PART_MAIN) == LV_OPA_TRANSP) return;
+    // Few objects have styles that may set these, and the others are passed without a lookup.
+    if (clip.is_empty() || main_number<LV_STYLE_OPA>(obj) == LV_OPA_TRANSP) return;
 
-    const lv_blend_mode_t mode = lv_obj_get_style_blend_mode(obj, LV_PART_MAIN);
+    const auto mode = lv_blend_mode_t(main_number<LV_STYLE_BLEND_MODE>(obj));
     if (mode == LV_BLEND_MODE_NORMAL) {
         paint_directly(obj, layer);
     } else {

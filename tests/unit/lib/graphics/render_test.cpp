@@ -277,6 +277,28 @@ TEST(GraphicsRender, DrawsBordersCornersGradientsLinesAndBars) {
     EXPECT_EQ(screen.at(22, 0), 0x666666U);
 }
 
+// Wider than a piece of a row, so that the ramp's colours are found for three pieces of each row.
+TEST(GraphicsRender, AHorizontalRampGivesEachRowBetweenItsCornersTheSameColours) {
+    Screen screen(120, 12);
+    paint(screen.root, 0x0000FF);
+    lv_obj_t* ramp = paint(box(screen.root, 100, 12), 0x000000);
+    lv_obj_set_style_radius(ramp, 4, 0);
+    lv_obj_set_style_bg_grad_dir(ramp, LV_GRAD_DIR_HOR, 0);
+    lv_obj_set_style_bg_grad_color(ramp, lv_color_white(), 0);
+    screen.draw();
+
+    // From black at x = 0 to white at x = 99: 33 * 255 / 99 is 85 of 255.
+    EXPECT_EQ(screen.at(33, 6), 0x555555U);
+    for (int32_t x = 0; x < 100; ++x) {
+        for (const int32_t y : {4, 5, 7}) ASSERT_EQ(screen.at(x, y), screen.at(x, 6)) << x << y;
+    }
+    // The corners' rows are covered in full only between the corners.
+    EXPECT_EQ(screen.at(0, 0), 0x0000FFU);
+    EXPECT_EQ(screen.at(50, 0), screen.at(50, 6));
+    EXPECT_NE(screen.at(98, 0), screen.at(98, 6));
+    EXPECT_NE(screen.at(98, 0), 0x0000FFU);
+}
+
 TEST(GraphicsRender, AnUnchangedScreenDrawsNothing) {
     Screen screen(72, 16);
     lv_obj_t* text = label(screen.root, "Same");
