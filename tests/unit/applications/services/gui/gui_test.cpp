@@ -214,7 +214,9 @@ TEST(Gui, RunsTheLibrarysTimersAtTheirPeriodsAlsoBetweenTicks) {
         screen.run(daxo::Milliseconds{10 * each.gap});
         lv_timer_delete(timer);
         ASSERT_GE(runs.size(), 9U) << each.period;
-        for (size_t i = 1; i < runs.size(); ++i) {
+        // The first run comes when the case gives the GUI its lock back, which need not be on a
+        // tick: the gaps are counted from the run after it.
+        for (size_t i = 2; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i] - runs[i - 1], each.gap) << each.period;
         }
     }
