@@ -11,6 +11,8 @@ uint32_t critical_depth = kDepthBeforeScheduler;
 
 }  // namespace
 
+uint32_t port_switch_level = 0;
+
 void vPortEnterCritical() {
     port_raise_mask();
     ++critical_depth;
@@ -30,6 +32,8 @@ void xPortSysTickHandler() {
 BaseType_t xPortStartScheduler() {
     const uint32_t priorities = cpu_load<uint32_t>(kShpr3Address);
     cpu_store<uint32_t>(kShpr3Address, priorities | kShpr3PendSvAndSysTickLowest);
+    // Read back, since the core keeps only the upper bits that it implements.
+    port_switch_level = cpu_load<uint32_t>(kShpr3Address) >> kShpr3PendSvShift & 0xFF;
     critical_depth = 0;
     port_start_first_task();
 }

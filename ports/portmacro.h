@@ -26,6 +26,14 @@ uint32_t port_raise_mask(void);
 void port_restore_mask(uint32_t mask);
 void port_pend_switch(void);
 
+/// Holds back the switch and the tick, and only what is as little urgent as they are; returns the
+/// mask to restore. Never lowers a mask that is raised already.
+uint32_t port_hold_switch(void);
+
+/// The level at which the switch and the tick are taken, as the core keeps it; zero until the
+/// scheduler starts, when no other thread can run.
+extern uint32_t port_switch_level;
+
 /// A task's stack is `stack` up to its first saved context, `top`.
 void port_task_created(volatile StackType_t* top, StackType_t* stack);
 void port_task_deleted(volatile StackType_t* top);

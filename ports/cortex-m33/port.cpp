@@ -72,6 +72,16 @@ uint32_t port_raise_mask() {
     return previous;
 }
 
+uint32_t port_hold_switch() {
+    uint32_t previous;
+    // BASEPRI_MAX takes a level only if it is more urgent than the mask in place, and ignores 0.
+    asm volatile("mrs %0, basepri\n msr basepri_max, %1\n isb"
+                 : "=&r"(previous)
+                 : "r"(port_switch_level)
+                 : "memory");
+    return previous;
+}
+
 void port_restore_mask(uint32_t mask) {
     asm volatile("msr basepri, %0\n isb" : : "r"(mask) : "memory");
 }

@@ -95,6 +95,16 @@ uint32_t port_raise_mask() {
     return previous;
 }
 
+uint32_t port_hold_switch() {
+    if (running_task && !cpu_in_interrupt()) mark_stack_depth(*running_task);
+    const uint32_t previous = machine_registers.basepri;
+    // As the core's BASEPRI_MAX: only a more urgent level than the mask in place is taken.
+    if (port_switch_level != 0 && (previous == 0 || port_switch_level < previous)) {
+        machine_registers.basepri = port_switch_level;
+    }
+    return previous;
+}
+
 void port_restore_mask(uint32_t mask) {
     machine_registers.basepri = mask;
     machine_step();

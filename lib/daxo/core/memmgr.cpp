@@ -15,7 +15,7 @@
 namespace {
 
 using daxo::Heap;
-using daxo::SchedulerLock;
+using daxo::SwitchLock;
 
 constexpr size_t kReserveBytes = 128 * 1024;
 constexpr uint32_t kUntraced = 0;
@@ -62,7 +62,7 @@ void check_context() {
 }
 
 void* allocate(size_t size) {
-    SchedulerLock lock;
+    SwitchLock lock;
     if (!heap.ready()) {
         const DaxoHalMemoryRegion* region = daxo_hal_memory_get_region(0);
         daxo_check(region);
@@ -94,7 +94,7 @@ void vPortFree(void* pointer) {
     cpu_unpoison(pointer, block.capacity);
     memset(pointer, 0, block.capacity);
 
-    SchedulerLock lock;
+    SwitchLock lock;
     const uint32_t traced = trace_of(block.tag);
     if (Trace* trace = traces.find([&](const Trace& t) { return t.tag == traced; })) {
         trace->balance -= block.charge;
@@ -139,7 +139,7 @@ size_t xPortGetMinimumEverFreeHeapSize() {
 }
 
 size_t memmgr_heap_get_max_free_block() {
-    SchedulerLock lock;
+    SwitchLock lock;
     return heap.largest_free_block();
 }
 
@@ -148,7 +148,7 @@ bool memmgr_can_allocate(size_t size) {
 }
 
 bool memmgr_can_allocate_parts(size_t total, size_t largest_part) {
-    SchedulerLock lock;
+    SwitchLock lock;
     if (total == 0 || largest_part > total || total > heap.free_bytes()) return false;
     return Heap::charge_for(total) + kReserveBytes <= heap.free_bytes() &&
            Heap::charge_for(largest_part) <= heap.largest_free_block();
@@ -158,7 +158,7 @@ void memmgr_heap_printf_free_blocks() {
     // Printing may wait and allocate, so it works from a copy.
     std::vector<Heap::FreeBlock> blocks;
     {
-        SchedulerLock lock;
+        SwitchLock lock;
         blocks.resize(heap.list_free_blocks(nullptr, 0) + 1);
         blocks.resize(heap.list_free_blocks(blocks.data(), blocks.size()));
     }
@@ -179,7 +179,7 @@ size_t memmgr_pool_get_max_block() {
 }
 
 void memmgr_heap_enable_thread_trace(DaxoThreadId thread_id) {
-    SchedulerLock lock;
+    SwitchLock lock;
     daxo_check(!find_trace(thread_id));
     // Not `new`: the record must not be charged to a caller who is traced itself.
     void* memory = heap.allocate(sizeof(Trace), kUntraced);
@@ -189,7 +189,7 @@ void memmgr_heap_enable_thread_trace(DaxoThreadId thread_id) {
 }
 
 void memmgr_heap_disable_thread_trace(DaxoThreadId thread_id) {
-    SchedulerLock lock;
+    SwitchLock lock;
     Trace* trace = find_trace(thread_id);
     daxo_check(trace);
     traces.remove(*trace);
@@ -197,13 +197,13 @@ void memmgr_heap_disable_thread_trace(DaxoThreadId thread_id) {
 }
 
 size_t memmgr_heap_get_thread_memory(DaxoThreadId thread_id) {
-    SchedulerLock lock;
+    SwitchLock lock;
     const Trace* trace = find_trace(thread_id);
     return trace ? trace->balance : SIZE_MAX;
 }
 
 void memmgr_heap_span_begin() {
-    SchedulerLock lock;
+    SwitchLock lock;
     // Spans are numbered round from 1 to 15, so a block would be counted again only if it outlived
     // fifteen newer spans.
     counted_span = open_span = counted_span % kMaxSpan + 1;
@@ -211,7 +211,7 @@ void memmgr_heap_span_begin() {
 }
 
 void memmgr_heap_span_end() {
-    SchedulerLock lock;
+    SwitchLock lock;
     open_span = kNoSpan;
 }
 

@@ -61,6 +61,23 @@ public:
     SchedulerLock& operator=(const SchedulerLock&) = delete;
 };
 
+/// Keeps other threads from running for its scope as SchedulerLock does, at a small part of its
+/// cost: it holds back the switch itself, with the tick and the interrupts as little urgent as
+/// they are, which run when it ends; every more urgent interrupt goes on. Nests, and keeps a mask
+/// that is raised already. Only for a short stretch that calls no kernel function: the end of a
+/// critical section inside it would let the switch through, and a wait could not switch away.
+class [[nodiscard]] SwitchLock {
+public:
+    SwitchLock() : mask_(port_hold_switch()) {}
+    ~SwitchLock() { port_restore_mask(mask_); }
+
+    SwitchLock(const SwitchLock&) = delete;
+    SwitchLock& operator=(const SwitchLock&) = delete;
+
+private:
+    uint32_t mask_;
+};
+
 /// The "woke a thread" argument of the kernel's interrupt-safe calls. Asks for the switch.
 class WokenFlag {
 public:

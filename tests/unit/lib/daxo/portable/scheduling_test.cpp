@@ -2,6 +2,7 @@
 // tests/cortex/gtest/gtest.h has.
 #include <cerrno>
 
+#include "lib/daxo/core/task.h"
 #include "tests/unit/harness/interrupt.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -64,6 +65,40 @@ TEST(Scheduling, CriticalSectionLetsTheMostUrgentInterruptThrough) {
     daxo::CriticalSection critical;
     interrupt.raise();
     EXPECT_TRUE(called);
+}
+
+TEST(Scheduling, SwitchLockHoldsThreadsBackButLetsInterruptsRun) {
+    std::string order;
+    daxo::Semaphore semaphore;
+    test::Thread waiter(
+        [&] {
+            semaphore.acquire();
+            order += "thread ";
+        },
+        DaxoThreadPriorityHigh);
+    test::Interrupt interrupt(
+        [&] {
+            semaphore.release();
+            order += "interrupt ";
+        },
+        DaxoHalInterruptPriorityLowest);
+    {
+        daxo::SwitchLock outer;
+        { daxo::SwitchLock inner; }
+        interrupt.raise();
+        order += "locked ";
+    }
+    order += "unlocked ";
+    EXPECT_EQ(order, "interrupt locked thread unlocked ");
+
+    // Within a critical section it keeps the mask that holds the interrupt back.
+    {
+        daxo::CriticalSection critical;
+        { daxo::SwitchLock lock; }
+        interrupt.raise();
+        order += "masked ";
+    }
+    EXPECT_EQ(order, "interrupt locked thread unlocked masked interrupt ");
 }
 
 TEST(Scheduling, BusyThreadsShareTheProcessorAndKeepTheirRegisters) {
