@@ -68,8 +68,8 @@ public:
 /// critical section inside it would let the switch through, and a wait could not switch away.
 class [[nodiscard]] SwitchLock {
 public:
-    SwitchLock() : mask_(port_hold_switch()) {}
-    ~SwitchLock() { port_restore_mask(mask_); }
+    [[gnu::always_inline]] SwitchLock() : mask_(port_hold_switch()) {}
+    [[gnu::always_inline]] ~SwitchLock() { port_restore_mask(mask_); }
 
     SwitchLock(const SwitchLock&) = delete;
     SwitchLock& operator=(const SwitchLock&) = delete;
