@@ -536,6 +536,10 @@ def heap_after_stop(device) -> str:
 @pytest.mark.parametrize("row", [row for row in ROWS if row != "Account settings"])
 def test_opening_and_leaving_an_app_again_and_again_leaves_the_heap_as_it_was(paused, row):
     open_menu(paused)
+    # The matrix shows one row, and the image cache keeps the icon of each row that it has drawn.
+    # A turn of many steps draws the rows that a frame happens to fall on, so which of them are
+    # cached would change from run to run with the timing: each is shown once here first.
+    operate(paused, *[1] * (len(ROWS) - 1), 1 - len(ROWS))
     operate(paused, ROWS.index(row))
     freed = []
     for cycle in range(20):
