@@ -4,6 +4,7 @@
 #include <string>
 
 #include "applications/services/input/input.h"
+#include "applications/services/loader/loader.h"
 #include "applications/system/js_app_launcher/launcher.h"
 #include "lib/daxo/daxo.h"
 #include "tests/unit/harness/kernel.h"
@@ -60,6 +61,22 @@ void put_app(const std::string& id) {
     test::write_file(folder + "/scripts/main.js", "");
 }
 
+/// Boots the system, and returns once the desktop's app has come up and been stopped, and the
+/// loader starts no other: the case runs the launcher itself, which on the device the loader runs
+/// alone, and the desktop's apps would otherwise share its screens and take its keys at moments
+/// that the boot's timing decides. The first-start greeting, which waits for a key, is done.
+void start_system_for_the_launcher() {
+    test::put_on_image("/ext/apps_data/power_on/done.txt", "");
+    test::start_system();
+    ASSERT_TRUE(test::wait_for_console("Starting Vesk"));
+    daxo::Record<Loader> loader{RECORD_LOADER};
+    ASSERT_TRUE(test::wait_until([&] {
+        if (loader_lock(loader)) return true;
+        loader_stop(loader);
+        return false;
+    }));
+}
+
 /// Runs the launcher with `argument` and stops it again; the id of the app it held, or "".
 std::string app_held_with(const std::string& argument) {
     test::Thread launcher{[&argument] {
@@ -74,7 +91,7 @@ std::string app_held_with(const std::string& argument) {
 }
 
 TEST(JsAppLauncher, TheArgumentNamesTheAppAndAPlusRunsItAtOnce) {
-    test::start_system();
+    start_system_for_the_launcher();
     const std::string longest(32, 'a');
     put_app("ab");
     put_app(longest);
@@ -101,7 +118,7 @@ void send_back(InputType type, uint32_t sequence_number) {
 }
 
 TEST(JsAppLauncher, BackActsOnlyOnAPressThatBeganInTheLauncher) {
-    test::start_system();
+    start_system_for_the_launcher();
     put_app("ab");
     test::Thread launcher{[] { js_app_launcher_app(const_cast<char*>("ab")); }};
     daxo::String id;
@@ -121,7 +138,7 @@ TEST(JsAppLauncher, BackActsOnlyOnAPressThatBeganInTheLauncher) {
 }
 
 TEST(JsAppLauncher, CallsThatMeetTheLauncherEndingAreAbortedOrTimeOut) {
-    test::start_system();
+    start_system_for_the_launcher();
     put_app("ab");
     // Below the callers, the launcher runs only once both of them wait: both Stops are queued
     // when the first one ends it.
