@@ -49,8 +49,11 @@ public:
     }
 
     /// Gives the entry that find() has just returned its pixels.
-    void decoded(Entry& entry, const Picture& picture) {
-        entry.picture = picture;
+    void decoded(Entry& entry, Picture picture) {
+        // Swapped, not assigned: the entry owns nothing yet, and only a last owner's release
+        // disposes of the pixels.
+        entry.picture.image = picture.image;
+        entry.picture.owner.swap(picture.owner);
         trim();
     }
 
