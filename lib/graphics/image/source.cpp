@@ -1,8 +1,8 @@
 #include "lib/graphics/image/source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <forward_list>
-#include <string>
 
 #include "lib/graphics/render/surface.h"
 #include "lib/graphics/render/task.h"
@@ -17,69 +17,90 @@ constexpr uint32_t kEntryOverhead = 128;
 constexpr uint16_t kPremultiplied = 0x0001;
 constexpr uint16_t kCompressed = 0x0008;
 
-/// Values by path. When their costs exceed the capacity, the least recently used ones go.
-template <typename Value, uint32_t capacity>
+/// Files by path: those that were drawn with their pixels, the others with the header that they
+/// state. One entry serves both, so a file that is drawn after it was given to an image is found
+/// once and keeps the path that it was found by. When the pixels exceed their capacity, or the
+/// headers theirs, the least recently used ones go.
 class Cache {
 public:
-    const Value* find(const char* path) {
+    struct Entry {
+        std::unique_ptr<char[]> path;
+        Picture picture;  ///< Without pixels, the header alone.
+
+        bool is_decoded() const { return picture.image.data != nullptr; }
+    };
+
+    Entry* find(const char* path) {
         auto before = entries_.before_begin();
         for (auto entry = entries_.begin(); entry != entries_.end(); before = entry++) {
-            if (strcmp(entry->path.c_str(), path) != 0) continue;
+            if (strcmp(entry->path.get(), path) != 0) continue;
             entries_.splice_after(entries_.before_begin(), entries_, before);
-            return &entry->value;
+            return &*entry;
         }
         return nullptr;
     }
 
-    void insert(const char* path, Value value, uint32_t cost) {
-        entries_.push_front({path, std::move(value), std::min(cost, capacity)});
-        uint32_t total = 0;
-        entries_.remove_if(
-            [&total](const Entry& entry) { return (total += entry.cost) > capacity; });
+    void insert(const char* path, const Picture& picture) {
+        const size_t size = strlen(path) + 1;
+        auto copy = std::make_unique_for_overwrite<char[]>(size);
+        memcpy(copy.get(), path, size);
+        entries_.push_front({std::move(copy), picture});
+        trim();
+    }
+
+    /// Gives the entry that find() has just returned its pixels.
+    void decoded(Entry& entry, Picture picture) {
+        // Swapped, not assigned: the entry owns nothing yet, and only a last owner's release
+        // disposes of the pixels.
+        entry.picture.image = picture.image;
+        entry.picture.owner.swap(picture.owner);
+        trim();
     }
 
     /// True when something was dropped.
     bool drop(const char* path) {
         return entries_.remove_if(
-            [path](const Entry& entry) { return !path || entry.path == path; });
+            [path](const Entry& entry) { return !path || strcmp(entry.path.get(), path) == 0; });
+    }
+
+    /// True when some pixels were dropped.
+    bool drop_pixels() {
+        return entries_.remove_if([](const Entry& entry) { return entry.is_decoded(); });
     }
 
 private:
-    struct Entry {
-        std::string path;
-        Value value;
-        uint32_t cost;
-    };
+    void trim() {
+        uint32_t bytes = 0;
+        uint32_t headers = 0;
+        entries_.remove_if([&](const Entry& entry) {
+            if (!entry.is_decoded()) return ++headers > kHeaderCacheEntries;
+            // The newest picture stays, however large.
+            bytes += std::min(entry.picture.image.data_size + kEntryOverhead, kImageCacheSize);
+            return bytes > kImageCacheSize;
+        });
+    }
 
     std::forward_list<Entry> entries_;
 };
 
-struct Caches {
-    Cache<Picture, kImageCacheSize> pictures;
-    Cache<lv_image_header_t, kHeaderCacheEntries> headers;
-};
-
-Caches& caches() {
-    static constinit Caches* instance = nullptr;
-    return *(instance ? instance : instance = new Caches);
+Cache& cache() {
+    static constinit Cache* instance = nullptr;
+    return *(instance ? instance : instance = new Cache);
 }
 
 std::optional<Picture> open_file(const char* path) {
-    auto& pictures = caches().pictures;
-    if (const Picture* cached = pictures.find(path)) return *cached;
+    Cache::Entry* entry = cache().find(path);
+    if (entry && entry->is_decoded()) return entry->picture;
 
     const RenderFileWait reading;
     const uint32_t refusals = refused_allocations();
     std::optional<Picture> picture = decode_file(path);
-    // The memory that was lacking may be in this very cache.
-    if (!picture && refused_allocations() != refusals && pictures.drop(nullptr)) {
+    // The memory that was lacking may be in this very cache, which keeps the entry found above,
+    // as it has no pixels.
+    if (!picture && refused_allocations() != refusals && cache().drop_pixels()) {
         picture = decode_file(path);
     }
-    if (picture) {
-        pictures.insert(path, *picture, picture->image.data_size + kEntryOverhead);
-        // The picture holds the header now; a second entry would only cost memory.
-        caches().headers.drop(path);
-    }
+    if (picture) entry ? cache().decoded(*entry, *picture) : cache().insert(path, *picture);
     return picture;
 }
 
@@ -99,10 +120,9 @@ std::optional<lv_image_header_t> header_of(const void* source) {
         return picture ? std::optional(picture->image.header) : std::nullopt;
     }
     const auto* path = static_cast<const char*>(source);
-    if (const Picture* decoded = caches().pictures.find(path)) return decoded->image.header;
-    if (const lv_image_header_t* cached = caches().headers.find(path)) return *cached;
+    if (const Cache::Entry* cached = cache().find(path)) return cached->picture.image.header;
     const std::optional<lv_image_header_t> header = read_file_header(path);
-    if (header) caches().headers.insert(path, *header, 1);
+    if (header) cache().insert(path, {{*header}, nullptr});
     return header;
 }
 
@@ -135,6 +155,5 @@ lv_result_t lv_image_decoder_get_info(const void* source, lv_image_header_t* hea
 
 void lv_image_cache_drop(const void* source) {
     if (source && !gfx::is_path(source)) return;
-    gfx::caches().pictures.drop(static_cast<const char*>(source));
-    gfx::caches().headers.drop(static_cast<const char*>(source));
+    gfx::cache().drop(static_cast<const char*>(source));
 }

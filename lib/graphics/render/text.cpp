@@ -18,25 +18,35 @@ public:
     }
 
     void render(const Surface& surface) const override {
-        const int32_t line_height = dsc_.font->line_height;
-        const int32_t pitch = line_height + dsc_.line_space;
         // Read from the font here, on the render thread's stack: a task waiting in its queue holds
-        // no copy of what the font's lookups read. Each line's glyphs are looked up as it is
-        // broken and found again as it is drawn.
+        // no copy of what the font's lookups read.
         BinaryFont::Memory memory;
         const BinaryFont font(*dsc_.font, &memory);
+        if (dsc_.flag & LV_TEXT_FLAG_EXPAND && starts_left()) return draw_unbroken(surface, font);
+        // Each line's glyphs are looked up as it is broken and found again as it is drawn.
         LineBreaker lines(dsc_.text, font, dsc_.letter_space, width(area_), dsc_.flag);
-        for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch) {
+        for (int32_t y = area_.y1 + dsc_.ofs_y; !lines.at_end() && y <= area_.y2; y += pitch()) {
             Line line = lines.next();
-            // A glyph may reach beyond its line, but not by a whole line.
-            if (y + 2 * line_height > clip.y1 && y - line_height <= clip.y2) {
-                const int32_t base = y + line_height - dsc_.font->base_line;
-                draw_line(surface, font, line, line_start(line.width), base);
+            if (shows_line_at(y)) {
+                draw_line(surface, font, line.text, line.letter_count, line_start(line.width),
+                          base_of(y));
             }
         }
     }
 
 private:
+    int32_t pitch() const { return dsc_.font->line_height + dsc_.line_space; }
+    int32_t base_of(int32_t y) const { return y + dsc_.font->line_height - dsc_.font->base_line; }
+
+    // A glyph may reach beyond its line, but not by a whole line.
+    bool shows_line_at(int32_t y) const {
+        return y + 2 * dsc_.font->line_height > clip.y1 && y - dsc_.font->line_height <= clip.y2;
+    }
+
+    bool starts_left() const {
+        return dsc_.align != LV_TEXT_ALIGN_CENTER && dsc_.align != LV_TEXT_ALIGN_RIGHT;
+    }
+
     int32_t line_start(int32_t line_width) const {
         const int32_t left = area_.x1 + dsc_.ofs_x;
         switch (dsc_.align) {
@@ -46,16 +56,35 @@ private:
         }
     }
 
-    /// Returns where the next letter would go.
-    int32_t draw_line(const Surface& surface, const BinaryFont& font, Line line, int32_t x,
-                      int32_t base) const {
-        for (uint32_t i = 0; i < line.letter_count; ++i) {
-            const uint32_t letter = line.text.next();
-            const Glyph glyph = font.glyph(letter, font.kerns() ? line.text.peek() : 0);
-            draw_glyph(surface, font, glyph, x, base, line.text.color().value_or(dsc_.color));
+    /// Only a newline ends a line of a text that is not broken, and one that starts at the left
+    /// needs no line's width: each line is drawn as its letters are read, each glyph found once.
+    void draw_unbroken(const Surface& surface, const BinaryFont& font) const {
+        Letters text(dsc_.text, dsc_.flag & LV_TEXT_FLAG_RECOLOR);
+        for (int32_t y = area_.y1 + dsc_.ofs_y; y <= area_.y2; y += pitch()) {
+            uint32_t end = 0;
+            if (shows_line_at(y)) {
+                end = draw_line(surface, font, text, UINT32_MAX, line_start(0), base_of(y));
+            } else {
+                do end = text.next();
+                while (end != 0 && end != '\n');
+            }
+            if (end == 0) return;
+        }
+    }
+
+    /// Draws up to `count` letters, and returns the letter that ended the line: 0 at the text's
+    /// end, a newline, or the last one drawn.
+    uint32_t draw_line(const Surface& surface, const BinaryFont& font, Letters& text,
+                       uint32_t count, int32_t x, int32_t base) const {
+        uint32_t letter = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            letter = text.next();
+            if (letter == 0 || letter == '\n') break;
+            const Glyph glyph = font.glyph(letter, font.kerns() ? text.peek() : 0);
+            draw_glyph(surface, font, glyph, x, base, text.color().value_or(dsc_.color));
             if (glyph.advance > 0) x += glyph.advance + dsc_.letter_space;
         }
-        return x;
+        return letter;
     }
 
     void draw_glyph(const Surface& surface, const BinaryFont& font, const Glyph& glyph, int32_t pen,

@@ -269,13 +269,18 @@ private:
         dsc.text = text_;
         dsc.flag = flags();
         const lv_area_t room = content_area(obj_);
+        // The measure says whether a line would break at the room's width: where none does, only
+        // the newlines end the lines, and the renderer need not break them again.
+        const bool unbroken = measure_ == Measure::Unbroken && measured_at(width(room));
         if (mode_ == LV_LABEL_LONG_MODE_DOTS) {
             place_dots(dsc, room);
             // The task keeps what it shows: anything that measures the label before the frame is
-            // rendered puts the cut bytes back.
-            dsc.text_local = true;
+            // rendered puts the cut bytes back. A text that was not cut is the label's as it is.
+            dsc.text_local = dots_saved_ > 1;
+            if (unbroken && !dsc.text_local) dsc.flag |= LV_TEXT_FLAG_EXPAND;
             return lv_draw_label(layer, &dsc, &room);
         }
+        if (unbroken) dsc.flag |= LV_TEXT_FLAG_EXPAND;
         if (mode_ == LV_LABEL_LONG_MODE_WRAP) {
             dsc.ofs_y = -obj_->node->scroll.y;
             return lv_draw_label(layer, &dsc, &room);

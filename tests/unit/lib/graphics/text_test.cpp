@@ -214,6 +214,42 @@ TEST_F(GraphicsText, AMeasureIsKeptOnlyWhileTheTextAndItsRoomAllowIt) {
     }
 }
 
+// Where no line is broken for its width, only the newlines break a text, and it is drawn as they do
+// without its lines' widths: the pixels of the text with each line measured first.
+TEST_F(GraphicsText, ATextThatNeedsNoBreakDrawsAsItsMeasuredLines) {
+    static lv_draw_label_dsc_t dsc;
+    lv_obj_add_event_cb(
+        screen.root,
+        [](lv_event_t* event) {
+            const lv_area_t area{2, 1, 69, 20};
+            lv_draw_label(lv_event_get_layer(event), &dsc, &area);
+        },
+        LV_EVENT_DRAW_POST, nullptr);
+    const struct {
+        const char* text;
+        int32_t ofs_y;
+    } cases[] = {
+        {"mm mm ", 0},
+        {"m#FF0000 m m\r\nm#\n\nmm", 0},
+        {"mm\nm m\nmmm\nm\nm\nmm", -line_height / 2},  // cut at the top and past the bottom
+        {"m\nmm\n\n", -line_height},
+    };
+    for (const auto& [text, ofs_y] : cases) {
+        lv_draw_label_dsc_init(&dsc);
+        dsc.text = text;
+        dsc.color = lv_color_white();
+        dsc.letter_space = 1;
+        dsc.ofs_y = ofs_y;
+        dsc.flag = LV_TEXT_FLAG_RECOLOR;
+        lv_obj_invalidate(screen.root);
+        const std::vector<std::string> measured = screen.sketch();
+        dsc.flag |= LV_TEXT_FLAG_EXPAND;
+        lv_obj_invalidate(screen.root);
+        EXPECT_EQ(screen.sketch(), measured) << text;
+        EXPECT_NE(measured, look_of("")) << text;
+    }
+}
+
 TEST_F(GraphicsText, DotsEndTheLastLineThatFits) {
     lv_obj_t* text = label(screen.root, "mm mmmmmmmm mm");
     lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_DOTS);
