@@ -110,7 +110,7 @@ bool AnimPlayer::pause() {
 void AnimPlayer::step() {
     if (!file_) return;
     const AnimFileFrameInfo info = anim_file_frame(file_);
-    has_window_ ? invalidate_covered(anim_file_get_covered(file_)) : lv_obj_invalidate(canvas_);
+    invalidate_covered(anim_file_get_covered(file_));
     if (info.flags & AnimFileFrameFlagFinished) lv_timer_pause(timer_);
     if (frame_callback) frame_callback(this, &info);
 }
