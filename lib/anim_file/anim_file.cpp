@@ -29,6 +29,9 @@ struct AnimFile {
     bool request(std::string_view section_name, AnimFilePlayFlag flags);
     AnimFileFrameInfo next_frame();
     void set_offset(float x, float y);
+    DspArea covered() {
+        return viewport_ ? viewport_->reach(output_) : DspArea{0, 0, output_.width, output_.height};
+    }
 
 private:
     void start(Range range, AnimFileFrameFlag reason);
@@ -189,4 +192,9 @@ AnimFileFrameInfo anim_file_frame(AnimFile* anim) {
 void anim_file_set_offset(AnimFile* anim, float x, float y) {
     daxo_check(anim);
     anim->set_offset(x, y);
+}
+
+DspArea anim_file_get_covered(AnimFile* anim) {
+    daxo_check(anim);
+    return anim->covered();
 }

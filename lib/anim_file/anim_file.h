@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lib/daxo/core/base.h"
+#include "lib/toolbox/dsp.h"
 
 struct AnimFile;
 struct Storage;
@@ -72,3 +73,7 @@ AnimFileFrameInfo anim_file_frame(AnimFile* anim);
 /// Moves the picture right and down in the output, by fractions of a pixel too, and redraws it.
 /// Anything but (0, 0) needs the intermediate buffer.
 void anim_file_set_offset(AnimFile* anim, float x, float y);
+
+/// The part of the output that the picture may cover at its offset; the rest stays transparent.
+/// Without the intermediate buffer, all of the output.
+DspArea anim_file_get_covered(AnimFile* anim);

@@ -33,11 +33,17 @@ void Viewport::set_offset(float x, float y) {
     dsp_2d_kernel_subpixel_translate(kKernelSize, kernel_.data(), origin_x_ + x, origin_y_ + y);
 }
 
-void Viewport::cut(DspImageBuffer output) {
+DspImageBuffer Viewport::source() {
     const auto [first_pixel, stride] = picture();
-    const DspImageBuffer source = {reinterpret_cast<uint8_t*>(first_pixel), width_, stride, height_,
-                                   sizeof(Color)};
-    dsp_2d_kernel_apply(kKernelSize, kernel_.data(), source, output, origin_x_, origin_y_);
+    return {reinterpret_cast<uint8_t*>(first_pixel), width_, stride, height_, sizeof(Color)};
+}
+
+void Viewport::cut(DspImageBuffer output) {
+    dsp_2d_kernel_apply(kKernelSize, kernel_.data(), source(), output, origin_x_, origin_y_);
+}
+
+DspArea Viewport::reach(const DspImageBuffer& output) const {
+    return dsp_2d_kernel_reach({nullptr, width_, 0, height_, 0}, output, origin_x_, origin_y_);
 }
 
 }  // namespace anim

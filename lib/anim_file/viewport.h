@@ -23,7 +23,12 @@ public:
     /// What lies outside the picture becomes transparent.
     void cut(DspImageBuffer output);
 
+    /// The part of `output` that `cut` takes from the picture.
+    DspArea reach(const DspImageBuffer& output) const;
+
 private:
+    DspImageBuffer source();
+
     static constexpr size_t kKernelSize = 3;
     /// Transparent pixels around the picture, for the kernel to reach into.
     static constexpr size_t kBorder = kKernelSize / 2;

@@ -19,6 +19,19 @@ void bit_queue_init(BitQ* bit_queue, const uint8_t* buffer, size_t size_bits) {
 size_t bit_queue_read(BitQ* bit_queue, size_t width) {
     daxo_check(bit_queue && width <= 32);
     BitQ& q = *bit_queue;
+    // A field of a byte or less short of the end, as a picture's run lengths are: one or two
+    // bytes read at once, with no loop.
+    if (width - 1 < 8 && q.bit_pos_total + width <= q.size_bits) {
+        const size_t total = q.bit_pos_total;
+        const uint8_t* const at = q.buffer + total / 8;
+        const size_t used = total % 8;
+        uint32_t window = uint32_t{at[0]} << 8;
+        if (used + width > 8) window |= at[1];
+        q.bit_pos_total = total + width;
+        q.byte_pos = (q.bit_pos_total - 1) / 8;
+        q.bit_pos = q.bit_pos_total - 8 * q.byte_pos;
+        return window >> (16 - used - width) & ((1u << width) - 1);
+    }
     size_t result = 0;
     // The end is tested before each piece only, so the last byte may be read past `size_bits`.
     while (width > 0 && q.bit_pos_total < q.size_bits) {

@@ -173,10 +173,9 @@ void dsp_2d_kernel_apply(size_t kernel_sz, const float* kernel, DspImageBuffer s
 
     // Only what lies outside the source is cleared; the rest is written once.
     const ptrdiff_t width = as_signed(dst.width);
-    const ptrdiff_t begin_x = std::min(std::max<ptrdiff_t>(-offs_x, 0), width);
-    const ptrdiff_t end_x = std::max(std::min(as_signed(src.width) - offs_x, width), begin_x);
-    const ptrdiff_t begin_y = std::max<ptrdiff_t>(-offs_y, 0);
-    const ptrdiff_t end_y = std::min(as_signed(src.height) - offs_y, as_signed(dst.height));
+    const DspArea reach = dsp_2d_kernel_reach(src, dst, offs_x, offs_y);
+    const ptrdiff_t begin_x = as_signed(reach.x1), end_x = as_signed(reach.x2);
+    const ptrdiff_t begin_y = as_signed(reach.y1), end_y = as_signed(reach.y2);
     for (ptrdiff_t y = 0; y < as_signed(dst.height); ++y) {
         uint8_t* out_row = dst.first_pixel + y * dst_row_bytes;
         if (y < begin_y || y >= end_y || begin_x == end_x) {

@@ -1,5 +1,7 @@
 #include "applications/services/gui/modules/anim_player.h"
 
+#include <algorithm>
+
 #include "applications/services/gui/modules/anim_player_class.h"
 #include "lib/builtin_assets/builtin_assets.h"
 
@@ -18,7 +20,8 @@ void AnimPlayer::on_event(lv_event_t*) {
 
     const AnimFileInfo info = anim_file_info(file_);
     resize_canvas(std::min<size_t>(width, info.width), std::min<size_t>(height, info.height));
-    set_offset(offset_x_, offset_y_);  // Fills the new canvas, which a paused player never would.
+    // Fills the new canvas, which a paused player never would; its new buffer redraws it all.
+    anim_file_set_offset(file_, offset_x_, offset_y_);
 }
 
 bool AnimPlayer::load(const char* path, AnimPlayerOption option) {
@@ -63,11 +66,33 @@ bool AnimPlayer::set_section(AnimFilePlayFlag flags, const char* name) {
 
 bool AnimPlayer::set_offset(float x, float y) {
     if (!file_) return false;
+    const DspArea before = anim_file_get_covered(file_);
     offset_x_ = x;
     offset_y_ = y;
     anim_file_set_offset(file_, x, y);
-    lv_obj_invalidate(canvas_);
+    invalidate_covered(before);
     return true;
+}
+
+// A shifted picture may cover a few columns of its canvas, and the rest stays transparent: a
+// progress that moves by a pixel redraws those, not the layers under all of the canvas.
+void AnimPlayer::invalidate_covered(const DspArea& before) {
+    if (!has_window_) return lv_obj_invalidate(canvas_);
+    const DspArea now = anim_file_get_covered(file_);
+    const auto is_empty = [](const DspArea& area) {
+        return area.x1 >= area.x2 || area.y1 >= area.y2;
+    };
+    if (is_empty(before) && is_empty(now)) return;
+    const DspArea both = is_empty(before) ? now
+                         : is_empty(now)
+                             ? before
+                             : DspArea{std::min(before.x1, now.x1), std::min(before.y1, now.y1),
+                                       std::max(before.x2, now.x2), std::max(before.y2, now.y2)};
+    lv_area_t canvas;
+    lv_obj_get_coords(canvas_, &canvas);
+    const lv_area_t part = {canvas.x1 + int32_t(both.x1), canvas.y1 + int32_t(both.y1),
+                            canvas.x1 + int32_t(both.x2) - 1, canvas.y1 + int32_t(both.y2) - 1};
+    lv_obj_invalidate_area(canvas_, &part);
 }
 
 bool AnimPlayer::start() {
@@ -85,7 +110,7 @@ bool AnimPlayer::pause() {
 void AnimPlayer::step() {
     if (!file_) return;
     const AnimFileFrameInfo info = anim_file_frame(file_);
-    lv_obj_invalidate(canvas_);
+    invalidate_covered(anim_file_get_covered(file_));
     if (info.flags & AnimFileFrameFlagFinished) lv_timer_pause(timer_);
     if (frame_callback) frame_callback(this, &info);
 }

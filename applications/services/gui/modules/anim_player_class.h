@@ -30,6 +30,8 @@ struct AnimPlayer : Widget {
 private:
     void unload();
     void resize_canvas(size_t width, size_t height);
+    /// Redraws what the picture covers now and what it covered `before`.
+    void invalidate_covered(const DspArea& before);
 
     lv_obj_t* canvas_ = lv_canvas_create(this);
     std::vector<uint8_t> pixels_;

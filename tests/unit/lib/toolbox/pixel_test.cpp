@@ -35,6 +35,15 @@ TEST(ToolboxBitQueue, ReadsAcrossBytesAndStopsAtTheEnd) {
     EXPECT_EQ((std::pair{bits.byte_pos, bits.bit_pos}), (std::pair<size_t, size_t>{0, 8}));
     EXPECT_EQ(bit_queue_read(&bits, 3), 0u);
     EXPECT_EQ((std::pair{bits.byte_pos, bits.bit_pos}), (std::pair<size_t, size_t>{1, 3}));
+
+    // 101 001 0100001 11 10011 1100, each field at another place in its byte.
+    const uint8_t fields[] = {0xA5, 0x0F, 0x3C};
+    bit_queue_init(&bits, fields, 24);
+    for (const auto& [width, value] :
+         {std::pair<size_t, size_t>{3, 5}, {3, 1}, {7, 33}, {2, 3}, {5, 19}, {4, 12}}) {
+        EXPECT_EQ(bit_queue_read(&bits, width), value) << width;
+    }
+    EXPECT_TRUE(bit_queue_end(&bits));
 }
 
 TEST(ToolboxColor, ParsesAndConverts) {

@@ -1,3 +1,6 @@
+#include <optional>
+#include <utility>
+
 #include "applications/services/gui/modules/anim_menu.h"
 #include "applications/services/gui/modules/anim_player.h"
 #include "applications/services/gui/modules/anim_title_card.h"
@@ -87,6 +90,48 @@ TEST_F(AnimatedViews, ASmallerPlayerClipsItsAnimationOrIsAWindowOnIt) {
             EXPECT_EQ(screen.look(kFront).art({0, 0, 2, 1}), "+#.\n...\n");
         }
         anim_player_free(player);
+    }
+}
+
+// The rest of the window is transparent before and after, so nothing under it is drawn again.
+TEST_F(AnimatedViews, AShiftedWindowRedrawsOnlyTheColumnsThatItsPictureCoversOrCovered) {
+    AnimPlayer* player = anim_player_alloc(screen.front());
+    anim_player_set_source_ex(player, kCounterAnim, AnimPlayerOptionIntermediateInternalBuffer);
+    screen.run(50ms);
+    anim_player_pause(player);
+    std::vector<lv_area_t> redrawn;
+    const lv_event_cb_t record = [](lv_event_t* event) {
+        auto* areas = static_cast<std::vector<lv_area_t>*>(lv_event_get_user_data(event));
+        for (const lv_area_t& area :
+             lv_display_get_drawn_areas(static_cast<lv_display_t*>(lv_event_get_target(event)))) {
+            areas->push_back(area);
+        }
+    };
+    lv_display_add_event_cb(lv_obj_get_display(screen.front()), record, LV_EVENT_REFR_READY,
+                            &redrawn);
+    // The picture is 4 x 2; a pixel of the window shows the picture's pixel a whole offset away.
+    struct Shift {
+        float from, to;
+        std::optional<std::pair<int32_t, int32_t>> columns;
+    };
+    const Shift shifts[] = {
+        {-2, -1.5f, {{0, 2}}},  {-3.25f, -3.5f, {{0, 0}}}, {-3.5f, -5, {{0, 0}}},
+        {-5, -6, std::nullopt}, {0, 1.5f, {{0, 3}}},       {1.5f, 2, {{2, 3}}},
+    };
+    const lv_area_t at = anim_player_get_base(player)->coords;
+    for (const Shift& shift : shifts) {
+        anim_player_set_offset(player, shift.from, 0);
+        screen.run(50ms);
+        redrawn.clear();
+        anim_player_set_offset(player, shift.to, 0);
+        screen.run(50ms);
+        if (!shift.columns) {
+            EXPECT_TRUE(redrawn.empty()) << shift.to;
+            continue;
+        }
+        const auto [first, last] = *shift.columns;
+        EXPECT_EQ(redrawn, (std::vector{lv_area_t{at.x1 + first, at.y1, at.x1 + last, at.y1 + 1}}))
+            << shift.to;
     }
 }
 
