@@ -69,7 +69,8 @@ private:
 
     /// Where a class's rules stand in the table, for the classes last styled: a screen makes the
     /// same few classes again and again, and each looked through the whole table. 8 entries of 8
-    /// bytes.
+    /// bytes, any of which may hold any class, so that which classes share one does not follow
+    /// where the image happens to place them.
     struct Stretch {
         const lv_obj_class_t* class_p = nullptr;
         uint16_t first = 0;
@@ -79,17 +80,20 @@ private:
 
     /// The stretch of the rules from the class's first to its last.
     const Stretch& stretch_of(const lv_obj_class_t* class_p) {
-        Stretch& stretch = stretches_[uintptr_t(class_p) / alignof(lv_obj_class_t) % kStretches];
-        if (stretch.class_p != class_p) {
-            const std::span<const ThemeRule> rules = table_.rules;
-            const auto is_its = [&](const ThemeRule& rule) { return rule.class_p == class_p; };
-            const auto first = std::ranges::find_if(rules, is_its);
-            const auto last = std::ranges::find_if(rules.rbegin(), rules.rend(), is_its);
-            stretch = {class_p, 0, 0};
-            if (first != rules.end()) {
-                stretch.first = uint16_t(first - rules.begin());
-                stretch.end = uint16_t(rules.rend() - last);
-            }
+        for (const Stretch& kept : stretches_) {
+            if (kept.class_p == class_p) return kept;
+        }
+        // The oldest gives way.
+        Stretch& stretch = stretches_[next_stretch_];
+        next_stretch_ = (next_stretch_ + 1) % kStretches;
+        const std::span<const ThemeRule> rules = table_.rules;
+        const auto is_its = [&](const ThemeRule& rule) { return rule.class_p == class_p; };
+        const auto first = std::ranges::find_if(rules, is_its);
+        const auto last = std::ranges::find_if(rules.rbegin(), rules.rend(), is_its);
+        stretch = {class_p, 0, 0};
+        if (first != rules.end()) {
+            stretch.first = uint16_t(first - rules.begin());
+            stretch.end = uint16_t(rules.rend() - last);
         }
         return stretch;
     }
@@ -125,6 +129,7 @@ private:
     const lv_style_t* screen_style_;
     const lv_style_t* scrollbar_style_;
     std::array<Stretch, kStretches> stretches_{};
+    uint8_t next_stretch_ = 0;
 };
 
 }  // namespace
