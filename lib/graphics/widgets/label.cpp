@@ -364,8 +364,13 @@ void lv_label_set_text_fmt(lv_obj_t* obj, const char* format, ...) {
     char short_text[24];
     va_list arguments;
     va_start(arguments, format);
-    const size_t size = std::max(vsnprintf(short_text, sizeof(short_text), format, arguments), 0) + 1;
+    int length = vsnprintf(short_text, sizeof(short_text), format, arguments);
     va_end(arguments);
+    if (length < 0) {  // A format that cannot be written shows as nothing.
+        length = 0;
+        short_text[0] = '\0';
+    }
+    const size_t size = size_t(length) + 1;
 
     auto text = std::make_unique_for_overwrite<char[]>(size);
     char* kept = text.get();
