@@ -41,9 +41,8 @@ public:
         gap_ = main_ == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
                            : main_number<LV_STYLE_PAD_ROW>(container);
         items_.reserve(container->node->children.size());
-        const bool lays_out = has_layout(container);
         for (lv_obj_t* child : container->node->children) {
-            if (is_placed_by(child, lays_out)) {
+            if (is_placed_by(child, true)) {
                 items_.push_back({child, extent(child->coords, main_), margin(child, main_),
                                   margin(child, across(main_))});
             }
@@ -181,12 +180,11 @@ int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
     const Axis main = flow & kColumn ? kY : kX;
     const int32_t gap = main == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
                                    : main_number<LV_STYLE_PAD_ROW>(container);
-    const bool lays_out = has_layout(container);
     int64_t length = 0;
     int32_t thickest = 0;
     bool any = false;
     for (const lv_obj_t* child : container->node->children) {
-        if (!is_placed_by(child, lays_out)) continue;
+        if (!is_placed_by(child, true)) continue;
         if (axis == main) {
             length += extent(child->coords, axis) + margin(child, axis).sum() + (any ? gap : 0);
         } else {

@@ -51,11 +51,13 @@ enum class Again {
 /// These two keep the screen, the children and the parent up to date. Only within the layout pass,
 /// whose visit of the parent is under way.
 void resize(lv_obj_t* obj, lv_point_t size, Again again);
-void move_to(lv_obj_t* obj, lv_point_t screen_position);
+/// False if it stood there already.
+bool move_to(lv_obj_t* obj, lv_point_t screen_position);
 /// Shifts the coordinates of all children but the floating ones.
 void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy);
 
-/// The room that a flex container's items need.
+/// The room that a flex container's items need. These two only for a container whose layout is
+/// flex, so they look it up no more.
 int32_t flex_content_size(const lv_obj_t* container, Axis axis);
 void apply_flex(lv_obj_t* container);
 /// Marks the object to be laid out again within its parent's visit, which is under way, with the
