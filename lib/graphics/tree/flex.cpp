@@ -57,6 +57,12 @@ public:
         place(room);
     }
 
+    /// Only the sizes that apply() gives the items.
+    void size() {
+        grow(extent(content_area(container_), main_));
+        for (const Item& item : items_) fit(item);
+    }
+
 private:
     struct Item {
         lv_obj_t* obj;
@@ -199,6 +205,20 @@ int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
 // once they have settled.
 void gfx::apply_flex(lv_obj_t* container) {
     Track(container).apply();
+}
+
+// Most containers have no child that could wait, which is the cheapest to find out.
+bool gfx::flex_items_wait(const lv_obj_t* container) {
+    const bool any = std::ranges::any_of(container->node->children, [](const lv_obj_t* child) {
+        return waits_for_share(child) && is_placed_by(child, true);
+    });
+    if (!any || main_number<LV_STYLE_LAYOUT>(container) != LV_LAYOUT_FLEX) return false;
+    const auto flow = lv_flex_flow_t(main_number<LV_STYLE_FLEX_FLOW>(container));
+    return !fits_content(container, flow & kColumn ? kY : kX);
+}
+
+void gfx::grow_flex_items(lv_obj_t* container) {
+    Track(container).size();
 }
 
 void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {

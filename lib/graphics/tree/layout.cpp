@@ -207,14 +207,24 @@ void visit(lv_obj_t* obj) {
     // ancestor visited again.
     bool laid_out = false;
     bool flex = false;
+    bool shared = false;
     for (;;) {
         if (node.descendant_dirty) {
             node.descendant_dirty = false;
-            for_each_child(obj, [](lv_obj_t* child) {
+            // Items that grow wait for the others, which their share of the room depends on.
+            const bool wait = !shared && node.layout_dirty && flex_items_wait(obj);
+            for_each_child(obj, [wait](lv_obj_t* child) {
                 // Most children have nothing to do: they are not called at all.
                 const Node& node = *child->node;
+                if (wait && waits_for_share(child)) return;
                 if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) visit(child);
             });
+            if (wait) {
+                grow_flex_items(obj);
+                shared = true;
+                node.descendant_dirty = true;
+                continue;
+            }
         }
         if (laid_out || !node.layout_dirty) break;
         node.layout_dirty = false;
