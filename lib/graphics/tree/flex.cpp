@@ -41,9 +41,8 @@ public:
         gap_ = main_ == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
                            : main_number<LV_STYLE_PAD_ROW>(container);
         items_.reserve(container->node->children.size());
-        const bool lays_out = has_layout(container);
         for (lv_obj_t* child : container->node->children) {
-            if (is_placed_by(child, lays_out)) {
+            if (is_placed_by(child, true)) {
                 items_.push_back({child, extent(child->coords, main_), margin(child, main_),
                                   margin(child, across(main_))});
             }
@@ -56,6 +55,12 @@ public:
         grow(extent(room, main_));
         for (const Item& item : items_) fit(item);
         place(room);
+    }
+
+    /// Only the sizes that apply() gives the items.
+    void size() {
+        grow(extent(content_area(container_), main_));
+        for (const Item& item : items_) fit(item);
     }
 
 private:
@@ -181,12 +186,11 @@ int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
     const Axis main = flow & kColumn ? kY : kX;
     const int32_t gap = main == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
                                    : main_number<LV_STYLE_PAD_ROW>(container);
-    const bool lays_out = has_layout(container);
     int64_t length = 0;
     int32_t thickest = 0;
     bool any = false;
     for (const lv_obj_t* child : container->node->children) {
-        if (!is_placed_by(child, lays_out)) continue;
+        if (!is_placed_by(child, true)) continue;
         if (axis == main) {
             length += extent(child->coords, axis) + margin(child, axis).sum() + (any ? gap : 0);
         } else {
@@ -201,6 +205,20 @@ int32_t gfx::flex_content_size(const lv_obj_t* container, Axis axis) {
 // once they have settled.
 void gfx::apply_flex(lv_obj_t* container) {
     Track(container).apply();
+}
+
+// Most containers have no child that could wait, which is the cheapest to find out.
+bool gfx::flex_items_wait(const lv_obj_t* container) {
+    const bool any = std::ranges::any_of(container->node->children, [](const lv_obj_t* child) {
+        return waits_for_share(child) && is_placed_by(child, true);
+    });
+    if (!any || main_number<LV_STYLE_LAYOUT>(container) != LV_LAYOUT_FLEX) return false;
+    const auto flow = lv_flex_flow_t(main_number<LV_STYLE_FLEX_FLOW>(container));
+    return !fits_content(container, flow & kColumn ? kY : kX);
+}
+
+void gfx::grow_flex_items(lv_obj_t* container) {
+    Track(container).size();
 }
 
 void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {

@@ -33,7 +33,7 @@ int32_t style(const lv_obj_t* obj, Axis axis) {
     return axis == kX ? main_number<x>(obj) : main_number<y>(obj);
 }
 
-int32_t bounded(int64_t pixels) {
+[[gnu::always_inline]] inline int32_t bounded(int64_t pixels) {
     return int32_t(std::clamp<int64_t>(pixels, -kMaxExtent, kMaxExtent));
 }
 
@@ -45,12 +45,19 @@ int32_t room_in(const lv_obj_t* parent, Axis axis) {
     return extent(parent->coords, axis) - space(parent, axis).sum();
 }
 
-/// Nothing for a percentage of a parent whose size in turn depends on its children.
-std::optional<int32_t> to_pixels(int32_t coord, const lv_obj_t* obj, Axis axis) {
-    if (!LV_COORD_IS_PCT(coord)) return bounded(coord);
+[[gnu::noinline]] std::optional<int32_t> percent_of_parent(int32_t coord, const lv_obj_t* obj,
+                                                           Axis axis) {
     uses_parent_size = true;
     if (!obj->parent || fits_content(obj->parent, axis)) return std::nullopt;
     return percent_of(coord, room_in(obj->parent, axis));
+}
+
+/// Nothing for a percentage of a parent whose size in turn depends on its children. In line, as
+/// most sizes, limits and offsets are plain pixels or none at all.
+[[gnu::always_inline]] inline std::optional<int32_t> to_pixels(int32_t coord, const lv_obj_t* obj,
+                                                               Axis axis) {
+    if (!LV_COORD_IS_PCT(coord)) return bounded(coord);
+    return percent_of_parent(coord, obj, axis);
 }
 
 int32_t offset(const lv_obj_t* obj, Axis axis) {
@@ -61,17 +68,14 @@ Anchor anchor_of(const lv_obj_t* obj, Axis axis) {
     return anchor(lv_align_t(main_number<LV_STYLE_ALIGN>(obj)), axis);
 }
 
-bool has_flex(const lv_obj_t* obj) {
-    return main_number<LV_STYLE_LAYOUT>(obj) == LV_LAYOUT_FLEX;
-}
-
-/// What the object shows (LV_EVENT_GET_SELF_SIZE), asked at most once for both axes: a label
-/// measures its text for each question.
-class SelfSize {
+/// What sizes an object on an axis where it fits its content: what it shows
+/// (LV_EVENT_GET_SELF_SIZE), asked at most once for both axes, as a label measures its text for
+/// each question, and its layout, which its own layout looks up once.
+class Content {
 public:
-    explicit SelfSize(const lv_obj_t* obj) : obj_(obj) {}
+    Content(const lv_obj_t* obj, uint32_t layout) : obj_(obj), layout_(layout) {}
 
-    int32_t along(Axis axis) {
+    int32_t shown(Axis axis) {
         if (!asked_) {
             size_ = self_size(obj_);
             asked_ = true;
@@ -79,16 +83,19 @@ public:
         return gfx::along(size_, axis);
     }
 
+    uint32_t layout() const { return layout_; }
+
 private:
     const lv_obj_t* obj_;
+    uint32_t layout_;
     lv_point_t size_;  // Once asked.
     bool asked_ = false;
 };
 
-int32_t content_size(const lv_obj_t* obj, Axis axis, SelfSize& self) {
-    int32_t size = self.along(axis);
-    if (has_flex(obj)) size = std::max(size, flex_content_size(obj, axis));
-    const bool lays_out = has_layout(obj);
+int32_t content_size(const lv_obj_t* obj, Axis axis, Content& content) {
+    int32_t size = content.shown(axis);
+    if (content.layout() == LV_LAYOUT_FLEX) size = std::max(size, flex_content_size(obj, axis));
+    const bool lays_out = content.layout() != LV_LAYOUT_NONE;
     for (const lv_obj_t* child : obj->node->children) {
         if (!is_content(child) || is_placed_by(child, lays_out)) continue;
         const int32_t reach = extent(child->coords, axis) + margin(child, axis).after;
@@ -102,14 +109,14 @@ int32_t content_size(const lv_obj_t* obj, Axis axis, SelfSize& self) {
     return size + space(obj, axis).sum();
 }
 
-/// `self` may be null where the object does not fit its content on that axis.
-int32_t wanted_size(const lv_obj_t* obj, Axis axis, SelfSize* self) {
+/// `content` may be null where the object does not fit its content on that axis.
+int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
     if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
     const int32_t coord =
         axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
-        size = content_size(obj, axis, *self);
+        size = content_size(obj, axis, *content);
     } else if (const std::optional<int32_t> pixels = to_pixels(coord, obj, axis)) {
         size = *pixels - (LV_COORD_IS_PCT(coord) ? margin(obj, axis).sum() : 0);
     } else {
@@ -154,6 +161,7 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
 /// True if a flex layout placed the children. Not within visit(), whose frame every generation of
 /// the tree holds.
 [[gnu::noinline]] bool lay_out(lv_obj_t* obj) {
+    const auto layout = uint32_t(main_number<LV_STYLE_LAYOUT>(obj));
     if (obj->parent) {
         const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
         if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
@@ -161,13 +169,16 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
             for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
         }
         uses_parent_size = false;
-        SelfSize self(obj);
-        resize(obj, {wanted_size(obj, kX, &self), wanted_size(obj, kY, &self)}, Again::Parent);
-        if (!placed_by_parent) move_to(obj, wanted_position(obj));
+        Content content(obj, layout);
+        // A new size lays the parent out, which shows its scroll range anew; so does a move here.
+        resize(obj, {wanted_size(obj, kX, &content), wanted_size(obj, kY, &content)},
+               Again::Parent);
+        if (!placed_by_parent && move_to(obj, wanted_position(obj))) {
+            invalidate_scrollbars(obj->parent);
+        }
         obj->node->follows_parent = uses_parent_size;
-        invalidate_scrollbars(obj->parent);
     }
-    const bool flex = has_flex(obj) && !obj->node->children.empty();
+    const bool flex = layout == LV_LAYOUT_FLEX && !obj->node->children.empty();
     if (flex) apply_flex(obj);
     invalidate_scrollbars(obj);
     return flex;
@@ -196,14 +207,24 @@ void visit(lv_obj_t* obj) {
     // ancestor visited again.
     bool laid_out = false;
     bool flex = false;
+    bool shared = false;
     for (;;) {
         if (node.descendant_dirty) {
             node.descendant_dirty = false;
-            for_each_child(obj, [](lv_obj_t* child) {
+            // Items that grow wait for the others, which their share of the room depends on.
+            const bool wait = !shared && node.layout_dirty && flex_items_wait(obj);
+            for_each_child(obj, [wait](lv_obj_t* child) {
                 // Most children have nothing to do: they are not called at all.
                 const Node& node = *child->node;
+                if (wait && waits_for_share(child)) return;
                 if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) visit(child);
             });
+            if (wait) {
+                grow_flex_items(obj);
+                shared = true;
+                node.descendant_dirty = true;
+                continue;
+            }
         }
         if (laid_out || !node.layout_dirty) break;
         node.layout_dirty = false;
@@ -266,14 +287,15 @@ void lay_out_again(lv_obj_t* obj) {
     mark_within(obj->parent, obj);
 }
 
-void move_to(lv_obj_t* obj, lv_point_t screen_position) {
+bool move_to(lv_obj_t* obj, lv_point_t screen_position) {
     const int32_t dx = screen_position.x - obj->coords.x1;
     const int32_t dy = screen_position.y - obj->coords.y1;
-    if (dx == 0 && dy == 0) return;
+    if (dx == 0 && dy == 0) return false;
     lv_obj_invalidate(obj);
     shift_tree(obj, dx, dy);
     lv_obj_invalidate(obj);
     gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
+    return true;
 }
 
 void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy) {

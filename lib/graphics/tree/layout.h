@@ -1,6 +1,7 @@
 /// The box model, one axis at a time, as the layout pass, flex and scrolling share it.
 #pragma once
 
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/node.h"
 
 namespace gfx {
@@ -51,13 +52,25 @@ enum class Again {
 /// These two keep the screen, the children and the parent up to date. Only within the layout pass,
 /// whose visit of the parent is under way.
 void resize(lv_obj_t* obj, lv_point_t size, Again again);
-void move_to(lv_obj_t* obj, lv_point_t screen_position);
+/// False if it stood there already.
+bool move_to(lv_obj_t* obj, lv_point_t screen_position);
 /// Shifts the coordinates of all children but the floating ones.
 void shift_content(lv_obj_t* obj, int32_t dx, int32_t dy);
 
-/// The room that a flex container's items need.
+/// The room that a flex container's items need. These two only for a container whose layout is
+/// flex, so they look it up no more.
 int32_t flex_content_size(const lv_obj_t* container, Axis axis);
 void apply_flex(lv_obj_t* container);
+/// Whether a flex item that grows holds children: they are laid out once it has its share of its
+/// container's room (grow_flex_items()), not first at a size that the share then changes. An item
+/// without children costs less laid out again than the shares handed out twice.
+inline bool waits_for_share(const lv_obj_t* item) {
+    return !item->node->children.empty() && main_number<LV_STYLE_FLEX_GROW>(item) > 0;
+}
+
+/// Whether a container's flex layout has an item that waits_for_share().
+bool flex_items_wait(const lv_obj_t* container);
+void grow_flex_items(lv_obj_t* container);
 /// Marks the object to be laid out again within its parent's visit, which is under way, with the
 /// children that follow its size (Node::follows_parent).
 void lay_out_again(lv_obj_t* obj);

@@ -43,8 +43,11 @@ bool MenuBase::draw_thumb(lv_layer_t* layer, const lv_area_t& track) {
 }
 
 void MenuBase::add_row(lv_obj_t* row) {
-    lv_obj_add_flag(row, LV_OBJ_FLAG_SCROLL_ON_FOCUS);
+    // The first row takes the focus as it joins, while the list has no other rows yet: the list's
+    // next layout scrolls it into view (LV_EVENT_LAYOUT_CHANGED above), where a scroll now would
+    // lay out the screen for a list of one row.
     lv_group_add_obj(group_, row);
+    lv_obj_add_flag(row, LV_OBJ_FLAG_SCROLL_ON_FOCUS);
 }
 
 uint32_t MenuBase::focused_position() const {

@@ -144,6 +144,31 @@ TEST_F(GraphicsLayout, GrowingItemsShareTheRoomWithinTheirLimits) {
     EXPECT_THAT(of_children(row, 2), ElementsAre(10, 3, 50));
 }
 
+// A window that grows in a column under a bar, with a list that fills it: the list hears of one
+// size, its share, and of another only when the share changes.
+TEST_F(GraphicsLayout, AnItemThatGrowsLaysOutItsChildrenInItsShare) {
+    lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 60, 40);
+    lv_obj_t* bar = box(column, LV_PCT(100), 10);
+    lv_obj_t* window = box(column, LV_PCT(100), 5);
+    lv_obj_set_flex_grow(window, 1);
+    lv_obj_t* list = box(window, LV_PCT(100), LV_PCT(100));
+    std::vector<int32_t> heights;
+    lv_obj_add_event_cb(
+        list,
+        [](lv_event_t* event) {
+            auto* heard = static_cast<std::vector<int32_t>*>(lv_event_get_user_data(event));
+            heard->push_back(lv_obj_get_height(lv_event_get_target_obj(event)));
+        },
+        LV_EVENT_SIZE_CHANGED, &heights);
+    EXPECT_EQ(place(list), (Place{0, 10, 60, 30}));
+    EXPECT_THAT(heights, ElementsAre(30));
+    lv_obj_set_height(bar, 16);
+    EXPECT_EQ(place(list), (Place{0, 16, 60, 24}));
+    lv_obj_set_height(column, 50);
+    EXPECT_EQ(place(list), (Place{0, 16, 60, 34}));
+    EXPECT_THAT(heights, ElementsAre(30, 24, 34));
+}
+
 // Sizes come from above (percentages, a share of a flex track) and from below (content) in one
 // tree, made at once and then changed from the outside.
 TEST_F(GraphicsLayout, NestedSizesFollowEachChangeOfTheOutermost) {
