@@ -67,8 +67,9 @@ void LoopSchedule::fire_one() {
 }
 
 bool LoopSchedule::fire_timer() {
+    // A request made since the timer became due counts instead of its old deadline.
     Timer* timer = active_.front();
-    if (!timer || timer->request == Request::Stop || timer->request == Request::Free) return false;
+    if (!timer || timer->request != Request::None) return false;
     const uint32_t now = daxo_get_tick();
     if (timer->remaining(now) > 0) return false;
 

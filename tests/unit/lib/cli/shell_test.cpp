@@ -17,6 +17,7 @@
 
 namespace {
 
+using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -104,6 +105,18 @@ TEST_F(CliShellTest, HistoryKeepsNineCommandsOnceEachAndEditsACopy) {
     run_by_keys(UP UP UP UP DOWN "\r", 2);
     run_by_keys(UP UP UP UP UP UP UP UP UP UP UP UP "\r", 3);
     EXPECT_THAT(ran, ElementsAre("say 12x", "say 12", "say 5"));
+}
+
+TEST_F(CliShellTest, ArrowTypedAsTheKeyBeforeItsTimeOutFallsDueStaysAnArrow) {
+    terminal.run("say one");
+    ran.clear();
+    // The sequence comes whole, in the tick or so in which the time-out that the "x" started ends.
+    for (uint32_t after = 8; after <= 12; ++after) {
+        terminal.type("x", 0ms);
+        daxo_delay_tick(after);
+        run_by_keys(UP "\r", ran.size() + 1);
+    }
+    EXPECT_THAT(ran, Each("say one"));
 }
 
 TEST_F(CliShellTest, LineStopsGrowingAt16384Characters) {

@@ -232,6 +232,15 @@ TEST_F(EventLoop, DueTimerObeysAStopRequestEvenOneMadeAsTheLoopStopped) {
     EXPECT_EQ(order, "z");
 }
 
+TEST_F(EventLoop, DueTimerObeysARestartRequest) {
+    at(5, note_time());
+    subscribe(a, kIn | kEdge,
+              [&] { daxo_delay_tick(5), daxo_event_loop_timer_start(timers[0], 5); });
+    at(1, [&] { a.release(); });
+    run_for(20);
+    EXPECT_THAT(times, ElementsAre(11));
+}
+
 TEST_F(EventLoop, StopsOnMisuse) {
     subscribe(a, kIn, [] {});
     EXPECT_DEATH(daxo_semaphore_free(a), "CRASH");
