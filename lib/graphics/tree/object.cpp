@@ -14,6 +14,8 @@ using namespace gfx;
 namespace {
 
 constexpr int32_t kDefaultSize = 130;
+/// The room that a list of children starts with: 24 bytes of the heap, where one child's takes 16.
+constexpr size_t kFirstChildren = 4;
 constexpr uint32_t kLayoutFlags =
     LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING;
 
@@ -156,7 +158,11 @@ lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
     } else {
         obj->coords = display->area;
     }
-    siblings(obj).push_back(obj);
+    std::vector<lv_obj_t*>& list = siblings(obj);
+    // Most parents get a few children, one after the other: growing by doubling from one would
+    // move the list to a new block with the second and the third.
+    if (list.capacity() == 0) list.reserve(kFirstChildren);
+    list.push_back(obj);
     return obj;
 }
 
