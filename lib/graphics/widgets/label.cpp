@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
@@ -47,8 +48,9 @@ public:
         measure_ = Measure::None;
         lv_obj_invalidate(obj_);
         // Accents and descenders may stand outside a label that was cut to its capitals' height.
-        obj_->node->overhang = font()->line_height / 4;
-        lv_obj_invalidate(obj_);
+        // Only a new font moves them.
+        const int32_t overhang = font()->line_height / 4;
+        if (std::exchange(obj_->node->overhang, overhang) != overhang) lv_obj_invalidate(obj_);
         lv_obj_refresh_self_size(obj_);
         update_scrolling();
     }
