@@ -138,6 +138,35 @@ TEST_F(GraphicsObject, NewsOfAChildOrAStyleReachesTheHandlersOfEveryClass) {
     calls.clear();
 }
 
+TEST_F(GraphicsObject, ANewChildStartsAtTheCornerOfItsParentsContent) {
+    lv_obj_t* parent = lv_obj_create(screen.root);
+    lv_obj_set_pos(parent, 4, 3);
+    lv_obj_set_size(parent, 40, 12);
+    for (const auto& [side, pad] : {std::pair{LV_STYLE_PAD_LEFT, 2},
+                                    {LV_STYLE_PAD_TOP, 5},
+                                    {LV_STYLE_PAD_RIGHT, 7},
+                                    {LV_STYLE_PAD_BOTTOM, 1}}) {
+        lv_obj_set_local_style_prop(parent, side, {pad}, LV_PART_MAIN);
+    }
+    lv_obj_update_layout(parent);
+    for (const int32_t width : {0, 3}) {
+        lv_obj_set_style_border_width(parent, width, LV_PART_MAIN);
+        for (const lv_border_side_t sides :
+             {LV_BORDER_SIDE_NONE, LV_BORDER_SIDE_LEFT, LV_BORDER_SIDE_TOP,
+              lv_border_side_t(LV_BORDER_SIDE_RIGHT | LV_BORDER_SIDE_BOTTOM),
+              LV_BORDER_SIDE_FULL}) {
+            lv_obj_set_style_border_side(parent, sides, LV_PART_MAIN);
+            lv_obj_t* child = lv_obj_create(parent);
+            lv_area_t content;
+            lv_obj_get_content_coords(parent, &content);
+            EXPECT_EQ(std::pair(child->coords.x1, child->coords.y1),
+                      std::pair(content.x1, content.y1))
+                << width << " " << int(sides);
+            lv_obj_delete(child);
+        }
+    }
+}
+
 TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
     lv_style_t older{}, newer{}, focused{};
     lv_style_set_radius(&older, 1);
