@@ -80,6 +80,11 @@ void set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
 bool begin_theming(lv_obj_t* obj);
 void end_theming();
 
+/// What LV_EVENT_STYLE_CHANGED points to when the change left the font and the spacing of the
+/// object's text as they were, so that a measure of the text still holds: the change of a size, a
+/// padding or a flex setting. Null for any other change, and for a new object's first refresh.
+inline constexpr char kTextStylesKept = 0;
+
 /// Refreshes all of a new object's styles once its constructors are done. The children that they
 /// made are not told again: each has heard of every change of the object's styles since it was
 /// made.

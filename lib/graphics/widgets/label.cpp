@@ -61,6 +61,9 @@ public:
     static void on(const lv_obj_class_t*, lv_event_t* event) {
         Label& label = of(event->current_target);
         if constexpr (Code == LV_EVENT_STYLE_CHANGED) {
+            // A new size, padding or flex setting changes no measure at a given width, nor how far
+            // the glyphs stand out: only the scroll may change with the room.
+            if (event->param == &gfx::kTextStylesKept) return label.update_scrolling();
             label.refresh();
         } else if constexpr (Code == LV_EVENT_SIZE_CHANGED) {
             label.update_scrolling();
