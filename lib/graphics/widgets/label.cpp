@@ -30,27 +30,35 @@ public:
         const bool same = owned_ && owner && strcmp(text, text_) == 0;
         text_ = text;
         owned_ = std::move(owner);
-        if (!same) refresh();
+        if (!same) refresh_text();
     }
 
     void set_mode(lv_label_long_mode_t mode) {
         mode_ = mode;
         stop_scrolling();
-        refresh();
+        refresh_text();
     }
 
     void set_recolor(bool recolor) {
-        if (std::exchange(recolor_, recolor) != recolor) refresh();
+        if (std::exchange(recolor_, recolor) != recolor) refresh_text();
     }
 
     void refresh() {
-        revert_dots();
-        measure_ = Measure::None;
-        lv_obj_invalidate(obj_);
         // Accents and descenders may stand outside a label that was cut to its capitals' height.
         // Only a new font moves them.
         const int32_t overhang = font()->line_height / 4;
-        if (std::exchange(obj_->node->overhang, overhang) != overhang) lv_obj_invalidate(obj_);
+        if (overhang != obj_->node->overhang) {
+            lv_obj_invalidate(obj_);
+            obj_->node->overhang = overhang;
+        }
+        refresh_text();
+    }
+
+    /// After a new text, mode or recolouring, which leave the font as it was.
+    void refresh_text() {
+        revert_dots();
+        measure_ = Measure::None;
+        lv_obj_invalidate(obj_);
         lv_obj_refresh_self_size(obj_);
         update_scrolling();
     }
