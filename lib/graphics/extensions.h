@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "lib/graphics/lvgl.h"
@@ -100,6 +101,16 @@ consteval lv_obj_class_t with_events(lv_obj_class_t record) {
     }
     return record;
 }
+
+struct StyleValue {
+    lv_style_prop_t prop;
+    lv_style_value_t value;
+};
+
+/// lv_obj_set_local_style_prop() of each, with one refresh for all and one allocation for those
+/// that the object's local style lacks: for a view that sets several properties at once.
+void set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
+                      lv_style_selector_t selector);
 
 /// lv_obj_send_event() of a code that the caller names: the event runs only the class handlers of
 /// that code. One for each code that lv_event_code_t lists but LV_EVENT_ALL, LV_EVENT_CREATE and

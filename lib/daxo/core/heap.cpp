@@ -69,9 +69,13 @@ CPU_UNCHECKED void* Heap::allocate(size_t size, uint32_t tag) {
     block->size |= kAllocated;
 
     // A reallocation carries the padding over, and it may hold the header of a merged block.
-    cpu_unpoison(bytes, size + padding);
-    memset(bytes + size, 0, padding);
-    cpu_poison(bytes + size, padding);
+    // Most sizes are whole steps of the alignment: their blocks have none, and need no call.
+    if (padding != 0) {
+        cpu_unpoison(bytes + size, padding);
+        memset(bytes + size, 0, padding);
+        cpu_poison(bytes + size, padding);
+    }
+    cpu_unpoison(bytes, size);
     return bytes;
 }
 

@@ -6,10 +6,23 @@
 
 namespace gfx {
 
+/// As lv_fs_open() for reading, without the driver's read-ahead block: for a reader that reads each
+/// part of the file once and whole, which the block would only copy, and which saves the block's
+/// allocation and the driver's read of all of it (5 KiB on the device) for a header of a few bytes.
+lv_fs_res_t open_for_whole_reads(lv_fs_file_t* file, const char* path);
+
 /// A file open for reading. Everything fails on one that could not be opened.
 class File {
 public:
-    explicit File(const char* path) { lv_fs_open(&file_, path, LV_FS_MODE_RD); }
+    enum class Reads { Any, Whole };
+
+    explicit File(const char* path, Reads reads = Reads::Any) {
+        if (reads == Reads::Whole) {
+            open_for_whole_reads(&file_, path);
+        } else {
+            lv_fs_open(&file_, path, LV_FS_MODE_RD);
+        }
+    }
     ~File() { lv_fs_close(&file_); }
     File(const File&) = delete;
     File& operator=(const File&) = delete;

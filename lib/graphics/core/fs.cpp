@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "lib/graphics/core/file.h"
 #include "lib/graphics/core/memory.h"
 
 /// With a cache, the reader's position is kept here and the driver's is set before each read.
@@ -89,7 +90,9 @@ void lv_fs_drv_register(lv_fs_drv_t* drv) {
     drivers[drv->letter - 'A'] = drv;
 }
 
-lv_fs_res_t lv_fs_open(lv_fs_file_t* file, const char* path, lv_fs_mode_t mode) {
+namespace {
+
+lv_fs_res_t open(lv_fs_file_t* file, const char* path, lv_fs_mode_t mode, bool read_ahead) {
     *file = {};
     lv_fs_drv_t* driver = take_driver(path);
     if (!driver) return LV_FS_RES_NOT_EX;
@@ -97,11 +100,21 @@ lv_fs_res_t lv_fs_open(lv_fs_file_t* file, const char* path, lv_fs_mode_t mode) 
     file->file_d = driver->open_cb(driver, path, mode);
     if (!file->file_d) return LV_FS_RES_UNKNOWN;
     file->drv = driver;
-    if (mode != LV_FS_MODE_RD) return LV_FS_RES_OK;
+    if (!read_ahead) return LV_FS_RES_OK;
     if (gfx::Bytes bytes = gfx::try_allocate(driver->cache_size)) {
         file->cache = new lv_fs_file_cache_t{std::move(bytes)};
     }
     return LV_FS_RES_OK;
+}
+
+}  // namespace
+
+lv_fs_res_t lv_fs_open(lv_fs_file_t* file, const char* path, lv_fs_mode_t mode) {
+    return open(file, path, mode, mode == LV_FS_MODE_RD);
+}
+
+lv_fs_res_t gfx::open_for_whole_reads(lv_fs_file_t* file, const char* path) {
+    return open(file, path, LV_FS_MODE_RD, false);
 }
 
 lv_fs_res_t lv_fs_close(lv_fs_file_t* file) {

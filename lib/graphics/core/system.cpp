@@ -71,7 +71,9 @@ void* lv_malloc(size_t size) {
 }
 
 void* lv_malloc_zeroed(size_t size) {
-    return memset(lv_malloc(size), 0, size);
+    // The system's heap clears every block that it hands out, so that calloc() clears nothing
+    // again.
+    return calloc(1, size > 0 ? size : 1);
 }
 
 void lv_free(void* block) {

@@ -10,17 +10,16 @@ namespace {
 
 class ImageFile {
 public:
+    // Each part of the file, its header and its pixels, is read once and whole.
     explicit ImageFile(const char* path)
-        : file_(path),
-          size_(file_.size().value_or(0)),
-          is_png_(!std::string_view(path).ends_with(".image")) {}
+        : file_(path, File::Reads::Whole), is_png_(!std::string_view(path).ends_with(".image")) {}
 
     std::optional<lv_image_header_t> header() {
         std::optional<lv_image_header_t> header = is_png_ ? read_png_header() : read_plain_header();
         if (!header) return std::nullopt;
         data_size_ = complete_header(*header).value_or(0);
         if (data_size_ == 0 || data_size_ > kImageCacheSize) return std::nullopt;
-        if (!is_png_ && sizeof(lv_image_header_t) + data_size_ > size_) return std::nullopt;
+        if (!is_png_ && sizeof(lv_image_header_t) + data_size_ > size()) return std::nullopt;
         return header;
     }
 
@@ -36,8 +35,9 @@ public:
     std::optional<Picture> decode() {
         const std::optional<lv_image_header_t> found = header();
         if (!found) return std::nullopt;
-        Bytes bytes = is_png_ ? read(0, size_) : read(sizeof(lv_image_header_t), data_size_);
-        if (bytes && is_png_) bytes = decode_png({bytes.get(), size_}, *found);
+        const uint32_t size = is_png_ ? this->size() : 0;
+        Bytes bytes = is_png_ ? read(0, size) : read(sizeof(lv_image_header_t), data_size_);
+        if (bytes && is_png_) bytes = decode_png({bytes.get(), size}, *found);
         if (!bytes) return std::nullopt;
         const uint8_t* pixels = bytes.release();
         return Picture{{*found, data_size_, pixels}, {pixels, [](const uint8_t* block) {
@@ -46,6 +46,9 @@ public:
     }
 
 private:
+    /// Asked for only where it is needed: on the device, it takes the storage two calls.
+    uint32_t size() { return file_.size().value_or(0); }
+
     std::optional<lv_image_header_t> read_plain_header() {
         lv_image_header_t header;
         if (!file_.read_at(0, &header, sizeof(header))) return std::nullopt;
@@ -63,7 +66,6 @@ private:
     }
 
     File file_;
-    uint32_t size_;
     bool is_png_;
     uint32_t data_size_ = 0;
 };

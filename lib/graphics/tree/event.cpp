@@ -174,6 +174,24 @@ void Listeners::drop_removed() {
 
 }  // namespace gfx
 
+namespace {
+
+/// Whether a class of `own` has a handler that an event of `code` runs, for the news that an
+/// object's making sends: most of the ancestors that a new child's passes on its way up have none,
+/// nor have most objects that are told of a new style. Other codes are handled by most classes.
+[[gnu::always_inline]] inline bool may_be_handled(const lv_obj_class_t* own, lv_event_code_t code) {
+    if (code != LV_EVENT_CHILD_CREATED && code != LV_EVENT_CHILD_CHANGED &&
+        code != LV_EVENT_CHILD_DELETED && code != LV_EVENT_STYLE_CHANGED) {
+        return true;
+    }
+    for (; own; own = own->base_class) {
+        if (own->event_cb || own->event_codes >> code & 1) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 namespace gfx {
 
 /// News of a child goes up to every ancestor, each its current target in turn; an object's
@@ -186,7 +204,7 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
     const bool bubbles = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
-        Deliver(at->class_p, &event);
+        if (may_be_handled(at->class_p, code)) Deliver(at->class_p, &event);
         // A handler that deleted the object cancelled the event: nothing of it is read then.
         if (event.cancelled) break;
         Listeners& listeners = at->node->listeners;

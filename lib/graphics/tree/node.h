@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/graphics/core/area.h"
+#include "lib/graphics/extensions.h"
 #include "lib/graphics/lvgl.h"
 #include "lib/graphics/tree/event.h"
 
@@ -64,21 +65,16 @@ lv_obj_t* create_and_init(const lv_obj_class_t& class_p, lv_obj_t* parent);
 /// Refreshes what differs between the styles for `previous` and for the present state.
 void refresh_state_styles(lv_obj_t* obj, lv_state_t previous);
 
-struct StyleValue {
-    lv_style_prop_t prop;
-    lv_style_value_t value;
-};
-
-/// lv_obj_set_local_style_prop() of each, with one refresh for all and one allocation for those
-/// that the object's local style lacks.
-void set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
-                      lv_style_selector_t selector);
-
 /// While a theme styles `obj`, from a true begin_theming() to end_theming(), lv_obj_add_style() on
 /// it gathers the styles, which end_theming() gives it at once (a theme's callback reads none of
 /// them before). False while another object is being themed: its styles then come one by one.
 bool begin_theming(lv_obj_t* obj);
 void end_theming();
+
+/// What LV_EVENT_STYLE_CHANGED points to when the change left the font and the spacing of the
+/// object's text as they were, so that a measure of the text still holds: the change of a size, a
+/// padding or a flex setting. Null for any other change, and for a new object's first refresh.
+inline constexpr char kTextStylesKept = 0;
 
 /// Refreshes all of a new object's styles once its constructors are done. The children that they
 /// made are not told again: each has heard of every change of the object's styles since it was

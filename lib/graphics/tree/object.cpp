@@ -4,6 +4,7 @@
 
 #include "lib/graphics/core/painting.h"
 #include "lib/graphics/extensions.h"
+#include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
 #include "lib/graphics/tree/layout.h"
 #include "lib/graphics/tree/node.h"
@@ -14,6 +15,8 @@ using namespace gfx;
 namespace {
 
 constexpr int32_t kDefaultSize = 130;
+/// The room that a list of children starts with: 24 bytes of the heap, where one child's takes 16.
+constexpr size_t kFirstChildren = 4;
 constexpr uint32_t kLayoutFlags =
     LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING;
 
@@ -57,6 +60,17 @@ void ObjectEvents::on<LV_EVENT_FOCUSED>(const lv_obj_class_t*, lv_event_t* event
 template <>
 void ObjectEvents::on<LV_EVENT_DEFOCUSED>(const lv_obj_class_t*, lv_event_t* event) {
     lv_obj_remove_state(lv_event_get_current_target_obj(event), LV_STATE_FOCUSED | LV_STATE_EDITED);
+}
+
+/// Where the parent's content starts, the place of a new child until the layout places it: the
+/// corner of content_area(), without asking for the far sides.
+lv_point_t content_start(const lv_obj_t* parent) {
+    const int32_t border = main_number<LV_STYLE_BORDER_WIDTH>(parent);
+    const int32_t sides = border > 0 ? main_number<LV_STYLE_BORDER_SIDE>(parent) : 0;
+    return {parent->coords.x1 + main_number<LV_STYLE_PAD_LEFT>(parent) +
+                (sides & LV_BORDER_SIDE_LEFT ? border : 0),
+            parent->coords.y1 + main_number<LV_STYLE_PAD_TOP>(parent) +
+                (sides & LV_BORDER_SIDE_TOP ? border : 0)};
 }
 
 void construct(const lv_obj_class_t* own, const lv_obj_class_t* level, lv_obj_t* obj) {
@@ -150,13 +164,17 @@ lv_obj_t* gfx::create_object(const lv_obj_class_t* class_p, lv_obj_t* parent,
     obj->node = new (block + size) Node(display);
     obj->flags = LV_OBJ_FLAG_SCROLLABLE;
     if (parent) {
-        const lv_area_t content = content_area(parent);
+        const lv_point_t content = content_start(parent);
         obj->coords =
-            area_at(content.x1 - parent->node->scroll.x, content.y1 - parent->node->scroll.y, 0, 0);
+            area_at(content.x - parent->node->scroll.x, content.y - parent->node->scroll.y, 0, 0);
     } else {
         obj->coords = display->area;
     }
-    siblings(obj).push_back(obj);
+    std::vector<lv_obj_t*>& list = siblings(obj);
+    // Most parents get a few children, one after the other: growing by doubling from one would
+    // move the list to a new block with the second and the third.
+    if (list.capacity() == 0) list.reserve(kFirstChildren);
+    list.push_back(obj);
     return obj;
 }
 

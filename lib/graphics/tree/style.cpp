@@ -232,16 +232,17 @@ int32_t class_default(const lv_obj_t* obj, int32_t lv_obj_class_t::*size) {
     return level ? level->*size : 0;
 }
 
-void report_sizing_change(lv_obj_t* obj, bool inherited) {
+void report_sizing_change(lv_obj_t* obj, bool inherited, bool texts_kept) {
     // A class's handler must not see an object that its constructor has not finished.
+    void* news = texts_kept ? const_cast<char*>(&kTextStylesKept) : nullptr;
     if (!obj->node->constructing &&
-        gfx::send_event<LV_EVENT_STYLE_CHANGED>(obj, nullptr) != LV_RESULT_OK) {
+        gfx::send_event<LV_EVENT_STYLE_CHANGED>(obj, news) != LV_RESULT_OK) {
         return;
     }
     lv_obj_mark_layout_as_dirty(obj);
     for_each_child(obj, [inherited](lv_obj_t* child) {
         lv_obj_mark_layout_as_dirty(child);
-        if (inherited) report_sizing_change(child, true);
+        if (inherited) report_sizing_change(child, true, false);
     });
 }
 
@@ -254,7 +255,9 @@ void refresh(lv_obj_t* obj, lv_part_t part, PropertySet changed) {
 
     lv_obj_mark_layout_as_dirty(obj);
     if (obj->parent) lv_obj_mark_layout_as_dirty(obj->parent);
-    if (changed & kSizing) report_sizing_change(obj, changed & kTextLayout);
+    if (!(changed & kSizing)) return;
+    const bool texts = changed & kTextLayout;
+    report_sizing_change(obj, texts, !texts);
 }
 
 /// An object gets its few styles once, as it is made, so its list grows one entry at a time
@@ -496,7 +499,13 @@ void gfx::end_theming() {
 }
 
 void gfx::refresh_made(lv_obj_t* obj) {
-    refresh(obj, LV_PART_ANY, ~kTextLayout);
+    // As refresh() of every property but those that the children inherit, which have heard of
+    // them; the object itself hears of its texts' styles too, as of everything else.
+    if (obj->node->deleting) return;
+    lv_obj_invalidate(obj);
+    lv_obj_mark_layout_as_dirty(obj);
+    if (obj->parent) lv_obj_mark_layout_as_dirty(obj->parent);
+    report_sizing_change(obj, false, false);
 }
 
 void gfx::refresh_state_styles(lv_obj_t* obj, lv_state_t previous) {

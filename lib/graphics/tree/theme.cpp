@@ -29,7 +29,8 @@ const lv_font_t* theme_font(const lv_obj_t* obj, const lv_font_t* lv_theme_t::*f
 void lv_theme_apply(lv_obj_t* obj) {
     lv_theme_t* theme = theme_of(obj);
     if (!theme) return;
-    lv_obj_remove_style_all(obj);
+    // A new object has none to remove.
+    if (!obj->node->styles.empty()) lv_obj_remove_style_all(obj);
     const bool gathering = gfx::begin_theming(obj);
     apply_as(obj->class_p, theme, obj);
     if (gathering) gfx::end_theming();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/render/task.h"
@@ -29,25 +30,34 @@ public:
         const bool same = owned_ && owner && strcmp(text, text_) == 0;
         text_ = text;
         owned_ = std::move(owner);
-        if (!same) refresh();
+        if (!same) refresh_text();
     }
 
     void set_mode(lv_label_long_mode_t mode) {
         mode_ = mode;
         stop_scrolling();
-        refresh();
+        refresh_text();
     }
 
     void set_recolor(bool recolor) {
-        if (std::exchange(recolor_, recolor) != recolor) refresh();
+        if (std::exchange(recolor_, recolor) != recolor) refresh_text();
     }
 
     void refresh() {
+        // Accents and descenders may stand outside a label that was cut to its capitals' height.
+        // Only a new font moves them.
+        const int32_t overhang = font()->line_height / 4;
+        if (overhang != obj_->node->overhang) {
+            lv_obj_invalidate(obj_);
+            obj_->node->overhang = overhang;
+        }
+        refresh_text();
+    }
+
+    /// After a new text, mode or recolouring, which leave the font as it was.
+    void refresh_text() {
         revert_dots();
         measure_ = Measure::None;
-        lv_obj_invalidate(obj_);
-        // Accents and descenders may stand outside a label that was cut to its capitals' height.
-        obj_->node->overhang = font()->line_height / 4;
         lv_obj_invalidate(obj_);
         lv_obj_refresh_self_size(obj_);
         update_scrolling();
@@ -59,6 +69,9 @@ public:
     static void on(const lv_obj_class_t*, lv_event_t* event) {
         Label& label = of(event->current_target);
         if constexpr (Code == LV_EVENT_STYLE_CHANGED) {
+            // A new size, padding or flex setting changes no measure at a given width, nor how far
+            // the glyphs stand out: only the scroll may change with the room.
+            if (event->param == &gfx::kTextStylesKept) return label.update_scrolling();
             label.refresh();
         } else if constexpr (Code == LV_EVENT_SIZE_CHANGED) {
             label.update_scrolling();

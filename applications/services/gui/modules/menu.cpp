@@ -38,7 +38,7 @@ struct MenuItem : Part<> {
         if (animated_icon) widget_set_visible(animated_icon, is_animated);
         if (!is_animated) {
             // An icon that cannot be loaded leaves the row without one, not with the old one.
-            lv_image_set_src(icon, nullptr);
+            if (lv_image_get_src(icon)) lv_image_set_src(icon, nullptr);
             return lv_image_set_src(icon, source);
         }
 

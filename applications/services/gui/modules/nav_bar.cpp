@@ -72,10 +72,13 @@ struct NavBar : Widget {
 private:
     lv_obj_t* make_label(uint32_t color, lv_label_long_mode_t mode = LV_LABEL_LONG_MODE_CLIP) {
         lv_obj_t* label = lv_label_create(this);
-        lv_obj_set_style_text_color(label, lv_color_hex(color), LV_PART_MAIN);
-        lv_obj_set_style_text_font(label, lv_theme_get_font_small(this), LV_PART_MAIN);
-        lv_obj_set_style_text_letter_space(label, kLetterSpacePx, LV_PART_MAIN);
-        lv_obj_set_style_pad_top(label, 1, LV_PART_MAIN);
+        gfx::set_local_styles(
+            label,
+            {{LV_STYLE_TEXT_COLOR, gfx::to_style_value(lv_color_hex(color))},
+             {LV_STYLE_TEXT_FONT, gfx::to_style_value(lv_theme_get_font_small(this))},
+             {LV_STYLE_TEXT_LETTER_SPACE, gfx::to_style_value(kLetterSpacePx)},
+             {LV_STYLE_PAD_TOP, gfx::to_style_value(int32_t{1})}},
+            LV_PART_MAIN);
         lv_label_set_long_mode(label, mode);
         lv_label_ext_set_max_lines(label, 1);
         show_text(label, nullptr);

@@ -15,8 +15,15 @@ constexpr uint32_t kScrollPxPerMinute = 1000;
 
 void make_flex_row(lv_obj_t* obj) {
     lv_obj_remove_flag(obj, LV_OBJ_FLAG_SCROLLABLE);
-    lv_obj_set_flex_flow(obj, LV_FLEX_FLOW_ROW);
-    lv_obj_set_flex_align(obj, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
+    // What lv_obj_set_flex_flow() and lv_obj_set_flex_align() set, in one step: every row of a list
+    // is made so.
+    gfx::set_local_styles(obj,
+                          {{LV_STYLE_LAYOUT, gfx::to_style_value(uint16_t(LV_LAYOUT_FLEX))},
+                           {LV_STYLE_FLEX_FLOW, gfx::to_style_value(LV_FLEX_FLOW_ROW)},
+                           {LV_STYLE_FLEX_MAIN_PLACE, gfx::to_style_value(LV_FLEX_ALIGN_START)},
+                           {LV_STYLE_FLEX_CROSS_PLACE, gfx::to_style_value(LV_FLEX_ALIGN_CENTER)},
+                           {LV_STYLE_FLEX_TRACK_PLACE, gfx::to_style_value(LV_FLEX_ALIGN_CENTER)}},
+                          LV_PART_MAIN);
 }
 
 lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow, const lv_obj_class_t* class_p) {

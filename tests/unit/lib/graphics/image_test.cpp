@@ -272,6 +272,29 @@ TEST_F(GraphicsImage, TheCacheKeepsWhatWasUsedLast) {
     EXPECT_EQ(header.w, 1);
 }
 
+TEST_F(GraphicsImage, AFileIsReadInItsOwnPartsWithoutAReadAhead) {
+    // Larger than the drive's read-ahead block, which a header of 12 bytes would fill.
+    const std::vector<uint8_t> rows(100 * 2);
+    for (const auto& [path, content] : {
+             std::pair{"/a.image", image_file(LV_COLOR_FORMAT_L8, 100, 2, rows)},
+             {"/b.png", forged_png(100, 2, 100 * 4 * 2 + 2)},
+         }) {
+        files[path] = content;
+        bytes_read = 0;
+        reads = 0;
+        lv_image_set_src(image, path);
+        const size_t head = std::string_view(path).ends_with(".png") ? 33 : 12;
+        EXPECT_EQ(std::pair(reads, bytes_read), std::pair(1, head)) << path;
+
+        bytes_read = 0;
+        reads = 0;
+        screen.draw();
+        const size_t body = std::string_view(path).ends_with(".png") ? content.size() : rows.size();
+        EXPECT_EQ(std::pair(reads, bytes_read), std::pair(2, head + body)) << path;
+        EXPECT_EQ(lv_image_get_src_width(image), 100);
+    }
+}
+
 TEST(GraphicsImageOnGrey, ShowsAColourPictureAsItsLuminance) {
     Screen screen{4, 1, LV_COLOR_FORMAT_L8};
     // Red, green and blue, each stored blue first; the first is left of the screen.

@@ -86,6 +86,87 @@ TEST_F(GraphicsObject, NewsOfAChildBubblesToEveryAncestor) {
     EXPECT_EQ(heard, up);
 }
 
+/// Notes each news of a child or of a style that its class's handlers hear, by class and code.
+struct HearsNews {
+    using Codes = gfx::EventCodes<LV_EVENT_CHILD_CREATED, LV_EVENT_CHILD_CHANGED,
+                                  LV_EVENT_CHILD_DELETED, LV_EVENT_STYLE_CHANGED>;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t* level, lv_event_t*) {
+        calls.push_back(std::string(level->name) + " " + std::to_string(Code));
+    }
+};
+
+constinit const lv_obj_class_t hearing_class =
+    gfx::with_events<HearsNews>({.base_class = &lv_obj_class, .name = "hearing"});
+// Hears through its base.
+constinit const lv_obj_class_t quiet_class = {.base_class = &hearing_class, .name = "quiet"};
+constinit const lv_obj_class_t handler_class = {
+    .base_class = &lv_obj_class,
+    .event_cb =
+        [](const lv_obj_class_t* level, lv_event_t* event) {
+            const lv_event_code_t code = lv_event_get_code(event);
+            if (code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_STYLE_CHANGED) {
+                calls.push_back(std::string(level->name) + " " + std::to_string(code));
+            }
+        },
+    .name = "handler",
+};
+
+TEST_F(GraphicsObject, NewsOfAChildOrAStyleReachesTheHandlersOfEveryClass) {
+    const auto make = [](const lv_obj_class_t& class_p, lv_obj_t* parent) {
+        lv_obj_t* obj = lv_obj_class_create_obj(&class_p, parent);
+        lv_obj_class_init_obj(obj);
+        return obj;
+    };
+    lv_obj_t* quiet = make(quiet_class, screen.root);
+    lv_obj_t* single = make(handler_class, quiet);
+    lv_obj_t* plain = make(lv_obj_class, single);
+    calls.clear();
+
+    lv_obj_t* child = make(lv_obj_class, plain);
+    EXPECT_THAT(calls, ElementsAre("handler 43", "hearing 43"));
+    calls.clear();
+    for (lv_obj_t* obj : {quiet, single, plain}) lv_obj_set_style_width(obj, 20, LV_PART_MAIN);
+    EXPECT_THAT(calls, ElementsAre("hearing 50", "handler 50"));
+    calls.clear();
+    lv_obj_delete(child);
+    lv_obj_t* other = make(lv_obj_class, quiet);
+    lv_obj_delete(other);
+    EXPECT_THAT(calls,
+                ElementsAre("hearing 44", "hearing 42", "hearing 43", "hearing 42", "hearing 44"));
+    lv_obj_delete(quiet);
+    calls.clear();
+}
+
+TEST_F(GraphicsObject, ANewChildStartsAtTheCornerOfItsParentsContent) {
+    lv_obj_t* parent = lv_obj_create(screen.root);
+    lv_obj_set_pos(parent, 4, 3);
+    lv_obj_set_size(parent, 40, 12);
+    for (const auto& [side, pad] : {std::pair{LV_STYLE_PAD_LEFT, 2},
+                                    {LV_STYLE_PAD_TOP, 5},
+                                    {LV_STYLE_PAD_RIGHT, 7},
+                                    {LV_STYLE_PAD_BOTTOM, 1}}) {
+        lv_obj_set_local_style_prop(parent, side, {pad}, LV_PART_MAIN);
+    }
+    lv_obj_update_layout(parent);
+    for (const int32_t width : {0, 3}) {
+        lv_obj_set_style_border_width(parent, width, LV_PART_MAIN);
+        for (const lv_border_side_t sides :
+             {LV_BORDER_SIDE_NONE, LV_BORDER_SIDE_LEFT, LV_BORDER_SIDE_TOP,
+              lv_border_side_t(LV_BORDER_SIDE_RIGHT | LV_BORDER_SIDE_BOTTOM),
+              LV_BORDER_SIDE_FULL}) {
+            lv_obj_set_style_border_side(parent, sides, LV_PART_MAIN);
+            lv_obj_t* child = lv_obj_create(parent);
+            lv_area_t content;
+            lv_obj_get_content_coords(parent, &content);
+            EXPECT_EQ(std::pair(child->coords.x1, child->coords.y1),
+                      std::pair(content.x1, content.y1))
+                << width << " " << int(sides);
+            lv_obj_delete(child);
+        }
+    }
+}
+
 TEST_F(GraphicsObject, StylesRankByStateThenLocalThenNewest) {
     lv_style_t older{}, newer{}, focused{};
     lv_style_set_radius(&older, 1);

@@ -322,6 +322,46 @@ TEST(GraphicsRender, AnUnchangedScreenDrawsNothing) {
     EXPECT_EQ(screen.frames - frames, 2);
 }
 
+TEST(GraphicsRender, ALabelRedrawsWhereItsGlyphsStandOutForTheFontItHas) {
+    Screen screen(72, 32);
+    lv_obj_t* text = label(screen.root, "Ab");
+    lv_obj_set_pos(text, 10, 12);
+    const auto join = [](lv_area_t a, const lv_area_t& b) {
+        return lv_area_t{std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2),
+                         std::max(a.y2, b.y2)};
+    };
+    // The label's box grown by a quarter of its font's line.
+    const auto around = [&](const lv_font_t& font) {
+        const int32_t overhang = font.line_height / 4;
+        lv_area_t box;
+        lv_obj_get_coords(text, &box);
+        return lv_area_t{box.x1 - overhang, box.y1 - overhang, box.x2 + overhang,
+                         box.y2 + overhang};
+    };
+    // What a change redraws, and where the label's glyphs may stand before and after it.
+    const auto redrawn = [&](auto change, const lv_font_t& before, const lv_font_t& after) {
+        pass(100);
+        screen.flushes.clear();
+        const lv_area_t was = around(before);
+        change();
+        pass(16);
+        lv_area_t area = screen.flushes.at(0);
+        for (const lv_area_t& each : screen.flushes) area = join(area, each);
+        return std::pair(area, join(was, around(after)));
+    };
+    const lv_font_t& small = lv_font_vesk_regular_5;
+    const lv_font_t& large = lv_font_vesk_regular_9;
+    ASSERT_GT(large.line_height / 4, small.line_height / 4);
+    for (const auto& [area, expected] : {
+             redrawn([&] { lv_label_set_text(text, "Cd"); }, small, small),
+             redrawn([&] { lv_obj_set_style_text_font(text, &large, LV_PART_MAIN); }, small, large),
+             redrawn([&] { lv_label_set_text(text, "Ef"); }, large, large),
+             redrawn([&] { lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_CLIP); }, large, large),
+         }) {
+        EXPECT_EQ(area, expected);
+    }
+}
+
 /// Makes one random change after another to a tree of objects of every kind.
 class Vandal {
 public:

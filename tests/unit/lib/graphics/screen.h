@@ -24,6 +24,9 @@ inline uint32_t now_ms = 0;
 /// Drive 'C'.
 inline std::map<std::string, std::string> files;
 inline int files_opened = 0;
+/// What the drive's reads returned, and how many reads there were.
+inline size_t bytes_read = 0;
+inline int reads = 0;
 inline constexpr size_t kLargestAllocation = 1'500'000;
 inline size_t largest_allocation = kLargestAllocation;
 
@@ -50,6 +53,8 @@ inline lv_fs_drv_t memory_drive() {
         .read_cb =
             [](lv_fs_drv_t*, void* file, void* buffer, uint32_t size, uint32_t* done) {
                 *done = static_cast<Stream*>(file)->sgetn(static_cast<char*>(buffer), size);
+                bytes_read += *done;
+                ++reads;
                 return LV_FS_RES_OK;
             },
         .seek_cb =

@@ -214,6 +214,38 @@ TEST_F(GraphicsText, AMeasureIsKeptOnlyWhileTheTextAndItsRoomAllowIt) {
     }
 }
 
+TEST_F(GraphicsText, ANewRoomKeepsTheMeasureAndANewSpacingRenewsIt) {
+    const int32_t pair = width_of("mm mm");
+    lv_obj_t* text = label(screen.root, "mm mm");
+    lv_obj_set_width(text, pair);
+    const auto lines = [&] {
+        lv_obj_update_layout(text);
+        return lv_obj_get_height(text) / line_height;
+    };
+    EXPECT_EQ(lines(), 1);
+    lv_obj_set_style_pad_right(text, 1, LV_PART_MAIN);
+    EXPECT_EQ(lines(), 2);
+    lv_obj_set_style_pad_right(text, 0, LV_PART_MAIN);
+    EXPECT_EQ(lines(), 1);
+    // Wider letters at the same width: the measure that fitted is no longer the text's.
+    lv_obj_set_style_text_letter_space(text, 1, LV_PART_MAIN);
+    EXPECT_EQ(lines(), 2);
+    lv_obj_set_style_text_letter_space(text, 0, LV_PART_MAIN);
+    EXPECT_EQ(lines(), 1);
+
+    // A room that shrinks below the text starts its scroll, and one that grows again stops it.
+    lv_label_set_long_mode(text, LV_LABEL_LONG_MODE_SCROLL_CIRCULAR);
+    lv_obj_set_width(text, pair + 4);
+    lines();
+    EXPECT_EQ(lv_anim_count_running(), 0);
+    lv_obj_set_style_pad_left(text, 5, LV_PART_MAIN);
+    lines();
+    EXPECT_EQ(lv_anim_count_running(), 1);
+    lv_obj_set_style_pad_left(text, 0, LV_PART_MAIN);
+    lines();
+    EXPECT_EQ(lv_anim_count_running(), 0);
+}
+
 // Where no line is broken for its width, only the newlines break a text, and it is drawn as they do
 // without its lines' widths: the pixels of the text with each line measured first.
 TEST_F(GraphicsText, ATextThatNeedsNoBreakDrawsAsItsMeasuredLines) {
