@@ -195,6 +195,16 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
 
 }  // namespace gfx
 
+bool gfx::runs_base_handler_alone(const lv_obj_t* obj, lv_event_code_t code) {
+    for (const lv_obj_class_t* level = obj->class_p; level != &lv_obj_class;
+         level = level->base_class) {
+        if (!level || level->event_cb || (code < 64 && level->event_codes >> code & 1)) {
+            return false;
+        }
+    }
+    return obj->node->listeners.empty();
+}
+
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
     return gfx::send<gfx::run_any_handlers, &gfx::Listeners::notify>(obj, code, param);
 }

@@ -5,6 +5,7 @@
 #include "lib/graphics/core/painting.h"
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/display.h"
+#include "lib/graphics/tree/event.h"
 #include "lib/graphics/tree/layout.h"
 #include "lib/graphics/tree/node.h"
 #include "lib/graphics/tree/scroll.h"
@@ -58,6 +59,26 @@ template <>
 void ObjectEvents::on<LV_EVENT_DEFOCUSED>(const lv_obj_class_t*, lv_event_t* event) {
     lv_obj_remove_state(lv_event_get_current_target_obj(event), LV_STATE_FOCUSED | LV_STATE_EDITED);
 }
+
+}  // namespace
+
+void gfx::draw_main(lv_obj_t* obj, lv_layer_t* layer) {
+    if (!runs_base_handler_alone(obj, LV_EVENT_DRAW_MAIN)) {
+        send_event<LV_EVENT_DRAW_MAIN>(obj, layer);
+        return;
+    }
+    draw_background(obj, layer);
+}
+
+void gfx::draw_post(lv_obj_t* obj, lv_layer_t* layer) {
+    if (!runs_base_handler_alone(obj, LV_EVENT_DRAW_POST)) {
+        send_event<LV_EVENT_DRAW_POST>(obj, layer);
+        return;
+    }
+    draw_scrollbars(obj, layer);
+}
+
+namespace {
 
 void construct(const lv_obj_class_t* own, const lv_obj_class_t* level, lv_obj_t* obj) {
     if (level->base_class) construct(own, level->base_class, obj);
