@@ -187,8 +187,10 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
         Deliver(at->class_p, &event);
+        // A handler that deleted the object cancelled the event: nothing of it is read then.
+        if (event.cancelled) break;
         Listeners& listeners = at->node->listeners;
-        if (!event.cancelled && !listeners.empty()) (listeners.*Notify)(event);
+        if (!listeners.empty()) (listeners.*Notify)(event);
     }
     return result_of(event);
 }
