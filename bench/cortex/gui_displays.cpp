@@ -8,7 +8,7 @@ namespace bench {
 
 namespace {
 
-front_display::Frame front_frame;
+front_display::StagedFrame front_frame;
 front_display::WireFrame wire;
 back_display::PackedFrame packed;
 
@@ -18,6 +18,7 @@ GuiDisplays::GuiDisplays() {
     start_graphics();
     // The service's brightness at its start, which changes only what the encoder multiplies by.
     encoder_.set_brightness(100);
+    front_frame.forget_wire();
     displays_[GuiDisplayIdFront].emplace(GuiDisplayIdFront,
                                          daxo::bind<&GuiDisplays::send_front>(this));
     displays_[GuiDisplayIdBack].emplace(GuiDisplayIdBack,
@@ -54,8 +55,8 @@ void GuiDisplays::settle(int at_most) {
 }
 
 void GuiDisplays::send_front(const uint8_t* frame) {
-    std::copy_n(frame, front_frame.size(), front_frame.begin());
-    encoder_.encode(front_frame, wire);
+    front_frame.take(frame);
+    front_frame.encode(encoder_, wire);
     sent_[GuiDisplayIdFront] = true;
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "applications/services/back_display/pack.h"
-#include "applications/services/front_display/encoder.h"
+#include "applications/services/front_display/staged_frame.h"
 #include "applications/services/gui/display.h"
 #include "applications/services/gui/layer.h"
 #include "applications/services/input/input.h"

@@ -75,6 +75,7 @@ void FrontDisplayDriver::start(uint8_t brightness) {
     set_up_port();
     configure_chips();
     encoder_.encode_black(wire_frame_);
+    staged_.forget_wire();
     send_and_wait(wire_frame_);
 
     scan_.start();
@@ -97,9 +98,9 @@ void FrontDisplayDriver::stop() {
     sending_ = false;
 }
 
-void FrontDisplayDriver::send_frame(const Frame& frame) {
+void FrontDisplayDriver::send_frame() {
     daxo_check(is_idle());
-    encoder_.encode(frame, wire_frame_);
+    staged_.encode(encoder_, wire_frame_);
     send_at_sync();
 }
 

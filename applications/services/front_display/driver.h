@@ -5,6 +5,7 @@
 #include <span>
 
 #include "applications/services/front_display/scan.h"
+#include "applications/services/front_display/staged_frame.h"
 
 /// For one thread.
 class FrontDisplayDriver : daxo::Pinned {
@@ -24,11 +25,20 @@ public:
     /// Started, and with no transfer under way.
     bool is_idle() const { return started_ && !sending_; }
 
-    /// Encodes the frame and starts its transfer, which takes some 3 ms. Only while idle.
-    void send_frame(const front_display::Frame& frame);
+    /// Copies a whole frame in for the next transfer, which it replaces; at any time.
+    void take_frame(const uint8_t* pixels) { staged_.take(pixels); }
+
+    /// Makes the next transfer's frame black.
+    void clear_frame() { staged_.clear(); }
+
+    /// Encodes the frame taken and starts its transfer, which takes some 3 ms. Only while idle.
+    void send_frame();
 
     /// Takes effect with the next frame.
-    void set_brightness(uint8_t percent) { encoder_.set_brightness(percent); }
+    void set_brightness(uint8_t percent) {
+        encoder_.set_brightness(percent);
+        staged_.forget_wire();
+    }
 
     void enable_rows(bool enable) { scan_.output_enable(enable); }
 
@@ -45,6 +55,7 @@ private:
     daxo::Callback<void()> on_frame_sent_;
     FrontDisplayScan scan_{daxo::bind<&FrontDisplayDriver::on_sync>(this)};
     front_display::Encoder encoder_;
+    front_display::StagedFrame staged_;
     front_display::WireFrame wire_frame_{};
     front_display::WireRegisterWrite wire_register_{};
     uint32_t dma_channel_ = 0;

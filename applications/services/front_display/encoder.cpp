@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace front_display {
 namespace {
@@ -39,6 +40,14 @@ constexpr size_t row_of(size_t output) {
     return output >= kHalf ? output - kHalf : kFrontDisplayHeight - 1 - output;
 }
 
+/// The output that serves a row, the inverse of `row_of`.
+constexpr size_t output_of(size_t row) {
+    constexpr size_t kHalf = kFrontDisplayHeight / 2;
+    return row < kHalf ? row + kHalf : kFrontDisplayHeight - 1 - row;
+}
+static_assert(row_of(output_of(0)) == 0 &&
+              row_of(output_of(kFrontDisplayHeight - 1)) == kFrontDisplayHeight - 1);
+
 /// A pixel's three colours, ready for the wire.
 [[gnu::always_inline]] inline WireWord* put(const std::array<WireWord, 256>& gamma,
                                             const uint8_t* pixel, WireWord* next) {
@@ -49,6 +58,39 @@ constexpr size_t row_of(size_t output) {
     next[1] = b;
     next[2] = c;
     return next + kColourCount;
+}
+
+[[gnu::always_inline]] inline uint32_t word_at(const uint8_t* from) {
+    uint32_t word;
+    memcpy(&word, from, sizeof(word));
+    return word;
+}
+
+/// A pixel whose colours are the bytes `first`, `second` and `third` of `word`.
+[[gnu::always_inline]] inline void put_bytes(const std::array<WireWord, 256>& gamma, uint32_t word,
+                                             int first, WireWord* next, WireWord latch) {
+    // Each byte taken out before the loads, and each load two instructions before its use.
+    const uint32_t i = word >> first * 8 & 0xFF, j = word >> (first + 1) * 8 & 0xFF,
+                   k = word >> (first + 2) * 8 & 0xFF;
+    const WireWord a = gamma[i], b = gamma[j], c = gamma[k];
+    next[0] = a;
+    next[1] = b;
+    next[2] = c | latch;
+}
+
+/// A group's four pixels, each `latch`ed, into the slots of four scan lines that follow each
+/// other. Apart from its caller, whose loops would leave it too few registers.
+[[gnu::noinline]] void put_group(const std::array<WireWord, 256>& gamma, const uint8_t* pixels,
+                                 WireWord* next, WireWord latch) {
+    static_assert(kGroupPixels == 4);
+    // From one scan line to the next: a slot for each output.
+    constexpr size_t kLineWords = kFrontDisplayHeight * kSlotWords;
+    // The twelve bytes in three loads, each pixel's three from one word or two.
+    const uint32_t w0 = word_at(pixels), w1 = word_at(pixels + 4), w2 = word_at(pixels + 8);
+    put_bytes(gamma, w0, 0, next, latch);
+    put_bytes(gamma, w0 >> 24 | w1 << 8, 0, next + kLineWords, latch);
+    put_bytes(gamma, w1 >> 16 | w2 << 16, 0, next + 2 * kLineWords, latch);
+    put_bytes(gamma, w2, 1, next + 3 * kLineWords, latch);
 }
 
 }  // namespace
@@ -86,6 +128,26 @@ void Encoder::encode(const Frame& frame, WireFrame& wire) const {
             next = put(gamma_lut_, nearest + kChipBytes, next);
             next = put(gamma_lut_, nearest, next);
             next[-1] |= command_bits(LedDriverCmdDataLatch);
+        }
+    }
+}
+
+void Encoder::encode_groups(const Frame& frame,
+                            std::span<const uint32_t, kFrontDisplayHeight> groups,
+                            WireFrame& wire) const {
+    constexpr size_t kChipGroups = kScanLineCount / kGroupPixels;
+    constexpr size_t kGroupBytes = kGroupPixels * kColourCount;
+    for (size_t row = 0; row < kFrontDisplayHeight; ++row) {
+        for (uint32_t bits = groups[row]; bits != 0; bits &= bits - 1) {
+            const size_t group = std::countr_zero(bits);
+            const size_t chip = group >= 2 * kChipGroups ? 2 : group >= kChipGroups ? 1 : 0;
+            const size_t line = (group - chip * kChipGroups) * kGroupPixels;
+            const uint8_t* pixel =
+                &frame[row * kFrontDisplayWidth * kColourCount + group * kGroupBytes];
+            // The farthest chip's pixel comes first in a slot, and the nearest's latches it.
+            WireWord* next = &wire[(line * kFrontDisplayHeight + output_of(row)) * kSlotWords +
+                                   (kChipCount - 1 - chip) * kColourCount];
+            put_group(gamma_lut_, pixel, next, chip == 0 ? command_bits(LedDriverCmdDataLatch) : 0);
         }
     }
 }

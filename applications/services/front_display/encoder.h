@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "applications/services/front_display/front_display.h"
 
@@ -33,6 +34,11 @@ inline constexpr uint8_t kMaxBrightness = 100;
 inline constexpr size_t kChipCount = 3;
 inline constexpr size_t kColourCount = 3;
 inline constexpr size_t kScanLineCount = kFrontDisplayWidth / kChipCount;
+/// A frame can be encoded a group of pixels at a time: four pixels of a row that follow each
+/// other, the first at a multiple of four.
+inline constexpr size_t kGroupPixels = 4;
+inline constexpr size_t kRowGroups = kFrontDisplayWidth / kGroupPixels;
+static_assert(kScanLineCount % kGroupPixels == 0, "a group lies in one chip's part of its row");
 
 /// `LedDriverCmdVsync` needs no data, so it fits one byte.
 inline constexpr uint8_t kVsyncByte = 0b10'10'10'00;
@@ -58,6 +64,11 @@ public:
     void set_brightness(uint8_t percent);
 
     void encode(const Frame& frame, WireFrame& wire) const;
+
+    /// As `encode`, but only the words of the groups that `groups` names, a word for each row
+    /// from the top: bit i the pixels from 4i on.
+    void encode_groups(const Frame& frame, std::span<const uint32_t, kFrontDisplayHeight> groups,
+                       WireFrame& wire) const;
 
     /// As `encode` of an all-black frame, without one in flash.
     void encode_black(WireFrame& wire) const;

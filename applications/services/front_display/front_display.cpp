@@ -59,7 +59,7 @@ struct FrontDisplaySrv {
 
     void take_frame(const uint8_t* pixels) {
         if (blanked_) return;
-        std::copy_n(pixels, frame_.size(), frame_.begin());
+        driver_.take_frame(pixels);
         frame_pending_ = true;
     }
 
@@ -79,7 +79,7 @@ struct FrontDisplaySrv {
     void sleep() {
         asleep_ = true;
         if (!driver_.is_started()) return;
-        frame_.fill(0);
+        driver_.clear_frame();
         frame_pending_ = true;
         driver_.enable_rows(false);
         power_off_pending_ = true;
@@ -158,7 +158,7 @@ private:
     }
 
     void send_pending_frame() {
-        if (driver_.is_idle() && std::exchange(frame_pending_, false)) driver_.send_frame(frame_);
+        if (driver_.is_idle() && std::exchange(frame_pending_, false)) driver_.send_frame();
     }
 
     daxo::EventLoop loop_;
@@ -169,8 +169,8 @@ private:
     std::optional<daxo::Subscription<PowerEvent>> power_subscription_;
     FrontDisplayDriver driver_{daxo::bind<&FrontDisplaySrv::on_frame_sent>(this)};
 
-    front_display::Frame frame_{};
-    bool frame_pending_ = false;  ///< The LEDs do not show `frame_` at this brightness yet.
+    bool frame_pending_ =
+        false;  ///< The LEDs do not show the driver's frame at this brightness yet.
 
     uint8_t target_brightness_ = front_display::kMaxBrightness;
     uint8_t fade_brightness_ = 0;

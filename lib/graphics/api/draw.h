@@ -90,7 +90,7 @@ void lv_draw_label_dsc_init(lv_draw_label_dsc_t* dsc);
 void lv_draw_label(lv_layer_t* layer, const lv_draw_label_dsc_t* dsc, const lv_area_t* area);
 
 struct lv_draw_image_dsc_t {
-    const void* src;  ///< Pixels in memory must last until the layer is rendered.
+    const void* src;  ///< A path, or pixels in memory, that lasts until the layer is rendered.
     lv_color_t recolor;
     lv_opa_t recolor_opa;
     lv_opa_t opa;

@@ -1,5 +1,4 @@
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "lib/graphics/core/words.h"
@@ -38,16 +37,12 @@ const uint8_t* first_not_all_ones(const uint8_t* from, const uint8_t* to) {
 class ImageTask : public lv_draw_task_t {
 public:
     ImageTask(const void* source, const lv_draw_image_dsc_t& dsc, const lv_area_t& area)
-        : path_(is_path(source) ? static_cast<const char*>(source) : ""),
-          memory_(is_path(source) ? nullptr : source),
-          dsc_(dsc),
-          area_(area) {}
+        : source_(source), dsc_(dsc), area_(area) {}
 
     void render(const Surface& surface) const override {
         // A file is opened and decoded here, in the render thread, when it is first drawn; one
         // that turns out damaged draws nothing.
-        if (!std::exchange(opened_, true))
-            picture_ = open_picture(memory_ ? memory_ : path_.c_str());
+        if (!std::exchange(opened_, true)) picture_ = open_picture(source_);
         if (!picture_) return;
         if (is_plain_copy(surface)) return copy(surface);
         if (is_opaque_to_grey(surface)) return to_grey(surface);
@@ -288,8 +283,8 @@ private:
         }
     }
 
-    std::string path_;
-    const void* memory_;
+    /// The caller's own, which lasts until the task is rendered: a path is not copied.
+    const void* source_;
     mutable std::optional<Picture> picture_;
     mutable bool opened_ = false;
     bool as_own_layer_ = false;

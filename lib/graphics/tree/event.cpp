@@ -176,18 +176,26 @@ void Listeners::drop_removed() {
 
 namespace {
 
-/// Whether a class of `own` has a handler that an event of `code` runs, for the news that an
-/// object's making sends: most of the ancestors that a new child's passes on its way up have none,
-/// nor have most objects that are told of a new style. Other codes are handled by most classes.
+/// Whether a class from `own` up to `until`, which is not asked, has a handler that an event of
+/// `code` runs; a chain that ends before `until` counts as one.
+[[gnu::always_inline]] inline bool any_class_handles(const lv_obj_class_t* own,
+                                                     const lv_obj_class_t* until,
+                                                     lv_event_code_t code) {
+    for (; own != until; own = own->base_class) {
+        if (!own || own->event_cb || (code < 64 && own->event_codes >> code & 1)) return true;
+    }
+    return false;
+}
+
+/// Whether a class of `own` may handle the news that an object's making sends: most of the
+/// ancestors that a new child's passes on its way up have no handler for it, nor have most objects
+/// that are told of a new style. Other codes are handled by most classes.
 [[gnu::always_inline]] inline bool may_be_handled(const lv_obj_class_t* own, lv_event_code_t code) {
     if (code != LV_EVENT_CHILD_CREATED && code != LV_EVENT_CHILD_CHANGED &&
         code != LV_EVENT_CHILD_DELETED && code != LV_EVENT_STYLE_CHANGED) {
         return true;
     }
-    for (; own; own = own->base_class) {
-        if (own->event_cb || own->event_codes >> code & 1) return true;
-    }
-    return false;
+    return any_class_handles(own, nullptr, code);
 }
 
 }  // namespace
@@ -214,6 +222,10 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
 }
 
 }  // namespace gfx
+
+bool gfx::runs_base_handler_alone(const lv_obj_t* obj, lv_event_code_t code) {
+    return !any_class_handles(obj->class_p, &lv_obj_class, code) && obj->node->listeners.empty();
+}
 
 lv_result_t lv_obj_send_event(lv_obj_t* obj, lv_event_code_t code, void* param) {
     return gfx::send<gfx::run_any_handlers, &gfx::Listeners::notify>(obj, code, param);

@@ -65,4 +65,13 @@ private:
     lv_event_dsc_t* first_ = nullptr;
 };
 
+/// Whether a send of `code` to `obj` would run its base class's handler alone: no class above the
+/// base has one for the code, and the object has no callbacks.
+bool runs_base_handler_alone(const lv_obj_t* obj, lv_event_code_t code);
+
+/// What a send of LV_EVENT_DRAW_MAIN or LV_EVENT_DRAW_POST does: most objects of a frame have only
+/// the base class's handler, which is called without the send.
+void draw_main(lv_obj_t* obj, lv_layer_t* layer);
+void draw_post(lv_obj_t* obj, lv_layer_t* layer);
+
 }  // namespace gfx

@@ -6,6 +6,7 @@
 #include "lib/graphics/extensions.h"
 #include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
+#include "lib/graphics/tree/event.h"
 #include "lib/graphics/tree/layout.h"
 #include "lib/graphics/tree/node.h"
 #include "lib/graphics/tree/scroll.h"
@@ -72,6 +73,26 @@ lv_point_t content_start(const lv_obj_t* parent) {
             parent->coords.y1 + main_number<LV_STYLE_PAD_TOP>(parent) +
                 (sides & LV_BORDER_SIDE_TOP ? border : 0)};
 }
+
+}  // namespace
+
+void gfx::draw_main(lv_obj_t* obj, lv_layer_t* layer) {
+    if (!runs_base_handler_alone(obj, LV_EVENT_DRAW_MAIN)) {
+        send_event<LV_EVENT_DRAW_MAIN>(obj, layer);
+        return;
+    }
+    draw_background(obj, layer);
+}
+
+void gfx::draw_post(lv_obj_t* obj, lv_layer_t* layer) {
+    if (!runs_base_handler_alone(obj, LV_EVENT_DRAW_POST)) {
+        send_event<LV_EVENT_DRAW_POST>(obj, layer);
+        return;
+    }
+    draw_scrollbars(obj, layer);
+}
+
+namespace {
 
 void construct(const lv_obj_class_t* own, const lv_obj_class_t* level, lv_obj_t* obj) {
     if (level->base_class) construct(own, level->base_class, obj);

@@ -6,6 +6,7 @@
 #include "lib/graphics/render/task.h"
 #include "lib/graphics/tree/box_style.h"
 #include "lib/graphics/tree/display.h"
+#include "lib/graphics/tree/event.h"
 
 using namespace gfx;
 
@@ -25,9 +26,9 @@ void paint_children(lv_obj_t* obj, lv_layer_t* layer) {
 }
 
 void paint_directly(lv_obj_t* obj, lv_layer_t* layer) {
-    gfx::send_event<LV_EVENT_DRAW_MAIN>(obj, layer);
+    draw_main(obj, layer);
     paint_children(obj, layer);
-    gfx::send_event<LV_EVENT_DRAW_POST>(obj, layer);
+    draw_post(obj, layer);
 }
 
 // The two ends of a strip are out of line: paint_blended() stands on the stack once for each

@@ -7,6 +7,7 @@
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/front_display/encoder.h"
 #include "applications/services/front_display/front_display.h"
+#include "applications/services/front_display/staged_frame.h"
 #include "applications/services/low_power/low_power.h"
 #include "lib/graphics/lvgl.h"
 #include "lodepng.h"
@@ -170,10 +171,72 @@ TEST(FrontDisplayEncoder, BlackIsAnAllBlackFrameEncodedAtEveryBrightness) {
     }
 }
 
+TEST(FrontDisplayEncoder, AFrameEncodedByItsChangesIsTheWholeFrameEncoded) {
+    front_display::Encoder encoder;
+    encoder.set_brightness(100);
+    const auto staged = std::make_unique<front_display::StagedFrame>();
+    const auto wire = std::make_unique<front_display::WireFrame>();
+    const auto expected = std::make_unique<front_display::WireFrame>();
+    Bytes frame = noise(kFrontDisplayFrameSize);
+    const auto check = [&](const std::string& step) {
+        staged->take(frame.data());
+        staged->encode(encoder, *wire);
+        const auto whole = std::make_unique<front_display::Frame>();
+        std::ranges::copy(frame, whole->begin());
+        encoder.encode(*whole, *expected);
+        EXPECT_EQ(staged->pixels(), *whole) << step;
+        EXPECT_EQ(*wire, *expected) << step;
+    };
+    wire->fill(0xFFFFFFFF);
+    check("the first frame");
+    // A byte of each colour at the ends of groups, of each chip's part of a row, and of the frame.
+    constexpr size_t kRowBytes = kFrontDisplayWidth * 3;
+    for (const size_t byte : std::initializer_list<size_t>{
+             0, 11, 12, 23 * 3 + 2, 24 * 3, 48 * 3 + 1, kRowBytes - 1, 7 * kRowBytes + 35 * 3 + 1,
+             8 * kRowBytes + 36 * 3, kFrontDisplayFrameSize - 12, kFrontDisplayFrameSize - 1}) {
+        frame[byte] ^= 0x5A;
+        check(std::to_string(byte));
+    }
+    // Several groups of several rows at once, then none.
+    for (size_t byte = 100; byte < kFrontDisplayFrameSize; byte += 397) frame[byte] += 1;
+    check("scattered");
+    check("unchanged");
+    encoder.set_brightness(40);
+    staged->forget_wire();
+    check("a new brightness");
+    staged->clear();
+    std::ranges::fill(frame, 0);
+    wire->fill(0xFFFFFFFF);
+    check("cleared");
+}
+
 TEST_F(FrontDisplay, OfFramesDuringATransferTheNewestFollows) {
     start_white();
     for (const uint8_t value : {0, 100, 200, 255}) fill(value);
     EXPECT_THAT(frames_until(100), ElementsAre(0, 100));
+}
+
+TEST_F(FrontDisplay, ShowsEachFewPixelsChangedThroughSleepAndBrightness) {
+    start_white();
+    Bytes frame(kFrontDisplayFrameSize, 255);
+    const auto shows_frame = [&] {
+        front_display_draw(display, frame.data());
+        return test::wait_until([&] { return matrix.picture() == frame; });
+    };
+    // Greys, so that the picture's order of colours is the frame's.
+    for (const int pixel : {0, 23, 24, 71, 8 * 72 + 40, 16 * 72 - 1}) {
+        std::fill_n(frame.begin() + pixel * 3, 3, 0);
+        EXPECT_TRUE(shows_frame()) << pixel;
+    }
+    front_display_sleep_mode(display, true);
+    ASSERT_TRUE(test::wait_until([&] { return !matrix.powered(); }));
+    front_display_sleep_mode(display, false);
+    std::fill_n(frame.begin() + 30 * 3, 3, 0);
+    EXPECT_TRUE(shows_frame());
+    front_display_set_brightness(display, {50});
+    front_display_set_brightness(display, {100});
+    std::fill_n(frame.begin() + 31 * 3, 3, 0);
+    EXPECT_TRUE(shows_frame());
 }
 
 TEST_F(FrontDisplay, FadesAStillPictureAndEndsAtItsBrightness) {

@@ -532,6 +532,48 @@ TEST_F(GraphicsObject, ClassHandlersRunByCodeBasesFirstAndStopWhereOneDeletes) {
     lv_group_delete(group);
 }
 
+// Classes that take part in drawing: one by its single handler, one by handlers of the two codes.
+struct SingleDrawing {
+    static void on(const lv_obj_class_t* class_p, lv_event_t* event) {
+        const lv_event_code_t code = lv_event_get_code(event);
+        if (code == LV_EVENT_DRAW_MAIN || code == LV_EVENT_DRAW_POST) {
+            calls.push_back(code == LV_EVENT_DRAW_MAIN ? "single main" : "single post");
+        }
+        lv_obj_event_base(class_p, event);
+    }
+};
+const lv_obj_class_t single_drawing_class{
+    .base_class = &lv_obj_class, .event_cb = SingleDrawing::on, .name = "single drawing"};
+
+struct Drawing {
+    using Codes = gfx::EventCodes<LV_EVENT_DRAW_MAIN, LV_EVENT_DRAW_POST>;
+    template <lv_event_code_t Code>
+    static void on(const lv_obj_class_t*, lv_event_t*) {
+        calls.push_back(Code == LV_EVENT_DRAW_MAIN ? "own main" : "own post");
+    }
+};
+const lv_obj_class_t drawing_class =
+    gfx::with_events<Drawing>({.base_class = &lv_obj_class, .name = "drawing"});
+
+TEST_F(GraphicsObject, EachClassOrCallbackThatDrawsHearsTheFramesDrawEvents) {
+    // Most objects have only the base class's drawing, which a frame calls without the events.
+    const auto make = [&](const lv_obj_class_t& type) {
+        lv_obj_t* obj = lv_obj_class_create_obj(&type, screen.root);
+        lv_obj_class_init_obj(obj);
+        lv_obj_set_size(obj, 10, 10);
+        return obj;
+    };
+    make(single_drawing_class);
+    make(drawing_class);
+    lv_obj_add_event_cb(
+        make(lv_obj_class), [](lv_event_t*) { calls.push_back("callback post"); },
+        LV_EVENT_DRAW_POST, nullptr);
+    calls.clear();
+    screen.draw();
+    EXPECT_THAT(calls,
+                ElementsAre("single main", "single post", "own main", "own post", "callback post"));
+}
+
 TEST_F(GraphicsObject, FocusSkipsHiddenMembersAndSurvivesDeletion) {
     lv_group_t* group = lv_group_create();
     lv_group_set_wrap(group, false);
