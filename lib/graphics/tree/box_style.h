@@ -16,6 +16,11 @@ extern uint32_t style_generation;
 /// Renews the object's Node::main_present.
 void summarise_main(const lv_obj_t* obj);
 
+/// The value that the object's own styles give its main part in its present state for the
+/// property in `slot` of the library's table, or null: lv_obj_get_style_prop() without the steps
+/// that these lookups have taken already or need not take.
+const lv_style_value_t* own_main_value(const lv_obj_t* obj, size_t slot);
+
 namespace box_style {
 
 struct Row {
@@ -58,8 +63,10 @@ template <lv_style_prop_t prop>
     constexpr size_t slot = box_style::slot_of(prop);
     static_assert(!box_style::kRows[slot].inherited && prop != LV_STYLE_WIDTH &&
                   prop != LV_STYLE_HEIGHT);
-    if (!may_set_main<prop>(obj)) return int32_t(box_style::kRows[slot].fallback);
-    return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+    if (may_set_main<prop>(obj)) {
+        if (const lv_style_value_t* value = own_main_value(obj, slot)) return value->num;
+    }
+    return int32_t(box_style::kRows[slot].fallback);
 }
 
 /// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num for an inherited number: a label's text is
@@ -71,7 +78,9 @@ template <lv_style_prop_t prop>
                   (prop == LV_STYLE_TEXT_LETTER_SPACE || prop == LV_STYLE_TEXT_LINE_SPACE ||
                    prop == LV_STYLE_TEXT_ALIGN || prop == LV_STYLE_TEXT_OPA));
     for (; obj; obj = obj->parent) {
-        if (may_set_main<prop>(obj)) return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+        if (!may_set_main<prop>(obj)) continue;
+        // A bit of the summary may stand for another property: the walk goes on past it.
+        if (const lv_style_value_t* value = own_main_value(obj, slot)) return value->num;
     }
     return int32_t(box_style::kRows[slot].fallback);
 }
@@ -81,7 +90,11 @@ template <lv_style_prop_t prop>
 template <lv_style_prop_t prop>
 [[gnu::always_inline]] inline int32_t main_size(const lv_obj_t* obj) {
     static_assert(prop == LV_STYLE_WIDTH || prop == LV_STYLE_HEIGHT);
-    if (may_set_main<prop>(obj)) return lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num;
+    if (may_set_main<prop>(obj)) {
+        if (const lv_style_value_t* value = own_main_value(obj, box_style::slot_of(prop))) {
+            return value->num;
+        }
+    }
     constexpr int32_t lv_obj_class_t::*kDefault =
         prop == LV_STYLE_WIDTH ? &lv_obj_class_t::width_def : &lv_obj_class_t::height_def;
     for (const lv_obj_class_t* level = obj->class_p; level; level = level->base_class) {

@@ -309,6 +309,11 @@ void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t
     shared_style_changed();
 }
 
+// The layout's lookups have asked the summary already (box_style.h).
+const lv_style_value_t* gfx::own_main_value(const lv_obj_t* obj, size_t slot) {
+    return find_own(obj, LV_PART_MAIN, uint8_t(slot));
+}
+
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
     // The table's index is read in place: a lookup is made some ten thousand times a frame.
     const uint8_t slot = kSlots[prop];
