@@ -136,10 +136,10 @@ private:
         resize(obj, size, Again::Self);
     }
 
-    int32_t offset_in_track(const Item& item, int32_t track) const {
+    int32_t offset_in_track(const Item& item, int32_t track, int32_t cross_place) const {
         const int32_t size = extent(item.obj->coords, across(main_));
         const Sides sides = item.cross_margin;
-        switch (main_number<LV_STYLE_FLEX_CROSS_PLACE>(container_)) {
+        switch (cross_place) {
         case LV_FLEX_ALIGN_END: return track - size - sides.after;
         case LV_FLEX_ALIGN_CENTER:
             // An even thickness, so that items do not jump as the thickest changes by a pixel.
@@ -162,10 +162,11 @@ private:
         lv_point_t next{room.x1 - container_->node->scroll.x, room.y1 - container_->node->scroll.y};
         along(next, main_) += items.offset;
         along(next, cross) += spread(track_place, extent(room, cross) - track, 1).offset;
+        const int32_t cross_place = main_number<LV_STYLE_FLEX_CROSS_PLACE>(container_);
         for (const Item& item : items_) {
             lv_point_t at{next.x + translation(item.obj, kX), next.y + translation(item.obj, kY)};
             along(at, main_) += item.margin.before;
-            along(at, cross) += offset_in_track(item, track);
+            along(at, cross) += offset_in_track(item, track, cross_place);
             move_to(item.obj, at);
             along(next, main_) += item.length + item.margin.sum() + gap_ + items.gap;
         }

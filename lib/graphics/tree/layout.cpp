@@ -159,11 +159,11 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
 }
 
 /// True if a flex layout placed the children. Not within visit(), whose frame every generation of
-/// the tree holds.
-[[gnu::noinline]] bool lay_out(lv_obj_t* obj) {
+/// the tree holds. `parent_has_layout` as its parent's visit looked it up for all its children.
+[[gnu::noinline]] bool lay_out(lv_obj_t* obj, bool parent_has_layout) {
     const auto layout = uint32_t(main_number<LV_STYLE_LAYOUT>(obj));
     if (obj->parent) {
-        const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
+        const bool placed_by_parent = is_placed_by(obj, parent_has_layout);
         if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
             obj->w_layout = obj->h_layout = false;
             for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
@@ -198,7 +198,9 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
     if (given) resize(obj, size, Again::Parent);
 }
 
-void visit(lv_obj_t* obj) {
+/// `parent_has_layout` as the parent's visit looked it up before it visited its children: a
+/// handler that changes it marks them all, and they are visited again.
+void visit(lv_obj_t* obj, bool parent_has_layout) {
     Node& node = *obj->node;
     if (node.deleting) return;
     if (node.layout_dirty && obj->parent) size_from_outside(obj);
@@ -213,12 +215,20 @@ void visit(lv_obj_t* obj) {
             node.descendant_dirty = false;
             // Items that grow wait for the others, which their share of the room depends on.
             const bool wait = !shared && node.layout_dirty && flex_items_wait(obj);
-            for_each_child(obj, [wait](lv_obj_t* child) {
+            const bool lays_out = has_layout(obj);
+            for_each_child(obj, [wait, lays_out](lv_obj_t* child) {
                 // Most children have nothing to do: they are not called at all.
                 const Node& node = *child->node;
                 if (wait && waits_for_share(child)) return;
-                if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) visit(child);
+                if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) {
+                    visit(child, lays_out);
+                }
             });
+            // A handler changed the layout: those laid out since were told of it, but placed by
+            // the one before, so all are laid out again.
+            if (has_layout(obj) != lays_out) {
+                for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
+            }
             if (wait) {
                 grow_flex_items(obj);
                 shared = true;
@@ -229,7 +239,7 @@ void visit(lv_obj_t* obj) {
         if (laid_out || !node.layout_dirty) break;
         node.layout_dirty = false;
         laid_out = true;
-        flex = lay_out(obj);
+        flex = lay_out(obj, parent_has_layout);
     }
     // Not while sizes are still changing: a handler may look only once.
     if (flex && !node.layout_dirty && !node.descendant_dirty) {
@@ -257,7 +267,7 @@ Limits size_limits(const lv_obj_t* obj, Axis axis) {
             to_pixels(max, obj, axis).value_or(kMaxExtent)};
 }
 
-int32_t translation(const lv_obj_t* obj, Axis axis) {
+int32_t styled_translation(const lv_obj_t* obj, Axis axis) {
     const int32_t coord = style<LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y>(obj, axis);
     return LV_COORD_IS_PCT(coord) ? percent_of(coord, extent(obj->coords, axis)) : bounded(coord);
 }
@@ -328,7 +338,7 @@ void lv_obj_update_layout(const lv_obj_t* obj) {
             LV_LOG_WARN("The layout does not settle");
             break;
         }
-        visit(screen);
+        visit(screen, false);
     }
     in_layout_pass = false;
 }

@@ -261,6 +261,31 @@ TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
     }
 }
 
+// The first item's new size takes its parent's flex layout away, or gives it one: every item ends
+// where the layout that the handler left says, also those laid out after the change.
+TEST_F(GraphicsLayout, ItemsArePlacedAsTheLayoutThatAHandlerLeavesSays) {
+    for (const bool flex_at_first : {true, false}) {
+        SCOPED_TRACE(flex_at_first);
+        lv_obj_t* parent = box(screen.root, 60, 40);
+        if (flex_at_first) lv_obj_set_flex_flow(parent, LV_FLEX_FLOW_ROW);
+        lv_obj_t* first = box(parent, 10, 10);
+        lv_obj_t* second = box(parent, 10, 10);
+        lv_obj_set_pos(second, 3, 20);
+        static bool toggled;
+        toggled = false;
+        const auto toggle = [](lv_event_t* event) {
+            auto* parent = static_cast<lv_obj_t*>(lv_event_get_user_data(event));
+            if (std::exchange(toggled, true)) return;
+            const bool flex = lv_obj_get_style_layout(parent, LV_PART_MAIN) == LV_LAYOUT_FLEX;
+            lv_obj_set_layout(parent, flex ? LV_LAYOUT_NONE : LV_LAYOUT_FLEX);
+        };
+        lv_obj_add_event_cb(first, toggle, LV_EVENT_SIZE_CHANGED, parent);
+        EXPECT_EQ(place(second), flex_at_first ? (Place{3, 20, 10, 10}) : (Place{10, 0, 10, 10}));
+        EXPECT_EQ(place(first), (Place{0, 0, 10, 10}));
+        lv_obj_delete(parent);
+    }
+}
+
 TEST_F(GraphicsLayout, LayoutChangedComesWhenThePositionsAreFinal) {
     lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 50, 60);
     lv_obj_set_width(label(column, "a text that needs several lines"), LV_PCT(100));
