@@ -97,11 +97,14 @@ private:
         return (recolor_ ? LV_TEXT_FLAG_RECOLOR : 0) | (wraps() ? 0 : LV_TEXT_FLAG_EXPAND);
     }
 
-    TextSize measure(int32_t max_width) {
+    TextSize measure(const lv_font_t* font, int32_t max_width) {
         revert_dots();
-        return measure_text(text_, font(), lv_obj_get_style_text_letter_space(obj_, LV_PART_MAIN),
-                            lv_obj_get_style_text_line_space(obj_, LV_PART_MAIN), max_width,
-                            flags());
+        // An empty text is one line of no width, whatever its spacing: a hidden or unused part of
+        // a row, such as a row's value, is often one.
+        if (text_[0] == '\0') return {{0, std::min(font->line_height, kMaxExtent)}, false};
+        // Inherited from ancestors that seldom set them, so looked up through their summaries.
+        return measure_text(text_, font, inherited_number<LV_STYLE_TEXT_LETTER_SPACE>(obj_),
+                            inherited_number<LV_STYLE_TEXT_LINE_SPACE>(obj_), max_width, flags());
     }
 
     lv_point_t text_size() {
@@ -114,10 +117,11 @@ private:
         // The layout tries a label at several widths: one that its text fits without a break
         // measures nothing anew.
         if (!measured_at(max_width)) {
-            auto [size, wrapped] = measure(max_width);
+            const lv_font_t* const font = this->font();
+            auto [size, wrapped] = measure(font, max_width);
             // The dots come where the room ends, not where the last whole word does.
-            if (mode_ == LV_LABEL_LONG_MODE_DOTS && size.y > font()->line_height) {
-                size.x = std::min(measure(LV_COORD_MAX).size.x, max_width);
+            if (mode_ == LV_LABEL_LONG_MODE_DOTS && size.y > font->line_height) {
+                size.x = std::min(measure(font, LV_COORD_MAX).size.x, max_width);
             }
             measured_ = {max_width, size};
             measure_ = wrapped ? Measure::Broken : Measure::Unbroken;

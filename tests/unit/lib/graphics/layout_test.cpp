@@ -286,6 +286,30 @@ TEST_F(GraphicsLayout, ItemsArePlacedAsTheLayoutThatAHandlerLeavesSays) {
     }
 }
 
+// A label's spacing comes from the nearest ancestor that sets it, past one whose styles set only
+// other properties that share its bit of their summary; an empty text is a line high whatever it
+// is.
+TEST_F(GraphicsLayout, ALabelIsMeasuredWithTheSpacingOfTheAncestorThatSetsIt) {
+    lv_obj_set_style_text_line_space(screen.root, 3, 0);
+    lv_obj_set_style_text_letter_space(screen.root, 2, 0);
+    lv_obj_t* between = box(screen.root, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_set_style_pad_top(between, 1, 0);
+    lv_obj_set_style_translate_y(between, 1, 0);
+    lv_obj_t* text = label(between, "mm\nmm");
+    const lv_font_t* font = lv_obj_get_style_text_font(text, LV_PART_MAIN);
+    const int32_t line_height = font->line_height;
+    EXPECT_EQ(place(text)[2], lv_text_get_width("mm", 2, font, 2));
+    EXPECT_EQ(place(text)[3], 2 * line_height + 3);
+    for (const lv_label_long_mode_t mode : {LV_LABEL_LONG_MODE_WRAP, LV_LABEL_LONG_MODE_DOTS}) {
+        lv_label_set_long_mode(text, mode);
+        lv_label_set_text(text, "");
+        EXPECT_EQ(place(text)[2], 0);
+        EXPECT_EQ(place(text)[3], line_height);
+        lv_label_set_text(text, "m");
+        EXPECT_EQ(place(text)[3], line_height);
+    }
+}
+
 TEST_F(GraphicsLayout, LayoutChangedComesWhenThePositionsAreFinal) {
     lv_obj_t* column = flex(LV_FLEX_FLOW_COLUMN, 50, 60);
     lv_obj_set_width(label(column, "a text that needs several lines"), LV_PCT(100));
