@@ -2,6 +2,7 @@
 /// property of the main part that no style of the object can set is its fallback, without a call.
 #pragma once
 
+#include <array>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
@@ -20,6 +21,9 @@ void summarise_main(const lv_obj_t* obj);
 /// property in `slot` of the library's table, or null: lv_obj_get_style_prop() without the steps
 /// that these lookups have taken already or need not take.
 const lv_style_value_t* own_main_value(const lv_obj_t* obj, size_t slot);
+/// own_main_value() of up to four neighbouring slots below 32, in one walk of the styles: each
+/// number that a style gives is written to `numbers`, the others are left as they are.
+void own_main_numbers(const lv_obj_t* obj, size_t first, size_t count, int32_t* numbers);
 
 namespace box_style {
 
@@ -67,6 +71,30 @@ template <lv_style_prop_t prop>
         if (const lv_style_value_t* value = own_main_value(obj, slot)) return value->num;
     }
     return int32_t(box_style::kRows[slot].fallback);
+}
+
+/// main_number() of `count` neighbouring properties from `first` in the table, such as an object's
+/// four paddings or margins, with one walk of the styles where any of them may be set.
+template <lv_style_prop_t first, size_t count>
+[[gnu::always_inline]] inline std::array<int32_t, count> main_numbers(const lv_obj_t* obj) {
+    constexpr size_t slot = box_style::slot_of(first);
+    static_assert(count <= 4 && slot + count <= 32);
+    // Numbers that are not inherited and have no default of the object's class.
+    static_assert([] {
+        for (size_t i = slot; i < slot + count; ++i) {
+            const lv_style_prop_t id = box_style::kRows[i].id;
+            if (box_style::kRows[i].inherited || id == LV_STYLE_WIDTH || id == LV_STYLE_HEIGHT) {
+                return false;
+            }
+        }
+        return true;
+    }());
+    std::array<int32_t, count> numbers;
+    for (size_t i = 0; i < count; ++i) numbers[i] = int32_t(box_style::kRows[slot + i].fallback);
+    if (obj->node->main_generation != style_generation) summarise_main(obj);
+    constexpr uint32_t kBits = ((uint32_t{1} << count) - 1) << slot;
+    if (obj->node->main_present & kBits) own_main_numbers(obj, slot, count, numbers.data());
+    return numbers;
 }
 
 /// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num for an inherited number: a label's text is

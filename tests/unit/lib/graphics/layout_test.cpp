@@ -261,6 +261,52 @@ TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
     }
 }
 
+// The four paddings, and the margins, are read from the styles together: in every state they are
+// those that a lookup of each finds, whichever style gives which.
+TEST_F(GraphicsLayout, PaddingsAndMarginsReadTogetherAreThoseOfEachLookup) {
+    lv_style_t all{}, focused{}, edited{}, later{};
+    lv_style_set_pad_top(&all, 1);
+    lv_style_set_pad_bottom(&all, 2);
+    lv_style_set_pad_left(&all, 3);
+    lv_style_set_pad_right(&all, 4);
+    lv_style_set_margin_left(&all, 1);
+    lv_style_set_pad_left(&focused, 5);
+    lv_style_set_pad_bottom(&focused, 6);
+    lv_style_set_margin_right(&focused, 2);
+    lv_style_set_pad_left(&edited, 7);
+    lv_style_set_pad_top(&edited, 8);
+    // Added last, so found first: a style of a state that holds wins over it all the same.
+    lv_style_set_pad_left(&later, 9);
+    lv_style_set_pad_bottom(&later, 11);
+    lv_style_set_margin_left(&later, 3);
+    lv_obj_t* row = flex(LV_FLEX_FLOW_ROW, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_t* obj = box(row, 20, 20);
+    lv_obj_add_style(obj, &all, LV_PART_MAIN);
+    lv_obj_add_style(obj, &focused, LV_PART_MAIN | LV_STATE_FOCUSED);
+    lv_obj_add_style(obj, &edited, LV_PART_MAIN | LV_STATE_EDITED);
+    lv_obj_add_style(obj, &later, LV_PART_MAIN);
+    lv_obj_set_style_pad_bottom(obj, 10, LV_STATE_FOCUSED | LV_STATE_EDITED);
+    for (const lv_state_t state : {LV_STATE_DEFAULT, LV_STATE_FOCUSED, LV_STATE_EDITED,
+                                   lv_state_t(LV_STATE_FOCUSED | LV_STATE_EDITED)}) {
+        SCOPED_TRACE(state);
+        lv_obj_set_state(obj, LV_STATE_ANY, false);
+        lv_obj_set_state(obj, state, true);
+        lv_area_t content;
+        lv_obj_get_content_coords(obj, &content);
+        const lv_area_t& box = obj->coords;
+        EXPECT_EQ(content.y1 - box.y1, lv_obj_get_style_pad_top(obj, LV_PART_MAIN));
+        EXPECT_EQ(box.y2 - content.y2, lv_obj_get_style_pad_bottom(obj, LV_PART_MAIN));
+        EXPECT_EQ(content.x1 - box.x1, lv_obj_get_style_pad_left(obj, LV_PART_MAIN));
+        EXPECT_EQ(box.x2 - content.x2, lv_obj_get_style_pad_right(obj, LV_PART_MAIN));
+        // The row is as wide as the item and its margins.
+        EXPECT_EQ(place(row)[2], 20 + lv_obj_get_style_margin_left(obj, LV_PART_MAIN) +
+                                     lv_obj_get_style_margin_right(obj, LV_PART_MAIN));
+    }
+    EXPECT_EQ(lv_obj_get_style_pad_left(obj, LV_PART_MAIN), 7);
+    EXPECT_EQ(lv_obj_get_style_pad_bottom(obj, LV_PART_MAIN), 10);
+    lv_obj_delete(row);
+}
+
 // The first item's new size takes its parent's flex layout away, or gives it one: every item ends
 // where the layout that the handler left says, also those laid out after the change.
 TEST_F(GraphicsLayout, ItemsArePlacedAsTheLayoutThatAHandlerLeavesSays) {
