@@ -33,12 +33,18 @@ int32_t style(const lv_obj_t* obj, Axis axis) {
     return axis == kX ? main_number<x>(obj) : main_number<y>(obj);
 }
 
+// Spelt out: the compiler calls std::clamp() of 64 bits where it is not inlined.
 [[gnu::always_inline]] inline int32_t bounded(int64_t pixels) {
-    return int32_t(std::clamp<int64_t>(pixels, -kMaxExtent, kMaxExtent));
+    return pixels < -kMaxExtent ? -kMaxExtent : pixels > kMaxExtent ? kMaxExtent : int32_t(pixels);
 }
 
 int32_t percent_of(int32_t coord, int32_t whole) {
-    return bounded(int64_t(LV_COORD_GET_PCT(coord)) * whole / 100);
+    const int32_t percent = LV_COORD_GET_PCT(coord);
+    // In 32 bits where the product fits them, as the core has no 64-bit division.
+    if (percent >= -1000 && percent <= 1000 && whole >= -kMaxExtent && whole <= kMaxExtent) {
+        return bounded(percent * whole / 100);
+    }
+    return bounded(int64_t(percent) * whole / 100);
 }
 
 int32_t room_in(const lv_obj_t* parent, Axis axis) {
@@ -109,11 +115,13 @@ int32_t content_size(const lv_obj_t* obj, Axis axis, Content& content) {
     return size + space(obj, axis).sum();
 }
 
-/// `content` may be null where the object does not fit its content on that axis.
-int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
-    if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
-    const int32_t coord =
-        axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
+int32_t styled_size(const lv_obj_t* obj, Axis axis) {
+    return axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
+}
+
+/// The size that `coord`, the object's styled_size(), asks for. `content` may be null where the
+/// object does not fit its content on that axis.
+int32_t sized(const lv_obj_t* obj, Axis axis, int32_t coord, Content* content) {
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
         size = content_size(obj, axis, *content);
@@ -123,6 +131,11 @@ int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
         size = space(obj, axis).sum();
     }
     return size_limits(obj, axis).apply(size);
+}
+
+int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
+    if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
+    return sized(obj, axis, styled_size(obj, axis), content);
 }
 
 lv_point_t wanted_position(const lv_obj_t* obj) {
@@ -191,8 +204,12 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
     lv_point_t size{width(obj->coords), height(obj->coords)};
     bool given = false;
     for (const Axis axis : kAxes) {
-        if (fits_content(obj, axis)) continue;
-        along(size, axis) = wanted_size(obj, axis, nullptr);
+        // A size that the parent's layout sets stays as it is.
+        if (axis == kX ? obj->w_layout : obj->h_layout) continue;
+        // Looked up once, where fits_content() and wanted_size() would each look it up.
+        const int32_t coord = styled_size(obj, axis);
+        if (coord == LV_SIZE_CONTENT) continue;
+        along(size, axis) = sized(obj, axis, coord, nullptr);
         given = true;
     }
     if (given) resize(obj, size, Again::Parent);

@@ -106,6 +106,10 @@ TEST_F(GraphicsLayout, FlexSpreadsItemsAlongTheTrack) {
     }
     lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW_REVERSE);
     EXPECT_THAT(of_children(row, 0), ElementsAre(90, 50, 0));
+    // More items than a track holds in place.
+    for (const int width : {4, 5, 6}) box(row, width, 5);
+    lv_obj_set_style_flex_main_place(row, LV_FLEX_ALIGN_START, 0);
+    EXPECT_THAT(of_children(row, 0), ElementsAre(75, 53, 21, 15, 8, 0));
 }
 
 TEST_F(GraphicsLayout, FlexPlacesItemsInTheTrackAndTheTrackInTheContainer) {
