@@ -60,6 +60,15 @@ template <lv_style_prop_t prop>
     return obj->node->main_present & uint32_t{1} << (slot & 31);
 }
 
+/// Whether a style of the object may give its main part either property: one test for two.
+template <lv_style_prop_t a, lv_style_prop_t b>
+[[gnu::always_inline]] inline bool may_set_main_either(const lv_obj_t* obj) {
+    constexpr uint32_t kBits =
+        uint32_t{1} << (box_style::slot_of(a) & 31) | uint32_t{1} << (box_style::slot_of(b) & 31);
+    if (obj->node->main_generation != style_generation) summarise_main(obj);
+    return obj->node->main_present & kBits;
+}
+
 /// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num, for a number that is not inherited and has
 /// no default of the object's class.
 template <lv_style_prop_t prop>

@@ -153,6 +153,14 @@ lv_point_t wanted_position(const lv_obj_t* obj) {
     return position;
 }
 
+/// lv_obj_invalidate() within the pass, which no painting can be in, in line for an object of a new
+/// screen, which lies where the next frame redraws already.
+[[gnu::always_inline]] inline void invalidate_in_pass(const lv_obj_t* obj) {
+    lv_display_t* display = obj->node->display;
+    if (display->redraws(drawn_area(obj))) return display->request_refresh();
+    lv_obj_invalidate(obj);
+}
+
 /// Marks a child to be laid out within its parent's visit, which is under way: no ancestor further
 /// up needs to hear of it.
 void mark_within(lv_obj_t* parent, lv_obj_t* child) {
@@ -278,6 +286,11 @@ void visit(lv_obj_t* obj, bool parent_has_layout) {
 namespace gfx {
 
 Limits size_limits(const lv_obj_t* obj, Axis axis) {
+    // Most objects have no limits, which one test of the summary says for both.
+    const bool limited = axis == kX
+                             ? may_set_main_either<LV_STYLE_MIN_WIDTH, LV_STYLE_MAX_WIDTH>(obj)
+                             : may_set_main_either<LV_STYLE_MIN_HEIGHT, LV_STYLE_MAX_HEIGHT>(obj);
+    if (!limited) return {0, kMaxExtent};
     const int32_t min = style<LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT>(obj, axis);
     const int32_t max = style<LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT>(obj, axis);
     return {std::max<int32_t>(0, to_pixels(min, obj, axis).value_or(0)),
@@ -294,9 +307,9 @@ void resize(lv_obj_t* obj, lv_point_t size, Again again) {
     const lv_area_t after = area_at(before.x1, before.y1, size.x, size.y);
     if (after == before) return;
 
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     obj->coords = after;
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     obj->node->scroll_dirty = true;
     if (again == Again::Self) {
         lay_out_again(obj);
@@ -318,9 +331,9 @@ bool move_to(lv_obj_t* obj, lv_point_t screen_position) {
     const int32_t dx = screen_position.x - obj->coords.x1;
     const int32_t dy = screen_position.y - obj->coords.y1;
     if (dx == 0 && dy == 0) return false;
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     shift_tree(obj, dx, dy);
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
     return true;
 }
