@@ -106,20 +106,28 @@ template <lv_style_prop_t first, size_t count>
     return numbers;
 }
 
-/// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num for an inherited number: a label's text is
-/// drawn with some that only the screen's theme may set, far up its ancestors.
+/// The value of an inherited property that the object or its nearest ancestor that sets it gives
+/// its main part, or null where none does: a label's text is drawn with some that only the screen's
+/// theme may set, far up its ancestors.
 template <lv_style_prop_t prop>
-[[gnu::always_inline]] inline int32_t inherited_number(const lv_obj_t* obj) {
+[[gnu::always_inline]] inline const lv_style_value_t* inherited_value(const lv_obj_t* obj) {
     constexpr size_t slot = box_style::slot_of(prop);
-    static_assert(box_style::kRows[slot].inherited &&
-                  (prop == LV_STYLE_TEXT_LETTER_SPACE || prop == LV_STYLE_TEXT_LINE_SPACE ||
-                   prop == LV_STYLE_TEXT_ALIGN || prop == LV_STYLE_TEXT_OPA));
+    static_assert(box_style::kRows[slot].inherited);
     for (; obj; obj = obj->parent) {
         if (!may_set_main<prop>(obj)) continue;
         // A bit of the summary may stand for another property: the walk goes on past it.
-        if (const lv_style_value_t* value = own_main_value(obj, slot)) return value->num;
+        if (const lv_style_value_t* value = own_main_value(obj, slot)) return value;
     }
-    return int32_t(box_style::kRows[slot].fallback);
+    return nullptr;
+}
+
+/// lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num for an inherited number.
+template <lv_style_prop_t prop>
+[[gnu::always_inline]] inline int32_t inherited_number(const lv_obj_t* obj) {
+    static_assert(prop == LV_STYLE_TEXT_LETTER_SPACE || prop == LV_STYLE_TEXT_LINE_SPACE ||
+                  prop == LV_STYLE_TEXT_ALIGN || prop == LV_STYLE_TEXT_OPA);
+    const lv_style_value_t* value = inherited_value<prop>(obj);
+    return value ? value->num : int32_t(box_style::kRows[box_style::slot_of(prop)].fallback);
 }
 
 /// The same for LV_STYLE_WIDTH or LV_STYLE_HEIGHT, where no style gives the default of the nearest

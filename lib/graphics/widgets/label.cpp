@@ -88,7 +88,12 @@ private:
                 (measure_ == Measure::Unbroken && measured_.size.x <= width));
     }
 
-    const lv_font_t* font() const { return lv_obj_get_style_text_font(obj_, LV_PART_MAIN); }
+    /// lv_obj_get_style_text_font(), through the ancestors' summaries: a label asks for it at each
+    /// change of its text, mode or styles.
+    const lv_font_t* font() const {
+        const lv_style_value_t* value = inherited_value<LV_STYLE_TEXT_FONT>(obj_);
+        return value ? static_cast<const lv_font_t*>(value->ptr) : lv_font_get_default();
+    }
     bool wraps() const {
         return mode_ == LV_LABEL_LONG_MODE_WRAP || mode_ == LV_LABEL_LONG_MODE_DOTS;
     }

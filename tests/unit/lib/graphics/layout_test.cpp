@@ -336,17 +336,19 @@ TEST_F(GraphicsLayout, ItemsArePlacedAsTheLayoutThatAHandlerLeavesSays) {
     }
 }
 
-// A label's spacing comes from the nearest ancestor that sets it, past one whose styles set only
-// other properties that share its bit of their summary; an empty text is a line high whatever it
-// is.
-TEST_F(GraphicsLayout, ALabelIsMeasuredWithTheSpacingOfTheAncestorThatSetsIt) {
+// A label's font and spacing come from the nearest ancestor that sets them, past one whose styles
+// set only other properties that share their bits of its summary; an empty text is a line high
+// whatever they are.
+TEST_F(GraphicsLayout, ALabelIsMeasuredWithTheFontAndSpacingOfTheAncestorThatSetsThem) {
+    const lv_font_t* font = &lv_font_vesk_regular_9;  // Not the default one.
+    lv_obj_set_style_text_font(screen.root, font, 0);
     lv_obj_set_style_text_line_space(screen.root, 3, 0);
     lv_obj_set_style_text_letter_space(screen.root, 2, 0);
     lv_obj_t* between = box(screen.root, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
     lv_obj_set_style_pad_top(between, 1, 0);
+    lv_obj_set_style_translate_x(between, 1, 0);
     lv_obj_set_style_translate_y(between, 1, 0);
     lv_obj_t* text = label(between, "mm\nmm");
-    const lv_font_t* font = lv_obj_get_style_text_font(text, LV_PART_MAIN);
     const int32_t line_height = font->line_height;
     EXPECT_EQ(place(text)[2], lv_text_get_width("mm", 2, font, 2));
     EXPECT_EQ(place(text)[3], 2 * line_height + 3);
