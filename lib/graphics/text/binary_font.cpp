@@ -181,13 +181,17 @@ uint32_t BinaryFont::glyph_id(uint32_t letter) const {
     return 0;
 }
 
+inline int32_t BinaryFont::read_advance(BitReader& bits) const {
+    const uint32_t advance = advance_bits_ ? bits.take(advance_bits_) : default_advance_;
+    return int32_t(fractional_advance_ ? advance : advance * 16);
+}
+
 Glyph BinaryFont::read_glyph(uint32_t id) const {
     BitReader bits(glyf_,
                    wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
-    const uint32_t advance = advance_bits_ ? bits.take(advance_bits_) : default_advance_;
     // Field by field: an initialiser would clear the whole glyph first, on every lookup.
     Glyph glyph;
-    glyph.advance = int32_t(fractional_advance_ ? advance : advance * 16);
+    glyph.advance = read_advance(bits);
     glyph.x = bits.take_signed(position_bits_);
     glyph.y = bits.take_signed(position_bits_);
     glyph.width = int32_t(bits.take(size_bits_));
@@ -232,9 +236,9 @@ Glyph BinaryFont::stand_in(uint32_t letter) const {
     return glyph;
 }
 
-inline void BinaryFont::settle_advance(Glyph& glyph, uint32_t id, uint32_t next) const {
-    if (next != 0 && kerns()) glyph.advance += kerning(id, glyph_id(next));
-    glyph.advance = std::clamp<int32_t>((glyph.advance + 8) >> 4, 0, kMaxLineHeight);
+inline int32_t BinaryFont::settled_advance(int32_t advance, uint32_t id, uint32_t next) const {
+    if (next != 0 && kerns()) advance += kerning(id, glyph_id(next));
+    return std::clamp<int32_t>((advance + 8) >> 4, 0, kMaxLineHeight);
 }
 
 // Fills in each field in place, as a miss costs this on top of the lookup.
@@ -280,7 +284,7 @@ Glyph BinaryFont::remembered_glyph(uint32_t letter, uint32_t next) const {
     glyph.missing = found.missing;
     if (found.id == 0) return glyph;
     glyph.pixels = BitReader::at(glyf_, found.pixels);
-    settle_advance(glyph, found.id, next);
+    glyph.advance = settled_advance(glyph.advance, found.id, next);
     return glyph;
 }
 
@@ -292,8 +296,20 @@ Glyph BinaryFont::glyph(uint32_t letter, uint32_t next) const {
     if (id == 0) return stand_in(letter);
     Glyph glyph = read_glyph(id);
     if (is_tab) glyph.advance *= 2;
-    settle_advance(glyph, id, next);
+    glyph.advance = settled_advance(glyph.advance, id, next);
     return glyph;
+}
+
+// Measuring a text asks each letter for its advance alone, which leads its glyph's fields.
+int32_t BinaryFont::advance(uint32_t letter, uint32_t next) const {
+    if (memory_) return remembered_glyph(letter, next).advance;
+    const bool is_tab = letter == '\t';
+    const uint32_t id = glyph_id(is_tab ? ' ' : letter);
+    if (id == 0) return stand_in(letter).advance;
+    BitReader bits(glyf_,
+                   wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
+    const int32_t advance = read_advance(bits);
+    return settled_advance(is_tab ? advance * 2 : advance, id, next);
 }
 
 void BitReader::expand(uint32_t count, uint8_t* out) {

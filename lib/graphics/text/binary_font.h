@@ -109,7 +109,8 @@ public:
     static bool is_valid(std::span<const uint8_t> file);
 
     Glyph glyph(uint32_t letter, uint32_t next) const;
-    int32_t advance(uint32_t letter, uint32_t next) const { return glyph(letter, next).advance; }
+    /// glyph(letter, next).advance. A font that only measures reads no more of the glyph.
+    int32_t advance(uint32_t letter, uint32_t next) const;
     bool kerns() const { return kern_.size() > 0; }
 
 private:
@@ -117,8 +118,8 @@ private:
 
     Glyph remembered_glyph(uint32_t letter, uint32_t next) const;
     /// A found glyph's advance, in sixteenths, kerned before `next` and made whole pixels.
-    [[gnu::always_inline]] inline void settle_advance(Glyph& glyph, uint32_t id,
-                                                      uint32_t next) const;
+    [[gnu::always_inline]] inline int32_t settled_advance(int32_t advance, uint32_t id,
+                                                          uint32_t next) const;
     void look_up(uint32_t letter, Found& found) const;
     /// The empty box that stands in for a letter that the font lacks, or nothing if it is not
     /// drawn; its advance is whole pixels.
@@ -130,6 +131,8 @@ private:
     uint32_t glyph_id(uint32_t letter) const;
     /// Its advance is in sixteenths of a pixel.
     Glyph read_glyph(uint32_t id) const;
+    /// The glyph's advance in sixteenths, and where the reader stands after it.
+    [[gnu::always_inline]] inline int32_t read_advance(BitReader& bits) const;
     int32_t kerning(uint32_t left, uint32_t right) const;
 
     Table head_, cmap_, loca_, glyf_, kern_;

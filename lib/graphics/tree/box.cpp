@@ -10,48 +10,54 @@ namespace gfx {
 
 namespace {
 
-/// The sides of the border that take room, and its width: one look serves every side.
+/// The padding and the border that take room on each side, read at once: one walk of the styles
+/// serves all four sides of both.
 struct Border {
-    explicit Border(const lv_obj_t* obj)
-        : width(main_number<LV_STYLE_BORDER_WIDTH>(obj)),
-          sides(width > 0 ? lv_border_side_t(main_number<LV_STYLE_BORDER_SIDE>(obj))
-                          : LV_BORDER_SIDE_NONE) {}
-
-    template <lv_style_prop_t padding>
-    int32_t space(const lv_obj_t* obj, lv_border_side_t side) const {
-        return main_number<padding>(obj) + (sides & side ? width : 0);
+    explicit Border(const lv_obj_t* obj) : pads(main_numbers<LV_STYLE_PAD_TOP, 4>(obj)) {
+        static_assert(
+            box_style::slot_of(LV_STYLE_PAD_BOTTOM) == box_style::slot_of(LV_STYLE_PAD_TOP) + 1 &&
+            box_style::slot_of(LV_STYLE_PAD_LEFT) == box_style::slot_of(LV_STYLE_PAD_TOP) + 2 &&
+            box_style::slot_of(LV_STYLE_PAD_RIGHT) == box_style::slot_of(LV_STYLE_PAD_TOP) + 3);
+        const int32_t width = main_number<LV_STYLE_BORDER_WIDTH>(obj);
+        if (width <= 0) return;
+        const auto sides = lv_border_side_t(main_number<LV_STYLE_BORDER_SIDE>(obj));
+        if (sides & LV_BORDER_SIDE_TOP) pads[kTop] += width;
+        if (sides & LV_BORDER_SIDE_BOTTOM) pads[kBottom] += width;
+        if (sides & LV_BORDER_SIDE_LEFT) pads[kLeft] += width;
+        if (sides & LV_BORDER_SIDE_RIGHT) pads[kRight] += width;
     }
 
-    Sides along(const lv_obj_t* obj, Axis axis) const {
-        if (axis == kX) {
-            return {space<LV_STYLE_PAD_LEFT>(obj, LV_BORDER_SIDE_LEFT),
-                    space<LV_STYLE_PAD_RIGHT>(obj, LV_BORDER_SIDE_RIGHT)};
-        }
-        return {space<LV_STYLE_PAD_TOP>(obj, LV_BORDER_SIDE_TOP),
-                space<LV_STYLE_PAD_BOTTOM>(obj, LV_BORDER_SIDE_BOTTOM)};
+    Sides along(Axis axis) const {
+        return axis == kX ? Sides{pads[kLeft], pads[kRight]} : Sides{pads[kTop], pads[kBottom]};
     }
 
-    int32_t width;
-    lv_border_side_t sides;
+    enum : size_t { kTop, kBottom, kLeft, kRight };
+    std::array<int32_t, 4> pads;
 };
 
 }  // namespace
 
 Sides space(const lv_obj_t* obj, Axis axis) {
-    return Border(obj).along(obj, axis);
+    return Border(obj).along(axis);
 }
 
 Sides margin(const lv_obj_t* obj, Axis axis) {
+    static_assert(
+        box_style::slot_of(LV_STYLE_MARGIN_BOTTOM) == box_style::slot_of(LV_STYLE_MARGIN_TOP) + 1 &&
+        box_style::slot_of(LV_STYLE_MARGIN_LEFT) == box_style::slot_of(LV_STYLE_MARGIN_TOP) + 2 &&
+        box_style::slot_of(LV_STYLE_MARGIN_RIGHT) == box_style::slot_of(LV_STYLE_MARGIN_TOP) + 3);
     if (axis == kX) {
-        return {main_number<LV_STYLE_MARGIN_LEFT>(obj), main_number<LV_STYLE_MARGIN_RIGHT>(obj)};
+        const auto [left, right] = main_numbers<LV_STYLE_MARGIN_LEFT, 2>(obj);
+        return {left, right};
     }
-    return {main_number<LV_STYLE_MARGIN_TOP>(obj), main_number<LV_STYLE_MARGIN_BOTTOM>(obj)};
+    const auto [top, bottom] = main_numbers<LV_STYLE_MARGIN_TOP, 2>(obj);
+    return {top, bottom};
 }
 
 lv_area_t content_area(const lv_obj_t* obj) {
     const Border border(obj);
-    const Sides x = border.along(obj, kX);
-    const Sides y = border.along(obj, kY);
+    const Sides x = border.along(kX);
+    const Sides y = border.along(kY);
     const lv_area_t& box = obj->coords;
     return {box.x1 + x.before, box.y1 + y.before, box.x2 - x.after, box.y2 - y.after};
 }

@@ -16,7 +16,7 @@ struct _lv_display_t {
     void invalidate(lv_area_t changed);
     /// Whether the next frame redraws all of `changed` already, so that invalidate() would add
     /// nothing: it lies in the first dirty area, which add() tries first, or off the display.
-    bool redraws(const lv_area_t& changed) const {
+    [[gnu::always_inline]] bool redraws(const lv_area_t& changed) const {
         const lv_area_t& reach = dirty_.reach;
         return changed.x1 >= reach.x1 && changed.y1 >= reach.y1 && changed.x2 <= reach.x2 &&
                changed.y2 <= reach.y2;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <utility>
 
 #include "lib/graphics/extensions.h"
@@ -40,14 +42,21 @@ public:
         main_ = flow & kColumn ? kY : kX;
         gap_ = main_ == kX ? main_number<LV_STYLE_PAD_COLUMN>(container)
                            : main_number<LV_STYLE_PAD_ROW>(container);
-        items_.reserve(container->node->children.size());
-        for (lv_obj_t* child : container->node->children) {
+        const std::vector<lv_obj_t*>& children = container->node->children;
+        Item* items = in_place_.data();
+        if (children.size() > in_place_.size()) {
+            on_heap_ = std::make_unique<Item[]>(children.size());
+            items = on_heap_.get();
+        }
+        size_t count = 0;
+        for (lv_obj_t* child : children) {
             if (is_placed_by(child, true)) {
-                items_.push_back({child, extent(child->coords, main_), margin(child, main_),
-                                  margin(child, across(main_))});
+                items[count++] = {child, extent(child->coords, main_), margin(child, main_),
+                                  margin(child, across(main_))};
             }
         }
-        if (flow & kReverse) std::ranges::reverse(items_);
+        items_ = {items, items + count};
+        if (flow & kReverse) std::reverse(items, items + count);
     }
 
     void apply() {
@@ -136,10 +145,10 @@ private:
         resize(obj, size, Again::Self);
     }
 
-    int32_t offset_in_track(const Item& item, int32_t track) const {
+    int32_t offset_in_track(const Item& item, int32_t track, int32_t cross_place) const {
         const int32_t size = extent(item.obj->coords, across(main_));
         const Sides sides = item.cross_margin;
-        switch (main_number<LV_STYLE_FLEX_CROSS_PLACE>(container_)) {
+        switch (cross_place) {
         case LV_FLEX_ALIGN_END: return track - size - sides.after;
         case LV_FLEX_ALIGN_CENTER:
             // An even thickness, so that items do not jump as the thickest changes by a pixel.
@@ -162,10 +171,11 @@ private:
         lv_point_t next{room.x1 - container_->node->scroll.x, room.y1 - container_->node->scroll.y};
         along(next, main_) += items.offset;
         along(next, cross) += spread(track_place, extent(room, cross) - track, 1).offset;
+        const int32_t cross_place = main_number<LV_STYLE_FLEX_CROSS_PLACE>(container_);
         for (const Item& item : items_) {
             lv_point_t at{next.x + translation(item.obj, kX), next.y + translation(item.obj, kY)};
             along(at, main_) += item.margin.before;
-            along(at, cross) += offset_in_track(item, track);
+            along(at, cross) += offset_in_track(item, track, cross_place);
             move_to(item.obj, at);
             along(next, main_) += item.length + item.margin.sum() + gap_ + items.gap;
         }
@@ -174,7 +184,19 @@ private:
     const lv_obj_t* container_;
     Axis main_;
     int32_t gap_;
-    std::vector<Item> items_;
+    // A row's few items stand in the track itself, a longer list's on the heap.
+    std::array<Item, 4> in_place_;
+    std::unique_ptr<Item[]> on_heap_;
+    /// Within `in_place_` or `on_heap_`.
+    struct Items {
+        Item* first;
+        Item* last;
+
+        [[gnu::always_inline]] Item* begin() const { return first; }
+        [[gnu::always_inline]] Item* end() const { return last; }
+        [[gnu::always_inline]] bool empty() const { return first == last; }
+        [[gnu::always_inline]] size_t size() const { return size_t(last - first); }
+    } items_{};
 };
 
 }  // namespace

@@ -33,12 +33,18 @@ int32_t style(const lv_obj_t* obj, Axis axis) {
     return axis == kX ? main_number<x>(obj) : main_number<y>(obj);
 }
 
+// Spelt out: the compiler calls std::clamp() of 64 bits where it is not inlined.
 [[gnu::always_inline]] inline int32_t bounded(int64_t pixels) {
-    return int32_t(std::clamp<int64_t>(pixels, -kMaxExtent, kMaxExtent));
+    return pixels < -kMaxExtent ? -kMaxExtent : pixels > kMaxExtent ? kMaxExtent : int32_t(pixels);
 }
 
 int32_t percent_of(int32_t coord, int32_t whole) {
-    return bounded(int64_t(LV_COORD_GET_PCT(coord)) * whole / 100);
+    const int32_t percent = LV_COORD_GET_PCT(coord);
+    // In 32 bits where the product fits them, as the core has no 64-bit division.
+    if (percent >= -1000 && percent <= 1000 && whole >= -kMaxExtent && whole <= kMaxExtent) {
+        return bounded(percent * whole / 100);
+    }
+    return bounded(int64_t(percent) * whole / 100);
 }
 
 int32_t room_in(const lv_obj_t* parent, Axis axis) {
@@ -109,11 +115,13 @@ int32_t content_size(const lv_obj_t* obj, Axis axis, Content& content) {
     return size + space(obj, axis).sum();
 }
 
-/// `content` may be null where the object does not fit its content on that axis.
-int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
-    if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
-    const int32_t coord =
-        axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
+int32_t styled_size(const lv_obj_t* obj, Axis axis) {
+    return axis == kX ? main_size<LV_STYLE_WIDTH>(obj) : main_size<LV_STYLE_HEIGHT>(obj);
+}
+
+/// The size that `coord`, the object's styled_size(), asks for. `content` may be null where the
+/// object does not fit its content on that axis.
+int32_t sized(const lv_obj_t* obj, Axis axis, int32_t coord, Content* content) {
     int32_t size;
     if (coord == LV_SIZE_CONTENT) {
         size = content_size(obj, axis, *content);
@@ -123,6 +131,11 @@ int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
         size = space(obj, axis).sum();
     }
     return size_limits(obj, axis).apply(size);
+}
+
+int32_t wanted_size(const lv_obj_t* obj, Axis axis, Content* content) {
+    if (axis == kX ? obj->w_layout : obj->h_layout) return extent(obj->coords, axis);
+    return sized(obj, axis, styled_size(obj, axis), content);
 }
 
 lv_point_t wanted_position(const lv_obj_t* obj) {
@@ -138,6 +151,14 @@ lv_point_t wanted_position(const lv_obj_t* obj) {
             at -= along(obj->parent->node->scroll, axis);
     }
     return position;
+}
+
+/// lv_obj_invalidate() within the pass, which no painting can be in, in line for an object of a new
+/// screen, which lies where the next frame redraws already.
+[[gnu::always_inline]] inline void invalidate_in_pass(const lv_obj_t* obj) {
+    lv_display_t* display = obj->node->display;
+    if (display->redraws(drawn_area(obj))) return display->request_refresh();
+    lv_obj_invalidate(obj);
 }
 
 /// Marks a child to be laid out within its parent's visit, which is under way: no ancestor further
@@ -159,11 +180,11 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
 }
 
 /// True if a flex layout placed the children. Not within visit(), whose frame every generation of
-/// the tree holds.
-[[gnu::noinline]] bool lay_out(lv_obj_t* obj) {
+/// the tree holds. `parent_has_layout` as its parent's visit looked it up for all its children.
+[[gnu::noinline]] bool lay_out(lv_obj_t* obj, bool parent_has_layout) {
     const auto layout = uint32_t(main_number<LV_STYLE_LAYOUT>(obj));
     if (obj->parent) {
-        const bool placed_by_parent = lv_obj_is_layout_positioned(obj);
+        const bool placed_by_parent = is_placed_by(obj, parent_has_layout);
         if (!placed_by_parent && (obj->w_layout || obj->h_layout)) {
             obj->w_layout = obj->h_layout = false;
             for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
@@ -191,14 +212,20 @@ void shift_tree(lv_obj_t* obj, int32_t dx, int32_t dy) {
     lv_point_t size{width(obj->coords), height(obj->coords)};
     bool given = false;
     for (const Axis axis : kAxes) {
-        if (fits_content(obj, axis)) continue;
-        along(size, axis) = wanted_size(obj, axis, nullptr);
+        // A size that the parent's layout sets stays as it is.
+        if (axis == kX ? obj->w_layout : obj->h_layout) continue;
+        // Looked up once, where fits_content() and wanted_size() would each look it up.
+        const int32_t coord = styled_size(obj, axis);
+        if (coord == LV_SIZE_CONTENT) continue;
+        along(size, axis) = sized(obj, axis, coord, nullptr);
         given = true;
     }
     if (given) resize(obj, size, Again::Parent);
 }
 
-void visit(lv_obj_t* obj) {
+/// `parent_has_layout` as the parent's visit looked it up before it visited its children: a
+/// handler that changes it marks them all, and they are visited again.
+void visit(lv_obj_t* obj, bool parent_has_layout) {
     Node& node = *obj->node;
     if (node.deleting) return;
     if (node.layout_dirty && obj->parent) size_from_outside(obj);
@@ -213,12 +240,20 @@ void visit(lv_obj_t* obj) {
             node.descendant_dirty = false;
             // Items that grow wait for the others, which their share of the room depends on.
             const bool wait = !shared && node.layout_dirty && flex_items_wait(obj);
-            for_each_child(obj, [wait](lv_obj_t* child) {
+            const bool lays_out = has_layout(obj);
+            for_each_child(obj, [wait, lays_out](lv_obj_t* child) {
                 // Most children have nothing to do: they are not called at all.
                 const Node& node = *child->node;
                 if (wait && waits_for_share(child)) return;
-                if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) visit(child);
+                if (node.layout_dirty || node.descendant_dirty || node.scroll_dirty) {
+                    visit(child, lays_out);
+                }
             });
+            // A handler changed the layout: those laid out since were told of it, but placed by
+            // the one before, so all are laid out again.
+            if (has_layout(obj) != lays_out) {
+                for_each_child(obj, [obj](lv_obj_t* child) { mark_within(obj, child); });
+            }
             if (wait) {
                 grow_flex_items(obj);
                 shared = true;
@@ -229,7 +264,7 @@ void visit(lv_obj_t* obj) {
         if (laid_out || !node.layout_dirty) break;
         node.layout_dirty = false;
         laid_out = true;
-        flex = lay_out(obj);
+        flex = lay_out(obj, parent_has_layout);
     }
     // Not while sizes are still changing: a handler may look only once.
     if (flex && !node.layout_dirty && !node.descendant_dirty) {
@@ -251,13 +286,18 @@ void visit(lv_obj_t* obj) {
 namespace gfx {
 
 Limits size_limits(const lv_obj_t* obj, Axis axis) {
+    // Most objects have no limits, which one test of the summary says for both.
+    const bool limited = axis == kX
+                             ? may_set_main_either<LV_STYLE_MIN_WIDTH, LV_STYLE_MAX_WIDTH>(obj)
+                             : may_set_main_either<LV_STYLE_MIN_HEIGHT, LV_STYLE_MAX_HEIGHT>(obj);
+    if (!limited) return {0, kMaxExtent};
     const int32_t min = style<LV_STYLE_MIN_WIDTH, LV_STYLE_MIN_HEIGHT>(obj, axis);
     const int32_t max = style<LV_STYLE_MAX_WIDTH, LV_STYLE_MAX_HEIGHT>(obj, axis);
     return {std::max<int32_t>(0, to_pixels(min, obj, axis).value_or(0)),
             to_pixels(max, obj, axis).value_or(kMaxExtent)};
 }
 
-int32_t translation(const lv_obj_t* obj, Axis axis) {
+int32_t styled_translation(const lv_obj_t* obj, Axis axis) {
     const int32_t coord = style<LV_STYLE_TRANSLATE_X, LV_STYLE_TRANSLATE_Y>(obj, axis);
     return LV_COORD_IS_PCT(coord) ? percent_of(coord, extent(obj->coords, axis)) : bounded(coord);
 }
@@ -267,9 +307,9 @@ void resize(lv_obj_t* obj, lv_point_t size, Again again) {
     const lv_area_t after = area_at(before.x1, before.y1, size.x, size.y);
     if (after == before) return;
 
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     obj->coords = after;
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     obj->node->scroll_dirty = true;
     if (again == Again::Self) {
         lay_out_again(obj);
@@ -291,9 +331,9 @@ bool move_to(lv_obj_t* obj, lv_point_t screen_position) {
     const int32_t dx = screen_position.x - obj->coords.x1;
     const int32_t dy = screen_position.y - obj->coords.y1;
     if (dx == 0 && dy == 0) return false;
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     shift_tree(obj, dx, dy);
-    lv_obj_invalidate(obj);
+    invalidate_in_pass(obj);
     gfx::send_event<LV_EVENT_CHILD_CHANGED>(obj->parent, obj);
     return true;
 }
@@ -328,7 +368,7 @@ void lv_obj_update_layout(const lv_obj_t* obj) {
             LV_LOG_WARN("The layout does not settle");
             break;
         }
-        visit(screen);
+        visit(screen, false);
     }
     in_layout_pass = false;
 }

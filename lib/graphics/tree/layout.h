@@ -26,7 +26,14 @@ Sides margin(const lv_obj_t* obj, Axis axis);
 lv_area_t content_area(const lv_obj_t* obj);
 /// In pixels.
 Limits size_limits(const lv_obj_t* obj, Axis axis);
-int32_t translation(const lv_obj_t* obj, Axis axis);
+/// translation() where a style of the object may set it.
+int32_t styled_translation(const lv_obj_t* obj, Axis axis);
+/// In line, as a flex layout asks it of each item on both axes and hardly any style sets it.
+[[gnu::always_inline]] inline int32_t translation(const lv_obj_t* obj, Axis axis) {
+    const bool styled = axis == kX ? may_set_main<LV_STYLE_TRANSLATE_X>(obj)
+                                   : may_set_main<LV_STYLE_TRANSLATE_Y>(obj);
+    return styled ? styled_translation(obj, axis) : 0;
+}
 /// What the object shows, on both axes (LV_EVENT_GET_SELF_SIZE).
 lv_point_t self_size(const lv_obj_t* obj);
 int32_t self_size(const lv_obj_t* obj, Axis axis);

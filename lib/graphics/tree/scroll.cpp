@@ -182,6 +182,10 @@ void draw_scrollbars(lv_obj_t* obj, lv_layer_t* layer) {
 }
 
 void invalidate_scrollbars(lv_obj_t* obj) {
+    // Where the next frame redraws the object already, the invalidation would only ask for that
+    // frame, and the scroll bar's style need not be looked up: every object of a new screen.
+    lv_display_t* display = obj->node->display;
+    if (display->redraws(drawn_area(obj))) return display->request_refresh();
     if (may_show_scrollbars(obj)) lv_obj_invalidate(obj);
 }
 

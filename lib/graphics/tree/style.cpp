@@ -312,6 +312,41 @@ void lv_style_set_prop(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t
     shared_style_changed();
 }
 
+// The layout's lookups have asked the summary already (box_style.h).
+const lv_style_value_t* gfx::own_main_value(const lv_obj_t* obj, size_t slot) {
+    return find_own(obj, LV_PART_MAIN, uint8_t(slot));
+}
+
+// find_own() for each of the slots at once, in one walk of the styles.
+void gfx::own_main_numbers(const lv_obj_t* obj, size_t first, size_t count, int32_t* numbers) {
+    constexpr size_t kMost = 4;
+    LV_ASSERT_MSG(count <= kMost && first + count <= 32, "Not in the set's lower half");
+    const uint32_t wanted = ((uint32_t{1} << count) - 1) << first;
+    const lv_state_t state = obj->state;
+    const StyleEntry* best[kMost];
+    uint32_t held = 0;       // The numbers that `best` holds an entry for, from bit 0.
+    uint32_t open = wanted;  // Those that a later entry may still give.
+    for (const StyleEntry& entry : obj->node->styles) {
+        const auto present = uint32_t(entry.style->present);
+        const uint32_t found = present & open;
+        if (found == 0) continue;
+        if (part_of(entry.selector) != LV_PART_MAIN || !applies(entry, state)) continue;
+        for (uint32_t bits = found; bits != 0; bits &= bits - 1) {
+            const uint32_t i = std::countr_zero(bits) - first;
+            if (!(held >> i & 1) || entry.selector > best[i]->selector) best[i] = &entry;
+            held |= uint32_t{1} << i;
+        }
+        // No later entry can be more specific than one for the whole present state.
+        if (state_of(entry.selector) == state && (open &= ~found) == 0) break;
+    }
+    for (; held != 0; held &= held - 1) {
+        const uint32_t i = std::countr_zero(held);
+        const lv_style_t& style = *best[i]->style;
+        numbers[i] =
+            style.values[ones(uint32_t(style.present) & ((uint32_t{1} << (first + i)) - 1))].num;
+    }
+}
+
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_style_prop_t prop) {
     // The table's index is read in place: a lookup is made some ten thousand times a frame.
     const uint8_t slot = kSlots[prop];

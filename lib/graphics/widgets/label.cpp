@@ -101,7 +101,12 @@ private:
                 (measure_ == Measure::Unbroken && measured_.size.x <= width));
     }
 
-    const lv_font_t* font() const { return lv_obj_get_style_text_font(obj_, LV_PART_MAIN); }
+    /// lv_obj_get_style_text_font(), through the ancestors' summaries: a label asks for it at each
+    /// change of its text, mode or styles.
+    const lv_font_t* font() const {
+        const lv_style_value_t* value = inherited_value<LV_STYLE_TEXT_FONT>(obj_);
+        return value ? static_cast<const lv_font_t*>(value->ptr) : lv_font_get_default();
+    }
     bool wraps() const {
         return mode_ == LV_LABEL_LONG_MODE_WRAP || mode_ == LV_LABEL_LONG_MODE_DOTS;
     }
@@ -110,11 +115,14 @@ private:
         return (recolor_ ? LV_TEXT_FLAG_RECOLOR : 0) | (wraps() ? 0 : LV_TEXT_FLAG_EXPAND);
     }
 
-    TextSize measure(int32_t max_width) {
+    TextSize measure(const lv_font_t* font, int32_t max_width) {
         revert_dots();
-        return measure_text(text_, font(), lv_obj_get_style_text_letter_space(obj_, LV_PART_MAIN),
-                            lv_obj_get_style_text_line_space(obj_, LV_PART_MAIN), max_width,
-                            flags());
+        // An empty text is one line of no width, whatever its spacing: a hidden or unused part of
+        // a row, such as a row's value, is often one.
+        if (text_[0] == '\0') return {{0, std::min(font->line_height, kMaxExtent)}, false};
+        // Inherited from ancestors that seldom set them, so looked up through their summaries.
+        return measure_text(text_, font, inherited_number<LV_STYLE_TEXT_LETTER_SPACE>(obj_),
+                            inherited_number<LV_STYLE_TEXT_LINE_SPACE>(obj_), max_width, flags());
     }
 
     lv_point_t text_size() {
@@ -127,10 +135,11 @@ private:
         // The layout tries a label at several widths: one that its text fits without a break
         // measures nothing anew.
         if (!measured_at(max_width)) {
-            auto [size, wrapped] = measure(max_width);
+            const lv_font_t* const font = this->font();
+            auto [size, wrapped] = measure(font, max_width);
             // The dots come where the room ends, not where the last whole word does.
-            if (mode_ == LV_LABEL_LONG_MODE_DOTS && size.y > font()->line_height) {
-                size.x = std::min(measure(LV_COORD_MAX).size.x, max_width);
+            if (mode_ == LV_LABEL_LONG_MODE_DOTS && size.y > font->line_height) {
+                size.x = std::min(measure(font, LV_COORD_MAX).size.x, max_width);
             }
             measured_ = {max_width, size};
             measure_ = wrapped ? Measure::Broken : Measure::Unbroken;

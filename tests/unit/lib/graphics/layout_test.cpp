@@ -106,6 +106,10 @@ TEST_F(GraphicsLayout, FlexSpreadsItemsAlongTheTrack) {
     }
     lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW_REVERSE);
     EXPECT_THAT(of_children(row, 0), ElementsAre(90, 50, 0));
+    // More items than a track holds in place.
+    for (const int width : {4, 5, 6}) box(row, width, 5);
+    lv_obj_set_style_flex_main_place(row, LV_FLEX_ALIGN_START, 0);
+    EXPECT_THAT(of_children(row, 0), ElementsAre(75, 53, 21, 15, 8, 0));
 }
 
 TEST_F(GraphicsLayout, FlexPlacesItemsInTheTrackAndTheTrackInTheContainer) {
@@ -258,6 +262,103 @@ TEST_F(GraphicsLayout, OnePassSettlesSizesFromAboveAndBelow) {
         EXPECT_EQ(centred->coords.y1 - frame->coords.y1, (lv_obj_get_height(frame) - 4) / 2);
         EXPECT_EQ(corner->coords.x2, frame->coords.x2);
         EXPECT_EQ(corner->coords.y2, frame->coords.y2);
+    }
+}
+
+// The four paddings, and the margins, are read from the styles together: in every state they are
+// those that a lookup of each finds, whichever style gives which.
+TEST_F(GraphicsLayout, PaddingsAndMarginsReadTogetherAreThoseOfEachLookup) {
+    lv_style_t all{}, focused{}, edited{}, later{};
+    lv_style_set_pad_top(&all, 1);
+    lv_style_set_pad_bottom(&all, 2);
+    lv_style_set_pad_left(&all, 3);
+    lv_style_set_pad_right(&all, 4);
+    lv_style_set_margin_left(&all, 1);
+    lv_style_set_pad_left(&focused, 5);
+    lv_style_set_pad_bottom(&focused, 6);
+    lv_style_set_margin_right(&focused, 2);
+    lv_style_set_pad_left(&edited, 7);
+    lv_style_set_pad_top(&edited, 8);
+    // Added last, so found first: a style of a state that holds wins over it all the same.
+    lv_style_set_pad_left(&later, 9);
+    lv_style_set_pad_bottom(&later, 11);
+    lv_style_set_margin_left(&later, 3);
+    lv_obj_t* row = flex(LV_FLEX_FLOW_ROW, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_t* obj = box(row, 20, 20);
+    lv_obj_add_style(obj, &all, LV_PART_MAIN);
+    lv_obj_add_style(obj, &focused, LV_PART_MAIN | LV_STATE_FOCUSED);
+    lv_obj_add_style(obj, &edited, LV_PART_MAIN | LV_STATE_EDITED);
+    lv_obj_add_style(obj, &later, LV_PART_MAIN);
+    lv_obj_set_style_pad_bottom(obj, 10, LV_STATE_FOCUSED | LV_STATE_EDITED);
+    for (const lv_state_t state : {LV_STATE_DEFAULT, LV_STATE_FOCUSED, LV_STATE_EDITED,
+                                   lv_state_t(LV_STATE_FOCUSED | LV_STATE_EDITED)}) {
+        SCOPED_TRACE(state);
+        lv_obj_set_state(obj, LV_STATE_ANY, false);
+        lv_obj_set_state(obj, state, true);
+        lv_area_t content;
+        lv_obj_get_content_coords(obj, &content);
+        const lv_area_t& box = obj->coords;
+        EXPECT_EQ(content.y1 - box.y1, lv_obj_get_style_pad_top(obj, LV_PART_MAIN));
+        EXPECT_EQ(box.y2 - content.y2, lv_obj_get_style_pad_bottom(obj, LV_PART_MAIN));
+        EXPECT_EQ(content.x1 - box.x1, lv_obj_get_style_pad_left(obj, LV_PART_MAIN));
+        EXPECT_EQ(box.x2 - content.x2, lv_obj_get_style_pad_right(obj, LV_PART_MAIN));
+        // The row is as wide as the item and its margins.
+        EXPECT_EQ(place(row)[2], 20 + lv_obj_get_style_margin_left(obj, LV_PART_MAIN) +
+                                     lv_obj_get_style_margin_right(obj, LV_PART_MAIN));
+    }
+    EXPECT_EQ(lv_obj_get_style_pad_left(obj, LV_PART_MAIN), 7);
+    EXPECT_EQ(lv_obj_get_style_pad_bottom(obj, LV_PART_MAIN), 10);
+    lv_obj_delete(row);
+}
+
+// The first item's new size takes its parent's flex layout away, or gives it one: every item ends
+// where the layout that the handler left says, also those laid out after the change.
+TEST_F(GraphicsLayout, ItemsArePlacedAsTheLayoutThatAHandlerLeavesSays) {
+    for (const bool flex_at_first : {true, false}) {
+        SCOPED_TRACE(flex_at_first);
+        lv_obj_t* parent = box(screen.root, 60, 40);
+        if (flex_at_first) lv_obj_set_flex_flow(parent, LV_FLEX_FLOW_ROW);
+        lv_obj_t* first = box(parent, 10, 10);
+        lv_obj_t* second = box(parent, 10, 10);
+        lv_obj_set_pos(second, 3, 20);
+        static bool toggled;
+        toggled = false;
+        const auto toggle = [](lv_event_t* event) {
+            auto* parent = static_cast<lv_obj_t*>(lv_event_get_user_data(event));
+            if (std::exchange(toggled, true)) return;
+            const bool flex = lv_obj_get_style_layout(parent, LV_PART_MAIN) == LV_LAYOUT_FLEX;
+            lv_obj_set_layout(parent, flex ? LV_LAYOUT_NONE : LV_LAYOUT_FLEX);
+        };
+        lv_obj_add_event_cb(first, toggle, LV_EVENT_SIZE_CHANGED, parent);
+        EXPECT_EQ(place(second), flex_at_first ? (Place{3, 20, 10, 10}) : (Place{10, 0, 10, 10}));
+        EXPECT_EQ(place(first), (Place{0, 0, 10, 10}));
+        lv_obj_delete(parent);
+    }
+}
+
+// A label's font and spacing come from the nearest ancestor that sets them, past one whose styles
+// set only other properties that share their bits of its summary; an empty text is a line high
+// whatever they are.
+TEST_F(GraphicsLayout, ALabelIsMeasuredWithTheFontAndSpacingOfTheAncestorThatSetsThem) {
+    const lv_font_t* font = &lv_font_vesk_regular_9;  // Not the default one.
+    lv_obj_set_style_text_font(screen.root, font, 0);
+    lv_obj_set_style_text_line_space(screen.root, 3, 0);
+    lv_obj_set_style_text_letter_space(screen.root, 2, 0);
+    lv_obj_t* between = box(screen.root, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_set_style_pad_top(between, 1, 0);
+    lv_obj_set_style_translate_x(between, 1, 0);
+    lv_obj_set_style_translate_y(between, 1, 0);
+    lv_obj_t* text = label(between, "mm\nmm");
+    const int32_t line_height = font->line_height;
+    EXPECT_EQ(place(text)[2], lv_text_get_width("mm", 2, font, 2));
+    EXPECT_EQ(place(text)[3], 2 * line_height + 3);
+    for (const lv_label_long_mode_t mode : {LV_LABEL_LONG_MODE_WRAP, LV_LABEL_LONG_MODE_DOTS}) {
+        lv_label_set_long_mode(text, mode);
+        lv_label_set_text(text, "");
+        EXPECT_EQ(place(text)[2], 0);
+        EXPECT_EQ(place(text)[3], line_height);
+        lv_label_set_text(text, "m");
+        EXPECT_EQ(place(text)[3], line_height);
     }
 }
 

@@ -71,6 +71,41 @@ TEST_F(GraphicsText, ReadsEveryEncodingOfTheFontLayout) {
     }
 }
 
+// A measure reads each letter's advance alone, where drawing reads its whole glyph: a tab is two
+// spaces wide and a letter that the font lacks as wide as its box either way, and the letter after
+// either is drawn where the measure puts it.
+TEST_F(GraphicsText, ATabOrAMissingLetterIsAsWideMeasuredAsDrawn) {
+    files["/test.font"] = test_font(R"("bpp": 4)");
+    lv_font_t* test = lv_binfont_create("C:/test.font");
+    ASSERT_NE(test, nullptr);
+    for (const auto& [font, before] :
+         {std::pair<const lv_font_t*, const char*>{&lv_font_vesk_regular_5, "\t"},
+          {test, "\u0413"}}) {
+        const int32_t width = width_of(before, font);
+        EXPECT_GT(width, 0) << before;
+        if (font != test) {
+            EXPECT_EQ(width, 2 * width_of(" ", font));
+        }
+        EXPECT_EQ(width_of(std::string(before) + "A", font), width + width_of("A", font));
+        // What lies right of x = 10: the letter alone there, and after the other one.
+        const auto right_of_10 = [&] {
+            screen.draw();
+            std::vector<std::string> rows = screen.sketch();
+            for (std::string& row : rows) row.erase(0, 10);
+            return rows;
+        };
+        lv_obj_t* text = label(screen.root, "A");
+        lv_obj_set_style_text_font(text, font, 0);
+        lv_obj_set_x(text, 10);
+        const std::vector<std::string> alone = right_of_10();
+        lv_label_set_text(text, (std::string(before) + "A").c_str());
+        lv_obj_set_x(text, 10 - width);
+        EXPECT_EQ(right_of_10(), alone) << before;
+        lv_obj_delete(text);
+    }
+    lv_binfont_destroy(test);
+}
+
 // Each pixel's coverage is scaled by the text's opacity before it is blended, as the real library
 // does; an opaque text takes the coverage as it is.
 TEST_F(GraphicsText, TranslucentTextScalesEachPixelsCoverage) {
