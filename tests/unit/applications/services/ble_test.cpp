@@ -392,14 +392,17 @@ TEST(Ble, StreamsTheStateToTheConnectedPhoneOncePerPeriod) {
     EXPECT_TRUE(test::wait_until([&] { return again.read() && !again.decoded.empty(); }));
 }
 
-/// The periods that the stream has taken, in order.
+/// The periods that the stream has taken, in order. The console grows by the serial port's FIFO,
+/// so a line counts only once its end has come: until then its number may be on its way.
 std::vector<std::string> periods() {
     std::vector<std::string> found;
     const std::string& console = test::console();
     constexpr std::string_view kLine = "New frame period: ";
-    for (size_t at = 0; (at = console.find(kLine, at)) != console.npos; at += kLine.size()) {
-        found.push_back(
-            console.substr(at + kLine.size(), console.find('\r', at) - at - kLine.size()));
+    for (size_t at = 0; (at = console.find(kLine, at)) != console.npos;) {
+        at += kLine.size();
+        const size_t end = console.find("\r\n", at);
+        if (end == console.npos) break;
+        found.push_back(console.substr(at, end - at));
     }
     return found;
 }
