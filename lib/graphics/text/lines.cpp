@@ -97,6 +97,9 @@ void LineBreaker::skip_spaces_at_wrap() {
 }
 
 Line LineBreaker::next() {
+    if (letter_space_ >= 0) {
+        if (const std::optional<Line> whole = whole_line()) return *whole;
+    }
     Line line{text_};
     Line inked = line;  // Without the spaces at its end.
     Line at_break = line;
@@ -122,6 +125,28 @@ Line LineBreaker::next() {
             at_break = inked;
             after_break = text_;
         }
+    }
+}
+
+// With no spacing below zero a line only grows, letter by letter: one that fits whole is the line
+// that the search for a break would find, which keeps no places to go back to.
+std::optional<Line> LineBreaker::whole_line() {
+    Letters ahead = text_;
+    int32_t width = 0;
+    uint32_t count = 0;
+    for (;;) {
+        const uint32_t letter = ahead.next();
+        if (letter == 0 || letter == '\n') {
+            const Line line{text_, count, width};
+            text_ = ahead;
+            at_end_ = letter == 0;
+            return line;
+        }
+        const int32_t advance = font_.advance(letter, font_.kerns() ? ahead.peek() : 0);
+        if (advance > 0) width += advance + (width > 0 ? letter_space_ : 0);
+        width = std::min(width, kMaxExtent);
+        ++count;
+        if (width > max_width_) return std::nullopt;
     }
 }
 

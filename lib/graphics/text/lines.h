@@ -57,6 +57,8 @@ private:
     /// `line` with one more letter, which `text` has just given.
     Line extended(Line line, uint32_t letter, const Letters& text) const;
     void skip_spaces_at_wrap();
+    /// The next line if it fits the room whole, without a break, and nothing otherwise.
+    std::optional<Line> whole_line();
 
     Letters text_;
     const BinaryFont& font_;

@@ -187,12 +187,14 @@ namespace {
     return false;
 }
 
-/// Whether a class of `own` may handle the news that an object's making sends: most of the
-/// ancestors that a new child's passes on its way up have no handler for it, nor have most objects
-/// that are told of a new style. Other codes are handled by most classes.
+/// Whether a class of `own` may handle the news that an object's making and its layout send: most
+/// of the ancestors that a new child's passes on its way up have no handler for it, nor have most
+/// objects that are told of a new style or a new size, or asked what they show. Other codes are
+/// handled by most classes.
 [[gnu::always_inline]] inline bool may_be_handled(const lv_obj_class_t* own, lv_event_code_t code) {
     if (code != LV_EVENT_CHILD_CREATED && code != LV_EVENT_CHILD_CHANGED &&
-        code != LV_EVENT_CHILD_DELETED && code != LV_EVENT_STYLE_CHANGED) {
+        code != LV_EVENT_CHILD_DELETED && code != LV_EVENT_STYLE_CHANGED &&
+        code != LV_EVENT_SIZE_CHANGED && code != LV_EVENT_GET_SELF_SIZE) {
         return true;
     }
     return any_class_handles(own, nullptr, code);
@@ -208,8 +210,12 @@ template <void (*Deliver)(const lv_obj_class_t*, lv_event_t*),
           void (Listeners::*Notify)(lv_event_t&)>
 [[gnu::always_inline]] inline lv_result_t send(lv_obj_t* obj, lv_event_code_t code, void* param) {
     if (!obj) return LV_RESULT_OK;
-    lv_event_t event(obj, code, param);
     const bool bubbles = code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_CHILD_DELETED;
+    // News that nobody hears is not made at all.
+    if (!bubbles && !may_be_handled(obj->class_p, code) && obj->node->listeners.empty()) {
+        return LV_RESULT_OK;
+    }
+    lv_event_t event(obj, code, param);
     for (lv_obj_t* at = obj; at && !event.cancelled; at = bubbles ? at->parent : nullptr) {
         event.current_target = at;
         if (may_be_handled(at->class_p, code)) Deliver(at->class_p, &event);

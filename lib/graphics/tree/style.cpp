@@ -538,7 +538,7 @@ void gfx::refresh_made(lv_obj_t* obj) {
     // them; the object itself hears of its texts' styles too, as of everything else.
     if (obj->node->deleting) return;
     lv_obj_invalidate(obj);
-    lv_obj_mark_layout_as_dirty(obj);
+    // The report marks the object itself once its handlers have heard.
     if (obj->parent) lv_obj_mark_layout_as_dirty(obj->parent);
     report_sizing_change(obj, false, false);
 }

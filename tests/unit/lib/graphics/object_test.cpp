@@ -86,10 +86,12 @@ TEST_F(GraphicsObject, NewsOfAChildBubblesToEveryAncestor) {
     EXPECT_EQ(heard, up);
 }
 
-/// Notes each news of a child or of a style that its class's handlers hear, by class and code.
+/// Notes each news of a child, a style or a size, and each question of what the object shows,
+/// that its class's handlers hear, by class and code.
 struct HearsNews {
-    using Codes = gfx::EventCodes<LV_EVENT_CHILD_CREATED, LV_EVENT_CHILD_CHANGED,
-                                  LV_EVENT_CHILD_DELETED, LV_EVENT_STYLE_CHANGED>;
+    using Codes =
+        gfx::EventCodes<LV_EVENT_CHILD_CREATED, LV_EVENT_CHILD_CHANGED, LV_EVENT_CHILD_DELETED,
+                        LV_EVENT_STYLE_CHANGED, LV_EVENT_SIZE_CHANGED, LV_EVENT_GET_SELF_SIZE>;
     template <lv_event_code_t Code>
     static void on(const lv_obj_class_t* level, lv_event_t*) {
         calls.push_back(std::string(level->name) + " " + std::to_string(Code));
@@ -105,7 +107,8 @@ constinit const lv_obj_class_t handler_class = {
     .event_cb =
         [](const lv_obj_class_t* level, lv_event_t* event) {
             const lv_event_code_t code = lv_event_get_code(event);
-            if (code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_STYLE_CHANGED) {
+            if (code == LV_EVENT_CHILD_CREATED || code == LV_EVENT_STYLE_CHANGED ||
+                code == LV_EVENT_SIZE_CHANGED || code == LV_EVENT_GET_SELF_SIZE) {
                 calls.push_back(std::string(level->name) + " " + std::to_string(code));
             }
         },
@@ -128,6 +131,17 @@ TEST_F(GraphicsObject, NewsOfAChildOrAStyleReachesTheHandlersOfEveryClass) {
     calls.clear();
     for (lv_obj_t* obj : {quiet, single, plain}) lv_obj_set_style_width(obj, 20, LV_PART_MAIN);
     EXPECT_THAT(calls, ElementsAre("hearing 50", "handler 50"));
+    calls.clear();
+    // Each size that the layout gives and each question of what an object shows.
+    lv_obj_update_layout(quiet);
+    calls.clear();
+    for (lv_obj_t* obj : {quiet, single, plain}) {
+        lv_obj_get_self_width(obj);
+        lv_obj_set_style_width(obj, 30, LV_PART_MAIN);
+        lv_obj_update_layout(obj);
+    }
+    EXPECT_THAT(calls, ElementsAre("hearing 52", "hearing 50", "hearing 49", "handler 52",
+                                   "handler 50", "handler 49", "hearing 42"));
     calls.clear();
     lv_obj_delete(child);
     lv_obj_t* other = make(lv_obj_class, quiet);

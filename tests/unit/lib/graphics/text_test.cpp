@@ -213,6 +213,27 @@ TEST_F(GraphicsText, WrapsAtWordsAndInsideWordsThatAreTooLong) {
     EXPECT_EQ(lv_obj_get_height(text), 4 * line_height - 3 * 2);
 }
 
+// Each text at the width of its widest line keeps its lines whole, and one pixel less breaks one.
+TEST_F(GraphicsText, ALineThatFitsWholeIsKeptAndOnePixelLessBreaksIt) {
+    const lv_font_t* font = &lv_font_vesk_regular_5;
+    for (const auto& [text, flags] : {std::pair{"mm mm", LV_TEXT_FLAG_NONE},
+                                      {"m m\nmmm", LV_TEXT_FLAG_NONE},
+                                      {"mm\r\nm  ", LV_TEXT_FLAG_NONE},
+                                      {"#ff0000 mm# m#", LV_TEXT_FLAG_RECOLOR},
+                                      {"mmm", LV_TEXT_FLAG_NONE}}) {
+        for (const int32_t spacing : {0, 2}) {
+            lv_point_t whole;
+            lv_text_get_size(&whole, text, font, spacing, 0, LV_COORD_MAX, flags);
+            lv_point_t size;
+            lv_text_get_size(&size, text, font, spacing, 0, whole.x, flags);
+            EXPECT_EQ(std::pair(size.x, size.y), std::pair(whole.x, whole.y)) << text << spacing;
+            lv_text_get_size(&size, text, font, spacing, 0, whole.x - 1, flags);
+            EXPECT_GT(size.y, whole.y) << text << spacing;
+            EXPECT_LT(size.x, whole.x) << text << spacing;
+        }
+    }
+}
+
 // A label keeps its last measure while it holds: each step changes the text, or the room that a
 // flex row gives it, after the one before was measured.
 TEST_F(GraphicsText, AMeasureIsKeptOnlyWhileTheTextAndItsRoomAllowIt) {
