@@ -2,8 +2,8 @@
 
 namespace test {
 
-Terminal::Terminal(CliRegistry* registry, const char* prompt)
-    : prompt_("\r\n" + std::string(prompt ? prompt : "") + ">: ") {
+Terminal::Terminal(CliRegistry* registry, const char* prompt, size_t capacity)
+    : prompt_("\r\n" + std::string(prompt ? prompt : "") + ">: "), pipe_(pipe_alloc(capacity, 1)) {
     if (!registry) registry = daxo::Record<CliRegistry>(RECORD_CLI);
     shell_ = cli_shell_alloc([](void*) {}, nullptr, pipe_.bobs_side, registry, nullptr);
     cli_shell_set_prompt(shell_, prompt);

@@ -11,8 +11,10 @@ namespace test {
 /// A shell with nothing but a pipe between it and the case.
 class Terminal {
 public:
-    /// With the commands of `registry`, or by default of the running system (`start_system`).
-    explicit Terminal(CliRegistry* registry = nullptr, const char* prompt = nullptr);
+    /// With the commands of `registry`, or by default of the running system (`start_system`). A
+    /// pipe of little `capacity` holds a command back once the case stops taking what it prints.
+    explicit Terminal(CliRegistry* registry = nullptr, const char* prompt = nullptr,
+                      size_t capacity = 32 * 1024);
     ~Terminal();
 
     /// Types `keys` and returns what the shell has answered within `wait`.
@@ -41,7 +43,7 @@ private:
     std::string take_output();
 
     std::string prompt_;
-    PipeSideBundle pipe_ = pipe_alloc(32 * 1024, 1);
+    PipeSideBundle pipe_;
     CliShell* shell_;
 };
 

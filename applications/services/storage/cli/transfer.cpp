@@ -35,13 +35,15 @@ public:
         if (sound_ && size > 0 && storage_file_write(file_, data, size) != size) fail();
     }
 
-    /// Prints the next `count` bytes, which the file has.
+    /// Prints the next `count` bytes, which the file has, each chunk as soon as it is read: a file
+    /// without line breaks would otherwise wait whole in the unfinished line.
     void print(uint64_t count) {
         std::vector<char> chunk(kChunkSize);
         while (count > 0) {
             const size_t size =
                 storage_file_read(file_, chunk.data(), std::min<uint64_t>(count, kChunkSize));
             daxo_thread_stdout_write(chunk.data(), size);
+            daxo_thread_stdout_flush();
             if (size == 0 || storage_file_get_error(file_) != FSE_OK) return fail();
             count -= size;
         }

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "sim/device.h"
 #include "tests/unit/harness/terminal.h"
 #include "tests/unit/harness/volumes.h"
@@ -14,6 +16,13 @@ using Dialogue = std::initializer_list<std::pair<const char*, const char*>>;
 class CliServiceCommands : public testing::Test {
 protected:
     static void SetUpTestSuite() { test::start_system(); }
+
+    // A fault that a case armed would fail the next case's files.
+    void TearDown() override {
+        sim::Card& card = test::device().board.card;
+        card.fault = sim::Card::Fault::None;
+        card.blocks_before_fault = 0;
+    }
 
     void expect(Dialogue dialogue) {
         for (const auto& [keys, answer] : dialogue) {
@@ -83,7 +92,7 @@ TEST_F(CliServiceCommands, AFailedReadEndsTheTransfer) {
     EXPECT_THAT(terminal.type_until("", "\r\n>: "), ContainsRegex("Storage error: .*>: $"));
 }
 
-/// A sub-command that reads, and a card that fails a few blocks into its work.
+/// A sub-command that reads, and a card that fails once it has shown some of what it read.
 class CliFailingRead : public CliServiceCommands,
                        public testing::WithParamInterface<const char*> {};
 
@@ -93,10 +102,18 @@ TEST_P(CliFailingRead, EndsWithTheErrorLineAfterWhatItHadRead) {
         test::write_file(
             "/ext/many/entry with a name long enough for several records " + std::to_string(i), "");
     }
-    sim::Card& card = test::device().board.card;
-    card.fault = sim::Card::Fault::ReadCrc;
-    card.blocks_before_fault = 12;
-    EXPECT_THAT(terminal.run(GetParam()), ContainsRegex("[xb]\r?\n?Storage error: [^\r]*\r\n"));
+    // The other threads read the card too, so a count of blocks would not say whose read fails.
+    // Held back by the narrow pipe, the command is at most a chunk or two past what came.
+    test::Terminal narrow(nullptr, nullptr, 256);
+    std::string answer = narrow.type_until(std::string(GetParam()) + "\r", [](const auto& answer) {
+        return answer.find("xx") != std::string::npos || answer.find("b\r\n") != std::string::npos;
+    });
+    test::device().board.card.fault = sim::Card::Fault::ReadCrc;
+    answer += narrow.until_prompt();
+    EXPECT_THAT(answer, ContainsRegex("[xb]\r?\n?Storage error: [^\r]*\r\n"));
+    // It stopped where the card failed, not after the whole file or directory.
+    EXPECT_LT(std::ranges::count(answer, 'x'), 200'000);
+    EXPECT_LT(std::ranges::count(answer, '['), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, CliFailingRead,
