@@ -49,6 +49,7 @@ public:
         if (is_opaque_zoomed_to_grey(surface)) return zoom_to_grey(surface);
         if (is_blended_as_stored()) return blend_rows(surface);
         if (is_opaque_multiplied(surface)) return multiply_runs(surface);
+        if (is_recoloured_in_full()) return cover_in_recolour(surface);
         std::array<lv_color32_t, Surface::kPiece> buffer;
         for (int32_t y = clip.y1; y <= clip.y2; ++y) {
             for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
@@ -113,6 +114,38 @@ private:
         return header().cf == LV_COLOR_FORMAT_RGB888 && onto_opaque &&
                dsc_.blend_mode == LV_BLEND_MODE_MULTIPLY && dsc_.opa == LV_OPA_COVER &&
                dsc_.recolor_opa == LV_OPA_TRANSP && !is_stretched();
+    }
+
+    // A picture recoloured in full shows only its alpha, in the one colour: it covers as a glyph
+    // does, the colour converted once and not for each pixel. On a layer of its own flatten()
+    // changes each pixel's colour, so that is left to the general way.
+    bool is_recoloured_in_full() const {
+        return dsc_.recolor_opa == LV_OPA_COVER && dsc_.blend_mode == LV_BLEND_MODE_NORMAL &&
+               !as_own_layer_;
+    }
+
+    void cover_in_recolour(const Surface& surface) const {
+        std::array<uint8_t, Surface::kPiece> alphas;
+        const bool stored_alpha = header().cf == LV_COLOR_FORMAT_ARGB8888 && !is_stretched();
+        std::array<lv_color32_t, Surface::kPiece> buffer;
+        for (int32_t y = clip.y1; y <= clip.y2; ++y) {
+            for (int32_t x = clip.x1; x <= clip.x2; x += Surface::kPiece) {
+                const int32_t count = std::min(Surface::kPiece, clip.x2 - x + 1);
+                if (stored_alpha) {
+                    // The alpha is each pixel's last byte: the rest is never read.
+                    const uint8_t* pixel = picture_->image.data + (y - area_.y1) * header().stride +
+                                           (x - area_.x1) * sizeof(lv_color32_t) + 3;
+                    for (int32_t i = 0; i < count; ++i, pixel += sizeof(lv_color32_t)) {
+                        alphas[i] = *pixel;
+                    }
+                } else {
+                    const auto piece = std::span(buffer).first(count);
+                    fetch(x - area_.x1, y - area_.y1, piece);
+                    for (int32_t i = 0; i < count; ++i) alphas[i] = piece[i].alpha;
+                }
+                surface.cover(x, y, std::span(alphas).first(count), count, dsc_.recolor, dsc_.opa);
+            }
+        }
     }
 
     void multiply_runs(const Surface& surface) const {

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "lib/graphics/render/surface.h"
 #include "tests/unit/harness/host_folder.h"
 #include "tests/unit/lib/graphics/screen.h"
 
@@ -292,6 +293,72 @@ TEST_F(GraphicsImage, AFileIsReadInItsOwnPartsWithoutAReadAhead) {
         const size_t body = std::string_view(path).ends_with(".png") ? content.size() : rows.size();
         EXPECT_EQ(std::pair(reads, bytes_read), std::pair(2, head + body)) << path;
         EXPECT_EQ(lv_image_get_src_width(image), 100);
+    }
+}
+
+TEST(GraphicsImageRecoloured, APictureRecolouredInFullCoversByItsAlphaAlone) {
+    // Wider than a piece of a row and more rows than a block holds, each pixel's alpha its own
+    // and its colour never shown.
+    constexpr int32_t kWidth = 60, kHeight = 5;
+    std::vector<uint8_t> data;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+        data.insert(data.end(), {uint8_t(i * 5), uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)});
+    }
+    const lv_image_dsc_t source{
+        .header = {.magic = LV_IMAGE_HEADER_MAGIC,
+                   .cf = LV_COLOR_FORMAT_ARGB8888,
+                   .w = kWidth,
+                   .h = kHeight,
+                   .stride = kWidth * 4},
+        .data_size = uint32_t(data.size()),
+        .data = data.data(),
+    };
+    const lv_color_t recolour = lv_color_hex(0x40C080);
+    struct Case {
+        lv_color_format_t format;
+        lv_opa_t opa;
+        int32_t zoom;
+    };
+    for (const auto [format, opa, zoom] : {
+             Case{LV_COLOR_FORMAT_L8, LV_OPA_COVER, 1},
+             Case{LV_COLOR_FORMAT_L8, LV_OPA_50, 1},
+             Case{LV_COLOR_FORMAT_RGB888, LV_OPA_COVER, 1},
+             Case{LV_COLOR_FORMAT_RGB888, lv_opa_t(180), 1},
+             Case{LV_COLOR_FORMAT_L8, LV_OPA_COVER, 2},
+         }) {
+        Screen screen(100, 8, format);
+        lv_obj_t* image = lv_image_create(screen.root);
+        lv_image_set_src(image, &source);
+        lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
+        lv_image_set_antialias(image, false);
+        lv_obj_set_size(image, kWidth * zoom, kHeight * zoom);
+        lv_obj_set_pos(image, -3, 1);
+        lv_obj_set_style_image_recolor(image, recolour, 0);
+        lv_obj_set_style_image_recolor_opa(image, LV_OPA_COVER, 0);
+        lv_obj_set_style_image_opa(image, opa, 0);
+        screen.draw();
+        for (int32_t y = 0; y < screen.height; ++y) {
+            for (int32_t x = 0; x < screen.width; ++x) {
+                const int32_t u = x + 3, v = y - 1;
+                uint32_t expected = 0;
+                if (v >= 0 && u < kWidth * zoom && v < kHeight * zoom) {
+                    const uint8_t alpha =
+                        gfx::scale(data[((v / zoom) * kWidth + u / zoom) * 4 + 3], opa);
+                    const auto shown = [&](uint8_t channel) {
+                        return uint32_t(gfx::covers(alpha) ? channel
+                                                           : gfx::over(channel, 0, alpha));
+                    };
+                    if (format == LV_COLOR_FORMAT_L8) {
+                        expected = shown(lv_color_luminance(recolour)) * 0x010101U;
+                    } else {
+                        expected = shown(recolour.red) << 16 | shown(recolour.green) << 8 |
+                                   shown(recolour.blue);
+                    }
+                }
+                ASSERT_EQ(screen.at(x, y), expected) << int(format) << " at " << int(opa)
+                                                     << " zoom " << zoom << " at " << x << "," << y;
+            }
+        }
     }
 }
 
