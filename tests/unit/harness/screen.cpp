@@ -158,4 +158,20 @@ size_t free_heap_without_images() {
     return memmgr_get_free_heap();
 }
 
+DrawnAreas::DrawnAreas(lv_display_t* display) : display_(display) {
+    lv_display_add_event_cb(display, record, LV_EVENT_REFR_READY, this);
+}
+
+DrawnAreas::~DrawnAreas() {
+    lv_display_remove_event_cb_with_user_data(display_, record, this);
+}
+
+void DrawnAreas::record(lv_event_t* event) {
+    auto* drawn = static_cast<DrawnAreas*>(lv_event_get_user_data(event));
+    for (const lv_area_t& area :
+         lv_display_get_drawn_areas(static_cast<lv_display_t*>(lv_event_get_target(event)))) {
+        drawn->areas.push_back(area);
+    }
+}
+
 }  // namespace test

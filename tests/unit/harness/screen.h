@@ -86,4 +86,20 @@ private:
 /// happens to show differs from run to run; a heap weighed with them would count them as a loss.
 size_t free_heap_without_images();
 
+/// The areas that a display's frames draw while this lives.
+class DrawnAreas {
+public:
+    explicit DrawnAreas(lv_display_t* display);
+    ~DrawnAreas();
+    DrawnAreas(const DrawnAreas&) = delete;
+    DrawnAreas& operator=(const DrawnAreas&) = delete;
+
+    std::vector<lv_area_t> areas;
+
+private:
+    static void record(lv_event_t* event);
+
+    lv_display_t* display_;
+};
+
 }  // namespace test

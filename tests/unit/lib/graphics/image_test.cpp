@@ -101,6 +101,20 @@ TEST_F(GraphicsImage, RecoloursAndStretches) {
     EXPECT_EQ(screen.sketch()[1], "##..##...");
 }
 
+/// A picture of `width` x `height` pixels in memory, in `data`, which must outlive it.
+lv_image_dsc_t picture(lv_color_format_t format, int32_t width, int32_t height,
+                       const std::vector<uint8_t>& data) {
+    return {
+        .header = {.magic = LV_IMAGE_HEADER_MAGIC,
+                   .cf = format,
+                   .w = uint32_t(width),
+                   .h = uint32_t(height),
+                   .stride = uint32_t(width * lv_color_format_get_size(format))},
+        .data_size = uint32_t(data.size()),
+        .data = data.data(),
+    };
+}
+
 TEST(GraphicsImageZoom, AWholeZoomRepeatsEachSourcePixelOverItsBlock) {
     // Wider than a piece of a row when zoomed, so that pieces start inside a source pixel's block.
     constexpr int32_t kWidth = 30, kHeight = 3;
@@ -108,15 +122,7 @@ TEST(GraphicsImageZoom, AWholeZoomRepeatsEachSourcePixelOverItsBlock) {
     for (int32_t i = 0; i < kWidth * kHeight; ++i) {
         data.insert(data.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
     }
-    const lv_image_dsc_t source{
-        .header = {.magic = LV_IMAGE_HEADER_MAGIC,
-                   .cf = LV_COLOR_FORMAT_RGB888,
-                   .w = kWidth,
-                   .h = kHeight,
-                   .stride = kWidth * 3},
-        .data_size = uint32_t(data.size()),
-        .data = data.data(),
-    };
+    const lv_image_dsc_t source = picture(LV_COLOR_FORMAT_RGB888, kWidth, kHeight, data);
     // On the OLED each pixel is its colour's luminance.
     const auto source_at = [&](int32_t x, int32_t y, lv_color_format_t format) {
         const uint8_t* p = &data[(y * kWidth + x) * 3];
@@ -304,15 +310,7 @@ TEST(GraphicsImageRecoloured, APictureRecolouredInFullCoversByItsAlphaAlone) {
     for (int32_t i = 0; i < kWidth * kHeight; ++i) {
         data.insert(data.end(), {uint8_t(i * 5), uint8_t(i), uint8_t(255 - i), uint8_t(i * 37)});
     }
-    const lv_image_dsc_t source{
-        .header = {.magic = LV_IMAGE_HEADER_MAGIC,
-                   .cf = LV_COLOR_FORMAT_ARGB8888,
-                   .w = kWidth,
-                   .h = kHeight,
-                   .stride = kWidth * 4},
-        .data_size = uint32_t(data.size()),
-        .data = data.data(),
-    };
+    const lv_image_dsc_t source = picture(LV_COLOR_FORMAT_ARGB8888, kWidth, kHeight, data);
     const lv_color_t recolour = lv_color_hex(0x40C080);
     struct Case {
         lv_color_format_t format;

@@ -99,16 +99,7 @@ TEST_F(AnimatedViews, AShiftedWindowRedrawsOnlyTheColumnsThatItsPictureCoversOrC
     anim_player_set_source_ex(player, kCounterAnim, AnimPlayerOptionIntermediateInternalBuffer);
     screen.run(50ms);
     anim_player_pause(player);
-    std::vector<lv_area_t> redrawn;
-    const lv_event_cb_t record = [](lv_event_t* event) {
-        auto* areas = static_cast<std::vector<lv_area_t>*>(lv_event_get_user_data(event));
-        for (const lv_area_t& area :
-             lv_display_get_drawn_areas(static_cast<lv_display_t*>(lv_event_get_target(event)))) {
-            areas->push_back(area);
-        }
-    };
-    lv_display_add_event_cb(lv_obj_get_display(screen.front()), record, LV_EVENT_REFR_READY,
-                            &redrawn);
+    test::DrawnAreas redrawn(lv_obj_get_display(screen.front()));
     // The picture is 4 x 2; a pixel of the window shows the picture's pixel a whole offset away.
     struct Shift {
         float from, to;
@@ -122,15 +113,16 @@ TEST_F(AnimatedViews, AShiftedWindowRedrawsOnlyTheColumnsThatItsPictureCoversOrC
     for (const Shift& shift : shifts) {
         anim_player_set_offset(player, shift.from, 0);
         screen.run(50ms);
-        redrawn.clear();
+        redrawn.areas.clear();
         anim_player_set_offset(player, shift.to, 0);
         screen.run(50ms);
         if (!shift.columns) {
-            EXPECT_TRUE(redrawn.empty()) << shift.to;
+            EXPECT_TRUE(redrawn.areas.empty()) << shift.to;
             continue;
         }
         const auto [first, last] = *shift.columns;
-        EXPECT_EQ(redrawn, (std::vector{lv_area_t{at.x1 + first, at.y1, at.x1 + last, at.y1 + 1}}))
+        EXPECT_EQ(redrawn.areas,
+                  (std::vector{lv_area_t{at.x1 + first, at.y1, at.x1 + last, at.y1 + 1}}))
             << shift.to;
     }
 }

@@ -95,15 +95,7 @@ TEST(CompositeViews, MirrorDrawsAgainOnlyWhatTheFrontHasDrawnAnew) {
     const lv_area_t image =
         lv_obj_get_child(lv_obj_get_child(mirror_card_get_base(card), 1), 0)->coords;
     lv_display_t* back = lv_obj_get_display(screen.back());
-    std::vector<lv_area_t> redrawn;
-    const lv_event_cb_t record = [](lv_event_t* event) {
-        auto* areas = static_cast<std::vector<lv_area_t>*>(lv_event_get_user_data(event));
-        for (const lv_area_t& area :
-             lv_display_get_drawn_areas(static_cast<lv_display_t*>(lv_event_get_target(event)))) {
-            areas->push_back(area);
-        }
-    };
-    lv_display_add_event_cb(back, record, LV_EVENT_REFR_READY, &redrawn);
+    test::DrawnAreas redrawn(back);
 
     struct Move {
         std::vector<lv_point_t> steps;  // each drawn on the front before the next
@@ -118,26 +110,25 @@ TEST(CompositeViews, MirrorDrawsAgainOnlyWhatTheFrontHasDrawnAnew) {
     };
     lv_point_t at{10, 5};
     for (const Move& move : moves) {
-        redrawn.clear();
+        redrawn.areas.clear();
         for (const lv_point_t step : move.steps) {
             widget_set_pos(dot, step.x, step.y);
             screen.look(GuiDisplayIdFront);
             at = step;
         }
-        ASSERT_TRUE(screen.wait_until([&] { return !redrawn.empty(); }));
+        ASSERT_TRUE(screen.wait_until([&] { return !redrawn.areas.empty(); }));
         screen.run(50ms);  // More than one of the mirror's periods, for a redraw too many.
         const lv_area_t& c = move.changed;
         const lv_area_t expected{image.x1 + 2 * c.x1, image.y1 + 2 * c.y1, image.x1 + 2 * c.x2 + 1,
                                  image.y1 + 2 * c.y2 + 1};
-        ASSERT_EQ(redrawn.size(), 1u) << at.x << "," << at.y;
-        EXPECT_EQ(redrawn[0], expected) << at.x << "," << at.y;
+        ASSERT_EQ(redrawn.areas.size(), 1u) << at.x << "," << at.y;
+        EXPECT_EQ(redrawn.areas[0], expected) << at.x << "," << at.y;
         const Picture shown = screen.look(kBack);
         const int32_t x = image.x1 + 2 * at.x, y = image.y1 + 2 * at.y;
         EXPECT_EQ(shown.art({x, y, x + 1, y + 1}), "##\n##\n") << at.x << "," << at.y;
         lv_obj_invalidate(lv_display_get_screen_active(back));
         EXPECT_EQ(screen.look(kBack), shown) << at.x << "," << at.y;
     }
-    lv_display_remove_event_cb_with_user_data(back, record, &redrawn);
     mirror_card_free(card);
     widget_free(dot);
 }
