@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "lib/graphics/core/words.h"
 #include "lib/graphics/extensions.h"
 
 namespace gfx {
@@ -111,26 +112,45 @@ bool has_valid_head(const Table& head) {
 
 }  // namespace
 
+uint32_t Table::u32_at_end(uint32_t at) const {
+    return u16(at) | u16(at + 2) << 16;
+}
+
+namespace {
+
+/// The table that starts at `next`, whose first word is its size, and `next` moved past it.
+[[gnu::always_inline]] inline Table take_table(const uint8_t*& next) {
+    const Table table(next, word_at(next));
+    next += table.size();
+    return table;
+}
+
+}  // namespace
+
+// A font is made for each text measured or drawn, so it reads what its lookups need once.
 BinaryFont::BinaryFont(const lv_font_t& font, Memory* memory)
     : line_height_(font.line_height), base_line_(font.base_line), memory_(memory) {
     if (!font.data) return;
     const uint8_t* next = font.data;
-    const auto take = [&next] {
-        const Table table(next, Table(next, 4).u32(0));
-        next += table.size();
-        return table;
-    };
-    head_ = take();
-    cmap_ = take();
-    loca_ = take();
-    glyf_ = take();
-    if (head_.u16(kTablesAfterHead) == kRequiredTables) kern_ = take();
+    head_ = take_table(next);
+    cmap_ = take_table(next);
+    loca_ = take_table(next);
+    glyf_ = take_table(next);
+    if (head_.u16(kTablesAfterHead) == kRequiredTables) kern_ = take_table(next);
     glyph_count_ = loca_.u32(kCount);
-    ranges_end_ = kEntries + cmap_.u32(kCount) * kRangeSize;
+    const uint32_t ranges = cmap_.u32(kCount);
+    ranges_end_ = kEntries + ranges * kRangeSize;
+    if (ranges_end_ > kEntries && cmap_.u8(kEntries + kRangeFormat) == kDense) {
+        dense_first_letter_ = cmap_.u32(kEntries + kRangeFirstLetter);
+        dense_length_ = uint16_t(cmap_.u16(kEntries + kRangeLength));
+        dense_first_id_ = uint16_t(cmap_.u16(kEntries + kRangeFirstId));
+    }
     default_advance_ = uint16_t(head_.u16(kDefaultAdvance));
     advance_bits_ = uint8_t(head_.u8(kAdvanceBits));
     position_bits_ = uint8_t(head_.u8(kPositionBits));
     size_bits_ = uint8_t(head_.u8(kSizeBits));
+    depth_ = uint8_t(head_.u8(kDepth));
+    compression_ = uint8_t(head_.u8(kCompression));
     wide_offsets_ = head_.u8(kWideOffsets) != 0;
     fractional_advance_ = head_.u8(kFractionalAdvance) != 0;
 }
@@ -169,7 +189,7 @@ bool BinaryFont::has_valid_glyphs() const {
     return true;
 }
 
-uint32_t BinaryFont::glyph_id(uint32_t letter) const {
+uint32_t BinaryFont::searched_glyph_id(uint32_t letter) const {
     for (uint32_t range = kEntries; range < ranges_end_; range += kRangeSize) {
         const uint32_t index = letter - cmap_.u32(range + kRangeFirstLetter);
         if (index >= cmap_.u16(range + kRangeLength)) continue;
@@ -187,8 +207,7 @@ inline int32_t BinaryFont::read_advance(BitReader& bits) const {
 }
 
 Glyph BinaryFont::read_glyph(uint32_t id) const {
-    BitReader bits(glyf_,
-                   wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
+    BitReader bits(glyf_, glyph_offset(id));
     // Field by field: an initialiser would clear the whole glyph first, on every lookup.
     Glyph glyph;
     glyph.advance = read_advance(bits);
@@ -306,8 +325,7 @@ int32_t BinaryFont::advance(uint32_t letter, uint32_t next) const {
     const bool is_tab = letter == '\t';
     const uint32_t id = glyph_id(is_tab ? ' ' : letter);
     if (id == 0) return stand_in(letter).advance;
-    BitReader bits(glyf_,
-                   wide_offsets_ ? loca_.u32(kEntries + 4 * id) : loca_.u16(kEntries + 2 * id));
+    BitReader bits(glyf_, glyph_offset(id));
     const int32_t advance = read_advance(bits);
     return settled_advance(is_tab ? advance * 2 : advance, id, next);
 }
@@ -335,7 +353,7 @@ void BitReader::expand(uint32_t count, uint8_t* out) {
 }
 
 GlyphRows::GlyphRows(const BinaryFont& font, const Glyph& glyph)
-    : glyph_(glyph), depth_(font.head_.u8(kDepth)), compression_(font.head_.u8(kCompression)) {}
+    : glyph_(glyph), depth_(font.depth_), compression_(font.compression_) {}
 
 void GlyphRows::next(uint8_t* rows, int32_t count) {
     // A glyph of one bit a pixel, uncompressed, is one stream of bits across its rows.

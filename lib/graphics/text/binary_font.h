@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "lib/graphics/api/font.h"
@@ -21,16 +22,26 @@ public:
 
     /// Inline: a glyph's bits are read through it one byte at a time.
     [[gnu::always_inline]] uint32_t u8(uint32_t at) const { return at < size_ ? data_[at] : 0; }
-    [[gnu::always_inline]] uint32_t u16(uint32_t at) const { return u8(at) | u8(at + 1) << 8; }
     /// A read that lies whole within the table, as almost every one does, is one load.
-    uint32_t u32(uint32_t at) const {
+    [[gnu::always_inline]] uint32_t u16(uint32_t at) const {
         static_assert(std::endian::native == std::endian::little);
+        if (at < size_ && size_ - at >= sizeof(uint16_t)) {
+            uint16_t half;
+            memcpy(&half, data_ + at, sizeof(half));  // one load, at any address
+            return half;
+        }
+        return u8(at) | u8(at + 1) << 8;
+    }
+    [[gnu::always_inline]] uint32_t u32(uint32_t at) const {
         if (at < size_ && size_ - at >= sizeof(uint32_t)) return word_at(data_ + at);
-        return u16(at) | u16(at + 2) << 16;
+        return u32_at_end(at);
     }
     uint32_t size() const { return size_; }
 
 private:
+    /// Of a read that reaches beyond the table: its bytes within it, and 0 for the rest.
+    uint32_t u32_at_end(uint32_t at) const;
+
     const uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
 };
@@ -116,6 +127,9 @@ public:
 private:
     friend class GlyphRows;
 
+    /// Where the glyphs' offsets start in "loca", after its size, name and count.
+    static constexpr uint32_t kLocaEntries = 12;
+
     Glyph remembered_glyph(uint32_t letter, uint32_t next) const;
     /// A found glyph's advance, in sixteenths, kerned before `next` and made whole pixels.
     [[gnu::always_inline]] inline int32_t settled_advance(int32_t advance, uint32_t id,
@@ -128,7 +142,19 @@ private:
     bool has_valid_map() const;
     bool has_valid_glyphs() const;
     uint32_t glyph_count() const { return glyph_count_; }
-    uint32_t glyph_id(uint32_t letter) const;
+    /// Inline for a letter of the first range, when that is dense, as a font's ASCII letters are:
+    /// its id follows from the letter alone.
+    [[gnu::always_inline]] uint32_t glyph_id(uint32_t letter) const {
+        const uint32_t index = letter - dense_first_letter_;
+        if (index >= dense_length_) return searched_glyph_id(letter);
+        const uint32_t id = dense_first_id_ + index;
+        return id < glyph_count_ ? id : 0;
+    }
+    uint32_t searched_glyph_id(uint32_t letter) const;
+    /// Where the glyph's bits start in "glyf".
+    [[gnu::always_inline]] uint32_t glyph_offset(uint32_t id) const {
+        return wide_offsets_ ? loca_.u32(kLocaEntries + 4 * id) : loca_.u16(kLocaEntries + 2 * id);
+    }
     /// Its advance is in sixteenths of a pixel.
     Glyph read_glyph(uint32_t id) const;
     /// The glyph's advance in sixteenths, and where the reader stands after it.
@@ -139,9 +165,12 @@ private:
     int32_t line_height_, base_line_;
     // What each glyph's lookup reads of "head", "cmap" and "loca", read once.
     uint32_t glyph_count_ = 0;
-    uint32_t ranges_end_ = 0;  ///< Where the map's ranges end in "cmap".
+    uint32_t ranges_end_ = 0;          ///< Where the map's ranges end in "cmap".
+    uint32_t dense_first_letter_ = 0;  ///< Of the first range, if it is dense.
+    uint16_t dense_length_ = 0, dense_first_id_ = 0;
     uint16_t default_advance_ = 0;
     uint8_t advance_bits_ = 0, position_bits_ = 0, size_bits_ = 0;
+    uint8_t depth_ = 0, compression_ = 0;  ///< Of the glyphs' pixels.
     bool wide_offsets_ = false, fractional_advance_ = false;
     Memory* memory_;
     /// Which places of `memory_` hold a glyph: none to begin with, so that it needs no clearing.

@@ -71,6 +71,23 @@ TEST_F(GraphicsText, ReadsEveryEncodingOfTheFontLayout) {
     }
 }
 
+// The first range, whose letters are found by their place in it, ends where the others do: the
+// letters either side of each range are missing, and its own first and last are there.
+TEST_F(GraphicsText, EachRangeHoldsItsOwnLettersAndNoMore) {
+    files["/test.font"] = test_font(R"("bpp": 1)");
+    lv_font_t* font = lv_binfont_create("C:/test.font");
+    ASSERT_NE(font, nullptr);
+    const int32_t missing = width_of("\u0413", font);  // a gap in the second range
+    ASSERT_LT(missing, 18);
+    for (const char* letter : {"@", "[", "\u040F", "\u044C", "\u1FFF", "\u2321"}) {
+        EXPECT_EQ(width_of(letter, font), missing) << letter;
+    }
+    for (const char* letter : {"A", "Z", "\u0410", "\u044A", "\u2000", "\u2318"}) {
+        EXPECT_EQ(width_of(letter, font), 18) << letter;
+    }
+    lv_binfont_destroy(font);
+}
+
 // A measure reads each letter's advance alone, where drawing reads its whole glyph: a tab is two
 // spaces wide and a letter that the font lacks as wide as its box either way, and the letter after
 // either is drawn where the measure puts it.
