@@ -34,10 +34,17 @@ TEST(JsTimers, FireAfterTheirDelayWithATenMillisecondFloor) {
                                      ['frac', 15.9], ['ten', 10], ['eleven', 11]]) {
             setTimeout(() => console.log(name), delay);
         }
+        console.log('set');
     )");
     script.run_file("/ext/test/delays.js");
     fired.erase(fired.begin());
-    // In ticks of 1 ms; at most one late.
+    ASSERT_FALSE(fired.empty());
+    ASSERT_EQ(fired.front().first, "set");
+    // Each delay runs from its own call, made while the script ran from "start" to "set", and a
+    // timer fires within a tick of 1 ms after its deadline. How long the loop took is the
+    // interpreter's speed, which the benches judge, not this case.
+    const uint32_t setting = fired.front().second;
+    fired.erase(fired.begin());
     const std::vector<std::pair<std::string, uint32_t>> expected{
         {"zero", 10}, {"minus", 10},  {"text", 10}, {"nan", 10},
         {"ten", 10},  {"eleven", 11}, {"frac", 15}};
@@ -45,7 +52,7 @@ TEST(JsTimers, FireAfterTheirDelayWithATenMillisecondFloor) {
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(fired[i].first, expected[i].first);
         EXPECT_GE(fired[i].second, expected[i].second) << fired[i].first;
-        EXPECT_LE(fired[i].second, expected[i].second + 1) << fired[i].first;
+        EXPECT_LE(fired[i].second, expected[i].second + setting + 1) << fired[i].first;
     }
 }
 
