@@ -1,7 +1,5 @@
 #include "lib/daxo/core/heap.h"
 
-#include <cstring>
-
 #include "lib/daxo/core/check.h"
 
 namespace daxo {
@@ -37,14 +35,14 @@ CPU_UNCHECKED void Heap::init(void* start, size_t size) {
     base_ = static_cast<std::byte*>(start) + padding;
     total_ = size - padding;
     end_ = (total_ - kHeaderSize) & ~(kAlignment - 1);
-    first_free_ = 0;
+    first_free_ = unused_ = 0;
     free_ = minimum_free_ = end_;
     *HEADER_AT(0) = {.link = end_, .size = end_};
     *HEADER_AT(end_) = {};
     cpu_poison(base_, end_ + kHeaderSize);
 }
 
-CPU_UNCHECKED void* Heap::allocate(size_t size, uint32_t tag) {
+CPU_UNCHECKED void* Heap::allocate(size_t size, uint32_t tag, size_t& unclear) {
     if (size == 0 || size > free_) return nullptr;
     const uint32_t charge = charge_for(size);
 
@@ -52,7 +50,8 @@ CPU_UNCHECKED void* Heap::allocate(size_t size, uint32_t tag) {
     while (*link != end_ && HEADER_AT(*link)->size < charge) link = &HEADER_AT(*link)->link;
     if (*link == end_) return nullptr;
 
-    Header* block = HEADER_AT(*link);
+    const uint32_t offset = *link;
+    Header* block = HEADER_AT(offset);
     if (block->size - charge > kMaxSlack) {
         *link += charge;
         *HEADER_AT(*link) = {.link = block->link, .size = block->size - charge};
@@ -65,15 +64,15 @@ CPU_UNCHECKED void* Heap::allocate(size_t size, uint32_t tag) {
     if (free_ < minimum_free_) minimum_free_ = free_;
     block->link = kAllocated | tag << kSlackBits | (block->size - charge) / kAlignment;
     auto* bytes = reinterpret_cast<std::byte*>(block + 1);
-    const size_t padding = block->size - kHeaderSize - size;
+    const uint32_t end = offset + block->size;
     block->size |= kAllocated;
 
-    // A reallocation carries the padding over, and it may hold the header of a merged block.
-    // Most sizes are whole steps of the alignment: their blocks have none, and need no call.
-    if (padding != 0) {
-        cpu_unpoison(bytes + size, padding);
-        memset(bytes + size, 0, padding);
-        cpu_poison(bytes + size, padding);
+    // What blocks held before was wiped as they were freed; a block that reaches past it is the
+    // caller's to clear, with its padding, which a reallocation carries over.
+    unclear = 0;
+    if (end > unused_) {
+        unused_ = end;
+        unclear = end - offset - kHeaderSize;
     }
     cpu_unpoison(bytes, size);
     return bytes;
@@ -111,12 +110,15 @@ CPU_UNCHECKED void Heap::release(void* pointer) {
     block->link = *link;
     *link = offset;
 
+    // A header that a merge takes inside a free block is cleared, as the block's bytes are.
     if (block->link != end_ && offset + block->size == block->link) {
-        const Header* next = HEADER_AT(block->link);
+        Header* next = HEADER_AT(block->link);
         *block = {.link = next->link, .size = block->size + next->size};
+        *next = {};
     }
     if (Header* before = HEADER_AT(previous); previous + before->size == offset) {
         *before = {.link = block->link, .size = before->size + block->size};
+        *block = {};
     }
 }
 

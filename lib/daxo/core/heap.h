@@ -9,6 +9,10 @@ namespace daxo {
 /// Each block starts with an 8-byte header. Free blocks form a list in address order and merge with
 /// their neighbours. Under AddressSanitizer everything but the bytes that were asked for is
 /// poisoned, headers included.
+///
+/// Where each block is wiped as it is freed, the free bytes are zero wherever a block has been
+/// before: only the bytes that no block has held yet, and a free block's header, may hold
+/// anything. A block made wholly of the others is known to be clear.
 class Heap {
 public:
     static constexpr size_t kHeaderSize = 8;
@@ -35,8 +39,16 @@ public:
     void init(void* start, size_t size);
     bool ready() const { return base_ != nullptr; }
 
-    /// Null when nothing fits. The caller clears the `size` bytes.
-    void* allocate(size_t size, uint32_t tag);
+    /// Null when nothing fits. For a caller that wipes each block's capacity before its release,
+    /// `unclear` is 0 for a block that is zero, capacity and all; else it is the capacity, which
+    /// the caller clears.
+    void* allocate(size_t size, uint32_t tag, size_t& unclear);
+
+    /// The same, for a caller that clears nothing.
+    void* allocate(size_t size, uint32_t tag) {
+        size_t unclear;
+        return allocate(size, tag, unclear);
+    }
 
     /// Crashes unless `pointer` is an allocated block of this heap. Needs no lock.
     BlockInfo inspect(const void* pointer) const;
@@ -58,7 +70,8 @@ private:
     // Offsets in place of pointers keep the header at 8 bytes on a 64-bit host.
     std::byte* base_ = nullptr;
     uint32_t first_free_ = 0;
-    uint32_t end_ = 0;  ///< The end marker, where the free list stops.
+    uint32_t end_ = 0;     ///< The end marker, where the free list stops.
+    uint32_t unused_ = 0;  ///< No block has yet held the bytes from this offset on.
     size_t total_ = 0;
     size_t free_ = 0;
     size_t minimum_free_ = 0;

@@ -57,11 +57,11 @@ Trace* find_trace(DaxoThreadId thread) {
     return traces.find([=](const Trace& trace) { return trace.thread == thread; });
 }
 
-void check_context() {
+[[gnu::always_inline]] inline void check_context() {
     daxo_check(!cpu_in_interrupt(), "memmgt in ISR");
 }
 
-void* allocate(size_t size) {
+void* allocate(size_t size, size_t& unclear) {
     SwitchLock lock;
     if (!heap.ready()) {
         const DaxoHalMemoryRegion* region = daxo_hal_memory_get_region(0);
@@ -71,7 +71,7 @@ void* allocate(size_t size) {
 
     Trace* trace = traces.empty() ? nullptr : find_trace(daxo::Task::current());
     const uint32_t tag = open_span << kTraceBits | (trace ? trace->tag : kUntraced);
-    void* pointer = heap.allocate(size, tag);
+    void* pointer = heap.allocate(size, tag, unclear);
     if (pointer && trace) trace->balance += Heap::charge_for(size);
     if (pointer && open_span != kNoSpan) span_held += Heap::charge_for(size);
     return pointer;
@@ -81,9 +81,16 @@ void* allocate(size_t size) {
 
 void* pvPortMalloc(size_t size) {
     check_context();
-    void* pointer = allocate(size);
+    size_t unclear;
+    void* pointer = allocate(size, unclear);
     daxo_check(pointer, size == 0 ? "malloc(0)" : "out of memory");
-    return memset(pointer, 0, size);
+    // What blocks held before was wiped as they were freed; a block that reaches past it is
+    // cleared here, outside the lock, its padding too.
+    if (unclear == 0) return pointer;
+    cpu_unpoison(pointer, unclear);
+    memset(pointer, 0, unclear);
+    cpu_poison(static_cast<std::byte*>(pointer) + size, unclear - size);
+    return pointer;
 }
 
 void vPortFree(void* pointer) {

@@ -44,7 +44,7 @@ public:
         const size_t size = strlen(path) + 1;
         auto copy = std::make_unique_for_overwrite<char[]>(size);
         memcpy(copy.get(), path, size);
-        entries_.push_front({std::move(copy), picture});
+        count(entries_.emplace_front(std::move(copy), picture), +1);
         trim();
     }
 
@@ -54,33 +54,63 @@ public:
         // disposes of the pixels.
         entry.picture.image = picture.image;
         entry.picture.owner.swap(picture.owner);
+        --headers_;
+        bytes_ += bytes_of(entry);
         trim();
     }
 
     /// True when something was dropped.
     bool drop(const char* path) {
-        return entries_.remove_if(
-            [path](const Entry& entry) { return !path || strcmp(entry.path.get(), path) == 0; });
+        return entries_.remove_if([&](const Entry& entry) {
+            if (path && strcmp(entry.path.get(), path) != 0) return false;
+            count(entry, -1);
+            return true;
+        });
     }
 
     /// True when some pixels were dropped.
     bool drop_pixels() {
-        return entries_.remove_if([](const Entry& entry) { return entry.is_decoded(); });
-    }
-
-private:
-    void trim() {
-        uint32_t bytes = 0;
-        uint32_t headers = 0;
-        entries_.remove_if([&](const Entry& entry) {
-            if (!entry.is_decoded()) return ++headers > kHeaderCacheEntries;
-            // The newest picture stays, however large.
-            bytes += std::min(entry.picture.image.data_size + kEntryOverhead, kImageCacheSize);
-            return bytes > kImageCacheSize;
+        return entries_.remove_if([&](const Entry& entry) {
+            if (!entry.is_decoded()) return false;
+            count(entry, -1);
+            return true;
         });
     }
 
+private:
+    static uint32_t bytes_of(const Entry& entry) {
+        return std::min(entry.picture.image.data_size + kEntryOverhead, kImageCacheSize);
+    }
+
+    /// Adds an entry to the counts that trim() keeps, or with -1 takes it out.
+    void count(const Entry& entry, int32_t sign) {
+        if (entry.is_decoded()) {
+            bytes_ += sign * bytes_of(entry);
+        } else {
+            headers_ += sign;
+        }
+    }
+
+    void trim() {
+        // Within both capacities as a whole, no newer part of the entries can exceed them.
+        if (headers_ <= kHeaderCacheEntries && bytes_ <= kImageCacheSize) return;
+        uint32_t bytes = 0;
+        uint32_t headers = 0;
+        bytes_ = 0;
+        entries_.remove_if([&](const Entry& entry) {
+            if (!entry.is_decoded()) return ++headers > kHeaderCacheEntries;
+            // The newest picture stays, however large.
+            bytes += bytes_of(entry);
+            if (bytes > kImageCacheSize) return true;
+            bytes_ = bytes;
+            return false;
+        });
+        headers_ = std::min(headers, kHeaderCacheEntries);
+    }
+
     std::forward_list<Entry> entries_;
+    uint32_t headers_ = 0;  ///< How many entries hold a header alone.
+    uint32_t bytes_ = 0;    ///< What the pictures take, each counted as trim() counts it.
 };
 
 Cache& cache() {

@@ -279,6 +279,35 @@ TEST_F(GraphicsImage, TheCacheKeepsWhatWasUsedLast) {
     EXPECT_EQ(header.w, 1);
 }
 
+TEST_F(GraphicsImage, TheCacheKeepsTheNewestHundredHeadersBesideItsPictures) {
+    lv_image_cache_drop(nullptr);
+    const std::string file = image_file(LV_COLOR_FORMAT_L8, 1, 1, {0});
+    const auto path = [](int number) { return "/" + std::to_string(number) + ".image"; };
+    const auto opens = [&](int number, bool drawn = false) {
+        files[path(number)] = file;
+        files_opened = 0;
+        lv_image_header_t header;
+        lv_image_decoder_get_info(path(number).c_str(), &header);
+        if (drawn) {
+            lv_image_set_src(image, path(number).c_str());
+            screen.draw();
+        }
+        return files_opened;
+    };
+    for (int number = 0; number < 100; ++number) opens(number);
+    EXPECT_EQ(opens(50, true), 1) << "its pixels take the place of its header";
+    EXPECT_EQ(opens(100), 1);
+    EXPECT_EQ(opens(0), 0) << "a hundred headers beside a picture";
+    EXPECT_EQ(opens(101), 1);
+    EXPECT_EQ(opens(1), 1) << "the header used least recently went";
+    lv_image_cache_drop(path(50).c_str());
+    EXPECT_EQ(opens(102), 1);
+    EXPECT_EQ(opens(3), 1) << "a picture dropped leaves no room for another header";
+    EXPECT_EQ(opens(5), 0);
+    lv_image_set_src(image, nullptr);
+    lv_image_cache_drop(nullptr);
+}
+
 TEST_F(GraphicsImage, AFileIsReadInItsOwnPartsWithoutAReadAhead) {
     // Larger than the drive's read-ahead block, which a header of 12 bytes would fill.
     const std::vector<uint8_t> rows(100 * 2);

@@ -71,10 +71,58 @@ TEST(Heap, WipesWhatIsFreedAndClearsWhatIsHandedOut) {
     void* block = memset(pvPortMalloc(100), 0x5A, 100);
     vPortFree(block);
     EXPECT_THAT(bytes_at(block, 100), Each(0));
-
-    memset(block, 0x5A, 100);
     ASSERT_EQ(pvPortMalloc(100), block);
     EXPECT_THAT(bytes_at(block, 100), Each(0));
+    vPortFree(block);
+}
+
+TEST(Heap, KnowsABlockToBeClearWhereBlocksWereBefore) {
+    // Bytes that no block has held are not known; a block made where others were, merged headers
+    // included, is clear as they were wiped.
+    alignas(8) static std::byte region[256];
+    memset(region, 0xA5, sizeof(region));
+    daxo::Heap heap;
+    heap.init(region, sizeof(region));
+    const auto wipe_and_release = [&](void* bytes) {
+        const size_t capacity = heap.inspect(bytes).capacity;
+        cpu_unpoison(bytes, capacity);
+        memset(bytes, 0, capacity);
+        heap.release(bytes);
+    };
+    const auto allocate = [&](size_t size) {
+        size_t unclear = SIZE_MAX;
+        void* bytes = heap.allocate(size, 0, unclear);
+        return std::pair(static_cast<std::byte*>(bytes), unclear);
+    };
+
+    const auto [first, first_unclear] = allocate(20);
+    EXPECT_EQ(first_unclear, 24u) << "the padding too";
+    const auto [second, second_unclear] = allocate(40);
+    EXPECT_EQ(second_unclear, 40u);
+    const auto [third, third_unclear] = allocate(8);
+    memset(first, 0x11, 20);
+    memset(second, 0x22, 40);
+    memset(third, 0x33, 8);
+    wipe_and_release(second);
+    wipe_and_release(first);
+
+    const auto [both, both_unclear] = allocate(72);
+    ASSERT_EQ(both, first);
+    EXPECT_EQ(both_unclear, 0u);
+    EXPECT_THAT(bytes_at(both, 72), Each(0))
+        << "the second block's header was cleared as it merged";
+    wipe_and_release(both);
+    wipe_and_release(third);
+
+    const auto [within, within_unclear] = allocate(82);
+    ASSERT_EQ(within, first);
+    EXPECT_EQ(within_unclear, 0u);
+    EXPECT_THAT(bytes_at(within, 88), Each(0)) << "the third block's header and padding too";
+    wipe_and_release(within);
+
+    // Past the third block, no block has been.
+    const auto [beyond, beyond_unclear] = allocate(90);
+    EXPECT_EQ(beyond_unclear, 96u);
 }
 
 TEST(Heap, StopsOnWhatItCannotServe) {
