@@ -500,11 +500,15 @@ public:
 
     /// As lv_obj_add_style() would: a style added again for the same selector moves to the end.
     void add(const lv_style_t* style, lv_style_selector_t selector) {
-        const auto kept = std::remove_if(
-            entries_.begin(), entries_.begin() + count_, [&](const StyleEntry& entry) {
-                return entry.style == style && entry.selector == selector;
-            });
-        count_ = size_t(kept - entries_.begin());
+        // Each is gathered once, so at most one entry is the same.
+        for (size_t i = 0; i < count_; ++i) {
+            if (entries_[i].style == style && entries_[i].selector == selector) {
+                std::copy(entries_.begin() + i + 1, entries_.begin() + count_,
+                          entries_.begin() + i);
+                --count_;
+                break;
+            }
+        }
         if (count_ == kMost) lay_in();
         entries_[count_++] = {style, selector, false};
     }
@@ -538,8 +542,10 @@ void ThemedStyles::lay_in() {
         (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
     }
     if (styles.empty()) {
-        // A new object's: a block of just their size, filled without a call for a few entries.
-        styles.reserve(gathered.size());
+        // A new object's, filled without a call for a few entries. Most new objects are soon given
+        // a style of their own (a size, a place, a flex setting), which goes ahead of these: a
+        // place kept for it spares moving the list to a new block then.
+        styles.reserve(gathered.size() + (obj_->node->constructing ? 1 : 0));
         for (const StyleEntry& entry : gathered) styles.push_back(entry);
     } else {
         for (const StyleEntry& entry : gathered) {
