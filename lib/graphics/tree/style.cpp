@@ -533,21 +533,18 @@ constinit ThemedStyles themed_styles;
 void ThemedStyles::lay_in() {
     if (count_ == 0) return;
     const std::span gathered(entries_.data(), std::exchange(count_, 0));
-    // Newest first, as lv_obj_add_style() puts each.
-    std::ranges::reverse(gathered);
     std::vector<StyleEntry>& styles = obj_->node->styles;
-    PropertySet main = 0;
-    PropertySet others = 0;
-    for (const StyleEntry& entry : gathered) {
-        (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
-    }
+    // Newest first, as lv_obj_add_style() puts each.
     if (styles.empty()) {
         // A new object's, filled without a call for a few entries. Most new objects are soon given
         // a style of their own (a size, a place, a flex setting), which goes ahead of these: a
         // place kept for it spares moving the list to a new block then.
         styles.reserve(gathered.size() + (obj_->node->constructing ? 1 : 0));
-        for (const StyleEntry& entry : gathered) styles.push_back(entry);
+        for (auto entry = gathered.rbegin(); entry != gathered.rend(); ++entry) {
+            styles.push_back(*entry);
+        }
     } else {
+        std::ranges::reverse(gathered);
         for (const StyleEntry& entry : gathered) {
             std::erase_if(styles, [&](const StyleEntry& held) {
                 return !held.local && held.style == entry.style && held.selector == entry.selector;
@@ -562,6 +559,11 @@ void ThemedStyles::lay_in() {
     // A new object is refreshed in full once its constructors are done; until then it has no size
     // and no children to tell.
     if (obj_->node->constructing) return;
+    PropertySet main = 0;
+    PropertySet others = 0;
+    for (const StyleEntry& entry : gathered) {
+        (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
+    }
     refresh(obj_, LV_PART_MAIN, main);
     // Any part but the main one: what they show is drawn again.
     refresh(obj_, LV_PART_SCROLLBAR, others);
