@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -72,7 +73,7 @@ constexpr std::array<uint8_t, 256> kSlots = [] {
     return slots;
 }();
 
-constexpr uint8_t slot_of(lv_style_prop_t prop) {
+[[gnu::always_inline]] constexpr uint8_t slot_of(lv_style_prop_t prop) {
     LV_ASSERT_MSG(kSlots[prop] != kNoSlot, "Not a style property");
     return kSlots[prop];
 }
@@ -81,7 +82,7 @@ const Property& property(lv_style_prop_t prop) {
     return kProperties[slot_of(prop)];
 }
 
-constexpr PropertySet bit(lv_style_prop_t prop) {
+[[gnu::always_inline]] constexpr PropertySet bit(lv_style_prop_t prop) {
     return PropertySet{1} << slot_of(prop);
 }
 
@@ -119,15 +120,16 @@ constexpr bool applies(const StyleEntry& entry, lv_state_t state) {
     return (state_of(entry.selector) & ~state) == 0;
 }
 
-size_t index_of(const lv_style_t& style, lv_style_prop_t prop) {
-    return std::popcount(style.present & (bit(prop) - 1));
-}
-
 /// The core has no instruction for it, and the C library's costs a call and a loop.
 [[gnu::always_inline]] inline uint32_t ones(uint32_t bits) {
     bits -= (bits >> 1) & 0x55555555;
     bits = (bits & 0x33333333) + ((bits >> 2) & 0x33333333);
     return (((bits + (bits >> 4)) & 0x0F0F0F0F) * 0x01010101) >> 24;
+}
+
+/// How many properties the set holds, a half at a time.
+[[gnu::always_inline]] inline size_t count_of(PropertySet set) {
+    return ones(uint32_t(set)) + ones(uint32_t(set >> 32));
 }
 
 /// A property's bit in one half of a set, since the core's registers hold 32 bits: a lookup
@@ -137,10 +139,12 @@ struct HalfBit {
         return {slot >= 32, uint32_t{1} << (slot & 31)};
     }
 
-    bool in(PropertySet set) const { return (high ? uint32_t(set >> 32) : uint32_t(set)) & mask; }
+    [[gnu::always_inline]] bool in(PropertySet set) const {
+        return (high ? uint32_t(set >> 32) : uint32_t(set)) & mask;
+    }
 
     /// Where the property stands among those that `set` holds.
-    size_t index_in(PropertySet set) const {
+    [[gnu::always_inline]] size_t index_in(PropertySet set) const {
         const uint32_t low = uint32_t(set);
         return high ? ones(low) + ones(uint32_t(set >> 32) & (mask - 1)) : ones(low & (mask - 1));
     }
@@ -148,6 +152,10 @@ struct HalfBit {
     bool high;
     uint32_t mask;
 };
+
+[[gnu::always_inline]] inline size_t index_of(const lv_style_t& style, lv_style_prop_t prop) {
+    return HalfBit::of(slot_of(prop)).index_in(style.present);
+}
 
 [[gnu::noinline]] const lv_style_value_t* find_own(const lv_obj_t* obj, lv_part_t part,
                                                    uint8_t slot) {
@@ -269,29 +277,97 @@ void add_entry(std::vector<StyleEntry>& styles, std::vector<StyleEntry>::const_i
     styles.insert(styles.begin() + index, entry);
 }
 
-/// Stores a value without telling the objects that may share the style.
-void store(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t value) {
-    const size_t index = index_of(*style, prop);
-    if (!(style->present & bit(prop))) {
-        const size_t count = std::popcount(style->present);
-        auto* values = new lv_style_value_t[count + 1];
-        std::copy(style->values, style->values + index, values);
-        std::copy(style->values + index, style->values + count, values + index + 1);
-        delete[] style->values;
-        style->values = values;
-        style->present |= bit(prop);
+/// Moves the style's values to where they stand once it also holds `added`, which it lacks, in
+/// `values`: its own array or one with room for all.
+void spread(lv_style_t* style, PropertySet added, lv_style_value_t* values) {
+    const PropertySet present = style->present | added;
+    size_t from = count_of(style->present);
+    size_t to = count_of(present);
+    // From the last down, so that values that move up in the same array overwrite none still to
+    // move; in the same array, those below the lowest added property stay where they are.
+    for (const bool high : {true, false}) {
+        const uint32_t held = uint32_t(high ? style->present >> 32 : style->present);
+        uint32_t all = uint32_t(high ? present >> 32 : present);
+        while (all != 0 && (from != to || values != style->values)) {
+            const uint32_t top = uint32_t{1} << (31 - std::countl_zero(all));
+            all &= ~top;
+            --to;
+            if (held & top) values[to] = style->values[--from];
+        }
     }
-    style->values[index] = value;
+    style->present = present;
 }
 
-lv_style_t* local_style(lv_obj_t* obj, lv_style_selector_t selector) {
-    std::vector<StyleEntry>& styles = obj->node->styles;
-    for (const StyleEntry& entry : styles) {
-        if (entry.local && entry.selector == selector) return const_cast<lv_style_t*>(entry.style);
+/// Stores a value without telling the objects that may share the style.
+void store(lv_style_t* style, lv_style_prop_t prop, lv_style_value_t value) {
+    if (!(style->present & bit(prop))) {
+        auto* values = new lv_style_value_t[count_of(style->present) + 1];
+        lv_style_value_t* old = style->values;
+        spread(style, bit(prop), values);
+        delete[] old;
+        style->values = values;
     }
-    auto* style = new lv_style_t{};
-    add_entry(styles, styles.begin(), {style, selector, true});
+    style->values[index_of(*style, prop)] = value;
+}
+
+// An object's local style is one block with its values behind it, room for an even number of them:
+// a setter of one property is mostly followed by another, and on the chip an odd one would leave
+// the heap's step of 8 bytes half empty anyway. The room follows from how many it holds, as a local
+// style only gains properties.
+
+size_t room_for(size_t count) {
+    return (count + 1) & ~size_t{1};
+}
+
+lv_style_value_t* values_behind(lv_style_t* style) {
+    static_assert(alignof(lv_style_t) >= alignof(lv_style_value_t));
+    return reinterpret_cast<lv_style_value_t*>(style + 1);
+}
+
+lv_style_t* new_local_style(size_t room) {
+    void* block = ::operator new(sizeof(lv_style_t) + room * sizeof(lv_style_value_t));
+    auto* style = new (block) lv_style_t{};
+    style->values = values_behind(style);
     return style;
+}
+
+void delete_local_style(const lv_style_t* style) {
+    ::operator delete(const_cast<lv_style_t*>(style));
+}
+
+StyleEntry* local_entry(lv_obj_t* obj, lv_style_selector_t selector) {
+    for (StyleEntry& entry : obj->node->styles) {
+        if (entry.local && entry.selector == selector) return &entry;
+    }
+    return nullptr;
+}
+
+/// The object's local style for `selector`, with room for the properties in `added`, which it
+/// lacks and whose values the caller stores: made where the object has none for the selector,
+/// moved to a larger block where its room is full.
+lv_style_t* local_style_with(lv_obj_t* obj, StyleEntry* entry, lv_style_selector_t selector,
+                             PropertySet added) {
+    if (!entry) {
+        lv_style_t* style = new_local_style(room_for(count_of(added)));
+        style->present = added;
+        std::vector<StyleEntry>& styles = obj->node->styles;
+        add_entry(styles, styles.begin(), {style, selector, true});
+        return style;
+    }
+    auto* style = const_cast<lv_style_t*>(entry->style);
+    const size_t held = count_of(style->present);
+    const size_t count = held + count_of(added);
+    if (count <= room_for(held)) {
+        spread(style, added, style->values);
+        return style;
+    }
+    lv_style_t* moved = new_local_style(room_for(count));
+    moved->present = style->present;
+    std::copy(style->values, style->values + held, moved->values);
+    spread(moved, added, moved->values);
+    delete_local_style(style);
+    entry->style = moved;
+    return moved;
 }
 
 }  // namespace
@@ -378,10 +454,14 @@ bool holds(const lv_style_t& style, lv_style_prop_t prop, lv_style_value_t value
 void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector) {
     refuse_while_painting("restyled");
-    lv_style_t* style = local_style(obj, selector);
-    if (holds(*style, prop, value)) return;
+    StyleEntry* entry = local_entry(obj, selector);
+    const lv_style_t* held = entry ? entry->style : nullptr;
+    if (held && holds(*held, prop, value)) return;
     // Only this object holds its local styles.
-    store(style, prop, value);
+    lv_style_t* style = held && held->present & bit(prop)
+                            ? const_cast<lv_style_t*>(held)
+                            : local_style_with(obj, entry, selector, bit(prop));
+    style->values[index_of(*style, prop)] = value;
     own_styles_changed(obj);
     refresh(obj, part_of(selector), bit(prop));
 }
@@ -389,25 +469,17 @@ void lv_obj_set_local_style_prop(lv_obj_t* obj, lv_style_prop_t prop, lv_style_v
 void gfx::set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
                            lv_style_selector_t selector) {
     refuse_while_painting("restyled");
-    lv_style_t* style = local_style(obj, selector);
+    StyleEntry* entry = local_entry(obj, selector);
+    const lv_style_t* held = entry ? entry->style : nullptr;
     PropertySet changed = 0;
     for (const auto& [prop, value] : values) {
-        if (!holds(*style, prop, value)) changed |= bit(prop);
+        if (!held || !holds(*held, prop, value)) changed |= bit(prop);
     }
     if (changed == 0) return;
     // The properties that the style lacks get their room in one step.
-    if (const PropertySet added = changed & ~style->present) {
-        const PropertySet present = style->present | added;
-        auto* grown = new lv_style_value_t[std::popcount(present)];
-        size_t from = 0;
-        for (PropertySet held = style->present; held; held &= held - 1) {
-            const PropertySet lowest = held & -held;
-            grown[std::popcount(present & (lowest - 1))] = style->values[from++];
-        }
-        delete[] style->values;
-        style->values = grown;
-        style->present = present;
-    }
+    const PropertySet added = held ? changed & ~held->present : changed;
+    lv_style_t* style =
+        added ? local_style_with(obj, entry, selector, added) : const_cast<lv_style_t*>(held);
     for (const auto& [prop, value] : values) style->values[index_of(*style, prop)] = value;
     own_styles_changed(obj);
     refresh(obj, part_of(selector), changed);
@@ -428,11 +500,15 @@ public:
 
     /// As lv_obj_add_style() would: a style added again for the same selector moves to the end.
     void add(const lv_style_t* style, lv_style_selector_t selector) {
-        const auto kept = std::remove_if(
-            entries_.begin(), entries_.begin() + count_, [&](const StyleEntry& entry) {
-                return entry.style == style && entry.selector == selector;
-            });
-        count_ = size_t(kept - entries_.begin());
+        // Each is gathered once, so at most one entry is the same.
+        for (size_t i = 0; i < count_; ++i) {
+            if (entries_[i].style == style && entries_[i].selector == selector) {
+                std::copy(entries_.begin() + i + 1, entries_.begin() + count_,
+                          entries_.begin() + i);
+                --count_;
+                break;
+            }
+        }
         if (count_ == kMost) lay_in();
         entries_[count_++] = {style, selector, false};
     }
@@ -458,23 +534,36 @@ void ThemedStyles::lay_in() {
     if (count_ == 0) return;
     const std::span gathered(entries_.data(), std::exchange(count_, 0));
     std::vector<StyleEntry>& styles = obj_->node->styles;
-    PropertySet main = 0;
-    PropertySet others = 0;
-    for (const StyleEntry& entry : gathered) {
-        std::erase_if(styles, [&](const StyleEntry& held) {
-            return !held.local && held.style == entry.style && held.selector == entry.selector;
-        });
-        (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
+    // Newest first, as lv_obj_add_style() puts each.
+    if (styles.empty()) {
+        // A new object's, filled without a call for a few entries. Most new objects are soon given
+        // a style of their own (a size, a place, a flex setting), which goes ahead of these: a
+        // place kept for it spares moving the list to a new block then.
+        styles.reserve(gathered.size() + (obj_->node->constructing ? 1 : 0));
+        for (auto entry = gathered.rbegin(); entry != gathered.rend(); ++entry) {
+            styles.push_back(*entry);
+        }
+    } else {
+        std::ranges::reverse(gathered);
+        for (const StyleEntry& entry : gathered) {
+            std::erase_if(styles, [&](const StyleEntry& held) {
+                return !held.local && held.style == entry.style && held.selector == entry.selector;
+            });
+        }
+        // Behind the local styles and ahead of the older ones.
+        const auto at = std::ranges::find(styles, false, &StyleEntry::local) - styles.begin();
+        styles.reserve(styles.size() + gathered.size());
+        styles.insert(styles.begin() + at, gathered.begin(), gathered.end());
     }
-    // Behind the local styles and ahead of the older ones, newest first, as lv_obj_add_style()
-    // puts each.
-    const auto at = std::ranges::find(styles, false, &StyleEntry::local) - styles.begin();
-    styles.reserve(styles.size() + gathered.size());
-    styles.insert(styles.begin() + at, gathered.rbegin(), gathered.rend());
     own_styles_changed(obj_);
     // A new object is refreshed in full once its constructors are done; until then it has no size
     // and no children to tell.
     if (obj_->node->constructing) return;
+    PropertySet main = 0;
+    PropertySet others = 0;
+    for (const StyleEntry& entry : gathered) {
+        (part_of(entry.selector) == LV_PART_MAIN ? main : others) |= entry.style->present;
+    }
     refresh(obj_, LV_PART_MAIN, main);
     // Any part but the main one: what they show is drawn again.
     refresh(obj_, LV_PART_SCROLLBAR, others);
@@ -505,10 +594,7 @@ void lv_obj_remove_style(lv_obj_t* obj, const lv_style_t* style, lv_style_select
             return false;
         }
         changed |= entry.style->present;
-        if (entry.local) {
-            lv_style_reset(const_cast<lv_style_t*>(entry.style));
-            delete entry.style;
-        }
+        if (entry.local) delete_local_style(entry.style);
         return true;
     });
     own_styles_changed(obj);

@@ -446,6 +446,64 @@ TEST_F(GraphicsObject, SettersOfSeveralPropertiesKeepTheOthers) {
     }
 }
 
+// An object's own style keeps every value as it gains properties, whether each lands before,
+// between or after those it holds, in its room or in a larger block, one at a time or several at
+// once; and its children inherit from it throughout.
+TEST_F(GraphicsObject, ALocalStyleKeepsEveryValueAsItGrows) {
+    struct Step {
+        std::vector<lv_style_prop_t> props;  ///< Set together where there are several.
+        lv_style_selector_t selector = LV_PART_MAIN;
+    };
+    const std::vector<std::vector<Step>> kCases = {
+        {{{LV_STYLE_FLEX_GROW}},
+         {{LV_STYLE_WIDTH}},
+         {{LV_STYLE_TEXT_OPA}},
+         {{LV_STYLE_PAD_TOP}},
+         {{LV_STYLE_TEXT_LETTER_SPACE}},
+         {{LV_STYLE_RADIUS}},
+         {{LV_STYLE_MIN_WIDTH}}},
+        {{{LV_STYLE_TEXT_OPA, LV_STYLE_PAD_LEFT, LV_STYLE_LAYOUT}},
+         {{LV_STYLE_X}},
+         {{LV_STYLE_MAX_HEIGHT, LV_STYLE_TEXT_LETTER_SPACE, LV_STYLE_HEIGHT}},
+         {{LV_STYLE_RADIUS}, LV_STATE_FOCUSED},
+         {{LV_STYLE_FLEX_GROW, LV_STYLE_WIDTH}}},
+        {{{LV_STYLE_TEXT_LETTER_SPACE, LV_STYLE_TEXT_OPA}},
+         {{LV_STYLE_PAD_TOP, LV_STYLE_PAD_LEFT}}},
+    };
+    for (size_t i = 0; i < kCases.size(); ++i) {
+        SCOPED_TRACE("case " + testing::PrintToString(i));
+        lv_obj_t* obj = lv_obj_create(screen.root);
+        lv_obj_t* child = lv_obj_create(obj);
+        lv_obj_add_state(obj, LV_STATE_FOCUSED);
+        std::vector<std::pair<Step, int32_t>> set;
+        int32_t value = 5;
+        for (const Step& step : kCases[i]) {
+            if (step.props.size() == 1) {
+                lv_obj_set_local_style_prop(obj, step.props[0], {value}, step.selector);
+            } else {
+                std::vector<gfx::StyleValue> values;
+                for (const lv_style_prop_t prop : step.props) values.push_back({prop, {value}});
+                if (values.size() == 2) {
+                    gfx::set_local_styles(obj, {values[0], values[1]}, step.selector);
+                } else {
+                    gfx::set_local_styles(obj, {values[0], values[1], values[2]}, step.selector);
+                }
+            }
+            set.emplace_back(step, value++);
+            for (const auto& [held, expected] : set) {
+                for (const lv_style_prop_t prop : held.props) {
+                    EXPECT_EQ(lv_obj_get_style_prop(obj, LV_PART_MAIN, prop).num, expected)
+                        << int(prop) << " after " << value - 5 << " steps";
+                    if (prop == LV_STYLE_TEXT_OPA || prop == LV_STYLE_TEXT_LETTER_SPACE) {
+                        EXPECT_EQ(lv_obj_get_style_prop(child, LV_PART_MAIN, prop).num, expected);
+                    }
+                }
+            }
+        }
+        lv_obj_delete(obj);
+    }
+}
+
 TEST_F(GraphicsObject, HandlersMayRemoveThemselvesAndDeleteTheirObject) {
     lv_obj_t* obj = lv_obj_create(screen.root);
     const auto once = [](lv_event_t* event) {
