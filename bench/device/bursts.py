@@ -10,7 +10,7 @@ from pathlib import Path
 
 from figure import Figure
 from harness.cloud import Cloud, CloudClient
-from harness.prober import Prober
+from harness.prober import Prober, probing
 from harness.state_stream import StreamClient, publisher_ready
 
 BUDGET_MS = 50
@@ -27,7 +27,8 @@ async def snapshot_burst(device) -> tuple[float, float]:
         await burst.command(enable=True)
         await other.until(lambda state: True)
         clock = functools.partial(device_ms, device)
-        with Prober(device.usb, clock) as standing, Prober(device.usb, clock, fresh=True) as new:
+        with probing(Prober(device.usb, clock),
+                     Prober(device.usb, clock, fresh=True)) as (standing, new):
             for _ in range(500):
                 await burst.command(send="all")
             await other.until(lambda state: True)

@@ -66,18 +66,18 @@ void NcmFunction::set_block_parameters(PacketView parameters) {
     if (most_out_frames == 0) most_out_frames = SIZE_MAX;
 }
 
-Packet NcmFunction::pack(std::deque<Packet>& frames, uint16_t sequence) const {
-    size_t count = 0;
+Packet NcmFunction::pack(FlowQueue& frames, uint16_t sequence) const {
+    std::vector<Packet> taken;
     size_t payload = 0;
-    while (count < std::min(frames.size(), most_out_frames)) {
-        const size_t more = aligned(frames[count].size());
-        if (kHeaderSize + table_size(count + 1) + payload + more > longest_out_block) break;
+    for (const Packet* next; taken.size() < most_out_frames && (next = frames.next());) {
+        const size_t more = aligned(next->size());
+        if (kHeaderSize + table_size(taken.size() + 1) + payload + more > longest_out_block) break;
         payload += more;
-        ++count;
+        taken.push_back(frames.take());
     }
-    if (count == 0) fail(kName, "the device's blocks cannot hold a frame");
+    if (taken.empty()) fail(kName, "the device's blocks cannot hold a frame");
 
-    size_t frame_at = kHeaderSize + table_size(count);
+    size_t frame_at = kHeaderSize + table_size(taken.size());
     Packet block;
     block.reserve(frame_at + payload);
     const auto append_pair = [&](uint16_t first, uint16_t second) {
@@ -88,14 +88,14 @@ Packet NcmFunction::pack(std::deque<Packet>& frames, uint16_t sequence) const {
     append_pair(kHeaderSize, sequence);
     append_pair(frame_at + payload, kHeaderSize);
     append_little_endian(block, kTableSignature, 4);
-    append_pair(table_size(count), 0);
-    for (size_t i = 0; i < count; ++i) {
-        append_pair(frame_at, frames[i].size());
-        frame_at += aligned(frames[i].size());
+    append_pair(table_size(taken.size()), 0);
+    for (const Packet& frame : taken) {
+        append_pair(frame_at, frame.size());
+        frame_at += aligned(frame.size());
     }
     append_pair(0, 0);
-    for (; count > 0; --count, frames.pop_front()) {
-        append(block, frames.front());
+    for (const Packet& frame : taken) {
+        append(block, frame);
         block.resize(aligned(block.size()));
     }
     return block;

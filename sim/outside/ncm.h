@@ -1,9 +1,7 @@
 /// CDC-NCM as a host speaks it: the function's descriptors and its 16-bit transfer blocks.
 #pragma once
 
-#include <deque>
-
-#include "sim/outside/packet.h"
+#include "sim/outside/flow_queue.h"
 
 namespace sim {
 
@@ -24,8 +22,8 @@ struct NcmFunction {
     static NcmFunction find(PacketView configuration);
     void set_block_parameters(PacketView parameters);
 
-    /// Takes as many frames off the queue as one block holds.
-    Packet pack(std::deque<Packet>& frames, uint16_t sequence) const;
+    /// Takes as many frames off the queue as one block holds, in the queue's order.
+    Packet pack(FlowQueue& frames, uint16_t sequence) const;
 
     /// Views into `block`. Fails if it is malformed.
     static std::vector<PacketView> unpack(PacketView block);

@@ -17,7 +17,6 @@ constexpr Time kTransactionGap = 10us;
 
 /// What bulk transfers get of the bus's 480 Mbit/s.
 constexpr uint64_t kBytesPerSecond = 40'000'000;
-constexpr size_t kLongestQueue = 1000;
 
 constexpr uint8_t kToDevice = 0x00;
 constexpr uint8_t kToInterface = 0x01;
@@ -148,8 +147,8 @@ void UsbHost::control(const UsbRequest& request, UsbControlPipe::Done done) {
 }
 
 void UsbHost::send_frame(PacketView frame) {
-    if (frame.size() > function_.longest_frame || frames_.size() >= kLongestQueue) return;
-    frames_.emplace_back(frame.begin(), frame.end());
+    if (frame.size() > function_.longest_frame) return;
+    frames_.push(frame);
     wake();
 }
 

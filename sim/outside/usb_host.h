@@ -54,7 +54,7 @@ private:
 
     NcmFunction function_;
     DhcpClient::Mac mac_{};
-    std::deque<Packet> frames_;
+    FlowQueue frames_;  ///< What the computer's network stack has queued for the device.
     std::deque<Packet> raw_blocks_;
     uint16_t sequence_ = 0;
 

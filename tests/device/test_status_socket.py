@@ -8,7 +8,7 @@ import re
 import struct
 
 import pytest
-from harness.prober import Prober
+from harness.prober import Prober, probing
 from harness.raw_websocket import (OP_BINARY, OP_CLOSE, OP_CONTINUE, OP_PING, OP_PONG, OP_TEXT,
                                    RawWebSocket, frame)
 from harness.state_stream import StreamClient, kinds, publisher_ready
@@ -95,7 +95,7 @@ def test_a_burst_of_commands_holds_neither_the_server_nor_other_clients(streamin
             await burst.command(enable=True)
             await other.until(lambda state: True)
             # One asks on a standing connection, the other on a new one each time.
-            with Prober(device.usb) as prober, Prober(device.usb, fresh=True) as new:
+            with probing(Prober(device.usb), Prober(device.usb, fresh=True)) as (prober, new):
                 for index in range(count):
                     await burst.ws.send(json.dumps(commands[index % len(commands)]))
                 beside = await read_for(other, 2.5)

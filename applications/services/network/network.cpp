@@ -44,6 +44,9 @@ bool is_misdirected(const ip_hdr& header, const netif& arrived_on) {
 
 // Both interfaces together leave a quarter of the queue to the stack's other messages.
 constexpr int kInputShare = TCPIP_MBOX_SIZE * 3 / 8;
+// A driver that waited for room hands over frames again once this few of its own are queued: a
+// batch at a time, not a thread switch for each frame.
+constexpr int kInputResumed = kInputShare / 2;
 
 // A received frame keeps its buffer of the stack's pool for as long as the stack keeps the frame:
 // queued, as a segment that waits for those before it, or as data that its reader has not yet
@@ -57,6 +60,9 @@ struct InterfaceShare {
     std::atomic<int> frames_waiting;
     std::atomic<int> buffers_held;
     std::atomic<bool> giving_up_out_of_order;
+    std::atomic<bool> is_input_held_back;  ///< A frame found the queue's share full.
+    NetworkRoomCallback on_room;           ///< Under the core lock.
+    void* room_context;
 };
 
 constinit InterfaceShare shares[NetworkNetifCount];
@@ -121,8 +127,26 @@ void free_received_frame(pbuf* packet) {
     frame->in_use = false;
 }
 
+/// False when the interface's share of the queue is full. The stack's thread then calls the
+/// interface back once it has taken enough of the frames before.
+bool take_place_in_queue(InterfaceShare& share) {
+    while (++share.frames_waiting > kInputShare) {
+        // Marked before the place is given back: the frame of this interface that the stack takes
+        // from then on down to kInputResumed calls the driver back. Only if the stack took that
+        // many meanwhile is no call coming, and this frame takes its place at once.
+        share.is_input_held_back = true;
+        if (--share.frames_waiting > kInputResumed) return false;
+        if (!share.is_input_held_back.exchange(false)) return false;
+    }
+    return true;
+}
+
 err_t take_frame(pbuf* packet, netif* arrived_on) {
-    --share_of(*arrived_on).frames_waiting;
+    InterfaceShare& share = share_of(*arrived_on);
+    if (--share.frames_waiting <= kInputResumed && share.is_input_held_back.exchange(false) &&
+        share.on_room) {
+        share.on_room(share.room_context);
+    }
     if (arrived_on->flags & (NETIF_FLAG_ETHARP | NETIF_FLAG_ETHERNET)) {
         return ethernet_input(packet, arrived_on);
     }
@@ -170,13 +194,10 @@ netif* network_find_netif(NetworkNetif id) {
 }
 
 int8_t network_input(pbuf* packet, netif* arrived_on) {
-    std::atomic<int>& waiting = share_of(*arrived_on).frames_waiting;
-    if (++waiting > kInputShare) {
-        --waiting;
-        return ERR_MEM;
-    }
+    InterfaceShare& share = share_of(*arrived_on);
+    if (!take_place_in_queue(share)) return ERR_WOULDBLOCK;
     const err_t error = tcpip_inpkt(packet, arrived_on, take_frame);
-    if (error != ERR_OK) --waiting;
+    if (error != ERR_OK) --share.frames_waiting;
     return error;
 }
 
@@ -205,6 +226,13 @@ int8_t network_receive(netif* arrived_on, std::span<const uint8_t> frame) {
     const err_t error = network_input(packet, arrived_on);
     if (error != ERR_OK) pbuf_free(packet);
     return error;
+}
+
+void network_set_room_callback(NetworkNetif id, NetworkRoomCallback callback, void* context) {
+    daxo_check(id < NetworkNetifCount);
+    const NetworkCoreLock lock;
+    shares[id].on_room = callback;
+    shares[id].room_context = context;
 }
 
 int network_drop_misdirected(pbuf* packet, netif* arrived_on) {

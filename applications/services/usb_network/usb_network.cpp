@@ -54,6 +54,10 @@ struct UsbNetwork {
                       network_input);
             lwiperf_start_tcp_server_default(nullptr, nullptr);
         }
+        // A frame that the stack has no room for yet waits in the controller, and the rest in the
+        // computer, which sends no more until the link takes them: lost, each would cost its
+        // sender a retransmission, a second or more for a connection's lone request.
+        network_set_room_callback(NetworkNetifUsb, usb_service_has_room, nullptr);
         state_.set(UsbNetworkStateDown);
     }
 
@@ -77,12 +81,15 @@ struct UsbNetwork {
         state_.set(UsbNetworkStateDown);
     }
 
-    void receive(std::span<const uint8_t> frame) {
-        if (frame.empty()) return DAXO_LOG_W(kTag, "data_size == 0");
-
-        if (const err_t error = network_receive(&netif_, frame)) {
-            DAXO_LOG_D(kTag, "frame dropped, error %d", error);
+    bool receive(std::span<const uint8_t> frame) {
+        if (frame.empty()) {
+            DAXO_LOG_W(kTag, "data_size == 0");
+            return true;
         }
+        const err_t error = network_receive(&netif_, frame);
+        if (error == ERR_WOULDBLOCK) return false;
+        if (error) DAXO_LOG_D(kTag, "frame dropped, error %d", error);
+        return true;
     }
 
     DaxoState* state() const { return state_.handle(); }
@@ -125,8 +132,8 @@ void usb_network_link_down() {
     usb_network->link_down();
 }
 
-void usb_network_rx(std::span<const uint8_t> frame) {
-    usb_network->receive(frame);
+bool usb_network_rx(std::span<const uint8_t> frame) {
+    return usb_network->receive(frame);
 }
 
 uint16_t usb_network_tx(uint8_t* destination, const pbuf* frame) {

@@ -2,6 +2,8 @@
 #include <lwip/pbuf.h>
 #include <tusb.h>
 
+#include <atomic>
+
 #include "applications/services/usb_network/usb_link.h"
 #include "lib/daxo/daxo.h"
 #include "targets/k21/daxo_hal/daxo_hal_usb.h"
@@ -16,6 +18,8 @@ struct UsbService {
     /// whoever holds the IP stack's core lock. That lock comes first.
     daxo::Mutex lock;
     daxo::Semaphore has_events;
+    /// The IP stack has taken enough frames to be handed the one that TinyUSB keeps.
+    std::atomic<bool> has_room{false};
 };
 
 UsbService* service = nullptr;
@@ -41,6 +45,7 @@ int32_t usb_srv(void*) {
     while (true) {
         service->has_events.acquire();
         const daxo::Lock lock{service->lock};
+        if (service->has_room.exchange(false)) tud_network_recv_renew();
         tud_task_ext(0, false);
     }
 }
@@ -50,6 +55,11 @@ bool usb_service_send(pbuf* frame) {
     if (!tud_mounted() || !tud_network_can_xmit(frame->tot_len)) return false;
     tud_network_xmit(frame, 0);
     return true;
+}
+
+void usb_service_has_room(void*) {
+    service->has_room = true;
+    service->has_events.release();
 }
 
 void tud_event_hook_cb(uint8_t, uint32_t, bool) {
@@ -73,8 +83,10 @@ void tud_resume_cb() {
     change_link("Resumed", usb_network_link_up);
 }
 
+// A frame refused stays in its block, and the block in the only receive buffer, so the controller
+// takes no further block until the frame has been handed over.
 bool tud_network_recv_cb(const uint8_t* frame, uint16_t size) {
-    usb_network_rx({frame, size});
+    if (!usb_network_rx({frame, size})) return false;
     tud_network_recv_renew();
     return true;
 }

@@ -127,8 +127,11 @@ err_t WifiNet::send(const pbuf* frame) {
 
 void WifiNet::receive(const void* frame, size_t size) {
     const err_t error = network_receive(&netif_, {static_cast<const uint8_t*>(frame), size});
-    // A flood fills the network's share; its senders send again. A line for each frame would
-    // only slow the device down further.
-    if (error == ERR_MEM) return DAXO_LOG_D(kTag, "frame dropped, share full");
+    // A flood fills the network's share; its senders send again. Holding the frame would hold the
+    // co-processor's link, which the other channels share and which ends when held for a second. A
+    // line for each frame would only slow the device down further.
+    if (error == ERR_MEM || error == ERR_WOULDBLOCK) {
+        return DAXO_LOG_D(kTag, "frame dropped, share full");
+    }
     if (error != ERR_OK) DAXO_LOG_E(kTag, "cannot receive frame, error %d", error);
 }

@@ -1,6 +1,7 @@
 """A local client that asks for /api/version over and over on a USB connection of its own while
 something else loads the device, and notes how long each answer took and which failed."""
 
+import contextlib
 import http.client
 import threading
 import time
@@ -62,6 +63,24 @@ class Prober:
         self._thread.start()
         return self
 
-    def __exit__(self, *_):
+    def stop(self) -> None:
+        """Asks for no further probe; the one under way still counts."""
         self._stop.set()
+
+    def __exit__(self, *_):
+        self.stop()
         self._thread.join()
+
+
+@contextlib.contextmanager
+def probing(*probers: Prober):
+    """Probes with all of them at once, and stops them together: each is told to stop before any
+    is waited for, so that none probes on while another's last answer is awaited."""
+    with contextlib.ExitStack() as stack:
+        for prober in probers:
+            stack.enter_context(prober)
+        try:
+            yield probers
+        finally:
+            for prober in probers:
+                prober.stop()

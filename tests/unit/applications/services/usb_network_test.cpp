@@ -31,6 +31,12 @@ Packet utf16(std::string_view text) {
     return packet;
 }
 
+/// Asks who has the device's address, as a client that has none yet; each is answered.
+Packet arp_probe() {
+    return bytes("ffffffffffff 020000000099 0806 0001 0800 06 04 0001"
+                 "020000000099 00000000 000000000000 0a000414");
+}
+
 class UsbLink : public testing::Test {
 protected:
     void SetUp() override {
@@ -80,8 +86,7 @@ protected:
         // The device takes its frames in order, so once it has answered an ARP request sent behind
         // the message, it has answered the message if it ever will.
         const size_t arp_replies = arp_replies_;
-        host_.send_frame(bytes("ffffffffffff 020000000099 0806 0001 0800 06 04 0001"
-                               "020000000099 00000000 000000000000 0a000414"));
+        host_.send_frame(arp_probe());
         EXPECT_TRUE(test::wait_until([&] { return arp_replies_ > arp_replies; }));
         return dhcp_reply_;
     }
@@ -177,6 +182,15 @@ TEST_F(UsbLink, SurvivesMalformedInput) {
     EXPECT_EQ(leased(1, "ff 00 350101"), 0) << "behind the end";
     EXPECT_EQ(leased(1, "3500 0101"), 0);
     EXPECT_EQ(leased(1, "350103 32040a0004"), 0);
+}
+
+// The computer sends faster than the stack takes frames in. A frame lost here would cost its
+// sender a retransmission, a second or more for a connection's lone request; held back, the
+// computer waits for the link instead.
+TEST_F(UsbLink, TakesEveryFrameOfABurstThatOutrunsTheStack) {
+    constexpr size_t kBurst = 200;
+    for (size_t sent = 0; sent < kBurst; ++sent) host_.send_frame(arp_probe());
+    EXPECT_TRUE(test::wait_until([&] { return arp_replies_ == kBurst; })) << arp_replies_;
 }
 
 TEST_F(UsbLink, PublishesItsState) {
