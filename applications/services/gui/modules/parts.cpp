@@ -79,7 +79,7 @@ void show_text_wrapped_at_spaces(lv_obj_t* label, const char* text) {
 
 void show_image(lv_obj_t* image, const void* source) {
     // Emptied first: a source that cannot be loaded would leave the old picture.
-    lv_image_set_src(image, nullptr);
+    if (lv_image_get_src(image)) lv_image_set_src(image, nullptr);
     if (source) lv_image_set_src(image, source);
     if (source && !lv_image_get_src(image)) lv_image_set_src(image, &I_load_error_9x9);
     lv_obj_set_flag(image, LV_OBJ_FLAG_HIDDEN, !source);
