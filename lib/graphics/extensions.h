@@ -112,6 +112,10 @@ struct StyleValue {
 void set_local_styles(lv_obj_t* obj, std::initializer_list<StyleValue> values,
                       lv_style_selector_t selector);
 
+/// lv_label_set_long_mode() and then lv_label_set_text() with a text that is not null, with one
+/// refresh of the label for both: for a label that is being filled in.
+void set_label_text(lv_obj_t* label, lv_label_long_mode_t mode, const char* text);
+
 /// lv_obj_send_event() of a code that the caller names: the event runs only the class handlers of
 /// that code. One for each code that lv_event_code_t lists but LV_EVENT_ALL, LV_EVENT_CREATE and
 /// LV_EVENT_REFR_READY.

@@ -39,6 +39,15 @@ public:
         refresh_text();
     }
 
+    /// set_mode() and then set_text(), which the mode's refresh leaves nothing to refresh for.
+    void set_mode_and_text(lv_label_long_mode_t mode, const char* text,
+                           std::unique_ptr<char[]> owner) {
+        revert_dots();
+        text_ = text;
+        owned_ = std::move(owner);
+        set_mode(mode);
+    }
+
     void set_recolor(bool recolor) {
         if (std::exchange(recolor_, recolor) != recolor) refresh_text();
     }
@@ -372,12 +381,28 @@ lv_obj_t* lv_label_create(lv_obj_t* parent) {
     return gfx::create_and_init(lv_label_class, parent);
 }
 
-void lv_label_set_text(lv_obj_t* obj, const char* text) {
-    if (!text) return Label::of(obj).refresh();
+namespace {
+
+std::unique_ptr<char[]> copy_of(const char* text) {
     const size_t size = strlen(text) + 1;
     auto copy = std::make_unique_for_overwrite<char[]>(size);
-    const char* kept = static_cast<char*>(memcpy(copy.get(), text, size));
+    memcpy(copy.get(), text, size);
+    return copy;
+}
+
+}  // namespace
+
+void lv_label_set_text(lv_obj_t* obj, const char* text) {
+    if (!text) return Label::of(obj).refresh();
+    std::unique_ptr<char[]> copy = copy_of(text);
+    const char* kept = copy.get();
     Label::of(obj).set_text(kept, std::move(copy));
+}
+
+void gfx::set_label_text(lv_obj_t* obj, lv_label_long_mode_t mode, const char* text) {
+    std::unique_ptr<char[]> copy = copy_of(text);
+    const char* kept = copy.get();
+    Label::of(obj).set_mode_and_text(mode, kept, std::move(copy));
 }
 
 void lv_label_set_text_fmt(lv_obj_t* obj, const char* format, ...) {

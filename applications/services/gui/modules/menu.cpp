@@ -3,18 +3,32 @@
 #include "applications/services/gui/modules/anim_player_class.h"
 #include "applications/services/gui/modules/menu_base.h"
 #include "applications/services/gui/modules/parts.h"
-#include "lib/lvgl_addons/extensions.h"
 
 namespace {
 
 struct MenuItem : Part<> {
     MenuItem() {
         make_flex_row(this);
-        lv_obj_set_flex_grow(label, 1);
+        // The name takes the room that the rest leaves, in one line, with one block and one
+        // refresh for both.
+        const lv_font_t* font = lv_obj_get_style_text_font(label, LV_PART_MAIN);
+        gfx::set_local_styles(
+            label,
+            {{LV_STYLE_FLEX_GROW, gfx::to_style_value(uint8_t{1})},
+             {LV_STYLE_MAX_HEIGHT, gfx::to_style_value(lv_font_get_line_height(font))}},
+            LV_PART_MAIN);
+    }
+
+    /// Each label is given its mode with its text, in one refresh.
+    void set_texts(const char* name, const char* value) {
         // A name too long for its row ends with dots, not with half a letter.
-        lv_label_set_long_mode(label, LV_LABEL_LONG_MODE_DOTS);
-        lv_label_ext_set_max_lines(label, 1);
-        lv_label_set_long_mode(sub_label, LV_LABEL_LONG_MODE_CLIP);
+        gfx::set_label_text(label, LV_LABEL_LONG_MODE_DOTS, name);
+        // A new label is empty already, with a text of its own, and an empty one shows nothing in
+        // any mode.
+        if (value && *value != '\0') gfx::set_label_text(sub_label, LV_LABEL_LONG_MODE_CLIP, value);
+        lv_obj_set_flag(sub_label, LV_OBJ_FLAG_HIDDEN, !value);
+        lv_label_set_text_static(arrow, ">");
+        lv_obj_set_flag(arrow, LV_OBJ_FLAG_HIDDEN, !value);
     }
 
     using Events = gfx::EventCodes<LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED>;
@@ -119,10 +133,7 @@ void menu_add_item(Menu* menu, const char* label, const char* sub_label, const c
                    uint32_t index, MenuItemCallback callback, void* context) {
     auto* item = widget_create<MenuItem>(menu_item_lvgl_class, menu);
     item->set_icon(required(icon_source));
-    lv_label_set_text(item->label, required(label));
-    show_text(item->sub_label, sub_label);
-    lv_label_set_text_static(item->arrow, ">");
-    lv_obj_set_flag(item->arrow, LV_OBJ_FLAG_HIDDEN, !sub_label);
+    item->set_texts(required(label), sub_label);
     item->index = index;
     item->callback = {callback, context};
     menu->add_row(item);

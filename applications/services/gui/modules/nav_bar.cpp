@@ -1,11 +1,11 @@
 #include "applications/services/gui/modules/nav_bar.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "applications/services/gui/modules/parts.h"
 #include "applications/services/gui/widget_class.h"
-#include "lib/lvgl_addons/extensions.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ struct NavBar : Widget {
     NavBar() {
         make_flex_row(this);
         lv_obj_set_style_pad_column(this, kGapPx, LV_PART_MAIN);
-        show_image(image, nullptr);
+        // A new image is empty already.
+        lv_obj_add_flag(image, LV_OBJ_FLAG_HIDDEN);
     }
 
     using Events = gfx::EventCodes<LV_EVENT_SIZE_CHANGED, LV_EVENT_DRAW_POST>;
@@ -42,8 +43,8 @@ struct NavBar : Widget {
 
     void update() {
         if (locations.empty()) {
-            show_text(prefix_label, header_text.c_str());
-            return show_text(active_label, nullptr);
+            show(prefix_label, header_text.c_str());
+            return show(active_label, nullptr);
         }
 
         // The current location shows whole, clear of the faded edge, and the trail before it gives
@@ -59,8 +60,8 @@ struct NavBar : Widget {
             prefix = trail_without(skipped);
             if (width_of(prefix) <= room) break;
         }
-        show_text(prefix_label, prefix.c_str());
-        show_text(active_label, locations.back().c_str());
+        show(prefix_label, prefix.c_str());
+        show(active_label, locations.back().c_str());
     }
 
     lv_obj_t* image = lv_image_create(this);
@@ -72,17 +73,28 @@ struct NavBar : Widget {
 private:
     lv_obj_t* make_label(uint32_t color, lv_label_long_mode_t mode = LV_LABEL_LONG_MODE_CLIP) {
         lv_obj_t* label = lv_label_create(this);
+        const lv_font_t* font = lv_theme_get_font_small(this);
+        // One line high, in the same step as the rest.
         gfx::set_local_styles(
             label,
             {{LV_STYLE_TEXT_COLOR, gfx::to_style_value(lv_color_hex(color))},
-             {LV_STYLE_TEXT_FONT, gfx::to_style_value(lv_theme_get_font_small(this))},
+             {LV_STYLE_TEXT_FONT, gfx::to_style_value(font)},
              {LV_STYLE_TEXT_LETTER_SPACE, gfx::to_style_value(kLetterSpacePx)},
-             {LV_STYLE_PAD_TOP, gfx::to_style_value(int32_t{1})}},
+             {LV_STYLE_PAD_TOP, gfx::to_style_value(int32_t{1})},
+             {LV_STYLE_MAX_HEIGHT, gfx::to_style_value(lv_font_get_line_height(font))}},
             LV_PART_MAIN);
         lv_label_set_long_mode(label, mode);
-        lv_label_ext_set_max_lines(label, 1);
-        show_text(label, nullptr);
+        // A new label is empty already.
+        lv_obj_add_flag(label, LV_OBJ_FLAG_HIDDEN);
         return label;
+    }
+
+    /// show_text(), but a label that shows the text already is left as it is: each of the bar's
+    /// labels holds a copy of its own, which an update mostly gives it again.
+    static void show(lv_obj_t* label, const char* text) {
+        const bool hidden = lv_obj_has_flag(label, LV_OBJ_FLAG_HIDDEN);
+        if (hidden == !text && strcmp(lv_label_get_text(label), text ? text : "") == 0) return;
+        show_text(label, text);
     }
 
     int32_t width_of(const std::string& text) {

@@ -11,19 +11,44 @@ namespace {
 
 constexpr uint32_t kScrollPxPerMinute = 1000;
 
+/// A property's bit in a style's `present`, from its place in the table of properties; 0 for one
+/// that the table lacks.
+consteval uint64_t bit_of(lv_style_prop_t prop) {
+    uint64_t bit = 1;
+#define BIT_OF(id, ...)                    \
+    if (prop == LV_STYLE_##id) return bit; \
+    bit <<= 1;
+    LV_STYLE_PROPERTIES(BIT_OF)
+#undef BIT_OF
+    return 0;
+}
+
+// What lv_obj_set_flex_flow() and lv_obj_set_flex_align() would set, as one style that every row
+// of a list shares, made by the compiler: a row's own copy cost two blocks of the heap as it was
+// made, and a style set up at run time would have every object look its styles up anew. Its
+// values stand in the order of the properties' bits, and nothing writes them: only
+// lv_style_set_prop() would.
+static_assert(0 < bit_of(LV_STYLE_LAYOUT) && bit_of(LV_STYLE_LAYOUT) < bit_of(LV_STYLE_FLEX_FLOW) &&
+              bit_of(LV_STYLE_FLEX_FLOW) < bit_of(LV_STYLE_FLEX_MAIN_PLACE) &&
+              bit_of(LV_STYLE_FLEX_MAIN_PLACE) < bit_of(LV_STYLE_FLEX_CROSS_PLACE) &&
+              bit_of(LV_STYLE_FLEX_CROSS_PLACE) < bit_of(LV_STYLE_FLEX_TRACK_PLACE));
+constexpr lv_style_value_t kFlexRowValues[] = {
+    {.num = LV_LAYOUT_FLEX},       {.num = LV_FLEX_FLOW_ROW},     {.num = LV_FLEX_ALIGN_START},
+    {.num = LV_FLEX_ALIGN_CENTER}, {.num = LV_FLEX_ALIGN_CENTER},
+};
+constinit const lv_style_t flex_row_style = {
+    .present = bit_of(LV_STYLE_LAYOUT) | bit_of(LV_STYLE_FLEX_FLOW) |
+               bit_of(LV_STYLE_FLEX_MAIN_PLACE) | bit_of(LV_STYLE_FLEX_CROSS_PLACE) |
+               bit_of(LV_STYLE_FLEX_TRACK_PLACE),
+    .values = const_cast<lv_style_value_t*>(kFlexRowValues),
+};
+
 }  // namespace
 
 void make_flex_row(lv_obj_t* obj) {
     lv_obj_remove_flag(obj, LV_OBJ_FLAG_SCROLLABLE);
-    // What lv_obj_set_flex_flow() and lv_obj_set_flex_align() set, in one step: every row of a list
-    // is made so.
-    gfx::set_local_styles(obj,
-                          {{LV_STYLE_LAYOUT, gfx::to_style_value(uint16_t(LV_LAYOUT_FLEX))},
-                           {LV_STYLE_FLEX_FLOW, gfx::to_style_value(LV_FLEX_FLOW_ROW)},
-                           {LV_STYLE_FLEX_MAIN_PLACE, gfx::to_style_value(LV_FLEX_ALIGN_START)},
-                           {LV_STYLE_FLEX_CROSS_PLACE, gfx::to_style_value(LV_FLEX_ALIGN_CENTER)},
-                           {LV_STYLE_FLEX_TRACK_PLACE, gfx::to_style_value(LV_FLEX_ALIGN_CENTER)}},
-                          LV_PART_MAIN);
+    // After the theme's styles, so above them, as the object's own would be.
+    lv_obj_add_style(obj, &flex_row_style, LV_PART_MAIN);
 }
 
 lv_obj_t* make_box(lv_obj_t* parent, lv_flex_flow_t flow, const lv_obj_class_t* class_p) {
@@ -79,7 +104,7 @@ void show_text_wrapped_at_spaces(lv_obj_t* label, const char* text) {
 
 void show_image(lv_obj_t* image, const void* source) {
     // Emptied first: a source that cannot be loaded would leave the old picture.
-    lv_image_set_src(image, nullptr);
+    if (lv_image_get_src(image)) lv_image_set_src(image, nullptr);
     if (source) lv_image_set_src(image, source);
     if (source && !lv_image_get_src(image)) lv_image_set_src(image, &I_load_error_9x9);
     lv_obj_set_flag(image, LV_OBJ_FLAG_HIDDEN, !source);

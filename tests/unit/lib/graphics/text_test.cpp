@@ -405,6 +405,29 @@ TEST_F(GraphicsText, StaticTextInFlashFaultsInDotsMode) {
     }
 }
 
+// A mode given with the text shows as the mode set first and the text after it: the label keeps a
+// copy, writes its dots into that, and scrolls or stops as the new mode says.
+TEST_F(GraphicsText, AModeGivenWithTheTextShowsAsTheTwoSetInTurn) {
+    char words[] = "mm mmmmmmmm mm";
+    lv_obj_t* text = label(screen.root, "mm");
+    lv_obj_set_style_max_width(text, width_of("mm mm..."), 0);
+    lv_obj_set_style_max_height(text, line_height, 0);
+    gfx::set_label_text(text, LV_LABEL_LONG_MODE_DOTS, words);
+    EXPECT_EQ(screen.sketch(), look_of("mm mm..."));
+    EXPECT_STREQ(words, "mm mmmmmmmm mm");
+    EXPECT_NE(lv_label_get_text(text), words);
+
+    const std::string wide(40, 'm');
+    lv_obj_set_style_max_width(text, 20, 0);
+    gfx::set_label_text(text, LV_LABEL_LONG_MODE_SCROLL_CIRCULAR, wide.c_str());
+    lv_obj_update_layout(text);
+    EXPECT_EQ(lv_anim_count_running(), 1);
+    gfx::set_label_text(text, LV_LABEL_LONG_MODE_CLIP, wide.c_str());
+    EXPECT_EQ(lv_anim_count_running(), 0);
+    EXPECT_EQ(lv_label_get_long_mode(text), LV_LABEL_LONG_MODE_CLIP);
+    EXPECT_EQ(lv_label_get_text(text), wide);
+}
+
 TEST_F(GraphicsText, ScrollsAsItsTemplateAndDurationSay) {
     const std::string words = "A text that is wider than the matrix";
     static lv_anim_t model;

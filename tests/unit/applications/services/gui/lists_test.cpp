@@ -59,6 +59,35 @@ TEST_F(Lists, MenusOnBothDisplaysMoveInStepAndKeepTheFocusInView) {
     EXPECT_DEATH(menu_set_selected_item_index(back, 8), "CRASH");
 }
 
+// A row's value and arrow show only with a value, an empty one too, and a name too long for the row
+// keeps to one line and ends with dots.
+TEST_F(Lists, AMenuRowShowsItsValueAndArrowOnlyWithOne) {
+    Menu* menu = menu_alloc(screen.back());
+    const struct {
+        const char* name;
+        const char* value;
+        const char* shown;
+    } rows[] = {
+        {"Bluetooth", nullptr, "Bluetooth"},
+        {"Wi-Fi", "", "Wi-Fi|>"},
+        {"Sound", "On", "Sound|On|>"},
+        {"A name that is far too long for the row", "Off",
+         "A name that is far too long for the row|Off|>"},
+    };
+    for (const auto& row : rows)
+        menu_add_item(menu, row.name, row.value, kBackIcon, 0, nullptr, nullptr);
+    screen.look(kBack);
+    for (uint32_t i = 0; i < std::size(rows); ++i) {
+        lv_obj_t* row = lv_obj_get_child(menu_get_base(menu), int32_t(i));
+        EXPECT_EQ(texts_in(row), rows[i].shown);
+        lv_obj_t* name = lv_obj_get_child(row, 1);
+        EXPECT_EQ(lv_label_get_long_mode(name), LV_LABEL_LONG_MODE_DOTS);
+        EXPECT_EQ(lv_obj_get_height(name),
+                  lv_font_get_line_height(lv_obj_get_style_text_font(name, LV_PART_MAIN)));
+        EXPECT_LE(lv_obj_get_child(row, 3)->coords.x2, row->coords.x2);
+    }
+}
+
 TEST_F(Lists, TheThumbOfACentredListFollowsTheFocus) {
     Submenu* list = submenu_alloc(screen.front());
     widget_set_scrollbar_enabled(submenu_get_base(list), true);
