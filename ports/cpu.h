@@ -81,9 +81,10 @@ struct CpuScale {
     }
 };
 
-/// The inline functions above; `cpu_load<T>(address)` and `cpu_store<T>(address, value)`, which are
-/// one register access each; and `CPU_UNCHECKED`, the attribute for functions that may touch
-/// poisoned memory.
+/// The inline functions above, and those of the others that a port makes inline (on the chip
+/// `cpu_interrupts_masked` and `cpu_active_exception`); `cpu_load<T>(address)` and
+/// `cpu_store<T>(address, value)`, which are one register access each; and `CPU_UNCHECKED`, the
+/// attribute for functions that may touch poisoned memory.
 #include "cpu_inline.h"
 
 /// What a port expects of the target.

@@ -21,18 +21,19 @@ typedef uint32_t TickType_t;
 #define portSTACK_GROWTH (-1)
 #define portBYTE_ALIGNMENT 8
 
-/// Holds back the interrupts that may call the kernel; returns the mask to restore.
-uint32_t port_raise_mask(void);
-void port_restore_mask(uint32_t mask);
 void port_pend_switch(void);
-
-/// Holds back the switch and the tick, and only what is as little urgent as they are; returns the
-/// mask to restore. Never lowers a mask that is raised already.
-uint32_t port_hold_switch(void);
 
 /// The level at which the switch and the tick are taken, as the core keeps it; zero until the
 /// scheduler starts, when no other thread can run.
 extern uint32_t port_switch_level;
+
+/// `port_raise_mask()` holds back the interrupts that may call the kernel and returns the mask that
+/// `port_restore_mask(mask)` puts back. `port_hold_switch()` holds back the switch and the tick,
+/// and only what is as little urgent as they are; it returns the mask to restore and never lowers a
+/// mask that is raised already. The port's port_mask.h declares the three: the chip's are its
+/// instructions in place, as they run on every allocation and critical section; the host's are
+/// calls into the simulated core.
+#include "port_mask.h"
 
 /// A task's stack is `stack` up to its first saved context, `top`.
 void port_task_created(volatile StackType_t* top, StackType_t* stack);

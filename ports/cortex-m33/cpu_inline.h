@@ -20,6 +20,19 @@ template <typename T>
     __builtin_unreachable();
 }
 
+// IPSR is read on every allocation, PRIMASK by each kernel call that may come from an interrupt.
+[[gnu::always_inline]] inline bool cpu_interrupts_masked() {
+    uint32_t primask;
+    asm volatile("mrs %0, primask" : "=r"(primask));
+    return primask != 0;
+}
+
+[[gnu::always_inline]] inline uint32_t cpu_active_exception() {
+    uint32_t ipsr;
+    asm volatile("mrs %0, ipsr" : "=r"(ipsr));
+    return ipsr;
+}
+
 inline void cpu_poison(const void*, size_t) {}
 inline void cpu_unpoison(const void*, size_t) {}
 

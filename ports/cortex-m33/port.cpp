@@ -63,29 +63,6 @@ void port_task_created(volatile StackType_t* top, StackType_t* stack) {
 
 void port_task_deleted(volatile StackType_t*) {}
 
-uint32_t port_raise_mask() {
-    uint32_t previous;
-    asm volatile("mrs %0, basepri\n msr basepri_max, %1\n dsb\n isb"
-                 : "=&r"(previous)
-                 : "r"(configMAX_SYSCALL_INTERRUPT_PRIORITY)
-                 : "memory");
-    return previous;
-}
-
-uint32_t port_hold_switch() {
-    uint32_t previous;
-    // BASEPRI_MAX takes a level only if it is more urgent than the mask in place, and ignores 0.
-    asm volatile("mrs %0, basepri\n msr basepri_max, %1\n isb"
-                 : "=&r"(previous)
-                 : "r"(port_switch_level)
-                 : "memory");
-    return previous;
-}
-
-void port_restore_mask(uint32_t mask) {
-    asm volatile("msr basepri, %0\n isb" : : "r"(mask) : "memory");
-}
-
 void port_pend_switch() {
     cpu_store<uint32_t>(kIcsrAddress, kIcsrPendSvSet);
     cpu_synchronize();
@@ -97,18 +74,6 @@ void cpu_mask_interrupts() {
 
 void cpu_unmask_interrupts() {
     asm volatile("cpsie i\n isb" ::: "memory");
-}
-
-bool cpu_interrupts_masked() {
-    uint32_t primask;
-    asm volatile("mrs %0, primask" : "=r"(primask));
-    return primask != 0;
-}
-
-uint32_t cpu_active_exception() {
-    uint32_t ipsr;
-    asm volatile("mrs %0, ipsr" : "=r"(ipsr));
-    return ipsr;
 }
 
 void cpu_wait_for_interrupt() {
