@@ -104,14 +104,16 @@ Ble* start_connected() {
     return ble;
 }
 
-/// Counts the requests of system `command` that the service sends the co-processor from now on.
-void count_requests(uint8_t command, size_t& count) {
-    test::device().radio.link.frame_received.listen([command, &count](const sim::LinkFrame& frame) {
-        if (!frame.valid() || frame.channel() != kChannel) return;
-        const sim::RecordView header = frame.payload();
-        count += header.size() >= kDataSize && header[kCommand] == command &&
-                 header[kSource] == kSystem && header[kFrameType] == kRequest;
-    });
+/// Counts the requests of system `command` that the service sends the co-processor from now on,
+/// until the returned handle goes.
+sim::Listening count_requests(uint8_t command, size_t& count) {
+    return test::device().radio.link.frame_received.listen_scoped(
+        [command, &count](const sim::LinkFrame& frame) {
+            if (!frame.valid() || frame.channel() != kChannel) return;
+            const sim::RecordView header = frame.payload();
+            count += header.size() >= kDataSize && header[kCommand] == command &&
+                     header[kSource] == kSystem && header[kFrameType] == kRequest;
+        });
 }
 
 void send_system_frame(uint8_t command, uint8_t type, const std::string& data) {
@@ -478,8 +480,8 @@ TEST(Ble, ChecksTheStatesThatItIsSent) {
 TEST(Ble, WaitsForItsOwnAnswerFiveSecondsOrUntilTheLinkFails) {
     Ble* ble = start_connected();
     size_t status_asked = 0, stop_asked = 0;
-    count_requests(kGetStatus, status_asked);
-    count_requests(kDisable, stop_asked);
+    const sim::Listening counting_status = count_requests(kGetStatus, status_asked);
+    const sim::Listening counting_stop = count_requests(kDisable, stop_asked);
     radio().fault = {.silent = true};
     const uint64_t start_ms = daxo_get_uptime_ms();
     struct Ended {

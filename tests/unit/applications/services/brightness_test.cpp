@@ -200,7 +200,9 @@ TEST(Brightness, TheCommandSetsGammaAndRefusesNonsense) {
 TEST(StatusLights, SendsCommandsOnlyWhileTheLinkIsUp) {
     sim::StatusLightsChannel& model = test::device().radio.status_lights;
     Bytes last;
-    model.received.listen([&](sim::RecordView record) { last = {record.begin(), record.end()}; });
+    const sim::Listening commands = model.received.listen_scoped([&](sim::RecordView record) {
+        last = {record.begin(), record.end()};
+    });
     test::start_service("intercom");
     test::start_service("status_lights");
     const daxo::Record<StatusLights> lights{RECORD_STATUS_LIGHTS};

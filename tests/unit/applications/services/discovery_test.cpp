@@ -25,7 +25,7 @@ bool two_items(size_t index, DaxoString* out, void* value) {
 
 TEST(Discovery, AnnouncesServicesAndEachNewName) {
     static std::string frames;
-    test::device().radio.wifi_data.received.listen(
+    const sim::Listening sent_frames = test::device().radio.wifi_data.received.listen_scoped(
         [](sim::PacketView frame) { frames.append(frame.begin(), frame.end()); });
     const auto announces = [](std::string_view bytes) {
         frames.clear();

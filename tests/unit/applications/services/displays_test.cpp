@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(test::wait_until([&] { return matrix.lit(); }));
         fill(255);
         ASSERT_TRUE(shows(255));
-        matrix.drivers.frame_written.listen([this] {
+        noting_percents = matrix.drivers.frame_written.listen_scoped([this] {
             percents.push_back(std::lround(matrix.drivers.widths(0, 0, 0)[0] / 655.35));
         });
     }
@@ -95,6 +95,7 @@ protected:
     sim::LedMatrix& matrix = test::device().board.matrix;
     FrontDisplaySrv* display = nullptr;
     std::vector<int> percents;
+    sim::Listening noting_percents;
 };
 
 TEST_F(FrontDisplay, ShowsEachPixelAfterGammaAndBrightness) {
@@ -144,8 +145,9 @@ TEST_F(FrontDisplay, ShowsEachPixelAfterGammaAndBrightness) {
 TEST_F(FrontDisplay, ConfiguresTheChipsAndClearsThemBeforeAnyRowIsOn) {
     int dark_frames = 0;
     int vsyncs = 0;
-    matrix.drivers.frame_written.listen([&] { dark_frames += !matrix.lit(); });
-    matrix.drivers.vsync.listen([&] { ++vsyncs; });
+    const sim::Listening frames =
+        matrix.drivers.frame_written.listen_scoped([&] { dark_frames += !matrix.lit(); });
+    const sim::Listening vsync = matrix.drivers.vsync.listen_scoped([&] { ++vsyncs; });
     start_white();
     EXPECT_GE(dark_frames, 12);
     EXPECT_EQ(vsyncs, 10);
@@ -293,7 +295,7 @@ TEST_F(FrontDisplay, EndsAsLastAskedHoweverQuicklySleepAndWakeFollowEachOther) {
 TEST_F(FrontDisplay, SleepCutsThePowerOnlyOnceBlackHasGoneOut) {
     start_white();
     bool black_while_powered = false;
-    matrix.drivers.frame_written.listen(
+    const sim::Listening frames = matrix.drivers.frame_written.listen_scoped(
         [&] { black_while_powered = matrix.powered() && matrix.drivers.widths(0, 0, 0)[0] == 0; });
     fill(255);  // Still on its way when the sleep comes.
     front_display_sleep_mode(display, true);
@@ -322,7 +324,7 @@ protected:
     BackDisplay() {
         start_service(back_display_srv);
         display = daxo::Record<BackDisplaySrv>{RECORD_BACK_DISPLAY};
-        oled.frame_written.listen([this] { written.push_back(oled.picture()[0]); });
+        frames = oled.frame_written.listen_scoped([this] { written.push_back(oled.picture()[0]); });
     }
 
     void fill(uint8_t value) {
@@ -332,6 +334,7 @@ protected:
     sim::Oled& oled = test::device().board.oled;
     BackDisplaySrv* display;
     Bytes written;
+    sim::Listening frames;
 };
 
 TEST_F(BackDisplay, ShowsEachPixelInSixteenGreys) {

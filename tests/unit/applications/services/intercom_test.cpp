@@ -54,12 +54,15 @@ protected:
 TEST_F(Link, ResetsThenShakesHandsThenBeatsEveryFiveSeconds) {
     std::vector<sim::Time> edges, beats;
     sim::Record wire;
-    test::device().chip.gpio.pin(GPIOA, 4).changed.listen([&](bool) { edges.push_back(now()); });
-    test::device().chip.usart1.transmitted.listen([&](sim::RecordView bytes) {
-        EXPECT_EQ(edges.size(), 2u);
-        wire.insert(wire.end(), bytes.begin(), bytes.end());
-    });
-    radio_.link.frame_received.listen([&](auto&) { beats.push_back(now()); });
+    const sim::Listening reset = test::device().chip.gpio.pin(GPIOA, 4).changed.listen_scoped(
+        [&](bool) { edges.push_back(now()); });
+    const sim::Listening sent =
+        test::device().chip.usart1.transmitted.listen_scoped([&](sim::RecordView bytes) {
+            EXPECT_EQ(edges.size(), 2u);
+            wire.insert(wire.end(), bytes.begin(), bytes.end());
+        });
+    const sim::Listening frames =
+        radio_.link.frame_received.listen_scoped([&](auto&) { beats.push_back(now()); });
     start();
     daxo_delay_ms(16'000);
 
@@ -81,7 +84,7 @@ TEST_F(Link, ResetsThenShakesHandsThenBeatsEveryFiveSeconds) {
 TEST_F(Link, SplitsALongMessageIntoFrames) {
     std::vector<size_t> sizes;
     sim::Record joined;
-    radio_.debug.received.listen([&](sim::RecordView record) {
+    const sim::Listening records = radio_.debug.received.listen_scoped([&](sim::RecordView record) {
         sizes.push_back(record.size());
         joined.insert(joined.end(), record.begin(), record.end());
     });
@@ -109,7 +112,8 @@ TEST_F(Link, LosesNothingWhileACallbackIsSlow) {
 TEST_F(Link, SendsOnlyOnceTheOtherSideHasAnnouncedTheChannel) {
     radio_.debug.fault.unannounced = true;
     size_t heard = 0;
-    radio_.debug.received.listen([&](sim::RecordView) { ++heard; });
+    const sim::Listening records =
+        radio_.debug.received.listen_scoped([&](sim::RecordView) { ++heard; });
     start();
     IntercomChannel* channel = open();
     const uint32_t before = daxo_get_tick();
@@ -195,12 +199,14 @@ TEST_F(Link, ALineHeldLowIsPresenceAfterTenSamples) {
     radio_.processor.set_present(false);
     test::device().chip.gpio.pin(GPIOB, 4).drive(false);
     std::optional<sim::Time> released, first_byte;
-    test::device().chip.gpio.pin(GPIOA, 4).changed.listen([&](bool high) {
-        if (high) released = now();
-    });
-    test::device().chip.usart1.transmitted.listen([&](sim::RecordView) {
-        if (!first_byte) first_byte = now();
-    });
+    const sim::Listening reset =
+        test::device().chip.gpio.pin(GPIOA, 4).changed.listen_scoped([&](bool high) {
+            if (high) released = now();
+        });
+    const sim::Listening sent =
+        test::device().chip.usart1.transmitted.listen_scoped([&](sim::RecordView) {
+            if (!first_byte) first_byte = now();
+        });
     start();
     ASSERT_TRUE(test::wait_for_console("Handshake failure, possible version mismatch"));
 
@@ -219,7 +225,7 @@ TEST_F(Link, AFlutteringLineIsNoPresence) {
 }
 
 TEST_F(Link, TheHandshakeSkipsStrayBytes) {
-    radio_.link.handshake_byte.listen([](uint8_t) {
+    const sim::Listening handshake = radio_.link.handshake_byte.listen_scoped([](uint8_t) {
         test::device().chip.usart1.send(sim::Record{0x00, 'z', 0xFF});
     });
     start();

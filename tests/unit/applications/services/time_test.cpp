@@ -36,11 +36,12 @@ TEST(TimeService, DateShowsTheRtcInTheChosenZone) {
 TEST(TimeService, AsksWhenEnabledOrConnectedAndRetriesASilentServer) {
     test::allow_device_time(30min);
     static int requests = 0;
-    test::device().radio.wifi_data.received.listen([](sim::PacketView frame) {
-        constexpr size_t kUdpPortAt = 36;
-        const bool is_ip = sim::big_endian(frame, sim::kEtherTypeAt, 2) == sim::kEtherTypeIpv4;
-        requests += is_ip && sim::big_endian(frame, kUdpPortAt, 2) == 123;
-    });
+    const sim::Listening sent_frames =
+        test::device().radio.wifi_data.received.listen_scoped([](sim::PacketView frame) {
+            constexpr size_t kUdpPortAt = 36;
+            const bool is_ip = sim::big_endian(frame, sim::kEtherTypeAt, 2) == sim::kEtherTypeIpv4;
+            requests += is_ip && sim::big_endian(frame, kUdpPortAt, 2) == 123;
+        });
     const auto requests_within = [](daxo::Milliseconds time) {
         daxo_delay_ms(time.count());
         return std::exchange(requests, 0);

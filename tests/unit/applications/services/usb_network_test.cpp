@@ -40,7 +40,7 @@ Packet arp_probe() {
 class UsbLink : public testing::Test {
 protected:
     void SetUp() override {
-        host_.frame_received.listen([this](sim::PacketView frame) {
+        frames_ = host_.frame_received.listen_scoped([this](sim::PacketView frame) {
             const bool is_dhcp = sim::big_endian(frame, 34, 2) == 67;
             if (is_dhcp) dhcp_reply_.assign(frame.begin() + 42, frame.end());
             // To the probe below, which alone comes from no address.
@@ -99,6 +99,7 @@ protected:
     sim::UsbHost& host_ = test::device().usb_host;
     Packet dhcp_reply_;
     size_t arp_replies_ = 0;
+    sim::Listening frames_;
 };
 
 TEST_F(UsbLink, DescribesItself) {

@@ -256,7 +256,7 @@ TEST_F(WifiService, SurvivesNoiseOnBothChannels) {
 
 TEST_F(WifiService, TellsDhcpItsNameAndSendsAChainAsOneFrame) {
     static std::string frames;
-    radio_.wifi_data.received.listen(
+    const sim::Listening sent_frames = radio_.wifi_data.received.listen_scoped(
         [](sim::PacketView frame) { frames.append(frame.begin(), frame.end()); });
     const auto sent = [](std::string_view bytes) {
         return test::wait_until([=] { return frames.find(bytes) != frames.npos; });

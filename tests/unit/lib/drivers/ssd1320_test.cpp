@@ -64,9 +64,9 @@ TEST_F(Ssd1320, SleepStopsPictureAndTearingPulseAndKeepsTheFrame) {
 
 TEST_F(Ssd1320, SleepCutsTheSupplyBeforeItsCommandAndWakingRestoresItFirst) {
     static std::string order;
-    test::device().chip.gpio.pin(GPIOC, 0).changed.listen(
+    const sim::Listening supply = test::device().chip.gpio.pin(GPIOC, 0).changed.listen_scoped(
         [](bool on) { order += on ? "supply on, " : "supply off, "; });
-    test::device().chip.spi1.sent.listen(
+    const sim::Listening commands = test::device().chip.spi1.sent.listen_scoped(
         [](uint8_t byte) { order += std::to_string(byte) + ", "; });
     ssd1320_sleep_mode(true);
     ssd1320_sleep_mode(false);

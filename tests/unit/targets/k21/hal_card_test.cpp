@@ -22,12 +22,6 @@ constexpr uint32_t kAddress = 2'000'000;  // Far from whatever a fresh image hol
 
 class HalCard : public testing::Test {
 protected:
-    HalCard() {
-        card.commanded.listen([this](unsigned index, uint32_t) {
-            if (index != 13) commands.push_back(index);
-        });
-    }
-
     void bring_up() {
         ASSERT_EQ(daxo_hal_sdmmc_init_card(), DaxoHalSdErrorNone);
         ASSERT_EQ(daxo_hal_sdmmc_get_card_info(&info), DaxoHalSdErrorNone);
@@ -60,6 +54,9 @@ protected:
     const std::string data = test::random_bytes(8 * kBlock);
     std::vector<unsigned> commands;  ///< But for the status polls.
     DaxoHalSdInfo info{};
+    const sim::Listening commanded = card.commanded.listen_scoped([this](unsigned index, uint32_t) {
+        if (index != 13) commands.push_back(index);
+    });
 };
 
 TEST_F(HalCard, EmmcComesUpInTheBestModeThatItOffers) {

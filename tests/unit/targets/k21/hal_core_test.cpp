@@ -87,12 +87,13 @@ TEST(HalPower, ResetsTheCoProcessorInEitherBootMode) {
     static std::vector<std::pair<std::string, int>> edges;
     static sim::Time start;
     static constexpr auto now = [] { return test::device().machine.clock.now(); };
+    std::vector<sim::Listening> watching;
     for (auto [pin, name] : {std::pair{&reset, "reset"}, {&boot_mode, "mode"}}) {
         pin->pull(true);
-        pin->changed.listen([name](bool high) {
+        watching.push_back(pin->changed.listen_scoped([name](bool high) {
             edges.emplace_back(std::string(name) + (high ? " high" : " low"),
                                (now() - start) / 1ms);
-        });
+        }));
     }
     const auto edges_of = [](bool to_dfu) {
         daxo_delay_tick(1);

@@ -52,8 +52,6 @@ TEST(HalSerialControl, ChangesTheLogsRateOrTurnsItOff) {
 struct HalSerial : testing::Test {
     HalSerial() {
         peer.set_peer({});
-        peer.transmitted.listen(
-            [this](auto bytes) { sent.insert(sent.end(), bytes.begin(), bytes.end()); });
         daxo_hal_serial_init(port, 115'200);
     }
 
@@ -68,6 +66,8 @@ struct HalSerial : testing::Test {
     Bytes sent;
     Bytes received;
     std::vector<unsigned> events;
+    const sim::Listening transmitted = peer.transmitted.listen_scoped(
+        [this](auto bytes) { sent.insert(sent.end(), bytes.begin(), bytes.end()); });
 };
 
 TEST_F(HalSerial, ChoosesDividersForEachRate) {

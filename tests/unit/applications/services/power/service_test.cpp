@@ -77,6 +77,7 @@ void expect_ship_mode_then(std::function<void()> rest) {
         EXPECT_TRUE(charger().in_ship_mode());
         charger().usb.set(true);
     });
+    // For good: after the reset the process ends with the case.
     machine.power_lost.listen([=] { plug_in->start(1s); });
     test::after_reset(std::move(rest));
 }

@@ -22,7 +22,7 @@ class UsbPd : public testing::Test {
 protected:
     void start(const PdSource::Setup& setup) {
         source_.set_up(setup);
-        source_.received.listen([this](const sim::PdMessage& message) {
+        messages_heard_ = source_.received.listen_scoped([this](const sim::PdMessage& message) {
             messages_.push_back(message);
             if (message.type() == 2) requests_.push_back(message.objects.at(0));
         });
@@ -74,6 +74,7 @@ protected:
     sim::Charger& charger_ = test::device().board.charger;
     std::vector<sim::PdMessage> messages_;
     std::vector<uint32_t> requests_;
+    sim::Listening messages_heard_;
 };
 
 TEST_F(UsbPd, AsksForFiveVoltsAndThenForAFixedNine) {
