@@ -48,6 +48,12 @@ def test_sessions_end_with_their_connection_mid_command(device, shell, reset):
     threads_and_free_heap(shell)
     threads, free = threads_and_free_heap(shell)
 
+    seen = {}
+
+    def is_back(heap_too: bool) -> bool:
+        seen["threads"], seen["free"] = threads_and_free_heap(shell)
+        return seen["threads"] <= threads and (not heap_too or seen["free"] >= free - 256)
+
     for line, under_way, then in UNDER_WAY:
         client = Shell(device)
         if line:
@@ -56,15 +62,13 @@ def test_sessions_end_with_their_connection_mid_command(device, shell, reset):
         client.send(then)
         hang_up(client, reset)
         # Each ends in its time, and a session still ending would hold one of the link's shells.
-        device.advance_until(
-            lambda: threads_and_free_heap(shell)[0] <= threads, limit_ms=10_000, step_ms=500
-        )
+        ended = device.advance_until(lambda: is_back(False) or None, limit_ms=10_000, step_ms=500,
+                                     fails=False)
+        assert ended, f"after {line!r}: {seen}, from {threads} threads"
 
-    def is_back():
-        threads_now, free_now = threads_and_free_heap(shell)
-        return threads_now <= threads and free_now >= free - 256
-
-    device.advance_until(is_back, limit_ms=10_000, step_ms=500)
+    back = device.advance_until(lambda: is_back(True) or None, limit_ms=10_000, step_ms=500,
+                                fails=False)
+    assert back, f"{seen}, from {threads} threads and {free} bytes free"
 
 
 def test_a_script_that_never_ends_ends_with_its_session(device, shell):

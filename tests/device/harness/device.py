@@ -148,14 +148,16 @@ class Device:
     def reset(self) -> None:
         self.control("POST", "/reset")
 
-    def advance_until(self, condition, limit_ms: int = 30_000, step_ms: int = 50):
-        """Runs the clock at full speed until the condition has a true value, and returns that."""
+    def advance_until(self, condition, limit_ms: int = 30_000, step_ms: int = 50,
+                      fails: bool = True):
+        """Runs the clock at full speed until the condition has a true value, and returns that.
+        Without one in time, the call fails, or with `fails` false returns the last value."""
         for _ in range(limit_ms // step_ms):
             if value := condition():
                 return value
             self.advance(step_ms)
         value = condition()
-        assert value, f"not within {limit_ms} ms of device time"
+        assert value or not fails, f"not within {limit_ms} ms of device time"
         return value
 
     def logged(self, text: str) -> bool:
