@@ -27,6 +27,16 @@ std::string small_png(const std::string& mode) {
                   mode + "').save(out, 'PNG')");
 }
 
+/// An image of `source` on `screen`, stretched without smoothing to `width` by `height`.
+lv_obj_t* stretched(Screen& screen, const lv_image_dsc_t& source, int32_t width, int32_t height) {
+    lv_obj_t* image = lv_image_create(screen.root);
+    lv_image_set_src(image, &source);
+    lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
+    lv_image_set_antialias(image, false);
+    lv_obj_set_size(image, width, height);
+    return image;
+}
+
 /// A PNG file of 8-bit RGBA that claims a size, and whose rows are so many zero bytes.
 std::string forged_png(uint32_t width, uint32_t height, uint32_t bytes) {
     return python(
@@ -147,11 +157,7 @@ TEST(GraphicsImageZoom, AWholeZoomRepeatsEachSourcePixelOverItsBlock) {
              Case{4, 3, -5, LV_COLOR_FORMAT_L8},
          }) {
         Screen screen(100, 9, format);
-        lv_obj_t* image = lv_image_create(screen.root);
-        lv_image_set_src(image, &source);
-        lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
-        lv_image_set_antialias(image, false);
-        lv_obj_set_size(image, kWidth * zoom_x, kHeight * zoom_y);
+        lv_obj_t* image = stretched(screen, source, kWidth * zoom_x, kHeight * zoom_y);
         lv_obj_set_pos(image, left, left);
         screen.draw();
         for (int32_t y = 0; y < screen.height; ++y) {
@@ -354,11 +360,7 @@ TEST(GraphicsImageRecoloured, APictureRecolouredInFullCoversByItsAlphaAlone) {
              Case{LV_COLOR_FORMAT_L8, LV_OPA_COVER, 2},
          }) {
         Screen screen(100, 8, format);
-        lv_obj_t* image = lv_image_create(screen.root);
-        lv_image_set_src(image, &source);
-        lv_image_set_inner_align(image, LV_IMAGE_ALIGN_STRETCH);
-        lv_image_set_antialias(image, false);
-        lv_obj_set_size(image, kWidth * zoom, kHeight * zoom);
+        lv_obj_t* image = stretched(screen, source, kWidth * zoom, kHeight * zoom);
         lv_obj_set_pos(image, -3, 1);
         lv_obj_set_style_image_recolor(image, recolour, 0);
         lv_obj_set_style_image_recolor_opa(image, LV_OPA_COVER, 0);
