@@ -141,10 +141,19 @@ TEST_F(DesktopTest, UncoversAnAppThatCannotBeStopped) {
     loader_stop(loader);
     ASSERT_TRUE(comes(""));
 
-    // Halted before its first instruction, an app has no signal handler.
+    // Halted before its first instruction, an app has no signal handler. The loader starts it at
+    // the app's own priority and may share its turn with it at the next tick, so the loader is
+    // raised with this case until the app is suspended: no thread of the app's priority runs in
+    // between.
+    const DaxoThreadId loader_thread = thread_named("LoaderSrv");
+    ASSERT_NE(loader_thread, nullptr);
     daxo_thread_set_current_priority(DaxoThreadPriorityHighest);
+    daxo_thread_set_running_priority(loader_thread, DaxoThreadPriorityHighest);
     ASSERT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusOk);
-    if (DaxoThreadId message = thread_named("Message")) daxo_thread_suspend(message);
+    const DaxoThreadId message = thread_named("Message");
+    ASSERT_NE(message, nullptr);
+    daxo_thread_suspend(message);
+    daxo_thread_set_running_priority(loader_thread, DaxoThreadPriorityNormal);
     daxo_thread_set_current_priority(DaxoThreadPriorityNormal);
 
     desktop_replace_current_app(desktop, "soft_off", nullptr);
