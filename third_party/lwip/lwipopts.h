@@ -80,6 +80,7 @@
 #define TCP_OOSEQ_MAX_PBUFS 16
 #define TCP_LISTEN_BACKLOG 1
 #define LWIP_TCP_KEEPALIVE 1
+#define LWIP_HOOK_TCP_ISN lwip_glue_tcp_isn
 #define LWIP_HOOK_TCP_INPACKET_PCB(pcb, header, options, first, second, segment) \
     lwip_glue_tcp_segment_arrived(pcb, header)
 

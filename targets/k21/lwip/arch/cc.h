@@ -17,6 +17,7 @@
 extern "C" {
 #endif
 
+struct ip4_addr;
 struct netif;
 struct pbuf;
 struct tcp_hdr;
@@ -35,6 +36,10 @@ void sys_check_core_locking(void);
 /// Sees each TCP segment for a known connection or listener first; anything but 0 (ERR_OK) drops
 /// it. `header` is in host order.
 signed char lwip_glue_tcp_segment_arrived(struct tcp_pcb* pcb, const struct tcp_hdr* header);
+
+/// A new connection's first sequence number: the time and a keyed hash of its addresses and ports.
+uint32_t lwip_glue_tcp_isn(const struct ip4_addr* local_ip, uint16_t local_port,
+                           const struct ip4_addr* remote_ip, uint16_t remote_port);
 
 /// Sees each IPv4 packet first; nonzero when it has freed it. The network service defines it.
 int network_drop_misdirected(struct pbuf* packet, struct netif* arrived_on);
