@@ -6,6 +6,7 @@ import sys
 import time
 from pathlib import Path
 
+from harness.device import wait_for
 from harness.shell import SERVICES_STARTED_S, Shell
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -43,7 +44,9 @@ def test_each_running_thread_has_its_row_in_the_stack_report(request, device, sh
         shell.run(f"loader open {appid}")
         device.expect_log(f"Starting {name}")
         seen |= running(shell)
-        shell.run("loader kill")
+        # An app that has only just started may not take the signal yet.
+        wait_for(lambda: "stopped successfully" in shell.run("loader kill"), f"{name} to stop",
+                 pause=lambda: time.sleep(0.1))
         device.expect_log("Application stopped")
     with Shell(device) as other:
         other.start("log debug")
