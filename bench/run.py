@@ -30,10 +30,6 @@ SIMULATOR = ROOT / "build" / "host" / "zelpora-sim"
 FIRMWARE = ROOT / "build" / "firmware"
 
 CHARGED = "charged on the simulated device: "  # bench/kernel/figures.h
-CHIP_UNIT = "instructions on the Cortex-M33"
-# Where the model walks no trace of a bench (one of more than 5 million instructions), its
-# instructions at the cycles that ports/host/charge_blocks.py gives code of no kind of its own.
-CYCLES_PER_INSTRUCTION = 1.46
 CHARGE_WITHIN = 25  # % of the chip's cycles
 
 
@@ -127,9 +123,7 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
 def charge_beside_chip(figures: list[Figure]) -> Iterator[Figure]:
     """The cycles that the simulated device charged for a chip bench's work, as a share of the
     cycles that the model gives the chip for it."""
-    chip = {figure.name: figure.value * CYCLES_PER_INSTRUCTION
-            for figure in figures if figure.unit == CHIP_UNIT}
-    chip |= {figure.name: figure.value for figure in figures if figure.unit == cycles.UNIT}
+    chip = {figure.name: figure.value for figure in figures if figure.unit == cycles.UNIT}
     # The device draws a screen on both displays at once, where the chip's benches draw each alone.
     for name in [name for name in chip if ", front: " in name]:
         back = name.replace(", front: ", ", back: ")

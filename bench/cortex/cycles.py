@@ -1,7 +1,8 @@
-"""Cycles on the Cortex-M33, modelled over the exact trace of the bench image under QEMU.
+"""Cycles on the Cortex-M33, modelled over every instruction that the bench image runs under QEMU.
 
-QEMU runs one instruction to a block and logs the address of each that it executes; the image's
-disassembly says what each is. The model charges the core's timings and the board's fetch path:
+QEMU runs one instruction to a block under a plugin of ours (host/), which follows each that runs;
+the image's disassembly says what each is. The model charges the core's timings and the board's
+fetch path:
 
 - one cycle an instruction; a load two, and one more when the next instruction reads what it
   loaded; a load or store of N registers N + 1; a division 11 (its worst case: the trace holds no
@@ -15,6 +16,10 @@ disassembly says what each is. The model charges the core's timings and the boar
 
 It cannot see data: literal and table loads from flash share the cache and the wait states on the
 board, and DMA shares the bus; both only add cycles.
+
+This module's model is the reference; the plugin's C++ (host/cycle_model.h) is the same model, step
+for step, fast enough for a bench of a hundred million instructions, and cycles_test.py holds both
+to the same cycles.
 """
 
 import re
@@ -31,7 +36,6 @@ FLOAT_DIVIDE = 14
 
 _INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\t(\S+)\s*(.*)$")
 _FUNCTION = re.compile(r"^([0-9a-f]+) <([^>]+)>:$")
-_TRACE = re.compile(r"^Trace \d+: 0x[0-9a-f]+ \[[0-9a-f]+/([0-9a-f]+)/")
 _REGISTER = re.compile(r"\b(r\d+|sb|sl|fp|ip|lr|sp|pc|[sd]\d+)\b")
 
 
@@ -73,7 +77,7 @@ def classify(mnemonic: str, operands: str) -> Instruction:
         cycles = listed + 1
     elif re.fullmatch(r"[su]div\w*", base):
         cycles = DIVIDE
-    elif re.fullmatch(r"v(div|sqrt)\w*", base):
+    elif re.fullmatch(r"v(div|sqrt)[.\w]*", base):  # its type follows: vdiv.f32
         cycles = FLOAT_DIVIDE
     elif re.fullmatch(r"(b|bl|b[a-z]{2}|cbn?z)", base):
         branches = True
@@ -134,29 +138,89 @@ class Core:
         return cycles
 
 
-def model(command: list[str], bench: str,
-          objdump: str = "arm-none-eabi-objdump") -> list[list[tuple[int, int]]]:
+METER_START = "_ZN5bench5Meter5startEv"
+METER_STOP = "_ZN5bench5Meter4stopEv"
+REPORT = "_ZN5bench6reportEPKcyd"
+# The model in C++ (host/), built with the bench images: the QEMU plugin that the benches run
+# under, and the program that walks a list of addresses.
+BUILT = Path(__file__).resolve().parents[2] / "build" / "firmware" / "bench" / "cortex"
+PLUGIN = BUILT / "libzelpora-cycles.so"
+PROGRAM = BUILT / "zelpora-cycles"
+
+
+def meter_addresses(functions: dict[str, int]) -> tuple[int, int, int, int]:
+    """The meter's start function and the address after it, its stop and the bench's report."""
+    start = functions[METER_START]
+    return (start, min(a for a in functions.values() if a > start), functions[METER_STOP],
+            functions[REPORT])
+
+
+def write_table(instructions: dict[int, Instruction], functions: dict[str, int], path: Path):
+    """The image as the C++ model reads it: the meter's addresses and the fetch path's shape, then
+    each instruction with its registers as bits."""
+    names = sorted({name for i in instructions.values() for name in i.loads_into | i.reads})
+    if len(names) > 128:
+        raise ValueError(f"{len(names)} register names, more than the C++ model holds")
+    bit = {name: 1 << index for index, name in enumerate(names)}
+
+    def mask(registers: frozenset[str]) -> str:
+        value = sum(bit[name] for name in registers)
+        return f"{value & (1 << 64) - 1:x} {value >> 64:x}"
+
+    head = [*meter_addresses(functions), LINE_BYTES, CACHE_LINES, WAIT_STATES]
+    lines = [" ".join(f"{value:x}" for value in head)]
+    lines += [f"{address:x} {i.cycles:x} {mask(i.loads_into)} {mask(i.reads)} "
+              f"{int(i.branches) | int(i.indirect) << 1:x}"
+              for address, i in instructions.items()]
+    path.write_text("\n".join(lines) + "\n")
+
+
+def run_plugin(command: list[str], bench: str, table: Path, figures: Path, *options: str):
+    """Boots the image for one bench under the plugin. One instruction to a block: QEMU's blocks
+    then hold what runs, each instruction once, which -icount's rewinds of a block that touches a
+    device would otherwise repeat."""
+    plugin = ",".join([str(PLUGIN), f"table={table}", f"figures={figures}", *options])
+    run = subprocess.run(command + ["-semihosting-config", f"enable=on,arg=bench,arg=={bench}",
+                                    "-singlestep", "-plugin", plugin],
+                         capture_output=True, text=True, errors="replace")
+    if run.returncode:
+        raise RuntimeError(f"the cycle model of {bench} failed: {run.stdout}{run.stderr}")
+
+
+def walk(figures_text: str) -> list[list[tuple[int, int]]]:
+    figures = []
+    for line in figures_text.splitlines():
+        numbers = [int(word) for word in line.split()[1:]]
+        figures.append(list(zip(numbers[0::2], numbers[1::2])))
+    return figures
+
+
+def fast_model(command: list[str], bench: str, table: Path) -> list[list[tuple[int, int]]]:
     """For each figure that the bench reports, in the order it reports them, the modelled cycles
     and the instructions of each stretch between a meter's start and its stop since the figure
-    before."""
+    before: the plugin's."""
+    with tempfile.TemporaryDirectory() as folder:
+        figures = Path(folder) / "figures"
+        run_plugin(command, bench, table, figures)
+        return walk(figures.read_text())
+
+
+def model(command: list[str], bench: str,
+          objdump: str = "arm-none-eabi-objdump") -> list[list[tuple[int, int]]]:
+    """What `fast_model` gives, from this model in Python over the addresses of the instructions
+    that the plugin saw run: the reference, for the tests."""
     image = Path(command[command.index("-kernel") + 1])
     instructions, functions = read_image(objdump, image)
-    start = functions["_ZN5bench5Meter5startEv"]
-    stop = functions["_ZN5bench5Meter4stopEv"]
-    report = functions["_ZN5bench6reportEPKcyd"]
-    start_end = min(a for a in functions.values() if a > start)
+    start, start_end, stop, report = meter_addresses(functions)
     with tempfile.TemporaryDirectory() as folder:
-        trace = Path(folder) / "trace"
-        subprocess.run(command + ["-semihosting-config", f"enable=on,arg=bench,arg=={bench}",
-                                  "-singlestep", "-d", "exec,nochain", "-D", str(trace)],
-                       check=True, capture_output=True)
+        table, addresses = Path(folder) / "table", Path(folder) / "addresses"
+        write_table(instructions, functions, table)
+        run_plugin(command, bench, table, Path(folder) / "figures", f"addresses={addresses}")
         figures, windows, metering, inside_start = [], [], False, False
         core = Core(instructions)
-        with trace.open() as lines:
+        with addresses.open() as lines:
             for line in lines:
-                if not (match := _TRACE.match(line)):
-                    continue
-                address = int(match[1], 16) & ~1
+                address = int(line, 16) & ~1
                 cycles = core.step(address)
                 if start <= address < start_end:
                     inside_start = True
@@ -175,9 +239,6 @@ def model(command: list[str], bench: str,
     return figures
 
 
-# A bench's work is traced only up to this many instructions a figure: a trace takes a line of the
-# log for each.
-TRACED_INSTRUCTIONS = 5_000_000
 UNIT = "cycles on the Cortex-M33 (modelled)"
 # Half of a 16 ms frame for the first frame of any screen, which builds it as well as drawing it.
 FIRST_FRAME = 1_280_000
@@ -194,19 +255,23 @@ def budget_of(figure: str) -> dict:
     return {"at_most": BUDGETS[figure]} if figure in BUDGETS else {}
 
 
-def figures(pool, command: list[str], counted: dict[str, list]):
+def figures(pool, command: list[str], counted: dict[str, list],
+            objdump: str = "arm-none-eabi-objdump"):
     """The modelled cycles of each bench's figures in instructions, beside them."""
     from figure import Figure
 
     def instructions(bench: str) -> list:
         return [f for f in counted[bench] if f.unit.startswith("instructions")]
 
-    traced = [bench for bench in counted if instructions(bench)
-              and all(f.value <= TRACED_INSTRUCTIONS for f in instructions(bench))]
-    for bench, modelled in zip(traced, pool.map(lambda bench: model(command, bench), traced)):
-        for figure, windows in zip(instructions(bench), modelled):
-            yield Figure(figure.name, cycles_of(figure.value, windows), UNIT,
-                         **budget_of(figure.name))
+    traced = [bench for bench in counted if instructions(bench)]
+    with tempfile.TemporaryDirectory() as folder:
+        table = Path(folder) / "table"
+        write_table(*read_image(objdump, Path(command[command.index("-kernel") + 1])), table)
+        walked = pool.map(lambda bench: fast_model(command, bench, table), traced)
+        for bench, modelled in zip(traced, walked):
+            for figure, windows in zip(instructions(bench), modelled):
+                yield Figure(figure.name, cycles_of(figure.value, windows), UNIT,
+                             **budget_of(figure.name))
 
 
 def cycles_of(reported: float, windows: list[tuple[int, int]]) -> int:

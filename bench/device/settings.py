@@ -6,7 +6,6 @@ from figure import Figure
 from harness.shell import Shell
 
 STEP_MS = 2
-CORE_MHZ = 160
 CHARGED = "charged on the simulated device: "  # bench/kernel/figures.h
 
 #: Rows of a device without the debug flag, by how far the menu is turned to reach them.
@@ -41,31 +40,29 @@ def heap_free(shell) -> float:
     return 100 * free / total
 
 
-def cycles_until_menu(device) -> int:
-    """The cycles that the processor spends from the switch to the settings until both displays
-    show the menu: the back's last change before it holds for 100 ms."""
+def cycles_to_menu(device) -> int:
+    """The cycles that the firmware's code is charged from the key that leaves the title card
+    until both displays show the menu: the menu's first frame on each, built, rendered and sent,
+    which is the work of the chip's two benches. Read to the cycle, a millisecond at a time; the
+    title card has shone by then, and shines again only seconds later."""
     device.skip_greeting()
-    device.advance(3000)
-    start, before = device.board["awake_ms"], shown(device)
     device.set_board(switch="settings")
-    changed, last, awake, held = [False, False], shown(device), start, 0
-    for _ in range(2000 // STEP_MS):
-        if all(changed) and held >= 100:
-            return (awake - start) * CORE_MHZ * 1000
-        device.advance(STEP_MS)
-        now = shown(device)
-        changed = [was or a != b for was, a, b in zip(changed, now, before)]
-        held = 0 if now[1] != last[1] else held + STEP_MS
-        if now[1] != last[1]:
-            awake = device.board["awake_ms"]
-        last = now
-    raise AssertionError("the settings menu never settled on both displays")
+    device.expect_log("Starting Settings menu")
+    device.advance(3000)
+    before = shown(device)
+    start = device.board["work_cycles"]
+    device.press("ok")
+    for _ in range(2000):
+        if all(a != b for a, b in zip(shown(device), before)):
+            return device.board["work_cycles"] - start
+        device.advance(1)
+    raise AssertionError("the settings menu never came on both displays")
 
 
 def measure(start_device):
     device = start_device("--paused")
     # Set beside the chip's cycles for the two first frames by bench/run.py.
-    yield Figure(CHARGED + "settings menu, both: first frame", cycles_until_menu(device),
+    yield Figure(CHARGED + "settings menu, both: first frame", cycles_to_menu(device),
                  "cycles on the simulated device")
     device.stop()
 

@@ -14,6 +14,8 @@ const Controls controls{[](Panel& panel, Device& device) {
     panel.property("powered", [&] { return machine.powered(); });
     panel.property("halted", [&] { return machine.core.state() == Core::State::Halted; });
     panel.property("awake_ms", [&] { return machine.core.awake() / 1ms; });
+    // What the firmware's own code was charged, to the cycle: a bench's window of work.
+    panel.property("work_cycles", [&] { return machine.core.work_cycles(); });
     panel.property("charges_work", [] { return Core::charges_work(); });
     panel.property(
         "paused", [&] { return device.runner.pace() == Runner::Pace::Paused; },
