@@ -26,6 +26,9 @@ from figure import Figure, number
 from harness.device import DeviceFactory
 
 PROGRAM = ROOT / "build" / "host" / "zelpora-bench"
+# The same code without the charges that each of its blocks makes on the simulated core, whose
+# instructions are no work of the code's: what callgrind counts.
+COUNTED_PROGRAM = ROOT / "build" / "counted" / "zelpora-bench"
 SIMULATOR = ROOT / "build" / "host" / "zelpora-sim"
 FIRMWARE = ROOT / "build" / "firmware"
 
@@ -55,13 +58,14 @@ def timed_case(case: str) -> Iterator[Figure]:
 def counted_case(case: str) -> Iterator[Figure]:
     with tempfile.TemporaryDirectory() as folder:
         callgrind = ["--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={folder}/out"]
-        output = output_of("valgrind", *callgrind, PROGRAM, f"--gtest_filter={case}")
+        output_of("valgrind", *callgrind, COUNTED_PROGRAM, f"--gtest_filter={case}")
         for dump in sorted(Path(folder).glob("out.*"), key=lambda path: int(path.suffix[1:])):
             text = dump.read_text(errors="replace")
             name, limit = re.search(r"Client Request: (.*)\t(.*)", text).groups()
             count = int(re.search(r"^totals: (\d+)", text, re.MULTILINE)[1])
             yield Figure(name, count, "instructions", at_most=float(limit))
-        yield from figure_lines(output)
+    # What the simulated device charged for the same work, and the case's other figures.
+    yield from figure_lines(output_of(PROGRAM, f"--gtest_filter={case}"))
 
 
 def figure_lines(output: str) -> Iterator[Figure]:
