@@ -2,11 +2,13 @@
 // built, rendered and sent, and as the dearest of its steady frames. Each bench runs on a thread
 // with the GUI's stack, as the screens' code runs on the GUI's thread or under its lock.
 //
-// The apps make these screens from services that the bench image lacks, so the benches make them
-// from the same modules with the same calls and the values that a new device shows; the settings
-// menu's rows are those that the settings apps describe on a new device.
+// The settings menu is the app's own frame and list, on the rows that the settings apps describe on
+// a new device. The other apps make their screens from services that the bench image lacks, so the
+// benches make those from the same modules with the same calls and the values that a new device
+// shows.
 #include <algorithm>
 
+#include "applications/main/settings_menu/menu_list.h"
 #include "applications/main/vesk/scenes/timer_presets.h"
 #include "applications/main/vesk/widgets/pause_overlay.h"
 #include "applications/main/vesk/widgets/timer_indicator.h"
@@ -105,52 +107,34 @@ struct Frame {
     NavBar* nav_bar = nullptr;
 };
 
-/// A settings app's row as it describes itself on a new device.
-struct SettingsRow {
-    const char* title;
-    const char* extra;
-    const char* front_icon;
-    const char* back_icon;
+#define SETTINGS_ROW(title, extra, front, back, index) \
+    { title, title, extra, "/ext/apps_assets/" front, "/ext/apps_assets/" back, index }
+
+/// The settings apps' rows as they describe themselves on a new device.
+constexpr settings_menu::Row kSettingsRows[] = {
+    SETTINGS_ROW("Bluetooth", "", "ble_settings/images/ble_front_gray_8x8.image",
+                 "ble_settings/images/ble_back_11x11.image", 0),
+    SETTINGS_ROW("Wi-Fi", "", "wifi_settings/images/wifi_front_gray_8x8.image",
+                 "wifi_settings/images/wifi_back_11x11.image", 1),
+    SETTINGS_ROW("Smart home", "", "matter_settings/images/house_front_8x8.image",
+                 "matter_settings/images/house_back_11x11.image", 2),
+    SETTINGS_ROW("Account", "", "account_settings/images/account_front_gray_8x8.image",
+                 "account_settings/images/account_back_11x11.image", 3),
+    SETTINGS_ROW("Sound", "100%", "sound_settings/images/speaker_front_8x8.image",
+                 "sound_settings/images/speaker_back_100_11x11.image", 4),
+    SETTINGS_ROW("Brightness", "Auto", "brightness_settings/images/sun_front_8x8.image",
+                 "brightness_settings/images/sun_back_11x11.image", 5),
+    SETTINGS_ROW("Time", "", "time_settings/images/clock_front_8x8.image",
+                 "time_settings/images/clock_back_11x11.image", 6),
+    SETTINGS_ROW("Firmware", "", "firmware_settings/images/microchip_front_8x8.image",
+                 "firmware_settings/images/microchip_back_11x11.image", 7),
+    SETTINGS_ROW("System", "", "system_settings/images/system_settings_front_8x8.image",
+                 "system_settings/images/system_settings_back_11x11.image", 8),
+    SETTINGS_ROW("About device", "", "shared/images/info_front_8x8.image",
+                 "shared/images/info_back_11x11.image", 9),
 };
 
-constexpr char kAssets[] = "/ext/apps_assets/";
-constexpr SettingsRow kSettingsRows[] = {
-    {"Bluetooth", "", "ble_settings/images/ble_front_gray_8x8.image",
-     "ble_settings/images/ble_back_11x11.image"},
-    {"Wi-Fi", "", "wifi_settings/images/wifi_front_gray_8x8.image",
-     "wifi_settings/images/wifi_back_11x11.image"},
-    {"Smart home", "", "matter_settings/images/house_front_8x8.image",
-     "matter_settings/images/house_back_11x11.image"},
-    {"Account", "", "account_settings/images/account_front_gray_8x8.image",
-     "account_settings/images/account_back_11x11.image"},
-    {"Sound", "100%", "sound_settings/images/speaker_front_8x8.image",
-     "sound_settings/images/speaker_back_100_11x11.image"},
-    {"Brightness", "Auto", "brightness_settings/images/sun_front_8x8.image",
-     "brightness_settings/images/sun_back_11x11.image"},
-    {"Time", "", "time_settings/images/clock_front_8x8.image",
-     "time_settings/images/clock_back_11x11.image"},
-    {"Firmware", "", "firmware_settings/images/microchip_front_8x8.image",
-     "firmware_settings/images/microchip_back_11x11.image"},
-    {"System", "", "system_settings/images/system_settings_front_8x8.image",
-     "system_settings/images/system_settings_back_11x11.image"},
-    {"About device", "", "shared/images/info_front_8x8.image",
-     "shared/images/info_back_11x11.image"},
-};
-
-/// The settings menu's list on one display, as its main scene fills it.
-Menu* settings_menu(Widget* window, GuiDisplayId display) {
-    Menu* menu = menu_alloc(window);
-    char icon[96];
-    for (uint32_t row = 0; row < std::size(kSettingsRows); ++row) {
-        const SettingsRow& item = kSettingsRows[row];
-        snprintf(icon, sizeof(icon), "%s%s", kAssets,
-                 display == GuiDisplayIdFront ? item.front_icon : item.back_icon);
-        menu_add_item(menu, item.title, item.extra, icon, row, nullptr, nullptr);
-    }
-    menu_set_selected_item_index(menu, 0);
-    widget_set_scrollbar_enabled(menu_get_base(menu), true);
-    return menu;
-}
+#undef SETTINGS_ROW
 
 constexpr int kRowMoves = 6;
 constexpr int kSteadyFrames = 16;
@@ -163,25 +147,33 @@ BENCH_CASE_ON(SettingsMenu, bench::kGuiStack, bench::kGuiThread) {
     // Each is the budget of that display's full redraw of a hand-built screen, which a row move is
     // now: a front screen's 150,000 instructions, the OLED menu's 400,000.
     constexpr double kRowMoveAtMost[GuiDisplayIdMax] = {150'000, 400'000};
+    const gui::SceneAppLayout layout = settings::scene_app_layout(settings_menu::layout({}));
     for (const GuiDisplayId display : kGuiDisplays) {
-        struct Open {
-            Frame frame;
-            Menu* menu;
-        };
-        Open* open = first_frame(gui, figure_name("settings menu", display, "first frame"), [&] {
-            auto* made = new Open{{gui, display, Bar::Settings, "SETTINGS"}, nullptr};
-            made->menu = settings_menu(made->frame.window, display);
+        // The app's windows stand from its start, under the title card that the list replaces.
+        const gui::SceneWindows windows = gui::scene_windows_alloc(
+            layout, gui.root(GuiDisplayIdFront), gui.root(GuiDisplayIdBack));
+        gui.settle();
+        Menu* menu = first_frame(gui, figure_name("settings menu", display, "first frame"), [&] {
+            Menu* made = settings_menu::list_alloc(windows.windows[display], display, kSettingsRows,
+                                                   0, nullptr, nullptr);
+            if (display == GuiDisplayIdBack) {
+                widget_set_visible(nav_bar_get_base(windows.nav_bar), true);
+            }
             return made;
         });
+        bench::report_frame("settings menu", kDisplayNames[display], gui.shown(display));
         gui.settle();
         // Each move is the key's frame and those of the scroll that it starts, the dearest counted.
         dearest_frame(figure_name("settings menu", display, "a row move"), kRowMoveAtMost[display],
                       kRowMoves, [&](int) { gui.press(InputKeyUp); });
-        if (menu_get_selected_item_index(open->menu) != kRowMoves) {
+        if (menu_get_selected_item_index(menu) != kRowMoves) {
             bench::fail("the settings menu did not move its rows");
         }
-        menu_free(open->menu);
-        delete open;
+        gui.settle();
+        bench::report_frame("settings menu, six rows on", kDisplayNames[display],
+                            gui.shown(display));
+        menu_free(menu);
+        gui::scene_windows_free(windows);
         gui.settle();
     }
 }
