@@ -9,10 +9,7 @@
 #include <algorithm>
 
 #include "applications/main/settings_menu/menu_list.h"
-#include "applications/main/vesk/scenes/timer_presets.h"
-#include "applications/main/vesk/widgets/pause_overlay.h"
-#include "applications/main/vesk/widgets/timer_indicator.h"
-#include "applications/main/vesk/widgets/timer_label.h"
+#include "applications/main/vesk/scenes/timer_view.h"
 #include "applications/services/gui/modules/anim_player.h"
 #include "applications/services/gui/modules/dialog.h"
 #include "applications/services/gui/modules/flex_box.h"
@@ -20,6 +17,7 @@
 #include "applications/services/gui/modules/label.h"
 #include "applications/services/gui/modules/menu.h"
 #include "applications/services/gui/modules/nav_bar.h"
+#include "applications/services/gui/modules/transition_overlay.h"
 #include "bench/cortex/count.h"
 #include "bench/cortex/gui_displays.h"
 #include "bench/cortex/memory_drive.h"
@@ -181,37 +179,30 @@ BENCH_CASE_ON(SettingsMenu, bench::kGuiStack, bench::kGuiThread) {
 BENCH_CASE_ON(FocusCounting, bench::kGuiStack, bench::kGuiThread) {
     bench::StorageRecord storage;
     bench::GuiDisplays gui;
+    // The app's front window, under the overlay of its transitions, which has gone once the phase
+    // shows.
+    Frame front{gui, GuiDisplayIdFront};
+    TransitionOverlay* overlay = transition_overlay_alloc(gui.root(GuiDisplayIdFront));
+    transition_overlay_set_pressed_widget(overlay, front.window);
     gui.settle();
-    struct Counting {
-        Frame frame;
-        TimerIndicator* indicator;
-        TimerLabel* label;
-        PauseOverlay* pause;
-    };
     constexpr uint32_t kLeft = 19 * 60 + 54;
-    // As the timer scene builds its screen and shows a work phase of the default theme.
-    Counting* counting = first_frame(gui, "focus timer counting, front: first frame", [&] {
-        auto* made = new Counting{{gui, GuiDisplayIdFront}, {}, {}, {}};
-        Widget* window = made->frame.window;
-        made->indicator = timer_indicator_alloc(window);
-        made->label = timer_label_alloc(window);
-        made->pause = pause_overlay_alloc(window);
-        widget_set_align(timer_label_get_base(made->label), AlignTopRight);
-        timer_label_hide(made->label, false);
-        timer_indicator_set_preset(
-            made->indicator, &vesk_timer_indicator_presets[VeskTimerIndicatorTypeWork], nullptr);
-        timer_indicator_set_progress(made->indicator, 0.1f);
-        timer_label_set_preset(made->label, &vesk_timer_label_presets[VeskTimerLabelTypeWork]);
-        timer_label_show(made->label, false);
-        timer_label_set_time(made->label, kLeft);
-        return made;
-    });
+    // As the timer scene builds its screen, and draws a work phase of the default theme once the
+    // timer tells of it and of its first tick.
+    const vesk::TimerView counting =
+        first_frame(gui, "focus timer counting, front: first frame", [&] {
+            const vesk::TimerView made = vesk::timer_view_alloc(front.window);
+            timer_indicator_set_preset(
+                made.indicator, &vesk_timer_indicator_presets[VeskTimerIndicatorTypeWork], nullptr);
+            timer_indicator_set_progress(made.indicator, 0);
+            vesk::timer_view_draw_label(made, VeskTimerLabelTypeWork, false);
+            vesk::timer_view_show_time(made, 0.1f, kLeft);
+            return made;
+        });
     // A second goes by in some 62 frames: each frame plays the particles on, one shows a new time.
     dearest_frame("graphics: focus timer counting, rendered and encoded", 150'000, kSteadyFrames,
                   [&](int frame) {
                       if (frame == kSteadyFrames / 2) {
-                          timer_label_set_time(counting->label, kLeft - 1);
-                          timer_indicator_set_progress(counting->indicator, 0.11f);
+                          vesk::timer_view_show_time(counting, 0.11f, kLeft - 1);
                       }
                       gui.frame();
                   });
@@ -227,10 +218,11 @@ BENCH_CASE_ON(FocusCounting, bench::kGuiStack, bench::kGuiThread) {
     if (!lit_between(shown, 0, 30) || !lit_between(shown, 42, kFrontDisplayWidth)) {
         bench::fail("the counting screen lacks its indicator or its time");
     }
-    pause_overlay_free(counting->pause);
-    timer_label_free(counting->label);
-    timer_indicator_free(counting->indicator);
-    delete counting;
+    bench::report_frame("focus timer counting", "front", gui.shown(GuiDisplayIdFront));
+    pause_overlay_free(counting.pause_overlay);
+    timer_label_free(counting.label);
+    timer_indicator_free(counting.indicator);
+    transition_overlay_free(overlay);
 }
 
 BENCH_CASE_ON(LauncherLoading, bench::kGuiStack, bench::kGuiThread) {
