@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "lib/daxo/bind.h"
@@ -45,6 +46,11 @@ void report(const char* figure, uint64_t instructions, double at_most = kNoBudge
 
 /// Prints a size, beside `at_most`.
 void report_bytes(const char* figure, uint64_t bytes, double at_most);
+
+/// With the word "+frames" on the command line, prints a display's frame as hexadecimal bytes, as
+/// its GUI display holds it, to be set beside the simulated device's picture of the same screen.
+/// Otherwise nothing.
+void report_frame(const char* screen, const char* display, std::span<const uint8_t> pixels);
 
 /// Any callable, called once.
 template <typename Work>

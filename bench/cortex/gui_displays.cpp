@@ -28,6 +28,10 @@ GuiDisplays::GuiDisplays() {
             layers_[layer].roots[id] = displays_[id]->make_root(GuiLayerId(layer));
         }
     }
+    status_bar_ = status_bar_icons_alloc(
+        root(GuiDisplayIdBack, GuiLayerIdSystem),
+        {.volume = 1, .is_usb_connected = true, .is_charging = true, .charge = 65});
+    wifi_status_indicator_set_state(status_bar_.wifi, WifiStatusIndicatorStateDisconnected);
 }
 
 void GuiDisplays::frame() {

@@ -34,6 +34,7 @@ constexpr uint32_t kIcsrPendingTickClear = 1u << 25;
 constexpr uint32_t kSemihostingGetCommandLine = 0x15;
 
 bool failed;
+bool reports_frames;
 
 /// What a measurement costs by itself, to take off each figure.
 uint64_t overhead;
@@ -72,19 +73,31 @@ std::string_view wanted() {
     return gap == words.npos ? std::string_view{} : words.substr(gap + 1);
 }
 
-/// Each word names the benches whose names hold it; "=NAME" names one bench exactly.
-bool is_wanted(std::string_view filter, std::string_view name) {
-    if (filter.empty()) return true;
-    for (size_t start = 0; start <= filter.size();) {
-        const size_t end = std::min(filter.find(' ', start), filter.size());
-        const std::string_view word = filter.substr(start, end - start);
-        if (word.starts_with('=') ? word.substr(1) == name
-                                  : !word.empty() && name.find(word) != name.npos) {
-            return true;
-        }
+/// Whether `words` holds `word`.
+bool holds_word(std::string_view words, std::string_view word) {
+    for (size_t start = 0; start <= words.size();) {
+        const size_t end = std::min(words.find(' ', start), words.size());
+        if (words.substr(start, end - start) == word) return true;
         start = end + 1;
     }
     return false;
+}
+
+/// Each word names the benches whose names hold it; "=NAME" names one bench exactly. A word that
+/// starts with "+" is an option.
+bool is_wanted(std::string_view filter, std::string_view name) {
+    bool names_any = false;
+    for (size_t start = 0; start <= filter.size();) {
+        const size_t end = std::min(filter.find(' ', start), filter.size());
+        const std::string_view word = filter.substr(start, end - start);
+        start = end + 1;
+        if (word.empty() || word.starts_with('+')) continue;
+        names_any = true;
+        if (word.starts_with('=') ? word.substr(1) == name : name.find(word) != name.npos) {
+            return true;
+        }
+    }
+    return !names_any;
 }
 
 int32_t run_all(void*) {
@@ -95,6 +108,7 @@ int32_t run_all(void*) {
     calibrated = true;
 
     const std::string_view filter = wanted();
+    reports_frames = holds_word(filter, "+frames");
     if (filter == "list") {
         // The benches' names, for a runner that gives each a fresh boot and so the same heap.
         for (const bench::Case* bench = __start_benches; bench != __stop_benches; ++bench) {
@@ -148,6 +162,19 @@ void report(const char* figure, uint64_t instructions, double at_most) {
 
 void report_bytes(const char* figure, uint64_t bytes, double at_most) {
     print_line("figure\t%s\t%llu\tbytes\t<=\t%.0f\n", figure, bytes, at_most);
+}
+
+void report_frame(const char* screen, const char* display, std::span<const uint8_t> pixels) {
+    if (!reports_frames) return;
+    print_line("frame\t%s\t%s\t", screen, display);
+    constexpr size_t kBytesALine = 64;
+    char hex[2 * kBytesALine + 1];
+    for (size_t at = 0; at < pixels.size(); at += kBytesALine) {
+        const size_t count = std::min(kBytesALine, pixels.size() - at);
+        for (size_t i = 0; i < count; ++i) snprintf(hex + 2 * i, 3, "%02x", pixels[at + i]);
+        board::print({hex, 2 * count});
+    }
+    board::print("\n");
 }
 
 void fail(const char* what) {

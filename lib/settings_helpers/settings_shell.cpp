@@ -6,7 +6,9 @@ namespace {
 
 constexpr int32_t kNavBarHeight = 16;
 
-gui::SceneAppLayout frame_of(const ShellLayout& layout) {
+}  // namespace
+
+gui::SceneAppLayout scene_app_layout(const ShellLayout& layout) {
     return {
         .scenes = layout.scenes,
         .nav_bar = gui::NavBarLook{.header_image = kBackIcon,
@@ -23,10 +25,8 @@ gui::SceneAppLayout frame_of(const ShellLayout& layout) {
     };
 }
 
-}  // namespace
-
 Shell::Shell(const ShellLayout& layout, void* scene_context)
-    : SceneApp([&layout] { return frame_of(layout); }, scene_context) {}
+    : SceneApp([&layout] { return scene_app_layout(layout); }, scene_context) {}
 
 void Shell::send_option(uint8_t option, void* shell) {
     daxo_check(shell && option < 2);

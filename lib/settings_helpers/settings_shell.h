@@ -53,6 +53,10 @@ struct ShellLayout {
 
 using KeyBinding = gui::KeyBinding;
 
+/// The scene app's frame of a settings app: the navigation bar with the settings' icon above the
+/// back window.
+gui::SceneAppLayout scene_app_layout(const ShellLayout& layout);
+
 /// The settings apps' frame on the GUI's scene app: the navigation bar with the settings' icon,
 /// the dialogs' events, and the way back to the menu.
 class Shell : public gui::SceneApp {

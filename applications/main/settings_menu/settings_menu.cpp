@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "applications/main/settings_menu/menu_list.h"
 #include "applications/services/gui/modules/anim_title_card.h"
-#include "applications/services/gui/modules/menu.h"
 #include "applications/services/gui/modules/title_card.h"
 #include "lib/daxo/applications.h"
-#include "lib/settings_helpers/settings_shell.h"
 
 namespace {
 
-constexpr char kTitle[] = "SETTINGS";
+using settings_menu::kTitle;
 constexpr char kFrontIcon[] = "/ext/apps_assets/settings/animations/settings_front_13x13.anim";
 constexpr char kBackIcon[] = "/ext/apps_assets/settings/images/settings_back_18x18.image";
 
@@ -54,8 +53,7 @@ struct MainScene {
 extern const Scene start_scene, main_scene;
 constexpr SceneArray kScenes[] = {&start_scene, &main_scene};
 
-constexpr settings::ShellLayout kLayout{
-    .scenes = kScenes, .header_text = kTitle, .shows_nav_bar = false, .tag = "SettingsMenu"};
+constexpr settings::ShellLayout kLayout = settings_menu::layout(kScenes);
 
 struct SettingsApp : settings::Shell {
     explicit SettingsApp(const char* appid) : Shell(kLayout, this) {
@@ -131,33 +129,26 @@ void MainScene::on_enter() {
     using Descriptor = daxo::Owned<SettingsAppDescriptor, settings_app_descriptor_free>;
     std::vector<Descriptor> descriptors;
     descriptors.reserve(PELLARN_SETTINGS_APPS_COUNT);
+    std::vector<settings_menu::Row> rows;
+    rows.reserve(PELLARN_SETTINGS_APPS_COUNT);
     uint32_t selected = 0;
-    uint32_t listed = 0;
     for (size_t row = 0; row < PELLARN_SETTINGS_APPS_COUNT; ++row) {
-        SettingsAppDescriptor* descriptor =
+        SettingsAppDescriptor* item =
             descriptors.emplace_back(settings_app_descriptor_alloc()).get();
-        PELLARN_SETTINGS_APPS[row].app(descriptor);
-        if (!descriptor->display_in_menu) continue;
-        if (app.launching_subapp == PELLARN_SETTINGS_APPS[row].appid) selected = listed;
-        ++listed;
+        PELLARN_SETTINGS_APPS[row].app(item);
+        if (!item->display_in_menu) continue;
+        if (app.launching_subapp == PELLARN_SETTINGS_APPS[row].appid) selected = rows.size();
+        rows.push_back(
+            {daxo_string_get_cstr(item->front_title), daxo_string_get_cstr(item->back_title),
+             daxo_string_get_cstr(item->menu_extra), daxo_string_get_cstr(item->front_icon),
+             daxo_string_get_cstr(item->back_icon), uint32_t(row)});
     }
 
     {
         const auto lock = app.lock();
         for (const GuiDisplayId display : kGuiDisplays) {
-            Menu* menu = menus[display] = menu_alloc(app.window(display));
-            const bool is_front = display == GuiDisplayIdFront;
-            for (uint32_t row = 0; row < descriptors.size(); ++row) {
-                const SettingsAppDescriptor& item = *descriptors[row];
-                if (!item.display_in_menu) continue;
-                menu_add_item(menu,
-                              daxo_string_get_cstr(is_front ? item.front_title : item.back_title),
-                              daxo_string_get_cstr(item.menu_extra),
-                              daxo_string_get_cstr(is_front ? item.front_icon : item.back_icon),
-                              row, is_front ? on_item_chosen : nullptr, &app);
-            }
-            if (listed > 0) menu_set_selected_item_index(menu, selected);
-            widget_set_scrollbar_enabled(menu_get_base(menu), true);
+            menus[display] = settings_menu::list_alloc(app.window(display), display, rows, selected,
+                                                       on_item_chosen, &app);
         }
     }
     app.show_nav_bar(true);

@@ -37,53 +37,59 @@ void SceneApp::prepare(void* scene_context) {
 }
 
 void SceneApp::start() {
-    if (windows_[GuiDisplayIdFront]) return;
+    if (windows_.windows[GuiDisplayIdFront]) return;
     const GuiLock lock{gui_};
     gui_layer_add_input_callback(gui_get_layer(gui_, layout_.layer),
                                  daxo::thunk<&SceneApp::on_input>, this);
-    build_windows();
+    windows_ = scene_windows_alloc(layout_, gui_get_root(gui_, layout_.layer, GuiDisplayIdFront),
+                                   gui_get_root(gui_, layout_.layer, GuiDisplayIdBack));
 }
 
-void SceneApp::build_windows() {
-    windows_[GuiDisplayIdFront] =
-        widget_alloc(gui_get_root(gui_, layout_.layer, GuiDisplayIdFront));
-    Widget* back_root = gui_get_root(gui_, layout_.layer, GuiDisplayIdBack);
-    if (const auto& look = layout_.nav_bar) {
-        back_container_ = flex_layout_alloc(back_root, FlexLayoutTypeColumn);
-        if (look->spacing) flex_layout_set_spacing(back_container_, look->spacing);
-        nav_bar_ = nav_bar_alloc(flex_layout_get_base(back_container_));
-        Widget* bar = nav_bar_get_base(nav_bar_);
-        nav_bar_set_header_image(nav_bar_, look->header_image);
-        if (look->header_text) nav_bar_set_header_text(nav_bar_, look->header_text);
-        if (look->location) nav_bar_push_location(nav_bar_, look->location);
+SceneWindows scene_windows_alloc(const SceneAppLayout& layout, Widget* front_root,
+                                 Widget* back_root) {
+    SceneWindows made;
+    made.windows[GuiDisplayIdFront] = widget_alloc(front_root);
+    if (const auto& look = layout.nav_bar) {
+        made.back_container = flex_layout_alloc(back_root, FlexLayoutTypeColumn);
+        if (look->spacing) flex_layout_set_spacing(made.back_container, look->spacing);
+        made.nav_bar = nav_bar_alloc(flex_layout_get_base(made.back_container));
+        Widget* bar = nav_bar_get_base(made.nav_bar);
+        nav_bar_set_header_image(made.nav_bar, look->header_image);
+        if (look->header_text) nav_bar_set_header_text(made.nav_bar, look->header_text);
+        if (look->location) nav_bar_push_location(made.nav_bar, look->location);
         widget_set_height(bar, look->height);
         if (const auto& p = look->padding)
             widget_set_padding(bar, p->left, p->right, p->top, p->bottom);
         if (const auto& m = look->margin)
             widget_set_margin(bar, m->left, m->right, m->top, m->bottom);
         if (!look->is_visible) widget_set_visible(bar, false);
-        windows_[GuiDisplayIdBack] = widget_alloc(flex_layout_get_base(back_container_));
-        flex_layout_set_child_widget_grow(back_container_, windows_[GuiDisplayIdBack], 1);
+        made.windows[GuiDisplayIdBack] = widget_alloc(flex_layout_get_base(made.back_container));
+        flex_layout_set_child_widget_grow(made.back_container, made.windows[GuiDisplayIdBack], 1);
     } else {
-        windows_[GuiDisplayIdBack] = widget_alloc(back_root);
+        made.windows[GuiDisplayIdBack] = widget_alloc(back_root);
     }
-    if (const auto& color = layout_.window_color) {
-        for (Widget* window : windows_) widget_set_background_color(window, *color);
+    if (const auto& color = layout.window_color) {
+        for (Widget* window : made.windows) widget_set_background_color(window, *color);
+    }
+    return made;
+}
+
+void scene_windows_free(const SceneWindows& windows) {
+    widget_free(windows.windows[GuiDisplayIdFront]);
+    if (windows.back_container) {
+        flex_layout_free(windows.back_container);
+    } else {
+        widget_free(windows.windows[GuiDisplayIdBack]);
     }
 }
 
 SceneApp::~SceneApp() {
     scenes_.reset();
-    if (windows_[GuiDisplayIdFront]) {
+    if (windows_.windows[GuiDisplayIdFront]) {
         const GuiLock lock{gui_};
         gui_layer_remove_input_callback(gui_get_layer(gui_, layout_.layer),
                                         daxo::thunk<&SceneApp::on_input>);
-        widget_free(windows_[GuiDisplayIdFront]);
-        if (back_container_) {
-            flex_layout_free(back_container_);
-        } else {
-            widget_free(windows_[GuiDisplayIdBack]);
-        }
+        scene_windows_free(windows_);
     }
     if (layout_.takes_signals) {
         daxo_thread_set_signal_callback(daxo_thread_get_current(), nullptr, nullptr);
@@ -190,25 +196,25 @@ bool SceneApp::signal_thunk(uint32_t signal, void* arg, void* app) {
 // The displays
 
 void SceneApp::clear_windows() {
-    for (Widget* window : windows_) lv_obj_clean(window);
+    for (Widget* window : windows_.windows) lv_obj_clean(window);
 }
 
 void SceneApp::push_location(const char* name) {
-    if (!nav_bar_) return;
+    if (!windows_.nav_bar) return;
     const GuiLock lock{gui_};
-    nav_bar_push_location(nav_bar_, name);
+    nav_bar_push_location(windows_.nav_bar, name);
 }
 
 void SceneApp::pop_location() {
-    if (!nav_bar_) return;
+    if (!windows_.nav_bar) return;
     const GuiLock lock{gui_};
-    nav_bar_pop_location(nav_bar_);
+    nav_bar_pop_location(windows_.nav_bar);
 }
 
 void SceneApp::show_nav_bar(bool is_visible) {
-    if (!nav_bar_) return;
+    if (!windows_.nav_bar) return;
     const GuiLock lock{gui_};
-    widget_set_visible(nav_bar_get_base(nav_bar_), is_visible);
+    widget_set_visible(nav_bar_get_base(windows_.nav_bar), is_visible);
 }
 
 }  // namespace gui

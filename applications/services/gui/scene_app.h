@@ -105,6 +105,18 @@ struct KeyBinding {
     uint32_t event;
 };
 
+/// The windows that a layout frames on its layer's roots, as a scene app shows them.
+struct SceneWindows {
+    Widget* windows[GuiDisplayIdMax] = {};
+    FlexLayout* back_container = nullptr;  ///< The bar over the back window; null without a bar.
+    NavBar* nav_bar = nullptr;
+};
+
+/// Under the UI lock.
+SceneWindows scene_windows_alloc(const SceneAppLayout& layout, Widget* front_root,
+                                 Widget* back_root);
+void scene_windows_free(const SceneWindows& windows);
+
 class SceneApp : daxo::Pinned {
 public:
     /// `scene_context` is the app object that the scenes are made with.
@@ -215,11 +227,11 @@ public:
 
     GuiLock lock() { return GuiLock{gui_}; }
     Gui* gui() const { return gui_; }
-    Widget* window(GuiDisplayId display) const { return windows_[display]; }
-    Widget* front() const { return windows_[GuiDisplayIdFront]; }
-    Widget* back_window() const { return windows_[GuiDisplayIdBack]; }
+    Widget* window(GuiDisplayId display) const { return windows_.windows[display]; }
+    Widget* front() const { return windows_.windows[GuiDisplayIdFront]; }
+    Widget* back_window() const { return windows_.windows[GuiDisplayIdBack]; }
     /// Null without one.
-    NavBar* nav_bar() const { return nav_bar_; }
+    NavBar* nav_bar() const { return windows_.nav_bar; }
 
     /// Frees what the scene made in both windows. Under the UI lock.
     void clear_windows();
@@ -251,7 +263,6 @@ private:
     void post(const Event& event);
 
     void prepare(void* scene_context);
-    void build_windows();
     bool on_input(const InputEvent* input);
     void on_back(const InputKey&) { take_back(); }
     void take_back();
@@ -275,9 +286,7 @@ private:
 
     daxo::Record<Gui> gui_{RECORD_GUI};
 
-    Widget* windows_[GuiDisplayIdMax] = {};
-    FlexLayout* back_container_ = nullptr;
-    NavBar* nav_bar_ = nullptr;
+    SceneWindows windows_;
 
     daxo::Owned<SceneManager, scene_manager_free> scenes_;
 };

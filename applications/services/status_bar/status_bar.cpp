@@ -3,16 +3,13 @@
 #include "applications/services/audio/audio.h"
 #include "applications/services/ble/ble.h"
 #include "applications/services/gui/gui.h"
-#include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/power/power.h"
-#include "applications/services/status_bar/indicators.h"
+#include "applications/services/status_bar/bar.h"
 #include "applications/services/wifi/wifi.h"
 #include "lib/daxo/daxo.h"
 
 namespace {
 
-constexpr int32_t kWidth = 12;
-constexpr int32_t kSpacing = 3;
 constexpr uint8_t kFullCharge = 100;
 
 constexpr WifiStatusIndicatorState to_indicator(WifiState state) {
@@ -57,12 +54,12 @@ private:
 
     void show_wifi(const WifiInfo& info) {
         const GuiLock lock{gui_};
-        wifi_status_indicator_set_state(wifi_indicator_, to_indicator(info.state));
+        wifi_status_indicator_set_state(icons_.wifi, to_indicator(info.state));
     }
 
     void show_ble(const BleState& state) {
         const GuiLock lock{gui_};
-        ble_status_indicator_set_state(ble_indicator_, to_indicator(state.status));
+        ble_status_indicator_set_state(icons_.ble, to_indicator(state.status));
     }
 
     PowerInfo power_info() const {
@@ -77,11 +74,7 @@ private:
     daxo::Record<Wifi> wifi_{RECORD_WIFI};
     daxo::Record<Ble> ble_{RECORD_BLE};
 
-    BleStatusIndicator* ble_indicator_;
-    WifiStatusIndicator* wifi_indicator_;
-    AudioStatusIndicator* audio_indicator_;
-    UsbStatusIndicator* usb_indicator_;
-    BatteryStatusIndicator* battery_indicator_;
+    StatusBarIcons icons_;
 
     daxo::EventLoop loop_;
     daxo::Wakeup charging_changed_{loop_, daxo::bind<&StatusBar::show_charging>(this)};
@@ -108,30 +101,11 @@ StatusBar::StatusBar() {
     const float volume = audio_get_volume(audio_);
 
     const GuiLock lock{gui_};
-    FlexLayout* layout = flex_layout_alloc(gui_get_root(gui_, GuiLayerIdSystem, GuiDisplayIdBack),
-                                           FlexLayoutTypeColumn);
-    flex_layout_set_spacing(layout, kSpacing);
-    Widget* column = flex_layout_get_base(layout);
-    widget_move_to_background(column);
-    widget_set_align(column, AlignRightMid);
-    widget_set_width(column, kWidth);
-    widget_set_padding(column, 0, 0, 2, 1);
-
-    ble_indicator_ = ble_status_indicator_alloc(column);
-    wifi_indicator_ = wifi_status_indicator_alloc(column);
-    audio_indicator_ = audio_status_indicator_alloc(column);
-    usb_indicator_ = usb_status_indicator_alloc(column);
-    battery_indicator_ = battery_status_indicator_alloc(column);
-
-    Widget* battery = battery_status_indicator_get_base(battery_indicator_);
-    widget_set_ignore_layout(battery, true);
-    widget_set_align(battery, AlignBottomMid);
-
-    audio_status_indicator_set_volume(audio_indicator_, volume);
-    usb_status_indicator_set_connection_state(usb_indicator_, is_usb_connected);
-    battery_status_indicator_set_error_state(battery_indicator_, false);
-    battery_status_indicator_set_charging_state(battery_indicator_, info.is_charging);
-    battery_status_indicator_set_charge_amount(battery_indicator_, info.charge);
+    icons_ = status_bar_icons_alloc(gui_get_root(gui_, GuiLayerIdSystem, GuiDisplayIdBack),
+                                    {.volume = volume,
+                                     .is_usb_connected = is_usb_connected,
+                                     .is_charging = info.is_charging,
+                                     .charge = info.charge});
 }
 
 void StatusBar::on_power_event(const PowerEvent& event) {
@@ -146,26 +120,26 @@ void StatusBar::on_power_event(const PowerEvent& event) {
 void StatusBar::show_charging() {
     const bool is_charging = power_info().is_charging;
     const GuiLock lock{gui_};
-    battery_status_indicator_set_charging_state(battery_indicator_, is_charging);
+    battery_status_indicator_set_charging_state(icons_.battery, is_charging);
 }
 
 void StatusBar::show_charge() {
     const PowerInfo info = power_info();
     const GuiLock lock{gui_};
-    battery_status_indicator_set_charge_amount(battery_indicator_,
+    battery_status_indicator_set_charge_amount(icons_.battery,
                                                info.is_full_charged ? kFullCharge : info.charge);
 }
 
 void StatusBar::show_usb() {
     const bool is_connected = power_is_usb_connected(power_);
     const GuiLock lock{gui_};
-    usb_status_indicator_set_connection_state(usb_indicator_, is_connected);
+    usb_status_indicator_set_connection_state(icons_.usb, is_connected);
 }
 
 void StatusBar::show_volume() {
     const float volume = audio_get_volume(audio_);
     const GuiLock lock{gui_};
-    audio_status_indicator_set_volume(audio_indicator_, volume);
+    audio_status_indicator_set_volume(icons_.audio, volume);
 }
 
 int32_t status_bar_srv(void*) {

@@ -38,10 +38,7 @@ bool parse_app_id(const char* argument, std::string* app_id, JsAppLauncherStartM
 gui::SceneAppLayout layout_of(const char* app_name) {
     return {
         .scenes = kScenes,
-        .nav_bar = gui::NavBarLook{.header_image = kNavBarHeaderImage,
-                                   .location = app_name,
-                                   .height = 14,
-                                   .margin = gui::Edges{1, 0, 0, 2}},
+        .nav_bar = nav_bar_look(app_name),
         .takes_signals = false,
         .queues = gui::bounded_queues(),
         .events_outlive_scene = true,

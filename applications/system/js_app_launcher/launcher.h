@@ -10,6 +10,7 @@
 #include "applications/services/gui/scene_app.h"
 #include "applications/services/js_runner/js_runner.h"
 #include "applications/system/js_app_launcher/js_app_launcher.h"
+#include "applications/system/js_app_launcher/views.h"
 #include "lib/daxo/daxo.h"
 #include "lib/daxo/queue.h"
 #include "lib/js_app/js_app.h"
@@ -91,9 +92,6 @@ struct ApiMessage {
     JsAppLauncherStopMode mode;
     DaxoString* app_id;
 };
-
-inline constexpr char kNavBarHeaderImage[] =
-    "/ext/apps_assets/shared/images/apps_menu_back_12x12.image";
 
 /// The app that the launcher's argument names, loaded before the windows are made. Without one,
 /// `show_status` says why.

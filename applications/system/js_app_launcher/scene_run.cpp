@@ -1,20 +1,12 @@
 #include "applications/services/canvas/canvas.h"
-#include "applications/services/gui/modules/anim_player_class.h"
-#include "applications/services/gui/modules/flex_box.h"
-#include "applications/services/gui/modules/label.h"
 #include "applications/system/js_app_launcher/launcher.h"
+#include "applications/system/js_app_launcher/views.h"
 
 namespace js_app_launcher {
 
 namespace {
 
 constexpr char kTag[] = "JsAppLauncher";
-
-struct LoadingWidgets {
-    FlexBox* flex = nullptr;
-    Label* label = nullptr;
-    AnimPlayer* spinner = nullptr;
-};
 
 constexpr DaxoLogLevel kConsoleLevels[] = {
     DaxoLogLevelDebug,
@@ -49,46 +41,18 @@ struct RunScene {
     Launcher& app;
     daxo::Record<CanvasSrv> canvas{RECORD_CANVAS};
     std::optional<daxo::Record<JsRunner>> runner;
-    LoadingWidgets front;
-    LoadingWidgets back;
+    Loading front;
+    Loading back;
     JsRunnerContextHandle* js_runner_handle = nullptr;
     JsRunnerExecutionHandle* js_runner_exec_handle = nullptr;
     const char* js_app_id = nullptr;
     JsRunnerError js_error = JsRunnerErrorUnknown;
 };
 
-LoadingWidgets make_loading(Widget* window, FlexBoxFlow flow, int32_t spacing, Align align,
-                            const char* spinner_path) {
-    LoadingWidgets widgets;
-    widgets.flex = flex_box_alloc(window);
-    flex_box_set_flow(widgets.flex, flow);
-    flex_box_set_align(widgets.flex, FlexBoxAlignCenter, FlexBoxAlignCenter);
-    flex_box_set_spacing(widgets.flex, spacing);
-    widget_set_align(flex_box_get_base(widgets.flex), align);
-    widgets.spinner = anim_player_alloc(flex_box_get_base(widgets.flex));
-    anim_player_set_source(widgets.spinner, spinner_path);
-    anim_player_start(widgets.spinner);
-    // Drawn now: a script may start, and pause the spinner, before the GUI's next pass.
-    widgets.spinner->step();
-    widgets.label = label_alloc(flex_box_get_base(widgets.flex));
-    label_set_text(widgets.label, "Loading...");
-    return widgets;
-}
-
-void free_loading(LoadingWidgets& widgets) {
-    if (!widgets.flex) return;
-    anim_player_free(widgets.spinner);
-    label_free(widgets.label);
-    flex_box_free(widgets.flex);
-    widgets = {};
-}
-
 void RunScene::build_loading_screen() {
     const GuiLock lock = app.lock();
-    front = make_loading(app.front(), FlexBoxFlowRow, 2, AlignLeftMid,
-                         "/ext/apps_assets/shared/animations/spinner_front_8x8.anim");
-    back = make_loading(app.back_window(), FlexBoxFlowColumn, 9, AlignCenter,
-                        "/ext/apps_assets/shared/animations/spinner_back_16x16.anim");
+    front = loading_alloc(app.front(), GuiDisplayIdFront);
+    back = loading_alloc(app.back_window(), GuiDisplayIdBack);
     gui_layer_add_input_callback(gui_get_layer(app.gui(), GuiLayerIdSystem), on_system_input, this);
 }
 
@@ -125,8 +89,8 @@ void RunScene::on_exit() {
     if (js_runner_handle) js_runner_context_free(std::exchange(js_runner_handle, nullptr));
     {
         const GuiLock lock = app.lock();
-        free_loading(front);
-        free_loading(back);
+        loading_free(front);
+        loading_free(back);
         gui_layer_remove_input_callback(gui_get_layer(app.gui(), GuiLayerIdSystem),
                                         on_system_input);
     }

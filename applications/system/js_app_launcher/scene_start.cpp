@@ -1,15 +1,9 @@
-#include "applications/services/gui/modules/dialog.h"
-#include "applications/services/gui/modules/menu.h"
 #include "applications/system/js_app_launcher/launcher.h"
+#include "applications/system/js_app_launcher/views.h"
 
 namespace js_app_launcher {
 
 namespace {
-
-constexpr Color kStartColor{0x5E, 0xC5, 0x22, 0xFF};
-constexpr Color kSetupColor{0x16, 0x6D, 0xFF, 0xFF};
-constexpr uint32_t kOptionStart = 0;
-constexpr uint32_t kOptionSetup = 1;
 
 /// The Start/Setup choice.
 struct StartScene {
@@ -17,26 +11,14 @@ struct StartScene {
         daxo_check(app.has_app());
         const JsAppInfo& info = app.app_info();
         const GuiLock lock = app.lock();
-        front_dialog = dialog_alloc(app.front());
-        dialog_set_icon(front_dialog, info.path.icon.front);
-        dialog_set_text(front_dialog, info.manifest.name);
-        dialog_set_options(front_dialog, "Start", "Setup");
-        dialog_set_option_colors(front_dialog, kStartColor, kSetupColor);
-        dialog_set_callback(front_dialog, &Launcher::send_option_index, app.event_context());
-
-        back_menu = menu_alloc(app.back_window());
-        menu_add_item(back_menu, "Start", nullptr,
-                      "/ext/apps_assets/shared/images/start_11x11.image", kOptionStart, nullptr,
-                      nullptr);
-        menu_add_item(back_menu, "Setup", nullptr,
-                      "/ext/apps_assets/shared/images/setup_11x11.image", kOptionSetup, nullptr,
-                      nullptr);
+        choice =
+            choice_alloc(app.front(), app.back_window(), info.path.icon.front, info.manifest.name,
+                         &Launcher::send_option_index, app.event_context());
     }
 
     void on_exit() {
         const GuiLock lock = app.lock();
-        dialog_free(front_dialog);
-        menu_free(back_menu);
+        choice_free(choice);
     }
 
     bool on_event(const SceneManagerEvent& event) {
@@ -54,8 +36,7 @@ struct StartScene {
     }
 
     Launcher& app;
-    Dialog* front_dialog = nullptr;
-    Menu* back_menu = nullptr;
+    Choice choice{};
 };
 
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include "applications/main/vesk/animate_pos.h"
 #include "applications/main/vesk/scenes/scenes.h"
-#include "applications/main/vesk/scenes/timer_presets.h"
-#include "applications/main/vesk/widgets/pause_overlay.h"
+#include "applications/main/vesk/scenes/timer_view.h"
 
 namespace vesk {
 
@@ -88,11 +87,7 @@ private:
     void build() {
         const auto lock = app_.lock();
         app_.bind_keys(kKeys);
-        indicator_ = timer_indicator_alloc(app_.front());
-        label_ = timer_label_alloc(app_.front());
-        pause_overlay_ = pause_overlay_alloc(app_.front());
-        widget_set_align(timer_label_get_base(label_), AlignTopRight);
-        timer_label_hide(label_, false);
+        view_ = timer_view_alloc(app_.front());
         mirror_card_set_show_header(app_.timer_card(), true);
     }
 
@@ -139,8 +134,7 @@ private:
         run_.progress = total_s > 0 ? tick.time_elapsed_s / total_s : 0;
         {
             const auto lock = app_.lock();
-            timer_indicator_set_progress(indicator_, run_.progress);
-            timer_label_set_time(label_, left_s);
+            timer_view_show_time(view_, run_.progress, left_s);
             write_footer(left_s);
             if (shows_theme() && left_s == kCountdownFromS) show_label_for_a_while();
         }
@@ -167,7 +161,7 @@ private:
         run_.mode = mode;
 
         const auto lock = app_.lock();
-        widget_set_visible(timer_label_get_base(label_), counts_down);
+        widget_set_visible(timer_label_get_base(view_.label), counts_down);
         mirror_card_set_show_footer(app_.timer_card(), counts_down);
     }
 
@@ -186,12 +180,12 @@ private:
         if (run_.is_mode_transition && !shows_theme()) {
             transition =
                 &vesk_timer_indicator_transitions[VeskTimerIndicatorTransitionTypeInfToSimple];
-            Widget* label = timer_label_get_base(label_);
+            Widget* label = timer_label_get_base(view_.label);
             animate_pos_x(label, widget_get_width(label), 0, transition->duration_ms);
         }
-        timer_indicator_set_preset(indicator_, &indicator_preset(), transition);
+        timer_indicator_set_preset(view_.indicator, &indicator_preset(), transition);
         // A run that is resumed has sent its tick already.
-        timer_indicator_set_progress(indicator_, run_.progress);
+        timer_indicator_set_progress(view_.indicator, run_.progress);
     }
 
     const TimerIndicatorPreset& indicator_preset() const {
@@ -205,10 +199,8 @@ private:
     void draw_label() {
         const auto type =
             run_.state == VeskTimerStateRest ? VeskTimerLabelTypeRest : VeskTimerLabelTypeWork;
-        timer_label_set_preset(label_, &vesk_timer_label_presets[type]);
-        timer_label_enable_background(label_, shows_theme());
+        timer_view_draw_label(view_, type, shows_theme());
         if (!shows_theme()) {
-            timer_label_show(label_, false);
             label_timer_->stop();
         } else if (!run_.is_mode_transition) {
             hide_label_for_a_while(false);
@@ -233,7 +225,7 @@ private:
         {
             const auto lock = app_.lock();
             for (Widget* cover :
-                 {app_.transition_overlay(), pause_overlay_get_base(pause_overlay_)}) {
+                 {app_.transition_overlay(), pause_overlay_get_base(view_.pause_overlay)}) {
                 is_frame_stale |= widget_is_visible(cover);
                 widget_set_visible(cover, false);
             }
@@ -246,9 +238,9 @@ private:
         const bool was_mode_transition = std::exchange(run_.is_mode_transition, false);
         {
             const auto lock = app_.lock();
-            pause_overlay_show(pause_overlay_, is_paused);
+            pause_overlay_show(view_.pause_overlay, is_paused);
             mirror_card_set_show_header(app_.timer_card(), !is_paused);
-            timer_indicator_enable_animations(indicator_, !is_paused);
+            timer_indicator_enable_animations(view_.indicator, !is_paused);
             if (is_paused || !shows_theme()) {
                 label_timer_->stop();
             } else if (!was_mode_transition) {
@@ -283,13 +275,13 @@ private:
     // The label over a theme
 
     void show_label_for_a_while() {
-        timer_label_show(label_, true);
+        timer_label_show(view_.label, true);
         is_label_shown_ = true;
         label_timer_->start(kLabelShownFor);
     }
 
     void hide_label_for_a_while(bool is_animated) {
-        timer_label_hide(label_, is_animated);
+        timer_label_hide(view_.label, is_animated);
         is_label_shown_ = false;
         label_timer_->start(kLabelHiddenFor);
     }
@@ -311,9 +303,7 @@ private:
 
     App& app_;
     Run run_;
-    TimerIndicator* indicator_ = nullptr;
-    TimerLabel* label_ = nullptr;
-    PauseOverlay* pause_overlay_ = nullptr;
+    TimerView view_{};
     TimerIndicatorPreset custom_preset_;
     bool is_custom_theme_ = false;
     bool is_label_shown_ = false;
