@@ -2,11 +2,12 @@
 """Whether the chip's figures repeat: `./dev bench repeat [--leave-out SOURCE]`.
 
 Three builds of the bench images give their figures: build/firmware as `./dev bench` left it, the
-same sources built again from nothing in build/repeat with no compiler cache, and that second
+same sources built again from nothing in build/repeat with an empty compiler cache, and that second
 folder once more with one bench's source left out of the shared image (ZELPORA_BENCH_LEAVE_OUT).
 The first two must hold the same bytes in every image and give the same instructions, modelled
-cycles and stack marks; the third must give every other bench's figures as the first does. Each
-bench of each image runs on a boot of its own, so this takes some minutes a build.
+cycles and stack marks; the third must give every other bench's instructions and stack marks as
+the second does, and shows how its modelled cycles moved. Each bench of each image runs on a boot
+of its own, so this takes some minutes a build.
 """
 
 import argparse
@@ -32,7 +33,8 @@ JOBS = int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))
 LEAVE_OUT = "access_key.cpp"
 
 
-def build(folder: Path, *options: str, fresh: bool = False) -> None:
+def build(folder: Path, cache: Path, *options: str, fresh: bool = False) -> None:
+    """Builds the bench images in `folder`, compiling with the compiler cache in `cache`."""
     if fresh:
         shutil.rmtree(folder, ignore_errors=True)
     if fresh or options:
@@ -40,8 +42,9 @@ def build(folder: Path, *options: str, fresh: bool = False) -> None:
                      *options]
         run.output_of(*configure)
     targets = [f"zelpora-bench-{image}" for image in IMAGES]
-    # No cache: each object is compiled again, in a folder of another name.
-    environment = os.environ | {"CCACHE_DISABLE": "1"}
+    # An empty cache compiles every object again, and as a build always does: through the cache,
+    # which makes the paths that macros see relative.
+    environment = os.environ | {"CCACHE_DIR": str(cache)}
     result = subprocess.run(["cmake", "--build", str(folder), "--parallel", str(JOBS), "--target",
                              *targets], cwd=ROOT, env=environment, capture_output=True, text=True)
     if result.returncode:
@@ -98,22 +101,30 @@ def figures_of(pool: ThreadPoolExecutor, folder: Path, image: str) -> dict[tuple
     return found
 
 
-def compare(title: str, first: dict, second: dict, left_out: set[str] = frozenset()) -> bool:
+def compare(title: str, first: dict, second: dict, left_out: set[str] = frozenset(),
+            informative: str = "") -> bool:
     """Prints each figure that differs, but those of the benches left out of the second; true if
-    none does."""
+    none does but those in the unit `informative`, which are shown with their share."""
     print(f"\n{title}")
     same = True
     for key in sorted(first.keys() | second.keys()):
         if key[0] in left_out and key not in second:
             continue
-        if first.get(key) != second.get(key):
+        one, two = first.get(key), second.get(key)
+        if one == two:
+            continue
+        moved = f"  {key[1]} ({key[2]}): {show(one)} -> {show(two)}"
+        if key[2] == informative and one and two:
+            print(f"{moved} ({100 * (two - one) / one:+.3f} %)")
+        else:
             same = False
-            print(f"  {key[1]} ({key[2]}): {show(first.get(key))} -> {show(second.get(key))}")
+            print(moved)
     units = {}
     for _, _, unit in first.keys() & second.keys():
         units[unit] = units.get(unit, 0) + 1
-    print(f"  compared: " + ", ".join(f"{count} in {unit}" for unit, count in sorted(units.items())))
-    print("  the same" if same else "  DIFFERENT")
+    print("  compared: " + ", ".join(f"{count} in {unit}" for unit, count in sorted(units.items())))
+    print(("  the same" + (f" but for {informative}" if informative else "")) if same
+          else "  DIFFERENT")
     return same
 
 
@@ -129,12 +140,12 @@ def main() -> None:
                         help="build the second folder on what it holds instead of from nothing")
     arguments = parser.parse_args()
 
-    with ThreadPoolExecutor(JOBS) as pool:
+    with ThreadPoolExecutor(JOBS) as pool, tempfile.TemporaryDirectory() as cache:
         print(f"figures of {FIRST.relative_to(ROOT)}", flush=True)
         first = {image: figures_of(pool, FIRST, image) for image in IMAGES}
 
         print(f"a second build in {SECOND.relative_to(ROOT)}", flush=True)
-        build(SECOND, "-DZELPORA_BENCH_LEAVE_OUT=", fresh=not arguments.reuse)
+        build(SECOND, Path(cache), "-DZELPORA_BENCH_LEAVE_OUT=", fresh=not arguments.reuse)
         same = True
         for image in IMAGES:
             one, two = loaded_bytes(image_of(FIRST, image)), loaded_bytes(image_of(SECOND, image))
@@ -147,14 +158,16 @@ def main() -> None:
             same &= compare(f"zelpora-bench-{image}: two builds", first[image], second[image])
 
         print(f"\nthe second build without {arguments.leave_out}", flush=True)
-        build(SECOND, f"-DZELPORA_BENCH_LEAVE_OUT={arguments.leave_out}")
+        build(SECOND, Path(cache), f"-DZELPORA_BENCH_LEAVE_OUT={arguments.leave_out}")
         without = figures_of(pool, SECOND, "cortex")
-        build(SECOND, "-DZELPORA_BENCH_LEAVE_OUT=")
+        build(SECOND, Path(cache), "-DZELPORA_BENCH_LEAVE_OUT=")
         source = (ROOT / "bench" / "cortex" / arguments.leave_out).read_text()
         left_out = set(re.findall(r"^BENCH_CASE(?:_ON)?\((\w+),", source, re.MULTILINE))
         print(f"  its benches: {', '.join(sorted(left_out))}")
-        same &= compare(f"zelpora-bench-cortex: without {arguments.leave_out}", first["cortex"],
-                        without, left_out)
+        # The code that only the left-out bench called leaves its library's block, and what follows
+        # it there moves in the cache: the modelled cycles are shown, not held.
+        same &= compare(f"zelpora-bench-cortex: without {arguments.leave_out}", second["cortex"],
+                        without, left_out, informative=cycles.UNIT)
     sys.exit(0 if same else 1)
 
 
