@@ -49,8 +49,16 @@ void print_line(const char* format, ...) {
     board::print(line);
 }
 
+/// When a bench on a boot of its own begins, in ticks after the start: later than the start-up and
+/// the walk of the benches' table take, so that neither moves an interrupt within the bench (its
+/// stack mark holds the frame of the tick where it lands). One that follows another waits for the
+/// next tick.
+constexpr uint32_t kStartTick = 100;
+
 int32_t run_case(void* row) {
     const auto* bench = static_cast<const bench::Case*>(row);
+    const uint32_t now = daxo_get_tick();
+    daxo_delay_tick(now < kStartTick ? kStartTick - now : 1);
     bench->body();
     const uint32_t free = daxo_thread_get_stack_space(daxo_thread_get_current_id());
     print_line("stack\t%s\t%lu\t%lu\t%s\n", bench->name, bench->stack_bytes - free,
