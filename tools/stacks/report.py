@@ -1280,12 +1280,27 @@ def compiled_units(build: Path, image: Path) -> dict[Path, str]:
             stale.append(entry)
         source = Path(entry["file"])
         units[graph] = str(source.relative_to(ROOT) if source.is_relative_to(ROOT) else source)
-    environment = dict(os.environ, CCACHE_DISABLE="1")
-    run = lambda entry: subprocess.run(entry["command"], shell=True, cwd=entry["directory"],
-                                       env=environment, check=True)
     with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
-        list(pool.map(run, stale))
+        list(pool.map(call_graph_of, stale))
     return units
+
+
+def call_graph_of(entry: dict) -> None:
+    """Compiles a unit once more for its call graph alone. The object is left as the build made
+    it: this compile, past the cache, names the sources by their whole paths, and an image linked
+    from it would differ from the same build's."""
+    output = re.search(r"-o (\S+)", entry["command"])[1]
+    scratch = output.removesuffix(".obj") + ".graph.obj"
+    command = entry["command"].replace(f"-o {output}", f"-o {scratch}", 1)
+    subprocess.run(command, shell=True, cwd=entry["directory"], check=True)
+    folder = Path(entry["directory"])
+    base, made = folder / output.removesuffix(".obj"), folder / scratch.removesuffix(".obj")
+    graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")
+    made.with_name(made.name + ".ci").replace(graph)
+    for leftover in (folder / scratch, made.with_name(made.name + ".su")):
+        leftover.unlink(missing_ok=True)
+    # The graph now stands beside the frames of the same source.
+    os.utime(graph, (frames.stat().st_atime, frames.stat().st_mtime))
 
 
 def sources_of(build: Path) -> list[Path]:
