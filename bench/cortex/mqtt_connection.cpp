@@ -1,7 +1,8 @@
 // The cloud link's connection as the MQTT service makes it, on a thread of its stack: the service's
 // connection and account code, Mongoose's MQTT client and the firmware's TLS set-up, against a
 // broker in the image that speaks TLS 1.3, asks for the device's certificate and answers the
-// packets that the connection sends. The broker's side is not metered.
+// packets that the connection sends. The broker's side, and the co-processor's, run on a thread
+// of their own and are not metered, so that the bench's thread holds the client's frames only.
 //
 // Stand-ins for what the image lacks: lwIP's sockets are pipes (pipe_sockets.h); the key store in
 // the co-processor gives the test chain's certificates and signs with the meter stopped; the CA
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "applications/services/ca_storage/ca_storage.h"
@@ -249,6 +251,45 @@ private:
     size_t packet_id_ = 0;
 };
 
+/// The connection's far side: the broker, the co-processor and the parsing of the roots at start,
+/// which on the board run elsewhere. Each call waits for its work.
+class FarSide : daxo::Pinned {
+public:
+    FarSide() { daxo_thread_start(thread_); }
+    ~FarSide() {
+        is_over_ = true;
+        go_.release();
+        daxo_thread_join(thread_);
+        daxo_thread_free(thread_);
+    }
+
+    template <typename Work>
+    void call(Work&& work) {
+        using Type = std::remove_reference_t<Work>;
+        work_ = {[](void* context) { (*static_cast<Type*>(context))(); }, &work};
+        go_.release();
+        done_.acquire();
+    }
+
+private:
+    static int32_t run(void* context) {
+        auto& self = *static_cast<FarSide*>(context);
+        for (;;) {
+            self.go_.acquire();
+            if (self.is_over_) return 0;
+            self.work_();
+            self.done_.release();
+        }
+    }
+
+    daxo::Semaphore go_, done_;
+    daxo::Callback<void()> work_;
+    bool is_over_ = false;
+    DaxoThread* thread_ = daxo_thread_alloc_ex("FarSide", 8192, run, this);
+};
+
+FarSide* far_side;
+
 /// What the service's subscribers would hear.
 struct Listener {
     void on_event(const MqttEvent& event) {
@@ -269,7 +310,9 @@ bool turn_until(MqttConnection& connection, Broker& broker, bench::Meter& client
         client.start();
         connection.poll();
         client.stop();
-        if (!broker.turn()) return false;
+        bool is_alive = false;
+        far_side->call([&] { is_alive = broker.turn(); });
+        if (!is_alive) return false;
     }
     return done();
 }
@@ -294,14 +337,18 @@ TlsCryptoStatus tls_crypto_get_certificate(TlsCrypto*, TlsCryptoKeyId key_id,
 TlsCryptoStatus tls_crypto_sign(TlsCrypto*, TlsCryptoKeyId, const void* message, size_t size,
                                 TlsCryptoSignature* out) {
     meter->stop();
-    uint8_t hash[32];
-    size_t signature_size = 0;
-    int result = mbedtls_sha256(static_cast<const uint8_t*>(message), size, hash, 0);
-    if (result == 0) {
-        result = mbedtls_pk_sign(&device_signer, MBEDTLS_MD_SHA256, hash, sizeof hash, out->bytes,
-                                 sizeof out->bytes, &signature_size, mbedtls_glue_random, nullptr);
-    }
-    out->length = signature_size;
+    int result = 0;
+    far_side->call([&] {
+        uint8_t hash[32];
+        size_t signature_size = 0;
+        result = mbedtls_sha256(static_cast<const uint8_t*>(message), size, hash, 0);
+        if (result == 0) {
+            result =
+                mbedtls_pk_sign(&device_signer, MBEDTLS_MD_SHA256, hash, sizeof hash, out->bytes,
+                                sizeof out->bytes, &signature_size, mbedtls_glue_random, nullptr);
+        }
+        out->length = signature_size;
+    });
     meter->start();
     return result == 0 ? TlsCryptoStatusOk : TlsCryptoStatusErrorInternal;
 }
@@ -349,10 +396,16 @@ BENCH_CASE_ON(MqttConnection, 8192, "MqttSrv") {
     mbedtls_x509_crt_init(&roots.roots);
     mbedtls_pk_init(&device_signer);
     static Broker broker;
-    int result = mbedtls_pk_parse_key(&device_signer, device_key, device_key_end - device_key,
+    FarSide far;
+    far_side = &far;
+    int result = 0;
+    far.call([&] {
+        result = mbedtls_pk_parse_key(&device_signer, device_key, device_key_end - device_key,
                                       nullptr, 0, mbedtls_glue_random, nullptr);
-    result |= mbedtls_x509_crt_parse_der(&roots.roots, broker_root, broker_root_end - broker_root);
-    result |= broker.set_up();
+        result |=
+            mbedtls_x509_crt_parse_der(&roots.roots, broker_root, broker_root_end - broker_root);
+        result |= broker.set_up();
+    });
     if (result != 0) return bench::fail("the broker did not set up");
     daxo_record_create(RECORD_TLS_CRYPTO, &key_store);
     daxo_record_create(RECORD_CA_STORAGE, &roots);
@@ -379,10 +432,15 @@ BENCH_CASE_ON(MqttConnection, 8192, "MqttSrv") {
         return broker.subscriptions() == 2 && broker.published() == 1;
     });
     const std::string topic{broker.subscribed("/link/otp")};
-    const bool has_pin = is_open && !topic.empty() && broker.publish(topic, kPinMessage) &&
-                         turn_until(*connection, broker, opening, [&] {
-                             return !listener.pin.empty() && broker.acknowledged() == 1;
-                         });
+    const auto send_pin = [&] {
+        bool is_sent = false;
+        far.call([&] { is_sent = broker.publish(topic, kPinMessage); });
+        return is_sent;
+    };
+    const bool has_pin =
+        is_open && !topic.empty() && send_pin() && turn_until(*connection, broker, opening, [&] {
+            return !listener.pin.empty() && broker.acknowledged() == 1;
+        });
     if (!has_pin || listener.pin != kPin || listener.status != MqttStatusConnectedNotLinked ||
         !broker.last_topic().ends_with("/up/v1/presence")) {
         char text[96];
@@ -400,7 +458,7 @@ BENCH_CASE_ON(MqttConnection, 8192, "MqttSrv") {
     meter = &steady;
     listener.pin.clear();
     const std::string state_update(kStateSize, 's');
-    bool is_steady = has_pin && broker.publish(topic, kPinMessage) &&
+    bool is_steady = has_pin && send_pin() &&
                      turn_until(*connection, broker, steady, [&] { return !listener.pin.empty(); });
     if (is_steady) {
         steady.start();
