@@ -88,6 +88,7 @@ class Rule:
         return self.targets.startswith(("@formats ", "@through "))
     thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
+    row: int = 0  # its line in the table
 
 
 def recursion_limit(where: str) -> int | None:
@@ -123,7 +124,7 @@ def read_table(path: Path) -> list[Rule]:
                 text = text.replace(f"@{name}", layers[name])
         return text
 
-    for line in path.read_text().splitlines():
+    for number, line in enumerate(path.read_text().splitlines(), 1):
         line = line.strip()
         if not line or line.startswith("#") or LAYER_ROW.match(line):
             continue
@@ -180,13 +181,13 @@ def read_table(path: Path) -> list[Rule]:
             targets = "@through " + targets.strip()
         if arrow == "?>":
             rules.append(Rule(re.compile(caller.strip()), "", reason.strip(),
-                              unless=re.compile(targets.strip()), thread=thread))
+                              unless=re.compile(targets.strip()), thread=thread, row=number))
             continue
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
                           times=times or 0, below=below, thread=thread, refused_by=refused_by,
-                          nests=nests or 0))
+                          nests=nests or 0, row=number))
     return rules
 
 
@@ -1406,6 +1407,32 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
     return bounds, analysis
 
 
+def overlapping_rows(analysis: Analysis, table: Path = TABLE) -> list[str]:
+    """Rows that say where the same caller's calls through pointers go, on the same threads: both
+    rows for every thread, or two rows whose threads share one that the image starts. Which of them
+    held would depend on their order in the table."""
+    rows = [r for r in analysis.rules if not (r.elsewhere or r.never or r.formats)]
+    threads = list(analysis.starts)
+    callers = sorted({f.name for definitions in analysis.graph.functions.values()
+                      for f in definitions if INDIRECT in f.calls})
+    found: dict[tuple[int, int], str] = {}
+    for name in callers:
+        finding = [r for r in rows if r.caller.search(name)]
+        for at, first in enumerate(finding):
+            for second in finding[at + 1:]:
+                if (first.row, second.row) in found:
+                    continue
+                if (first.thread is None) != (second.thread is None):
+                    continue  # the row for named threads holds on them, the other elsewhere
+                if first.thread is not None and first.thread.pattern != second.thread.pattern \
+                        and not any(first.thread.search(t) and second.thread.search(t)
+                                    for t in threads):
+                    continue
+                found[(first.row, second.row)] = name
+    return [f"{table.name}: rows {a} and {b} both find {name}"
+            for (a, b), name in sorted(found.items())]
+
+
 def layer_notes(analysis: Analysis, bounds: list[Bound], layers: dict[str, str]) -> None:
     """A thread that builds on a layer whose threads the table names must be among them: its
     sends reach the objects of the others on that layer. A root whose layer the report cannot
@@ -1438,7 +1465,7 @@ def main() -> None:
                         help="list the calls through pointers that the table misses")
     arguments = parser.parse_args()
 
-    bounds, _ = analyse(arguments.build, arguments.table)
+    bounds, analysis = analyse(arguments.build, arguments.table)
     bounds = [b for b in bounds if re.search(arguments.only, b.thread.name)]
     if arguments.uncovered:
         counts: dict[str, int] = {}
@@ -1449,6 +1476,7 @@ def main() -> None:
         for note, count in sorted(counts.items(), key=lambda item: -item[1]):
             print(f"{count:4} {note}")
         return
+    overlaps = overlapping_rows(analysis, arguments.table) if arguments.check else []
     if arguments.check:
         # Only what fails, with its path, so that a test's output shows the cause.
         bounds = [b for b in bounds if b.fails]
@@ -1478,7 +1506,9 @@ def main() -> None:
             for note in bound.unsound:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) is not "
                       f"proven: {note}")
-        sys.exit(1 if bounds else 0)
+        for overlap in overlaps:
+            print(overlap)
+        sys.exit(1 if bounds or overlaps else 0)
 
 
 if __name__ == "__main__":
