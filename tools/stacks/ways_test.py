@@ -211,8 +211,8 @@ def report(code: str, array_bytes: int, arguments: tuple[str, ...] = (), table: 
 
 
 def image_refuses(code: str) -> str:
-    """What the compiler says of `code` with the flags that the image's own code gets."""
-    options = re.search(r"set\(ZELPORA_OWN_CODE_OPTIONS([^)]*)\)",
+    """What the compiler says of `code` with the flags that every source of the image gets."""
+    options = re.search(r"set\(ZELPORA_BOUNDED_FRAMES([^)]*)\)",
                         (ROOT / "ports/cortex-m33/options.cmake").read_text())[1].split()
     with tempfile.TemporaryDirectory() as name:
         (Path(name) / "way.cpp").write_text(PRELUDE + code)
