@@ -1327,6 +1327,14 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
                if re.match(r"^[A-Za-z_]", line)}
     units = compiled_units(build, image)
     graph = read_callgraph_files(units, wrapped)
+    own = image.resolve().relative_to(build.resolve()).parts[0]
+    if own in OTHER_IMAGES:
+        # A function of a test or bench image's own code stands in for the firmware's of the
+        # same name: the linker took the image's, and none of the object that defines the other.
+        for symbol, definitions in graph.functions.items():
+            mine = [f for f in definitions if f.unit.startswith(own + "/")]
+            if mine and len(mine) < len(definitions):
+                graph.functions[symbol] = mine
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     objects = [path.with_name(path.name.removesuffix(".ci") + ".obj") for path in units]
@@ -1364,23 +1372,47 @@ def recursion_limits(analysis: Analysis, thread: str) -> list[Rule]:
     return [rule for rule in analysis.limits if rule.caller.search(thread)]
 
 
-def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> int | None:
+@dataclass
+class CaseBound:
+    """A case's bound, with the notes that leave it unproven (`unsound`) beside it."""
+    depth: int | None  # None when the case or the runner is not in the image
+    path: tuple[Function, ...] = ()
+    notes: frozenset[str] = frozenset()
+
+    @property
+    def unsound(self) -> list[str]:
+        return sorted(n for n in self.notes if n.startswith(UNSOUND))
+
+
+def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> CaseBound:
     """The bound of a thread that a test or bench runner starts for one case: the kernel starts the
     runtime's body, which calls the runner's `run_case`, which calls the case through a pointer and
     then goes on by itself. What a preemption leaves is counted; the guard is not, as a run that
-    reached it would have stopped. A case whose recursion the table stops takes that depth too."""
+    reached it would have stopped. A case whose recursion the table stops takes that depth too.
+    The notes are those of every path, the runner's own too, so that a gap shows on the case."""
     cases = find(analysis, body, "")
     start = find(analysis, r"thread_body\(", "lib/daxo/core/thread.cpp")
     run_case = [f for f in find(analysis, r"run_case\(void\*\)", runner) if f.source.startswith(runner)]
     if not (cases and start and run_case):
-        return None
-    rest = analysis.bound(run_case[0], "").depth
+        return CaseBound(None)
+    # What the runner does beside the case: its call through the pointer is the case itself.
+    runner_alone = Function(run_case[0].symbol + "%alone", run_case[0].name, run_case[0].source,
+                            run_case[0].unit, run_case[0].frame,
+                            calls=[c for c in run_case[0].calls if c != INDIRECT],
+                            sites=run_case[0].sites)
+    rest = analysis.bound(runner_alone, "")
     rules = recursion_limits(analysis, thread)
     # A case's callbacks are its own file's.
-    case = run_case[0].frame + max(analysis.bound(f, f.unit, thread, bool(rules)).depth
-                                   for f in cases)
+    results = [analysis.bound(f, f.unit, thread, bool(rules)) for f in cases]
+    case = max(results, key=lambda r: r.depth)
+    notes = set(rest.notes).union(*(r.notes for r in results))
+    if rules:
+        notes = {n for n in notes if not n.startswith("recursion through")}
     limits = sum(rule.limit for rule in rules)
-    return start[0].frame + max(rest, case + limits) + PREEMPTION_BYTES
+    inner = run_case[0].frame + case.depth + limits
+    depth = start[0].frame + max(rest.depth, inner) + PREEMPTION_BYTES
+    path = (start[0],) + ((run_case[0],) + case.path if inner >= rest.depth else rest.path)
+    return CaseBound(depth, path, frozenset(notes))
 
 
 def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
