@@ -811,6 +811,9 @@ class Analysis:
         if registrar not in self.captured_registered:
             pattern = re.compile(registrar)
             registrars = {f.symbol for f in self.all if pattern.search(f.name)}
+            # A call may name another symbol at the same address: a complete constructor its base.
+            registrars |= {alias for symbol in list(registrars)
+                           for alias in self.graph.aliases.get(symbol.rpartition(":")[2], [])}
             found = {id(t): t for f in self.all
                      if any(callee in registrars for callee in f.calls)
                      for t in self.takes.get(id(f), ())}
