@@ -120,8 +120,12 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
         # A bench that does a thread's work is bound by that thread's rules.
         bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp",
                            thread or f"bench {bench}")
-        yield Figure(f"stack on QEMU beside its static bound: {bench}", int(used), "bytes",
-                     at_most=bound)
+        # A bound with a gap proves nothing: its figure misses, and the gaps are named.
+        for gap in bound.unsound:
+            print(f"the static bound of {bench} is not proven: {gap}", file=sys.stderr)
+        name = f"{bench}, unproven" if bound.unsound else bench
+        yield Figure(f"stack on QEMU beside its static bound: {name}", int(used), "bytes",
+                     at_most=0 if bound.unsound else bound.depth)
 
 
 def charge_beside_chip(figures: list[Figure]) -> Iterator[Figure]:

@@ -28,11 +28,13 @@ def main() -> None:
     for case, used in re.findall(r"^stack\t(\S+)\t(\d+)$", run.stdout, re.MULTILINE):
         body = rf"(^|::){re.escape(case.replace('.', '_'))}\(\)$"
         bound = case_bound(analysis, body, "tests/cortex/runner.cpp")
-        print(f"{case:<60} used {int(used):>5} of a bound of {bound}")
-        if bound is None or int(used) > bound:
+        print(f"{case:<60} used {int(used):>5} of a bound of {bound.depth}")
+        for gap in bound.unsound:
+            print(f"    not proven: {gap}")
+        if bound.depth is None or bound.unsound or int(used) > bound.depth:
             over.append(case)
     if over:
-        sys.exit(f"the static bound misses what these used on QEMU: {', '.join(over)}")
+        sys.exit(f"the static bound misses what these used on QEMU, or leaves it unproven: {', '.join(over)}")
 
 
 if __name__ == "__main__":

@@ -40,6 +40,19 @@ function(zelpora_firmware_objects target)
     set_property(GLOBAL APPEND PROPERTY ZELPORA_OBJECTS $<TARGET_OBJECTS:${target}>)
 endfunction()
 
+# zelpora_quiet_library(<target>)
+#
+# Silences the warnings of a library's sources, or, where the port refuses frames of unbounded size
+# (ZELPORA_BOUNDED_FRAMES), keeps that refusal: -w would silence it too, so there the library's
+# warnings stand beside it.
+function(zelpora_quiet_library target)
+    if(ZELPORA_BOUNDED_FRAMES)
+        target_compile_options(${target} PRIVATE ${ZELPORA_BOUNDED_FRAMES})
+    else()
+        target_compile_options(${target} PRIVATE -w)
+    endif()
+endfunction()
+
 # zelpora_module(<name> [USES <library>...] [SOURCES <file>...])
 #
 # Puts the current folder into the firmware. USES names the third-party libraries whose headers it
@@ -62,7 +75,8 @@ function(zelpora_library name)
     list(TRANSFORM ARG_SOURCES PREPEND ${ZELPORA_DEPS}/${name}/ REGEX "^[^/]")
     list(TRANSFORM ARG_INCLUDES PREPEND ${ZELPORA_DEPS}/${name}/ REGEX "^[^/]")
     zelpora_firmware_objects(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE -w -fno-strict-aliasing)
+    zelpora_quiet_library(${name})
+    target_compile_options(${name} PRIVATE -fno-strict-aliasing)
     target_include_directories(${name} SYSTEM PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_INCLUDES})
     target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
     target_link_libraries(${name} PUBLIC ${ARG_USES})

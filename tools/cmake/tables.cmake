@@ -78,4 +78,5 @@ function(zelpora_generate_tables)
 
     file(CONFIGURE OUTPUT ${ZELPORA_GENERATED}/applications.cpp CONTENT "${text}" @ONLY)
     zelpora_firmware_objects(application_tables ${ZELPORA_GENERATED}/applications.cpp)
+    target_compile_options(application_tables PRIVATE ${ZELPORA_BOUNDED_FRAMES})
 endfunction()

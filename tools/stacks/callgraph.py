@@ -17,7 +17,9 @@ _EDGE = re.compile(r'^edge: \{ sourcename: "([^"]+)" targetname: "([^"]+)"(?: la
 _FRAME = re.compile(r"(\d+) bytes \(([a-z,]+)\)")
 
 
-@dataclass
+# A function is itself: two definitions are never one, so a lookup among them compares identities,
+# which keeps the many lookups of a large image quick.
+@dataclass(eq=False)
 class Function:
     symbol: str
     name: str  # demangled

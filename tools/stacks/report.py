@@ -88,6 +88,7 @@ class Rule:
         return self.targets.startswith(("@formats ", "@through "))
     thread: re.Pattern | None = None  # the threads that the row holds for, if not all
     matched: list[Function] = field(default_factory=list)
+    row: int = 0  # its line in the table
 
 
 def recursion_limit(where: str) -> int | None:
@@ -123,7 +124,7 @@ def read_table(path: Path) -> list[Rule]:
                 text = text.replace(f"@{name}", layers[name])
         return text
 
-    for line in path.read_text().splitlines():
+    for number, line in enumerate(path.read_text().splitlines(), 1):
         line = line.strip()
         if not line or line.startswith("#") or LAYER_ROW.match(line):
             continue
@@ -180,13 +181,13 @@ def read_table(path: Path) -> list[Rule]:
             targets = "@through " + targets.strip()
         if arrow == "?>":
             rules.append(Rule(re.compile(caller.strip()), "", reason.strip(),
-                              unless=re.compile(targets.strip()), thread=thread))
+                              unless=re.compile(targets.strip()), thread=thread, row=number))
             continue
         rules.append(Rule(re.compile(caller.strip()), targets.strip(), reason.strip(),
                           elsewhere=arrow == "=>", never=arrow == "!>", limit=limit,
                           frame=frame, within_limit=arrow == "<=" and frame is None,
                           times=times or 0, below=below, thread=thread, refused_by=refused_by,
-                          nests=nests or 0))
+                          nests=nests or 0, row=number))
     return rules
 
 
@@ -810,6 +811,9 @@ class Analysis:
         if registrar not in self.captured_registered:
             pattern = re.compile(registrar)
             registrars = {f.symbol for f in self.all if pattern.search(f.name)}
+            # A call may name another symbol at the same address: a complete constructor its base.
+            registrars |= {alias for symbol in list(registrars)
+                           for alias in self.graph.aliases.get(symbol.rpartition(":")[2], [])}
             found = {id(t): t for f in self.all
                      if any(callee in registrars for callee in f.calls)
                      for t in self.takes.get(id(f), ())}
@@ -1341,6 +1345,14 @@ def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
                if re.match(r"^[A-Za-z_]", line)}
     units = compiled_units(build, image)
     graph = read_callgraph_files(units, wrapped)
+    own = image.resolve().relative_to(build.resolve()).parts[0]
+    if own in OTHER_IMAGES:
+        # A function of a test or bench image's own code stands in for the firmware's of the
+        # same name: the linker took the image's, and none of the object that defines the other.
+        for symbol, definitions in graph.functions.items():
+            mine = [f for f in definitions if f.unit.startswith(own + "/")]
+            if mine and len(mine) < len(definitions):
+                graph.functions[symbol] = mine
     kept = image_symbols("arm-none-eabi-nm", image, graph)
     add_image_functions(graph, "arm-none-eabi-objdump", image)
     objects = [path.with_name(path.name.removesuffix(".ci") + ".obj") for path in units]
@@ -1378,23 +1390,47 @@ def recursion_limits(analysis: Analysis, thread: str) -> list[Rule]:
     return [rule for rule in analysis.limits if rule.caller.search(thread)]
 
 
-def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> int | None:
+@dataclass
+class CaseBound:
+    """A case's bound, with the notes that leave it unproven (`unsound`) beside it."""
+    depth: int | None  # None when the case or the runner is not in the image
+    path: tuple[Function, ...] = ()
+    notes: frozenset[str] = frozenset()
+
+    @property
+    def unsound(self) -> list[str]:
+        return sorted(n for n in self.notes if n.startswith(UNSOUND))
+
+
+def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> CaseBound:
     """The bound of a thread that a test or bench runner starts for one case: the kernel starts the
     runtime's body, which calls the runner's `run_case`, which calls the case through a pointer and
     then goes on by itself. What a preemption leaves is counted; the guard is not, as a run that
-    reached it would have stopped. A case whose recursion the table stops takes that depth too."""
+    reached it would have stopped. A case whose recursion the table stops takes that depth too.
+    The notes are those of every path, the runner's own too, so that a gap shows on the case."""
     cases = find(analysis, body, "")
     start = find(analysis, r"thread_body\(", "lib/daxo/core/thread.cpp")
     run_case = [f for f in find(analysis, r"run_case\(void\*\)", runner) if f.source.startswith(runner)]
     if not (cases and start and run_case):
-        return None
-    rest = analysis.bound(run_case[0], "").depth
+        return CaseBound(None)
+    # What the runner does beside the case: its call through the pointer is the case itself.
+    runner_alone = Function(run_case[0].symbol + "%alone", run_case[0].name, run_case[0].source,
+                            run_case[0].unit, run_case[0].frame,
+                            calls=[c for c in run_case[0].calls if c != INDIRECT],
+                            sites=run_case[0].sites)
+    rest = analysis.bound(runner_alone, "")
     rules = recursion_limits(analysis, thread)
     # A case's callbacks are its own file's.
-    case = run_case[0].frame + max(analysis.bound(f, f.unit, thread, bool(rules)).depth
-                                   for f in cases)
+    results = [analysis.bound(f, f.unit, thread, bool(rules)) for f in cases]
+    case = max(results, key=lambda r: r.depth)
+    notes = set(rest.notes).union(*(r.notes for r in results))
+    if rules:
+        notes = {n for n in notes if not n.startswith("recursion through")}
     limits = sum(rule.limit for rule in rules)
-    return start[0].frame + max(rest, case + limits) + PREEMPTION_BYTES
+    inner = run_case[0].frame + case.depth + limits
+    depth = start[0].frame + max(rest.depth, inner) + PREEMPTION_BYTES
+    path = (start[0],) + ((run_case[0],) + case.path if inner >= rest.depth else rest.path)
+    return CaseBound(depth, path, frozenset(notes))
 
 
 def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
@@ -1419,6 +1455,32 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
     bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
     layer_notes(analysis, bounds, read_layers(table))
     return bounds, analysis
+
+
+def overlapping_rows(analysis: Analysis, table: Path = TABLE) -> list[str]:
+    """Rows that say where the same caller's calls through pointers go, on the same threads: both
+    rows for every thread, or two rows whose threads share one that the image starts. Which of them
+    held would depend on their order in the table."""
+    rows = [r for r in analysis.rules if not (r.elsewhere or r.never or r.formats)]
+    threads = list(analysis.starts)
+    callers = sorted({f.name for definitions in analysis.graph.functions.values()
+                      for f in definitions if INDIRECT in f.calls})
+    found: dict[tuple[int, int], str] = {}
+    for name in callers:
+        finding = [r for r in rows if r.caller.search(name)]
+        for at, first in enumerate(finding):
+            for second in finding[at + 1:]:
+                if (first.row, second.row) in found:
+                    continue
+                if (first.thread is None) != (second.thread is None):
+                    continue  # the row for named threads holds on them, the other elsewhere
+                if first.thread is not None and first.thread.pattern != second.thread.pattern \
+                        and not any(first.thread.search(t) and second.thread.search(t)
+                                    for t in threads):
+                    continue
+                found[(first.row, second.row)] = name
+    return [f"{table.name}: rows {a} and {b} both find {name}"
+            for (a, b), name in sorted(found.items())]
 
 
 def layer_notes(analysis: Analysis, bounds: list[Bound], layers: dict[str, str]) -> None:
@@ -1453,7 +1515,7 @@ def main() -> None:
                         help="list the calls through pointers that the table misses")
     arguments = parser.parse_args()
 
-    bounds, _ = analyse(arguments.build, arguments.table)
+    bounds, analysis = analyse(arguments.build, arguments.table)
     bounds = [b for b in bounds if re.search(arguments.only, b.thread.name)]
     if arguments.uncovered:
         counts: dict[str, int] = {}
@@ -1464,6 +1526,7 @@ def main() -> None:
         for note, count in sorted(counts.items(), key=lambda item: -item[1]):
             print(f"{count:4} {note}")
         return
+    overlaps = overlapping_rows(analysis, arguments.table) if arguments.check else []
     if arguments.check:
         # Only what fails, with its path, so that a test's output shows the cause.
         bounds = [b for b in bounds if b.fails]
@@ -1493,7 +1556,9 @@ def main() -> None:
             for note in bound.unsound:
                 print(f"stack of {bound.thread.name} ({bound.thread.declared_at}) is not "
                       f"proven: {note}")
-        sys.exit(1 if bounds else 0)
+        for overlap in overlaps:
+            print(overlap)
+        sys.exit(1 if bounds or overlaps else 0)
 
 
 if __name__ == "__main__":

@@ -211,8 +211,8 @@ def report(code: str, array_bytes: int, arguments: tuple[str, ...] = (), table: 
 
 
 def image_refuses(code: str) -> str:
-    """What the compiler says of `code` with the flags that the image's own code gets."""
-    options = re.search(r"set\(ZELPORA_OWN_CODE_OPTIONS([^)]*)\)",
+    """What the compiler says of `code` with the flags that every source of the image gets."""
+    options = re.search(r"set\(ZELPORA_BOUNDED_FRAMES([^)]*)\)",
                         (ROOT / "ports/cortex-m33/options.cmake").read_text())[1].split()
     with tempfile.TemporaryDirectory() as name:
         (Path(name) / "way.cpp").write_text(PRELUDE + code)
@@ -828,6 +828,20 @@ def union_of_targets() -> None:
     assert first.returncode == 0, first.stdout + first.stderr
 
 
+def overlapping_rows() -> None:
+    """Two rows for the same threads that find one caller fail the check in either order, naming
+    both; a row for a named thread beside one for every thread is no such pair."""
+    rows = ["^call_hook\\(\\)$ -> @registered ^set_hook\\(  # the fixture's",
+            "^call_hook\\(\\)$ -> ^fallback\\(\\)$  # the fixture's too"]
+    for order in (rows, rows[::-1]):
+        both = with_rows(UNION, "\n".join(order), 64)
+        assert both.returncode == 1 and re.search(r"^\S+\.txt: rows \d+ and \d+ both find "
+                                                  r"call_hook\(\)$", both.stdout, re.MULTILINE), \
+            both.stdout + both.stderr
+    scoped = with_rows(UNION, "\n".join(["{^Victim$} " + rows[1], rows[0]]), 64)
+    assert scoped.returncode == 0, scoped.stdout + scoped.stderr
+
+
 def table_order() -> None:
     """The table reversed gives the same bounds: a row for named threads holds before a row for
     every thread on the same caller, wherever either stands."""
@@ -1107,6 +1121,7 @@ def main() -> None:
     made_classes()
     needed_first()
     union_of_targets()
+    overlapping_rows()
     table_order()
     direct = report(DIRECT, 16384, ("--check",))
     assert direct.returncode == 0, direct.stdout + direct.stderr
