@@ -112,7 +112,7 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
                                               for name, text in outputs.items()})
 
     sys.path.insert(0, str(ROOT / "tools" / "stacks"))
-    from report import case_bound, load
+    from report import case_bound, load, started_bound
 
     analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
     for bench, used, thread in re.findall(r"^stack\t(\S+)\t(\d+)\t\d+\t(.*)$", output,
@@ -122,6 +122,13 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
                            thread or f"bench {bench}")
         yield Figure(f"stack on QEMU beside its static bound: {bench}", int(used), "bytes",
                      at_most=bound)
+    # A thread that the firmware's own code makes for a bench (the runner's app thread) is bound as
+    # that thread of the firmware is, in the bench's image, once the benches' own are.
+    for bench, used, thread in re.findall(r"^thread\t(\S+)\t(\d+)\t\d+\t(.+)$", output,
+                                          re.MULTILINE):
+        bound = started_bound(analysis, FIRMWARE, thread)
+        yield Figure(f"stack on QEMU beside its static bound: {bench}, {thread}", int(used),
+                     "bytes", at_most=bound)
 
 
 def charge_beside_chip(figures: list[Figure]) -> Iterator[Figure]:
