@@ -112,7 +112,7 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
                                               for name, text in outputs.items()})
 
     sys.path.insert(0, str(ROOT / "tools" / "stacks"))
-    from report import case_bound, load
+    from report import case_bound, load, started_bound
 
     analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
     for bench, used, thread in re.findall(r"^stack\t(\S+)\t(\d+)\t\d+\t(.*)$", output,
@@ -121,11 +121,21 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
         bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp",
                            thread or f"bench {bench}")
         # A bound with a gap proves nothing: its figure misses, and the gaps are named.
-        for gap in bound.unsound:
-            print(f"the static bound of {bench} is not proven: {gap}", file=sys.stderr)
-        name = f"{bench}, unproven" if bound.unsound else bench
-        yield Figure(f"stack on QEMU beside its static bound: {name}", int(used), "bytes",
-                     at_most=0 if bound.unsound else bound.depth)
+        yield stack_figure(bench, int(used), bound)
+    # A thread that the firmware's own code makes for a bench (the runner's app thread) is bound as
+    # that thread of the firmware is, in the bench's image, once the benches' own are.
+    for bench, used, thread in re.findall(r"^thread\t(\S+)\t(\d+)\t\d+\t(.+)$", output,
+                                          re.MULTILINE):
+        bound = started_bound(analysis, FIRMWARE, thread)
+        yield stack_figure(f"{bench}, {thread}", int(used), bound)
+
+
+def stack_figure(bench: str, used: int, bound) -> Figure:
+    for gap in bound.unsound:
+        print(f"the static bound of {bench} is not proven: {gap}", file=sys.stderr)
+    name = f"{bench}, unproven" if bound.unsound else bench
+    return Figure(f"stack on QEMU beside its static bound: {name}", used, "bytes",
+                  at_most=0 if bound.unsound else bound.depth)
 
 
 def charge_beside_chip(figures: list[Figure]) -> Iterator[Figure]:

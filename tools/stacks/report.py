@@ -1435,6 +1435,14 @@ def case_bound(analysis: Analysis, body: str, runner: str, thread: str = "") -> 
 
 def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
     analysis = load(build, build / "zelpora.elf", table)
+    unique = firmware_threads(analysis, build)
+    bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
+    layer_notes(analysis, bounds, read_layers(table))
+    return bounds, analysis
+
+
+def firmware_threads(analysis: Analysis, build: Path) -> dict[tuple[str, str], Thread]:
+    """The threads that the firmware makes, each with its entries noted in the analysis."""
     threads = table_threads(build / "generated" / "applications.cpp", ROOT)
     threads += named_threads(ROOT, sources_of(build))
     unique = {(t.name, t.entry): t for t in threads}
@@ -1452,9 +1460,21 @@ def analyse(build: Path, table: Path = TABLE) -> tuple[list[Bound], Analysis]:
         analysis.starts.setdefault(thread.name, []).extend(
             (f, str(Path(f.unit).parent) + "/")
             for f in find(analysis, thread.entry, thread.entry_file))
-    bounds = [thread_bound(analysis, t) for t in unique.values()] + [interrupt_bound(analysis)]
-    layer_notes(analysis, bounds, read_layers(table))
-    return bounds, analysis
+    return unique
+
+
+def started_bound(analysis: Analysis, build: Path, name: str) -> CaseBound:
+    """The bound of the firmware's thread NAME in another image whose code starts it with the
+    firmware's own code (a bench that has the runner make an app's thread): that image's graph,
+    under the thread's rules. None when the image holds no entry of it. It notes the firmware's
+    entries in the analysis, which a bound of the image's own threads then sees too."""
+    bounds = [thread_bound(analysis, t) for t in firmware_threads(analysis, build).values()
+              if t.name == name]
+    found = [b for b in bounds if b.depth is not None]
+    if not found:
+        return CaseBound(None)
+    deepest = max(found, key=lambda b: b.depth)
+    return CaseBound(deepest.depth, deepest.path, frozenset().union(*(b.notes for b in found)))
 
 
 def overlapping_rows(analysis: Analysis, table: Path = TABLE) -> list[str]:
