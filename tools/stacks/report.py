@@ -678,19 +678,22 @@ class Analysis:
                             if found is not None:
                                 by_thread[id(function)] = found
                                 pending += found
-                # What leads to the conversion: the functions that reach it within `reach`.
+                # What leads to the conversion: the functions that reach it within `reach`, found
+                # by walking the calls backwards from it.
+                callers: dict[int, list[Function]] = {}
+                for function in reach.values():
+                    for target in ([t for c in function.calls if c != INDIRECT
+                                    for t in self.graph.resolve(c)]
+                                   + through.get(id(function), [])
+                                   + by_thread.get(id(function), [])):
+                        callers.setdefault(id(target), []).append(function)
                 leads = {id(f) for f in reach.values() if pruned.search(f.name)}
-                changed = True
-                while changed:
-                    changed = False
-                    for function in reach.values():
-                        if id(function) not in leads and any(
-                                id(t) in leads for t in [t for c in function.calls if c != INDIRECT
-                                                         for t in self.graph.resolve(c)]
-                                + through.get(id(function), [])
-                                + by_thread.get(id(function), [])):
-                            leads.add(id(function))
-                            changed = True
+                walk = list(leads)
+                while walk:
+                    for caller in callers.get(walk.pop(), []):
+                        if id(caller) not in leads:
+                            leads.add(id(caller))
+                            walk.append(id(caller))
                 if id(top) not in leads:
                     continue
                 copies: dict[int, Function] = {}
