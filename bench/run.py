@@ -175,8 +175,10 @@ def main() -> None:
     for name, measure in benches.items():
         if re.search("|".join(sys.argv[1:]), name, re.IGNORECASE):
             measured += map(print_row, measure())
-    for figure in charge_beside_chip(measured):
-        print_row(figure)
+    measured += map(print_row, charge_beside_chip(measured))
+    missed = [figure.name for figure in measured if figure.missed]
+    if missed:
+        sys.exit(f"{len(missed)} of {len(measured)} figures missed their budgets")
 
 
 def print_row(figure: Figure) -> Figure:
