@@ -264,6 +264,8 @@ def figures(pool, command: list[str], counted: dict[str, list],
         return [f for f in counted[bench] if f.unit.startswith("instructions")]
 
     traced = [bench for bench in counted if instructions(bench)]
+    if not traced:
+        return  # an image whose benches count no instructions, only their stacks
     with tempfile.TemporaryDirectory() as folder:
         table = Path(folder) / "table"
         write_table(*read_image(objdump, Path(command[command.index("-kernel") + 1])), table)
