@@ -106,8 +106,7 @@ TEST_F(UsbPd, KeepsAProgrammableContractAliveQuietly) {
     power_set_pd_mode(power, 7500);
     EXPECT_TRUE(input_comes_to({7500, 2500}));
     // The source moves its voltage before the device has the message that says it is ready.
-    EXPECT_TRUE(test::wait_until([] { return info().voltage_set == 7500u; }))
-        << info().voltage_set;
+    EXPECT_TRUE(test::wait_until([] { return info().voltage_set == 7500u; })) << info().voltage_set;
 }
 
 TEST_F(UsbPd, StaysAtFiveVoltsWhenThereIsNoMore) {
