@@ -212,8 +212,7 @@ TEST_F(DesktopTest, TheCommandsOpenKillAndShow) {
     const auto before = test::settled([&] { return board.oled.picture(); });
     terminal.type("display show back /ext/apps_assets/shared/images/error_back_11x11.image\r", 0ms);
     EXPECT_TRUE(test::wait_until([&] { return board.oled.picture() != before; }));
-    terminal.type("\003", 0ms);
-    terminal.type_until("", ">: ");
+    terminal.type_until("\003", ">: ");
     EXPECT_TRUE(test::wait_until([&] { return board.oled.picture() == before; }));
     EXPECT_THAT(terminal.run(std::string("display show back ") + kMarker),
                 StartsWith("Error! Unable to set"));

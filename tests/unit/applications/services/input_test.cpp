@@ -73,8 +73,7 @@ TEST_F(InputService, DumpShowsAShortPressAndAHold) {
     // The CA bundle's parsing at the start keeps the processor busy for some 100 ms, and would
     // move the hold's events.
     ASSERT_TRUE(test::wait_for_console("Load CA bundle OK"));
-    terminal.type("input dump\r", 0ms);
-    terminal.type_until("", "Press CTRL+C to stop\r\n");
+    terminal.type_until("input dump\r", "Press CTRL+C to stop\r\n");
 
     hold(Button::Ok, 100);
     EXPECT_EQ(terminal.type_until("", "Release\r\n"), "key: InputKeyOk type: InputTypePress\r\n"
@@ -103,16 +102,14 @@ TEST_F(InputService, AClientThatDoesNotReadHoldsNothingUp) {
     test::Terminal terminal;
     // Parsing the CA bundle at the start keeps the processor busy for some 100 ms.
     ASSERT_TRUE(test::wait_for_console("Load CA bundle OK"));
-    terminal.type("input dump\r", 0ms);
-    terminal.type_until("", "Press CTRL+C to stop\r\n");
+    terminal.type_until("input dump\r", "Press CTRL+C to stop\r\n");
     // More lines than the terminal's pipe holds.
     for (size_t presses = 1; presses <= 400; ++presses) {
         input_key_toggle(input, InputKeyLeft);
         ASSERT_TRUE(test::wait_until([&] { return events.size() == 3 * presses; }, 100ms));
     }
     EXPECT_EQ(events.size(), 1200u);
-    terminal.type("\x03", 0ms);
-    terminal.type_until("", ">: ");
+    terminal.type_until("\x03", ">: ");
     EXPECT_THAT(terminal.run("input"), HasSubstr("Usage: input <command>"));
 }
 

@@ -72,8 +72,7 @@ TEST_F(LoaderTest, AParallelUnsafeCommandAndAnAppExcludeEachOther) {
     ASSERT_TRUE(test::wait_until([&] { return loader_is_locked(loader); }));
     EXPECT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusErrorAppStarted);
     EXPECT_EQ(loader_stop(loader), LoaderStatusErrorAppNotRunning);
-    terminal.type("\003", 0ms);
-    terminal.type_until("", ">: ");
+    terminal.type_until("\003", ">: ");
     ASSERT_TRUE(test::wait_until([&] { return !loader_is_locked(loader); }));
 
     EXPECT_EQ(loader_start(loader, "message", nullptr, nullptr), LoaderStatusOk);

@@ -72,8 +72,7 @@ TEST_F(CliServiceCommands, StorageRefusesWhatItCannotDo) {
 }
 
 TEST_F(CliServiceCommands, AFailedChunkIsNotRunAsCommands) {
-    terminal.type("storage write_chunk /ext/a 20000\r", 0ms);
-    terminal.type_until("", "Ready\r\n");
+    terminal.type_until("storage write_chunk /ext/a 20000\r", "Ready\r\n");
     test::device().board.card.fault = sim::Card::Fault::WriteCrc;
     std::string payload;
     while (payload.size() < 20000) payload += "echo oops\r";
@@ -85,11 +84,9 @@ TEST_F(CliServiceCommands, AFailedChunkIsNotRunAsCommands) {
 
 TEST_F(CliServiceCommands, AFailedReadEndsTheTransfer) {
     test::write_file("/ext/a", std::string(20000, 'x'));
-    terminal.type("storage read_chunks /ext/a 4000000000\r", 0ms);
-    terminal.type_until("", "Ready?\r\n");
+    terminal.type_until("storage read_chunks /ext/a 4000000000\r", "Ready?\r\n");
     test::device().board.card.fault = sim::Card::Fault::ReadCrc;
-    terminal.type("y", 0ms);
-    EXPECT_THAT(terminal.type_until("", "\r\n>: "), ContainsRegex("Storage error: .*>: $"));
+    EXPECT_THAT(terminal.type_until("y", "\r\n>: "), ContainsRegex("Storage error: .*>: $"));
 }
 
 /// A sub-command that reads, and a card that fails once it has shown some of what it read.
