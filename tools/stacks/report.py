@@ -1297,7 +1297,8 @@ def call_graph_of(entry: dict) -> None:
     it: this compile, past the cache, names the sources by their whole paths, and an image linked
     from it would differ from the same build's."""
     output = re.search(r"-o (\S+)", entry["command"])[1]
-    scratch = output.removesuffix(".obj") + ".graph.obj"
+    # Two reports at once (the tests run several) may compile the same unit: each its own scratch.
+    scratch = output.removesuffix(".obj") + f".graph{os.getpid()}.obj"
     command = entry["command"].replace(f"-o {output}", f"-o {scratch}", 1)
     subprocess.run(command, shell=True, cwd=entry["directory"], check=True)
     folder = Path(entry["directory"])
