@@ -85,8 +85,11 @@ def test_a_check_finds_nothing_fails_or_offers_the_update_to_install(updating, s
     # Install starts a session of its own, so the check's must be over first.
     wait_for(lambda: check_ended(updating) == "available", "the update")
     updating.advance(500)
+    runs = updating.board["update_stage"]["runs"]
     operate(updating, "ok")  # Install, which is preselected
-    wait_for(lambda: status(updating)["install"]["action"] != "none", "the install")
+    # So small a bundle may be installed, and the device gone to the stage, between two looks at
+    # its status: the stage's run is what shows it.
+    assert through_the_stage(updating, runs)["update_name"] == "2.0.0"
 
 
 def test_auto_update_is_the_updaters_setting(device):
