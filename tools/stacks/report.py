@@ -202,6 +202,7 @@ class Analysis:
         self.needs = [rule for rule in rules if rule.unless]
         self.rules = [rule for rule in rules if not (rule.limit or rule.times or rule.nests
                                                      or rule.unless) and rule not in frames]
+        self.kept = kept  # the symbols of the functions that the image holds
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
@@ -890,11 +891,13 @@ class Analysis:
         if rule.targets.startswith("@beside "):
             # What those that take the caller's address hand it beside: a handler that the
             # function which registers the caller stores with it. One that takes none of the type
-            # passes a handler that it was given.
+            # passes a handler that it was given. A taker that the image does not hold registers
+            # nothing: an image beside the firmware shares the firmware's headers, not its code.
             pattern = self.targets_of(rule, function, rule.targets.partition(" ")[2])
             kind = {id(f) for f in pattern}
             targets, bare = [], []
-            for taker in self.takers_of(function):
+            for taker in [t for t in self.takers_of(function)
+                          if t.symbol.rpartition(":")[2] in self.kept]:
                 found = [t for t in self.takes.get(id(taker), ()) if id(t) in kind]
                 targets += found
                 bare += [] if found else [taker]
