@@ -1278,9 +1278,16 @@ def compiled_units(build: Path, image: Path) -> dict[Path, str]:
     # The bench image has its own build of a library beside the firmware's, with more in it.
     own = image.resolve().relative_to(build.resolve()).parts[0]
     skipped = lambda output: output.split("/")[0] in OTHER_IMAGES and output.split("/")[0] != own
-    for entry in json.loads((build / "compile_commands.json").read_text()):
+    entries = json.loads((build / "compile_commands.json").read_text())
+    # A source that the image's own target compiles too, as a bench does the status bar's, is
+    # linked from that object: an object of the link stands before an archive's member, and a
+    # member that defined the same functions beside it would not link. Another compile of that
+    # source is none of the image's, nor are its functions and records.
+    target = f"/CMakeFiles/{image.stem}.dir/"
+    mine = {entry["file"] for entry in entries if target in entry["command"]}
+    for entry in entries:
         output = re.search(r"-o (\S+)", entry["command"])
-        if not output or skipped(output[1]):
+        if not output or skipped(output[1]) or entry["file"] in mine and target not in output[1]:
             continue
         base = Path(entry["directory"]) / output[1].removesuffix(".obj")
         graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")
