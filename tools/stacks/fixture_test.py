@@ -169,6 +169,34 @@ def resolved_calls() -> None:
         assert graph.resolve(symbol) == expected, (symbol, graph.resolve(symbol))
 
 
+def image_units() -> None:
+    """An image reads the compiles that it links: a source that a bench's own target compiles is
+    that target's, not the firmware library's compile of it, nor another bench's."""
+    from report import compiled_units
+    with tempfile.TemporaryDirectory() as name:
+        build = Path(name)
+        compiles = {"lib/CMakeFiles/lib.dir/shared.cpp": "shared.cpp",
+                    "lib/CMakeFiles/lib.dir/other.cpp": "other.cpp",
+                    "bench/CMakeFiles/zelpora-bench-x.dir/__/shared.cpp": "shared.cpp",
+                    "bench/CMakeFiles/zelpora-bench-y.dir/__/shared.cpp": "shared.cpp"}
+        entries = []
+        for output, source in compiles.items():
+            (build / output).parent.mkdir(parents=True, exist_ok=True)
+            for suffix in (".ci", ".su"):
+                (build / (output + suffix)).write_text("")
+            entries.append({"directory": str(build), "file": str(build / source),
+                            "command": f"g++ -o {output}.obj -c {build / source}"})
+        (build / "compile_commands.json").write_text(json.dumps(entries))
+        cases = [("bench/zelpora-bench-x.elf", {"bench/CMakeFiles/zelpora-bench-x.dir/__/shared.cpp",
+                                                "lib/CMakeFiles/lib.dir/other.cpp"}),
+                 ("zelpora.elf", {"lib/CMakeFiles/lib.dir/shared.cpp",
+                                  "lib/CMakeFiles/lib.dir/other.cpp"})]
+        for image, expected in cases:
+            found = {str(path.relative_to(build)).removesuffix(".ci")
+                     for path in compiled_units(build, build / image)}
+            assert found == expected, (image, found)
+
+
 LOG_LINES = """\
     DAXO_LOG_T(kTag, "%s %p closed", kind_of(type), id);
     DAXO_LOG_W(kTag, "battery at %.2f V", volts);
@@ -194,6 +222,7 @@ def log_formats() -> None:
 
 
 def main() -> None:
+    image_units()
     log_formats()
     resolved_calls()
     found_threads()

@@ -202,6 +202,7 @@ class Analysis:
         self.needs = [rule for rule in rules if rule.unless]
         self.rules = [rule for rule in rules if not (rule.limit or rule.times or rule.nests
                                                      or rule.unless) and rule not in frames]
+        self.kept = kept  # the symbols of the functions that the image holds
         self.all = [f for definitions in graph.functions.values() for f in definitions
                     if f.symbol.rpartition(":")[2] in kept]
         # A frame of unbounded size that the table bounds takes its bound on top of its fixed part;
@@ -890,11 +891,13 @@ class Analysis:
         if rule.targets.startswith("@beside "):
             # What those that take the caller's address hand it beside: a handler that the
             # function which registers the caller stores with it. One that takes none of the type
-            # passes a handler that it was given.
+            # passes a handler that it was given. A taker that the image does not hold registers
+            # nothing: an image beside the firmware shares the firmware's headers, not its code.
             pattern = self.targets_of(rule, function, rule.targets.partition(" ")[2])
             kind = {id(f) for f in pattern}
             targets, bare = [], []
-            for taker in self.takers_of(function):
+            for taker in [t for t in self.takers_of(function)
+                          if t.symbol.rpartition(":")[2] in self.kept]:
                 found = [t for t in self.takes.get(id(taker), ()) if id(t) in kind]
                 targets += found
                 bare += [] if found else [taker]
@@ -1275,9 +1278,16 @@ def compiled_units(build: Path, image: Path) -> dict[Path, str]:
     # The bench image has its own build of a library beside the firmware's, with more in it.
     own = image.resolve().relative_to(build.resolve()).parts[0]
     skipped = lambda output: output.split("/")[0] in OTHER_IMAGES and output.split("/")[0] != own
-    for entry in json.loads((build / "compile_commands.json").read_text()):
+    entries = json.loads((build / "compile_commands.json").read_text())
+    # A source that the image's own target compiles too, as a bench does the status bar's, is
+    # linked from that object: an object of the link stands before an archive's member, and a
+    # member that defined the same functions beside it would not link. Another compile of that
+    # source is none of the image's, nor are its functions and records.
+    target = f"/CMakeFiles/{image.stem}.dir/"
+    mine = {entry["file"] for entry in entries if target in entry["command"]}
+    for entry in entries:
         output = re.search(r"-o (\S+)", entry["command"])
-        if not output or skipped(output[1]):
+        if not output or skipped(output[1]) or entry["file"] in mine and target not in output[1]:
             continue
         base = Path(entry["directory"]) / output[1].removesuffix(".obj")
         graph, frames = base.with_name(base.name + ".ci"), base.with_name(base.name + ".su")

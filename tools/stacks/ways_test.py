@@ -966,14 +966,22 @@ daxo::Subscription<Heavy> heavy_subscription;
     daxo_pubsub_subscribe(&heavies, daxo::detail::Thunk<&daxo::Subscription<Heavy>::receive>::call,
                           &heavy_subscription);
 }
+// Subscribes what its caller gives: a handler that it does not take itself.
+[[gnu::noinline]] void subscribe_given(daxo::Subscription<Light>* given) {
+    daxo_pubsub_subscribe(&lights, daxo::detail::Thunk<&daxo::Subscription<Light>::receive>::call,
+                          given);
+}
 int32_t victim_srv(void*) { subscribe(lit); PUBLISH; return 0; }
 """
 
 
 def typed_channels() -> None:
     """A publish runs the handlers that were subscribed with its type, and no other; one that
-    bypasses the typed wrapper is named as unproven."""
+    bypasses the typed wrapper is named as unproven, and so is a subscription of a handler that
+    the subscribing code was given, unless the image leaves that code out."""
     cases = [("daxo::publish(&lights, Light{1})", 0, ""),
+             ("subscribe_given(&light_subscription); daxo::publish(&lights, Light{1})", 1,
+              "is not proven"),
              ("daxo::publish(&heavies, Heavy{1})", 1, "may need"),
              ("Heavy heavy{1}; daxo_pubsub_publish(&heavies, &heavy)", 1, "is not proven")]
     for publish, code, says in cases:
