@@ -77,17 +77,7 @@ def figures_of(pool: ThreadPoolExecutor, folder: Path, image: str) -> dict[tuple
     mark."""
     command = run.json.loads((folder / f"bench-{image}.json").read_text())["command"]
 
-    def boot(*words: str) -> str:
-        arguments = ",".join(f"arg={word}" for word in ("bench", *words))
-        result = subprocess.run(command + ["-semihosting-config", f"enable=on,{arguments}"],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                errors="replace")
-        if result.returncode or "\nfailed\t" in "\n" + result.stdout:
-            sys.exit(f"the benches of {image_of(folder, image)} failed:\n{result.stdout}")
-        return result.stdout
-
-    names = re.findall(r"^bench\t(\S+)$", boot("list"), re.MULTILINE)
-    outputs = dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
+    outputs = run.bench_outputs(pool, command, str(image_of(folder, image)))
     counted = {name: list(run.figure_lines(text)) for name, text in outputs.items()}
     found, bench_of = {}, {}
     for bench, text in outputs.items():

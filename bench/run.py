@@ -92,7 +92,9 @@ def chip_benches() -> Iterator[Figure]:
             yield from image_benches(pool, json.loads(image.read_text())["command"])
 
 
-def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figure]:
+def bench_outputs(pool: ThreadPoolExecutor, command: list[str], image: str) -> dict[str, str]:
+    """What each bench of an image prints, by its name. Each bench on a boot of its own finds the
+    heap as every other does, whichever ran before."""
     def boot(*words: str) -> str:
         # QEMU writes what the image prints through semihosting to its standard error.
         arguments = ",".join(f"arg={word}" for word in ("bench", *words))
@@ -100,12 +102,15 @@ def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figu
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                              errors="replace")
         if run.returncode or "\nfailed\t" in "\n" + run.stdout:
-            sys.exit(f"the Cortex-M33 benches failed:\n{run.stdout}")
+            sys.exit(f"the benches of {image} failed:\n{run.stdout}")
         return run.stdout
 
-    # Each bench on a boot of its own finds the heap as every other does, whichever run before.
     names = re.findall(r"^bench\t(\S+)$", boot("list"), re.MULTILINE)
-    outputs = dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
+    return dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
+
+
+def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figure]:
+    outputs = bench_outputs(pool, command, Path(command[command.index("-kernel") + 1]).name)
     output = "".join(outputs.values())
     yield from figure_lines(output)
     yield from cycles.figures(pool, command, {name: list(figure_lines(text))
