@@ -632,7 +632,7 @@ class Analysis:
         pruning = [r for r in self.rules if r.targets.startswith(("@formats ", "@through "))]
         for number, rule in enumerate(pruning):
             always = rule.targets.startswith("@through ")
-            suffix = f"%through{number}" if always else "%plain"
+            suffix = f"%through{number}" if always else f"%plain{number}"
             pruned = re.compile(rule.targets.partition(" ")[2])
             tops = [f for f in self.all if rule.caller.search(f.name)]
             refusers = [f.symbol for f in self.all if rule.refused_by.search(f.name)] \
@@ -655,107 +655,126 @@ class Analysis:
                     stand_ins[id(callee)] = stand_in
                 return stand_ins[id(callee)]
 
-            for top in tops:
-                reach: dict[int, Function] = {}
-                # Calls through pointers are followed where the table resolves them for every
-                # thread alike, or, where it resolves them by thread, to what any thread's row
-                # finds; the others stay as they are, and may still reach the callee.
-                through: dict[int, list[Function]] = {}
-                by_thread: dict[int, list[Function]] = {}
-                pending = [top]
-                while pending:
-                    function = pending.pop()
-                    if id(function) not in reach:
-                        reach[id(function)] = function
-                        pending += [t for c in function.calls if c != INDIRECT
-                                    for t in self.graph.resolve(c)]
-                        if INDIRECT in function.calls and not self.scoped(function):
-                            found, own, note = self.indirect_targets(function, [])
-                            if not (own or note):
-                                through[id(function)] = found
-                                pending += found
-                        elif INDIRECT in function.calls:
-                            found = self.targets_on_any_thread(function)
-                            if found is not None:
-                                by_thread[id(function)] = found
-                                pending += found
-                # What leads to the conversion: the functions that reach it within `reach`, found
-                # by walking the calls backwards from it.
-                callers: dict[int, list[Function]] = {}
-                for function in reach.values():
-                    for target in ([t for c in function.calls if c != INDIRECT
-                                    for t in self.graph.resolve(c)]
-                                   + through.get(id(function), [])
-                                   + by_thread.get(id(function), [])):
-                        callers.setdefault(id(target), []).append(function)
-                leads = {id(f) for f in reach.values() if pruned.search(f.name)}
-                walk = list(leads)
-                while walk:
-                    for caller in callers.get(walk.pop(), []):
-                        if id(caller) not in leads:
-                            leads.add(id(caller))
-                            walk.append(id(caller))
-                if id(top) not in leads:
-                    continue
-                copies: dict[int, Function] = {}
-                for function in reach.values():
-                    # The function itself is copied even where the row prunes its own kind: its
-                    # copy then never calls back into it.
-                    if id(function) in leads and (not pruned.search(function.name)
-                                                  or function is top):
-                        copies[id(function)] = Function(
-                            function.symbol + suffix, function.name, function.source,
-                            function.unit, function.frame, function.dynamic,
-                            function.dynamic_site,
-                            indirect_sites=function.indirect_sites, passed=function.passed,
-                            resolved=function.resolved, via=function.via,
-                            sites=dict(function.sites))
-                for key, copy in copies.items():
-                    if key in through:
-                        copy.passed = [copies.get(id(t), t) if not pruned.search(t.name)
-                                       else instead(t) for t in through[key]]
-                        copy.passed = [t for t in copy.passed if t]
-                    if key in by_thread:
-                        # The thread's row finds the originals: each becomes what an earlier
-                        # copy made of it, and then its copy here.
-                        earlier = reach[key].retarget or {}
-                        copy.retarget = {}
-                        for found in self.targets_on_any_thread(reach[key], raw=True):
-                            target = earlier.get(id(found), found)
-                            copy.retarget[id(found)] = target and (
-                                copies.get(id(target), target) if not pruned.search(target.name)
-                                else instead(target))
-                    for callee in reach[key].calls:
-                        if callee == INDIRECT and key in through and not copy.passed:
-                            continue  # each of its targets was the callee
-                        found = self.graph.resolve(callee) if callee != INDIRECT else []
-                        if any(pruned.search(t.name) for t in found):
-                            copy.calls += [instead(t).symbol for t in found
-                                           if pruned.search(t.name) and instead(t)]
-                            continue
-                        inside = [t for t in found if id(t) in copies]
-                        copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
-                        if inside and callee in reach[key].sites:
-                            # A later row reads the call's format where it stands.
-                            copy.sites[copy.calls[-1]] = reach[key].sites[callee]
-                    self.graph.add(copy)
-                    self.all.append(copy)
-                plain = copies[id(top)].symbol
+            # One walk from every top at once: what a function's copy calls depends only on what
+            # the function itself reaches, not on which top reached it, so each is copied once.
+            reach: dict[int, Function] = {}
+            # Calls through pointers are followed where the table resolves them for every thread
+            # alike, or, where it resolves them by thread, to what any thread's row finds; the
+            # others stay as they are, and may still reach the callee.
+            through: dict[int, list[Function]] = {}
+            by_thread: dict[int, list[Function]] = {}
+            pending = list(tops)
+            while pending:
+                function = pending.pop()
+                if id(function) not in reach:
+                    reach[id(function)] = function
+                    pending += [t for c in function.calls if c != INDIRECT
+                                for t in self.graph.resolve(c)]
+                    if INDIRECT in function.calls and not self.scoped(function):
+                        found, own, note = self.indirect_targets(function, [])
+                        if not (own or note):
+                            through[id(function)] = found
+                            pending += found
+                    elif INDIRECT in function.calls:
+                        found = self.targets_on_any_thread(function)
+                        if found is not None:
+                            by_thread[id(function)] = found
+                            pending += found
+            successors = {key: [t for c in function.calls if c != INDIRECT
+                                for t in self.graph.resolve(c)]
+                          + through.get(key, []) + by_thread.get(key, [])
+                          for key, function in reach.items()}
+            # What leads to the conversion: the functions that reach it, found by walking the
+            # calls backwards from it.
+            callers: dict[int, list[Function]] = {}
+            for key, targets in successors.items():
+                for target in targets:
+                    callers.setdefault(id(target), []).append(reach[key])
+            leads = {id(f) for f in reach.values() if pruned.search(f.name)}
+            walk = list(leads)
+            while walk:
+                for caller in callers.get(walk.pop(), []):
+                    if id(caller) not in leads:
+                        leads.add(id(caller))
+                        walk.append(id(caller))
+            leading = {id(top): top for top in tops if id(top) in leads}
+            if not leading:
+                continue
+            copies: dict[int, Function] = {}
+            for function in reach.values():
+                # A top is copied even where the row prunes its own kind: its copy then never
+                # calls back into it.
+                if id(function) in leads and (not pruned.search(function.name)
+                                              or id(function) in leading):
+                    copies[id(function)] = Function(
+                        function.symbol + suffix, function.name, function.source,
+                        function.unit, function.frame, function.dynamic,
+                        function.dynamic_site,
+                        indirect_sites=function.indirect_sites, passed=function.passed,
+                        resolved=function.resolved, via=function.via,
+                        sites=dict(function.sites))
+            for key, copy in copies.items():
+                if key in through:
+                    copy.passed = [copies.get(id(t), t) if not pruned.search(t.name)
+                                   else instead(t) for t in through[key]]
+                    copy.passed = [t for t in copy.passed if t]
+                if key in by_thread:
+                    # The thread's row finds the originals: each becomes what an earlier copy
+                    # made of it, and then its copy here.
+                    earlier = reach[key].retarget or {}
+                    copy.retarget = {}
+                    for found in self.targets_on_any_thread(reach[key], raw=True):
+                        target = earlier.get(id(found), found)
+                        copy.retarget[id(found)] = target and (
+                            copies.get(id(target), target) if not pruned.search(target.name)
+                            else instead(target))
+                for callee in reach[key].calls:
+                    if callee == INDIRECT and key in through and not copy.passed:
+                        continue  # each of its targets was the callee
+                    found = self.graph.resolve(callee) if callee != INDIRECT else []
+                    if any(pruned.search(t.name) for t in found):
+                        copy.calls += [instead(t).symbol for t in found
+                                       if pruned.search(t.name) and instead(t)]
+                        continue
+                    inside = [t for t in found if id(t) in copies]
+                    copy.calls.append(copies[id(inside[0])].symbol if inside else callee)
+                    if inside and callee in reach[key].sites:
+                        # A later row reads the call's format where it stands.
+                        copy.sites[copy.calls[-1]] = reach[key].sites[callee]
+                self.graph.add(copy)
+                self.all.append(copy)
+            # A caller inside a cycle through a top is copied with it: its copy already calls the
+            # top's copy, and the original keeps its call.
+            cycle = strong_components(reach, successors)
+            for key, top in leading.items():
                 if always:
                     # However FUNCTION is reached, through a pointer too, it is the copy.
-                    top.calls = list(copies[id(top)].calls)
-                    if id(top) in through:
-                        top.passed, top.resolved = copies[id(top)].passed, True
-                for caller in self.all:
-                    called = [c for c in caller.calls if top in self.graph.resolve(c)]
+                    top.calls = list(copies[key].calls)
+                    if key in through:
+                        top.passed, top.resolved = copies[key].passed, True
+            for caller in self.all:
+                rewired = {}
+                for c in set(caller.calls):
+                    top = next((t for t in self.graph.resolve(c) if id(t) in leading), None)
+                    if top is None or top is caller:
+                        continue
                     # A row for every caller holds also where a function that leads to the callee
                     # calls it, and where a call through a pointer was resolved to it.
-                    if called and caller is not top and (always or id(caller) not in copies and all(
-                            literal_without_floats(site) for c in set(called)
-                            for site in caller.sites.get(c, [""]))):
-                        caller.calls = [plain if c in called else c for c in caller.calls]
-                    if always and any(t is top for t in caller.passed):
-                        caller.passed = [copies[id(top)] if t is top else t for t in caller.passed]
+                    if always or (not (id(caller) in cycle and cycle[id(caller)] == cycle[id(top)]
+                                       and not pruned.search(caller.name))
+                                  and all(literal_without_floats(site)
+                                          for site in caller.sites.get(c, [""]))):
+                        rewired[c] = copies[id(top)].symbol
+                if rewired:
+                    caller.calls = [rewired.get(c, c) for c in caller.calls]
+                if always and any(id(t) in leading for t in caller.passed):
+                    caller.passed = [copies[id(t)] if id(t) in leading else t
+                                     for t in caller.passed]
+        # Each row copies a definition once: two copies of one would each be walked again.
+        twice = [s for s, d in self.graph.functions.items() if "%" in s and not s.endswith(
+            "%refused") and len(d) > len(self.graph.functions.get(s.partition("%")[0], ()))]
+        if twice:
+            sys.exit(f"copied twice under one row: {twice[0]}")
         # The copies have their originals' names: a row that a thread never reaches a function,
         # or reaches it only on its own thread, holds for its copies too. (Rows that name targets
         # keep the originals, which each copy's own calls replace.)
@@ -1351,6 +1370,50 @@ def with_invoker_parameters(name: str) -> str:
     if not (found and own and depth == 0 and at == len(body) - 1):
         return name
     return f"{head}}}::_FUN({own[1]}){suffix}"
+
+
+def strong_components(nodes: dict[int, Function],
+                      successors: dict[int, list[Function]]) -> dict[int, int]:
+    """Each node's strongly connected component, as a number, over the edges among `nodes`."""
+    component: dict[int, int] = {}
+    index: dict[int, int] = {}
+    low: dict[int, int] = {}
+    stack: list[int] = []
+    on_stack: set[int] = set()
+    edges: dict[int, list[int]] = {}
+    for root in nodes:
+        if root in index:
+            continue
+        work = [(root, 0)]
+        while work:
+            node, at = work.pop()
+            if at == 0:
+                index[node] = low[node] = len(index)
+                stack.append(node)
+                on_stack.add(node)
+            if node not in edges:
+                edges[node] = [id(t) for t in successors.get(node, []) if id(t) in nodes]
+            targets = edges[node]
+            for position in range(at, len(targets)):
+                target = targets[position]
+                if target not in index:
+                    work.append((node, position + 1))
+                    work.append((target, 0))
+                    break
+                if target in on_stack:
+                    low[node] = min(low[node], index[target])
+            else:
+                if low[node] == index[node]:
+                    while True:
+                        member = stack.pop()
+                        on_stack.discard(member)
+                        component[member] = node
+                        if member == node:
+                            break
+                if work:
+                    parent = work[-1][0]
+                    low[parent] = min(low[parent], low[node])
+    return component
 
 
 def load(build: Path, image: Path, table: Path = TABLE) -> Analysis:
