@@ -1,5 +1,6 @@
 #include "applications/services/gui/display.h"
 
+#include "applications/services/gui/themes/theme_table.h"
 #include "applications/services/gui/themes/themes.h"
 
 namespace {
@@ -33,8 +34,14 @@ GuiDisplay::GuiDisplay(GuiDisplayId id, Sink sink) : id_(id), sink_(sink) {
     lv_display_set_theme(display_, make_theme(display_));
 }
 
-// Out of line, so that the frame goes back to the heap that gave it, also from a test.
-GuiDisplay::~GuiDisplay() = default;
+// The library's display goes first, with its objects: one left behind would still be refreshed,
+// into a frame that is gone and through this. Out of line, so that the frame goes back to the heap
+// that gave it, also from a test.
+GuiDisplay::~GuiDisplay() {
+    lv_theme_t* theme = lv_display_get_theme(display_);
+    lv_display_delete(display_);
+    theme_free(theme);
+}
 
 void GuiDisplay::flush(lv_display_t* display, const lv_area_t*, uint8_t* pixels) {
     const auto* self = static_cast<GuiDisplay*>(lv_display_get_driver_data(display));

@@ -46,6 +46,13 @@ public:
         }
     }
 
+    ~Theme() {
+        for (const lv_font_t* font : {font_small, font_normal, font_large}) {
+            font_registry_unload_font(fonts_, font);
+        }
+        for (const lv_font_t* font : fonts_loaded_) font_registry_unload_font(fonts_, font);
+    }
+
 private:
     struct BuiltStyle {
         const StyleProperty* source;
@@ -115,14 +122,16 @@ private:
         return style;
     }
 
-    const lv_font_t* font_at(const char* path) const {
-        const bool is_large = std::string_view{path} == table_.font_large;
-        return is_large ? font_large : font_registry_load_font(fonts_, path);
+    const lv_font_t* font_at(const char* path) {
+        if (std::string_view{path} == table_.font_large) return font_large;
+        fonts_loaded_.push_front(font_registry_load_font(fonts_, path));
+        return fonts_loaded_.front();
     }
 
     const ThemeTable& table_;
     daxo::Record<FontRegistry> fonts_{RECORD_FONT_REGISTRY};
     std::forward_list<BuiltStyle> styles_;
+    std::forward_list<const lv_font_t*> fonts_loaded_;  // by the styles, beside the three
     // Each rule's style, found once: a search of the built styles for each rule of each object
     // cost more than the rest of the theme's work on it.
     std::unique_ptr<const lv_style_t*[]> rule_styles_;
@@ -136,6 +145,10 @@ private:
 
 lv_theme_t* theme_alloc(lv_display_t* display, const ThemeTable& table) {
     return new Theme(display, table);
+}
+
+void theme_free(lv_theme_t* theme) {
+    delete static_cast<Theme*>(theme);
 }
 
 constinit const lv_obj_class_t theme_picker_arrow_lvgl_class = {

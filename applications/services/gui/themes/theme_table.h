@@ -37,3 +37,6 @@ struct ThemeTable {
 
 /// `table` is kept.
 lv_theme_t* theme_alloc(lv_display_t* display, const ThemeTable& table);
+
+/// A theme from `theme_alloc`, with the fonts that it loaded, once its display is gone.
+void theme_free(lv_theme_t* theme);

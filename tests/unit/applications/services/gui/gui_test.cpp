@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/gui/display.h"
 #include "tests/unit/applications/services/gui/samples.h"
@@ -193,7 +195,28 @@ TEST(Gui, ADisplayServiceGetsEachFrameOnceHoweverManyAreasChanged) {
     for (const lv_point_t& point : at) {
         EXPECT_EQ(display.frame()[point.y * kBackDisplayWidth + point.x], 0xFF);
     }
-    lv_display_delete(library_display);
+}
+
+// A display that is gone takes the library's display with it: the library refreshes it no more,
+// into its frame or through its sink.
+TEST(Gui, ADisplayThatIsGoneIsRefreshedNoMore) {
+    Screen screen;
+    lv_display_t* before = lv_display_get_default();
+    FrameCounter counter;
+    std::optional<GuiDisplay> display;
+    display.emplace(GuiDisplayIdFront, daxo::bind<&FrameCounter::take>(&counter));
+    lv_obj_t* root = display->make_root(GuiLayerIdMain);
+    lv_obj_t* object = lv_obj_create(root);
+    lv_obj_set_size(object, 4, 4);
+    lv_refr_now(lv_obj_get_display(root));
+    const int frames = counter.frames;
+    EXPECT_GT(frames, 0);
+
+    lv_obj_invalidate(object);  // what a frame would draw next
+    display.reset();
+    EXPECT_EQ(lv_display_get_default(), before);
+    screen.run(200ms);
+    EXPECT_EQ(counter.frames, frames);
 }
 
 // A timer counts its next period from when it ran, so the GUI must run it when it falls due, and
