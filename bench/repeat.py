@@ -1,13 +1,12 @@
 #!/usr/bin/python3
 """Whether the chip's figures repeat: `./dev bench repeat [--leave-out SOURCE]`.
 
-Three builds of the bench images give their figures: build/firmware as `./dev bench` left it, the
-same sources built again from nothing in build/repeat with an empty compiler cache, and that second
-folder once more with one bench's source left out of the shared image (ZELPORA_BENCH_LEAVE_OUT).
-The first two must hold the same bytes in every image and give the same instructions, modelled
-cycles and stack marks; the third must give every other bench's instructions and stack marks as
-the second does, and shows how its modelled cycles moved. Each bench of each image runs on a boot
-of its own, so this takes some minutes a build.
+Three builds of the bench images: build/firmware as `./dev bench` left it, the same sources built
+again from nothing in build/repeat with an empty compiler cache, and that second folder once more
+with one bench source left out (ZELPORA_BENCH_LEAVE_OUT), which then builds no image. The first two
+must hold the same bytes in every image and give the same instructions, modelled cycles and stack
+marks; in the third, every other image must hold the bytes that it held in the second, and so give
+its figures again. Each bench of each image runs on a boot of its own, so this takes some minutes.
 """
 
 import argparse
@@ -26,11 +25,10 @@ from cortex import cycles
 ROOT = run.ROOT
 FIRST = run.FIRMWARE
 SECOND = ROOT / "build" / "repeat"
-IMAGES = ("cortex", "web", "card")
 JOBS = int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))
-# A bench whose source leaves the shared image by default: the first in its link order, so that all
-# the benches' code after it would move with it.
-LEAVE_OUT = "access_key.cpp"
+# The bench source that the third build leaves out by default: the one that brings the most code of
+# the libraries that others use too.
+LEAVE_OUT = "state_stream.cpp"
 
 
 def build(folder: Path, cache: Path, *options: str, fresh: bool = False) -> None:
@@ -41,7 +39,7 @@ def build(folder: Path, cache: Path, *options: str, fresh: bool = False) -> None
         configure = ["cmake", "--preset", "firmware", "-B", str(folder), "--log-level=WARNING",
                      *options]
         run.output_of(*configure)
-    targets = [f"zelpora-bench-{image}" for image in IMAGES]
+    targets = ["bench_images"]
     # An empty cache compiles every object again, and as a build always does: through the cache,
     # which makes the paths that macros see relative.
     environment = os.environ | {"CCACHE_DIR": str(cache)}
@@ -49,6 +47,13 @@ def build(folder: Path, cache: Path, *options: str, fresh: bool = False) -> None
                              *targets], cwd=ROOT, env=environment, capture_output=True, text=True)
     if result.returncode:
         sys.exit(f"the build in {folder} failed:\n{result.stdout}{result.stderr}")
+
+
+def images_of(folder: Path) -> list[str]:
+    """The bench images that a build folder describes, by name."""
+    return sorted(path.name.removeprefix("bench-").removesuffix(".json")
+                  for path in folder.glob("bench-*.json")
+                  if image_of(folder, path.name.removeprefix("bench-").removesuffix(".json")).exists())
 
 
 def image_of(folder: Path, image: str) -> Path:
@@ -91,30 +96,27 @@ def figures_of(pool: ThreadPoolExecutor, folder: Path, image: str) -> dict[tuple
     return found
 
 
-def compare(title: str, first: dict, second: dict, left_out: set[str] = frozenset(),
-            informative: str = "") -> bool:
-    """Prints each figure that differs, but those of the benches left out of the second; true if
-    none does but those in the unit `informative`, which are shown with their share."""
+def same_bytes(image: str, one: dict[str, bytes], two: dict[str, bytes]) -> bool:
+    differing = sorted(name for name in one.keys() | two.keys() if one.get(name) != two.get(name))
+    print(f"zelpora-bench-{image}.elf: " + (f"sections {', '.join(differing)} differ"
+                                            if differing else "the same bytes"))
+    return not differing
+
+
+def compare(title: str, first: dict, second: dict) -> bool:
+    """Prints each figure that differs; true if none does."""
     print(f"\n{title}")
     same = True
     for key in sorted(first.keys() | second.keys()):
-        if key[0] in left_out and key not in second:
-            continue
         one, two = first.get(key), second.get(key)
-        if one == two:
-            continue
-        moved = f"  {key[1]} ({key[2]}): {show(one)} -> {show(two)}"
-        if key[2] == informative and one and two:
-            print(f"{moved} ({100 * (two - one) / one:+.3f} %)")
-        else:
+        if one != two:
             same = False
-            print(moved)
+            print(f"  {key[1]} ({key[2]}): {show(one)} -> {show(two)}")
     units = {}
     for _, _, unit in first.keys() & second.keys():
         units[unit] = units.get(unit, 0) + 1
     print("  compared: " + ", ".join(f"{count} in {unit}" for unit, count in sorted(units.items())))
-    print(("  the same" + (f" but for {informative}" if informative else "")) if same
-          else "  DIFFERENT")
+    print("  the same" if same else "  DIFFERENT")
     return same
 
 
@@ -132,32 +134,32 @@ def main() -> None:
 
     with ThreadPoolExecutor(JOBS) as pool, tempfile.TemporaryDirectory() as cache:
         print(f"figures of {FIRST.relative_to(ROOT)}", flush=True)
-        first = {image: figures_of(pool, FIRST, image) for image in IMAGES}
+        images = images_of(FIRST)
+        first = {image: figures_of(pool, FIRST, image) for image in images}
 
         print(f"a second build in {SECOND.relative_to(ROOT)}", flush=True)
         build(SECOND, Path(cache), "-DZELPORA_BENCH_LEAVE_OUT=", fresh=not arguments.reuse)
         same = True
-        for image in IMAGES:
-            one, two = loaded_bytes(image_of(FIRST, image)), loaded_bytes(image_of(SECOND, image))
-            differing = [name for name in one.keys() | two.keys() if one.get(name) != two.get(name)]
-            print(f"zelpora-bench-{image}.elf: " + (f"sections {', '.join(sorted(differing))} differ"
-                                                    if differing else "the same bytes"))
-            same &= not differing
-        second = {image: figures_of(pool, SECOND, image) for image in IMAGES}
-        for image in IMAGES:
+        for image in images:
+            same &= same_bytes(image, loaded_bytes(image_of(FIRST, image)),
+                               loaded_bytes(image_of(SECOND, image)))
+        second = {image: figures_of(pool, SECOND, image) for image in images}
+        for image in images:
             same &= compare(f"zelpora-bench-{image}: two builds", first[image], second[image])
 
         print(f"\nthe second build without {arguments.leave_out}", flush=True)
+        before = {image: loaded_bytes(image_of(SECOND, image)) for image in images}
+        for elf in (SECOND / "bench" / "cortex").glob("zelpora-bench-*.elf"):
+            elf.unlink()
         build(SECOND, Path(cache), f"-DZELPORA_BENCH_LEAVE_OUT={arguments.leave_out}")
-        without = figures_of(pool, SECOND, "cortex")
+        left = images_of(SECOND)
+        for image in images:
+            if image in left:
+                same &= same_bytes(image, before[image], loaded_bytes(image_of(SECOND, image)))
+            else:
+                print(f"zelpora-bench-{image}.elf: not built")
+        same &= len(images) - len(left) == 1
         build(SECOND, Path(cache), "-DZELPORA_BENCH_LEAVE_OUT=")
-        source = (ROOT / "bench" / "cortex" / arguments.leave_out).read_text()
-        left_out = set(re.findall(r"^BENCH_CASE(?:_ON)?\((\w+),", source, re.MULTILINE))
-        print(f"  its benches: {', '.join(sorted(left_out))}")
-        # The code that only the left-out bench called leaves its library's block, and what follows
-        # it there moves in the cache: the modelled cycles are shown, not held.
-        same &= compare(f"zelpora-bench-cortex: without {arguments.leave_out}", second["cortex"],
-                        without, left_out, informative=cycles.UNIT)
     sys.exit(0 if same else 1)
 
 

@@ -8,13 +8,14 @@ QEMU (bench/cortex/), "stacks" the stack report of the firmware (tools/stacks/).
 
 import importlib
 import json
+import multiprocessing
 import os
 import re
 import subprocess
 import sys
 import tempfile
 from collections.abc import Iterator
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from functools import partial
 from pathlib import Path
 
@@ -85,11 +86,29 @@ def thread_stacks() -> Iterator[Figure]:
 
 def chip_benches() -> Iterator[Figure]:
     """The hot paths as Cortex-M33 code under QEMU, counted in instructions, and what each bench's
-    thread used of its stack there beside the static bound of its code. Most benches share an
-    image; a bench that needs much that the others do not has its own (bench/cortex/)."""
-    with ThreadPoolExecutor(int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))) as pool:
-        for image in sorted(FIRMWARE.glob("bench-*.json")):
-            yield from image_benches(pool, json.loads(image.read_text())["command"])
+    thread used of its stack there beside the static bound of its code. Each bench source has an
+    image of its own (bench/cortex/), whose benches each boot alone; the stack report reads each
+    image in a process of its own while the cycle model follows the benches."""
+    jobs = int(os.environ.get("ZELPORA_JOBS", os.cpu_count() or 1))
+    commands = [json.loads(image.read_text())["command"]
+                for image in sorted(FIRMWARE.glob("bench-*.json"))]
+    spawn = multiprocessing.get_context("spawn")
+    with ThreadPoolExecutor(jobs) as pool, ThreadPoolExecutor(len(commands)) as images, \
+            ProcessPoolExecutor(max(1, min(len(commands), jobs // 2)), mp_context=spawn) as reports:
+        outputs = list(images.map(lambda command: bench_outputs(pool, command, kernel_of(command).name),
+                                  commands))
+        bounds = [reports.submit(stack_bounds, str(kernel_of(command)), "".join(output.values()))
+                  for command, output in zip(commands, outputs)]
+        for command, output, bound in zip(commands, outputs, bounds):
+            yield from figure_lines("".join(output.values()))
+            yield from cycles.figures(pool, command, {name: list(figure_lines(text))
+                                                      for name, text in output.items()})
+            for row in bound.result():
+                yield stack_figure(*row)
+
+
+def kernel_of(command: list[str]) -> Path:
+    return Path(command[command.index("-kernel") + 1])
 
 
 def bench_outputs(pool: ThreadPoolExecutor, command: list[str], image: str) -> dict[str, str]:
@@ -109,38 +128,36 @@ def bench_outputs(pool: ThreadPoolExecutor, command: list[str], image: str) -> d
     return dict(zip(names, pool.map(lambda name: boot(f"={name}"), names)))
 
 
-def image_benches(pool: ThreadPoolExecutor, command: list[str]) -> Iterator[Figure]:
-    outputs = bench_outputs(pool, command, Path(command[command.index("-kernel") + 1]).name)
-    output = "".join(outputs.values())
-    yield from figure_lines(output)
-    yield from cycles.figures(pool, command, {name: list(figure_lines(text))
-                                              for name, text in outputs.items()})
-
+def stack_bounds(kernel: str, output: str) -> list[tuple[str, int, int | None, tuple[str, ...]]]:
+    """Each stack mark that an image's benches printed, with its static bound in the image's graph
+    and what leaves that bound unproven."""
     sys.path.insert(0, str(ROOT / "tools" / "stacks"))
     from report import case_bound, load, started_bound
 
-    analysis = load(FIRMWARE, Path(command[command.index("-kernel") + 1]))
+    analysis = load(FIRMWARE, Path(kernel))
+    rows = []
     for bench, used, thread in re.findall(r"^stack\t(\S+)\t(\d+)\t\d+\t(.*)$", output,
                                           re.MULTILINE):
         # A bench that does a thread's work is bound by that thread's rules.
         bound = case_bound(analysis, rf"(^|::)bench_{bench}\(\)$", "bench/cortex/runner.cpp",
                            thread or f"bench {bench}")
-        # A bound with a gap proves nothing: its figure misses, and the gaps are named.
-        yield stack_figure(bench, int(used), bound)
+        rows.append((bench, int(used), bound.depth, tuple(sorted(bound.unsound))))
     # A thread that the firmware's own code makes for a bench (the runner's app thread) is bound as
     # that thread of the firmware is, in the bench's image, once the benches' own are.
     for bench, used, thread in re.findall(r"^thread\t(\S+)\t(\d+)\t\d+\t(.+)$", output,
                                           re.MULTILINE):
         bound = started_bound(analysis, FIRMWARE, thread)
-        yield stack_figure(f"{bench}, {thread}", int(used), bound)
+        rows.append((f"{bench}, {thread}", int(used), bound.depth, tuple(sorted(bound.unsound))))
+    return rows
 
 
-def stack_figure(bench: str, used: int, bound) -> Figure:
-    for gap in bound.unsound:
+def stack_figure(bench: str, used: int, depth: int | None, unsound: tuple[str, ...]) -> Figure:
+    # A bound with a gap proves nothing: its figure misses, and the gaps are named.
+    for gap in unsound:
         print(f"the static bound of {bench} is not proven: {gap}", file=sys.stderr)
-    name = f"{bench}, unproven" if bound.unsound else bench
+    name = f"{bench}, unproven" if unsound else bench
     return Figure(f"stack on QEMU beside its static bound: {name}", used, "bytes",
-                  at_most=0 if bound.unsound else bound.depth)
+                  at_most=0 if unsound else depth)
 
 
 def charge_beside_chip(figures: list[Figure]) -> Iterator[Figure]:

@@ -9,7 +9,7 @@ import PIL.Image
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-BENCH_IMAGE = ROOT / "build/firmware/bench-cortex.json"
+BENCH_IMAGE = ROOT / "build/firmware/bench-device-screens.json"
 SIZES = {"front": ("RGB", (72, 16)), "back": ("L", (160, 80))}
 
 
