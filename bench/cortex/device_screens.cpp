@@ -128,8 +128,8 @@ BENCH_CASE_ON(SettingsMenu, bench::kGuiStack, bench::kGuiThread) {
             layout, gui.root(GuiDisplayIdFront), gui.root(GuiDisplayIdBack));
         gui.settle();
         Menu* menu = first_frame(gui, figure_name("settings menu", display, "first frame"), [&] {
-            Menu* made = settings_menu::list_alloc(windows.windows[display], display, kSettingsRows,
-                                                   0, nullptr, nullptr);
+            Menu* made = settings_menu::list_alloc(windows.windows[display], display, rows.rows, 0,
+                                                   nullptr, nullptr);
             if (display == GuiDisplayIdBack) {
                 widget_set_visible(nav_bar_get_base(windows.nav_bar), true);
             }

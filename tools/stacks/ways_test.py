@@ -82,10 +82,21 @@ gfx::Listeners listeners;
 [[gnu::noinline]] void lv_obj_add_event_cb(void (*callback)(lv_event_t*)) {
     listeners.listener = callback;
 }
+struct _lv_timer_t { void (*callback)(_lv_timer_t*); };
+using lv_timer_t = _lv_timer_t;
+lv_timer_t graphics_timer;
+[[gnu::noinline]] lv_timer_t* lv_timer_create(void (*callback)(lv_timer_t*), uint32_t, void*) {
+    graphics_timer.callback = callback;
+    return &graphics_timer;
+}
+[[gnu::noinline]] uint32_t lv_timer_handler() {
+    if (graphics_timer.callback) graphics_timer.callback(&graphics_timer);
+    return 0;
+}
 int32_t gui_srv(void*) {
     lv_event_t event{1};
     listeners.notify(event);
-    return 0;
+    return lv_timer_handler();
 }
 """
 
@@ -142,6 +153,10 @@ int32_t victim_srv(void*) {
     "a graphics event's listener on the Gui thread": ("""
 void on_click(lv_event_t*) { deep(); }
 int32_t victim_srv(void*) { lv_obj_add_event_cb(on_click); return 0; }
+""", "Gui", True),
+    "a graphics timer's callback on the Gui thread": ("""
+void on_frame(lv_timer_t*) { deep(); }
+int32_t victim_srv(void*) { lv_timer_create(on_frame, 10, nullptr); return 0; }
 """, "Gui", True),
     "a timer's callback on TimersSrv": ("""
 void on_tick(void*) { deep(); }
