@@ -9,17 +9,21 @@ import PIL.Image
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-BENCH_IMAGE = ROOT / "build/firmware/bench-device-screens.json"
+FIRMWARE = ROOT / "build/firmware"
 SIZES = {"front": ("RGB", (72, 16)), "back": ("L", (160, 80))}
+# On the back, the mirror's picture of the counting screen's indicator, whose particles play at
+# another phase on the device.
+MIRRORED_INDICATOR = (2, 24, 84, 56)
 
 
-def bench_frames(bench: str) -> dict[tuple[str, str], PIL.Image.Image]:
+def bench_frames(bench: str, image: str = "device-screens") -> dict[tuple[str, str], PIL.Image.Image]:
     """The frames that the bench reports, by screen and display, as the panels would show them
     drawn: the front's pixels are stored blue first."""
-    if not BENCH_IMAGE.is_file():
+    bench_image = FIRMWARE / f"bench-{image}.json"
+    if not bench_image.is_file():
         pytest.skip("the Cortex-M33 bench image is not built")
     # No network: the board's own interface has nothing behind it.
-    command = json.loads(BENCH_IMAGE.read_text())["command"] + ["-nic", "none"]
+    command = json.loads(bench_image.read_text())["command"] + ["-nic", "none"]
     run = subprocess.run(command + ["-semihosting-config",
                                     f"enable=on,arg=bench,arg=={bench},arg=+frames"],
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
@@ -64,3 +68,16 @@ def test_the_settings_menu_of_the_bench_is_the_devices(paused):
     for display in SIZES:
         assert_shows(getattr(paused, display)(), frames["settings menu, six rows on", display],
                      display)
+
+
+def test_the_focus_timers_back_of_the_bench_is_the_devices(paused):
+    drawn = bench_frames("FocusMirror", "focus-mirror")["focus timer counting", "back"]
+    paused.skip_greeting()
+    paused.press("start")
+    paused.expect_log("State change: Idle -> Work", 4000)
+    paused.advance(1500)  # 19:59 left, on the front and below its mirror
+    shown = paused.back()
+    # All but the particles: the card, its texts, the status bar and the rest of the mirror.
+    for picture in (shown, drawn):
+        picture.paste(0, MIRRORED_INDICATOR)
+    assert_shows(shown, drawn, "back")

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "applications/services/gui/widget_class.h"
-#include "lib/daxo/record.h"
 #include "lib/graphics/extensions.h"
 
 namespace {
@@ -11,9 +10,12 @@ namespace {
 constexpr int32_t kScale = 2;
 constexpr daxo::Milliseconds kRedrawPeriod = 40ms;
 
+/// The graphics library's default display is its first, and the GUI makes the front's before the
+/// back's: so the mirror finds the front without the GUI's record, on any maker's GUI displays.
 lv_display_t* front_display() {
-    const daxo::Record<Gui> gui{RECORD_GUI};
-    return lv_obj_get_display(gui_get_root(gui, GuiLayerIdMain, GuiDisplayIdFront));
+    lv_display_t* front = lv_display_get_default();
+    daxo_check(reinterpret_cast<uintptr_t>(lv_display_get_user_data(front)) == GuiDisplayIdFront);
+    return front;
 }
 
 }  // namespace
