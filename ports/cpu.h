@@ -56,6 +56,11 @@ extern const char* __daxo_check_message;
 /// Stops for good with r0 to r11 as `cpu_crash` saved them, at a breakpoint if `debugger`.
 extern "C" [[noreturn]] void cpu_halt(bool debugger);
 
+/// A point in the firmware's work, for the simulated device's benches: the board's `work_marks`
+/// holds how often each `mark` was passed and the cycles charged the last few times that it was. A
+/// bench's window so starts or ends where the code does, to the cycle. Nothing on the chip.
+inline void cpu_mark_work(const char* mark);
+
 /// The RAM between the static data and the start-up stack.
 struct CpuMemory {
     void* start;

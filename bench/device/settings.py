@@ -40,29 +40,81 @@ def heap_free(shell) -> float:
     return 100 * free / total
 
 
-def cycles_to_menu(device) -> int:
-    """The cycles that the firmware's code is charged from the key that leaves the title card
-    until both displays show the menu: the menu's first frame on each, built, rendered and sent,
-    which is the work of the chip's two benches. Read to the cycle, a millisecond at a time; the
-    title card has shone by then, and shines again only seconds later."""
-    device.skip_greeting()
-    device.set_board(switch="settings")
-    device.expect_log("Starting Settings menu")
-    device.advance(3000)
-    before = shown(device)
-    start = device.board["work_cycles"]
-    device.press("ok")
-    for _ in range(2000):
-        if all(a != b for a, b in zip(shown(device), before)):
-            return device.board["work_cycles"] - start
+# Where the firmware's code marks its work (`cpu_mark_work`).
+LISTING = "settings menu: listing"  # applications/main/settings_menu/settings_menu.cpp
+KEYS = "gui: keys"  # applications/services/gui/gui.cpp
+SENT = ("front display: frame sent", "back display: frame sent")  # the displays' services
+ROW_MOVES = 6
+
+
+def marks(device) -> dict:
+    return device.board["work_marks"]
+
+
+def passes_since(device, mark: str, before: dict) -> list[int]:
+    """The cycles charged at each pass of `mark` since the marks were `before`."""
+    passed = marks(device)[mark]
+    new = passed["count"] - before.get(mark, {"count": 0})["count"]
+    assert new <= len(passed["work_cycles"]), f"{mark} passed too often to tell"
+    return passed["work_cycles"][len(passed["work_cycles"]) - new:]
+
+
+def first_frames(device, start: int, before: dict, changed, limit_ms: int = 2000) -> int:
+    """Advances a millisecond at a time until each display's service has sent a frame since
+    `start`, in charged cycles, and `changed()` holds; gives the cycles charged up to the first
+    such frame of each display, the later of the two."""
+    for _ in range(limit_ms):
+        firsts = [next((cycles for cycles in passes_since(device, mark, before) if cycles > start),
+                       None) for mark in SENT]
+        if None not in firsts and changed():
+            return max(firsts)
         device.advance(1)
-    raise AssertionError("the settings menu never came on both displays")
+    raise AssertionError("the displays never showed the menu")
+
+
+def cycles_to_menu(device) -> int:
+    """The cycles that the firmware's code is charged for the menu's first frame on each display,
+    built, rendered and sent, which is the work of the chip's two benches: from the start of the
+    lists, once the settings apps have described their rows, until each display's service has sent
+    its first frame after it. The menu has been open once, as the chip's benches read no card: the
+    pictures of its icons are then in the graphics' cache."""
+    open_menu(device)
+    device.press("back")
+    device.advance(3000)
+    card, before = shown(device), marks(device)
+    device.press("ok")
+    [start] = passes_since(device, LISTING, before)
+    changed = lambda: all(a != b for a, b in zip(shown(device), card))
+    return first_frames(device, start, before, changed) - start
+
+
+def cycles_to_move(device) -> int:
+    """The cycles charged for the dearest of `ROW_MOVES` encoder steps down the open menu, each from
+    the GUI's taking the key until each display's service has sent its first frame after it, as
+    the chip's benches count a key and its frame."""
+    # The rows that the moves bring into view have been shown once, as for the first frame.
+    device.turn(ROW_MOVES)
+    device.advance(1000)
+    device.turn(-ROW_MOVES)
+    device.advance(1000)
+    dearest = 0
+    for _ in range(ROW_MOVES):
+        still, before = shown(device), marks(device)
+        device.turn(1)
+        start = passes_since(device, KEYS, before)[0]
+        changed = lambda: all(a != b for a, b in zip(shown(device), still))
+        dearest = max(dearest, first_frames(device, start, before, changed) - start)
+        device.advance(500)
+    return dearest
 
 
 def measure(start_device):
     device = start_device("--paused")
-    # Set beside the chip's cycles for the two first frames by bench/run.py.
+    # Set beside the chip's cycles for the two displays' benches by bench/run.py.
     yield Figure(CHARGED + "settings menu, both: first frame", cycles_to_menu(device),
+                 "cycles on the simulated device")
+    device.advance(1500)
+    yield Figure(CHARGED + "settings menu, both: a row move", cycles_to_move(device),
                  "cycles on the simulated device")
     device.stop()
 

@@ -36,5 +36,7 @@ template <typename T>
 inline void cpu_poison(const void*, size_t) {}
 inline void cpu_unpoison(const void*, size_t) {}
 
+inline void cpu_mark_work(const char*) {}
+
 inline constexpr CpuScale kCpuDataScale{1, 1};
 inline constexpr CpuScale kCpuStackScale{1, 1};

@@ -15,6 +15,10 @@ inline void cpu_store(uintptr_t address, T value) {
     machine_write(static_cast<uint32_t>(address), value, sizeof(T));
 }
 
+inline void cpu_mark_work(const char* mark) {
+    machine_mark_work(mark);
+}
+
 extern "C" [[noreturn]] void cpu_crash_entry(const char* message);
 
 [[gnu::always_inline]] inline void cpu_crash(const char* message) {

@@ -32,6 +32,9 @@ void machine_charge_work();
 /// The cycles that the firmware's own code has been charged since the simulator started.
 uint64_t machine_work_cycles();
 
+/// Notes that the firmware's code passed `mark` (`cpu_mark_work`).
+void machine_mark_work(const char* mark);
+
 void machine_wait_for_interrupt();
 
 /// Ends the PendSV in which a task is entered for the first time, since that call never returns.

@@ -200,6 +200,15 @@ void Core::charge_work() {
     errno = error_number;
 }
 
+void Core::mark_work(const char* mark) {
+    // With the block's charge that is not yet taken off.
+    const uint64_t centicycles = work_centicycles_ + (kWorkPerLook - machine_work_left);
+    WorkMark& passed = work_marks_[mark];
+    ++passed.count;
+    passed.recent.push_back(work_cycles_ + centicycles / 100);
+    if (passed.recent.size() > kRecentMarks) passed.recent.pop_front();
+}
+
 void Core::wait_for_interrupt() {
     state_ = State::Sleeping;
     while (!nvic.wakes() || state_ == State::Stopped) {
@@ -261,6 +270,10 @@ uint64_t machine_work_cycles() {
 
 void machine_charge_work() {
     sim::core->charge_work();
+}
+
+void machine_mark_work(const char* mark) {
+    sim::core->mark_work(mark);
 }
 
 void machine_wait_for_interrupt() {

@@ -4,6 +4,10 @@
 /// them off.
 #pragma once
 
+#include <deque>
+#include <map>
+#include <string>
+
 #include "ports/host/fiber.h"
 #include "sim/chip/core_peripherals.h"
 #include "sim/chip/wire.h"
@@ -47,6 +51,15 @@ public:
     /// The cycles charged so far for the firmware's own code, beside what its accesses cost.
     uint64_t work_cycles() const { return work_cycles_; }
 
+    /// How often the firmware's code passed a mark, and `work_cycles` to the cycle each of the last
+    /// `kRecentMarks` times that it did, oldest first.
+    static constexpr size_t kRecentMarks = 16;
+    struct WorkMark {
+        uint64_t count = 0;
+        std::deque<uint64_t> recent;
+    };
+    const std::map<std::string, WorkMark, std::less<>>& work_marks() const { return work_marks_; }
+
     /// The device time that the core has spent outside WFI since the simulator started.
     Time awake() const { return clock_.now() - asleep_; }
 
@@ -55,6 +68,7 @@ public:
     void write(uint32_t address, uint32_t value, unsigned width);
     void step();
     void charge_work();
+    void mark_work(const char* mark);
     void wait_for_interrupt();
     void return_to_thread();
     [[noreturn]] void halt();
@@ -94,6 +108,7 @@ private:
     uint64_t work_cycles_ = 0;
     Time asleep_{};
     uint64_t work_centicycles_ = 0;  ///< Hundredths of a cycle not yet charged.
+    std::map<std::string, WorkMark, std::less<>> work_marks_;
 
     std::array<Reading, 4> recent_readings_{};
     unsigned readings_ = 0;

@@ -8,6 +8,7 @@
 #include "applications/services/gui/modules/anim_title_card.h"
 #include "applications/services/gui/modules/title_card.h"
 #include "lib/daxo/applications.h"
+#include "ports/cpu.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ void MainScene::on_enter() {
              daxo_string_get_cstr(item->back_icon), uint32_t(row)});
     }
 
+    cpu_mark_work("settings menu: listing");
     {
         const auto lock = app.lock();
         for (const GuiDisplayId display : kGuiDisplays) {

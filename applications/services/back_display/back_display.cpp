@@ -6,6 +6,7 @@
 #include "applications/services/back_display/pack.h"
 #include "lib/daxo/daxo.h"
 #include "lib/drivers/ssd1320/ssd1320.h"
+#include "ports/cpu.h"
 #include "targets/k21/daxo_hal/daxo_hal_resources.h"
 
 namespace {
@@ -44,6 +45,7 @@ struct BackDisplaySrv {
             drawn_ = true;
         }
         signal(BackDisplayEventDraw);
+        cpu_mark_work("back display: frame sent");
     }
 
     void set_contrast(uint8_t contrast) {

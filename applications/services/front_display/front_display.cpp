@@ -6,6 +6,7 @@
 #include "applications/services/front_display/driver.h"
 #include "applications/services/power/power.h"
 #include "lib/daxo/daxo.h"
+#include "ports/cpu.h"
 #include "targets/k21/daxo_hal/daxo_hal_display.h"
 
 namespace {
@@ -158,7 +159,9 @@ private:
     }
 
     void send_pending_frame() {
-        if (driver_.is_idle() && std::exchange(frame_pending_, false)) driver_.send_frame();
+        if (!driver_.is_idle() || !std::exchange(frame_pending_, false)) return;
+        driver_.send_frame();
+        cpu_mark_work("front display: frame sent");
     }
 
     daxo::EventLoop loop_;

@@ -14,6 +14,7 @@
 #include "lib/daxo/daxo.h"
 #include "lib/graphics/extensions.h"
 #include "lib/lvgl_addons/storage_driver.h"
+#include "ports/cpu.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ private:
     void queue_key(const InputEvent& event) { daxo_check(keys_.put(event)); }
 
     void on_keys(const InputEvent& first) {
+        cpu_mark_work("gui: keys");
         const GuiLock lock{this};
         dispatch(first);
         while (const auto next = keys_.take(0ms)) dispatch(*next);

@@ -17,6 +17,16 @@ const Controls controls{[](Panel& panel, Device& device) {
     // What the firmware's own code was charged, to the cycle: a bench's window of work.
     panel.property("work_cycles", [&] { return machine.core.work_cycles(); });
     panel.property("charges_work", [] { return Core::charges_work(); });
+    // Where the firmware's code marked its work (`cpu_mark_work`).
+    panel.property("work_marks", [&] {
+        Json::Value marks = Json::objectValue;
+        for (const auto& [mark, passed] : machine.core.work_marks()) {
+            marks[mark]["count"] = Json::UInt64(passed.count);
+            Json::Value& recent = marks[mark]["work_cycles"] = Json::arrayValue;
+            for (const uint64_t cycles : passed.recent) recent.append(Json::UInt64(cycles));
+        }
+        return marks;
+    });
     panel.property(
         "paused", [&] { return device.runner.pace() == Runner::Pace::Paused; },
         [&](const Json::Value& paused) {

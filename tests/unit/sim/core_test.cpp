@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "ports/cpu.h"
 #include "sim/device.h"
 #include "tests/unit/harness/kernel.h"
 
@@ -36,6 +37,24 @@ TEST(Core, ChargesComputationAsTheChipSpendsIt) {
     const double expected_us = 38.7 * 1.46 * kChunk * kChunks / 160;
     EXPECT_NEAR((clock.now() - start) / 1us, expected_us, expected_us / 4);
     EXPECT_NEAR(daxo_get_tick() - tick, expected_us / 1000, expected_us / 4000);
+}
+
+TEST(Core, AMarkHoldsTheCyclesChargedWhereTheCodePassedIt) {
+    if (!sim::Core::charges_work()) GTEST_SKIP() << "this build charges no computation";
+    const sim::Core& core = test::device().machine.core;
+    std::atomic<int> done = 0;
+    cpu_mark_work("test: hashing");
+    hash_chunks(done);
+    cpu_mark_work("test: hashing");
+
+    const sim::Core::WorkMark& passed = core.work_marks().at("test: hashing");
+    ASSERT_EQ(passed.count, 2u);
+    const std::deque<uint64_t>& at = passed.recent;
+    const double hashing = 38.7 * 1.46 * kChunk * kChunks;
+    EXPECT_NEAR(at[1] - at[0], hashing, hashing / 4);
+    // With the last blocks, which the core charges once 640 cycles have run.
+    EXPECT_GT(at[1], core.work_cycles());
+    EXPECT_LT(at[1], core.work_cycles() + 640);
 }
 
 TEST(Core, AThreadThatOnlyComputesIsPreempted) {
