@@ -93,14 +93,9 @@ BENCH_CASE_ON(FocusMirror, bench::kGuiStack, bench::kGuiThread) {
     Widget* window = widget_alloc(gui.root(GuiDisplayIdFront));
     TransitionOverlay* overlay = transition_overlay_alloc(gui.root(GuiDisplayIdFront));
     transition_overlay_set_pressed_widget(overlay, window);
-    MirrorCard* card = mirror_card_alloc(gui.root(GuiDisplayIdBack));
+    MirrorCard* card = vesk::timer_card_alloc(gui.root(GuiDisplayIdBack));
     MirrorFrames frames(gui.root(GuiDisplayIdFront), gui.root(GuiDisplayIdBack));
-    mirror_card_set_header_text(card, "ACTIVE");
-    mirror_card_set_footer_secondary_text(card, "LEFT");
     Widget* shown_card = mirror_card_get_base(card);
-    widget_set_align(shown_card, AlignCenter);
-    widget_set_margin(shown_card, 0, 0, 2, 2);
-    widget_set_visible(shown_card, false);
     gui.settle();
 
     // The work phase's first tick on the front, as in the counting screen's bench.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "applications/main/vesk/scenes/scenes.h"
+#include "applications/main/vesk/scenes/timer_view.h"
 #include "applications/services/gui/widget_class.h"
 
 namespace vesk {
@@ -85,13 +86,7 @@ void App::build_windows() {
         transition_overlay_alloc(gui_get_root(gui(), GuiLayerIdMain, GuiDisplayIdFront));
     transition_overlay_set_pressed_widget(transition_overlay_, front());
 
-    timer_card_ = mirror_card_alloc(gui_get_root(gui(), GuiLayerIdMain, GuiDisplayIdBack));
-    mirror_card_set_header_text(timer_card_, "ACTIVE");
-    mirror_card_set_footer_secondary_text(timer_card_, "LEFT");
-    Widget* card = mirror_card_get_base(timer_card_);
-    widget_set_align(card, AlignCenter);
-    widget_set_margin(card, 0, 0, 2, 2);
-    widget_set_visible(card, false);
+    timer_card_ = timer_card_alloc(gui_get_root(gui(), GuiLayerIdMain, GuiDisplayIdBack));
 }
 
 void App::run() {

@@ -24,4 +24,15 @@ void timer_view_show_time(const TimerView& view, float progress, uint32_t left_s
     timer_label_set_time(view.label, left_s);
 }
 
+MirrorCard* timer_card_alloc(Widget* back) {
+    MirrorCard* card = mirror_card_alloc(back);
+    mirror_card_set_header_text(card, "ACTIVE");
+    mirror_card_set_footer_secondary_text(card, "LEFT");
+    Widget* base = mirror_card_get_base(card);
+    widget_set_align(base, AlignCenter);
+    widget_set_margin(base, 0, 0, 2, 2);
+    widget_set_visible(base, false);
+    return card;
+}
+
 }  // namespace vesk
