@@ -745,7 +745,7 @@ class Analysis:
                 self.all.append(copy)
             # A caller inside a cycle through a top is copied with it: its copy already calls the
             # top's copy, and the original keeps its call.
-            cycle = strong_components(reach, successors)
+            cycle = {} if always else strong_components(reach, successors)
             for key, top in leading.items():
                 if always:
                     # However FUNCTION is reached, through a pointer too, it is the copy.
