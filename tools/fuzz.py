@@ -7,7 +7,10 @@ Each target starts from its committed seeds (tests/fuzz/corpus/NAME) and from wh
 found (build/fuzz/corpus/NAME), with its format's words (tests/fuzz/dict/NAME.dict). A crash, a
 leak, a sanitizer's report or a stop of the system (a failed check, a halt or reset of the core, a
 request of 0 bytes or of more than the firmware's whole heap) fails the run and leaves its input
-in build/fuzz/crashes/NAME. `--smoke` replays the seeds and fuzzes for a moment, for the tests.
+in build/fuzz/crashes/NAME. `--smoke` replays the seeds and tries a fixed number of inputs made
+from them with a fixed seed, for the tests: on a fresh clone, the same inputs on every run (but
+where a target's threads steer which inputs count as new), so that a test run fails for what
+changed and not for what a search happened to find; searching is what a run with `--time` is for.
 """
 
 import argparse
@@ -23,7 +26,9 @@ SOURCE = ROOT / "tests/fuzz"
 BUILD = ROOT / "build/fuzz"
 # The firmware's heap holds some 2.2 MB: one request beyond that exhausts it on the chip.
 LIMITS = ["-malloc_limit_mb=2", "-rss_limit_mb=2048", "-timeout=10"]
-SMOKE_SECONDS = 2
+# Some 4 s for the slowest target, a moment for most.
+SMOKE_RUNS = 5000
+SMOKE_SEED = 1
 FINAL = re.compile(r"#(\d+)\s+DONE\s+cov: (\d+) ft: (\d+) corp: (\d+)")
 
 
@@ -41,14 +46,17 @@ def build(jobs: int) -> list[str]:
     return (BUILD / "targets.txt").read_text().split()
 
 
-def run(name: str, seconds: int, smoke: bool) -> tuple[str, bool, str]:
+def run(name: str, seconds: int | None) -> tuple[str, bool, str]:
+    """Fuzzes for `seconds`, or with the smoke's seed and number of inputs for None."""
     seeds = SOURCE / "corpus" / name
     found = BUILD / "corpus" / name
     crashes = BUILD / "crashes" / name
     for folder in (found, crashes):
         folder.mkdir(parents=True, exist_ok=True)
-    command = [BUILD / f"fuzz_{name}", *LIMITS, f"-max_total_time={seconds}",
-               f"-artifact_prefix={crashes}/", "-print_final_stats=1"]
+    length = [f"-max_total_time={seconds}"] if seconds else [f"-runs={SMOKE_RUNS}",
+                                                              f"-seed={SMOKE_SEED}"]
+    command = [BUILD / f"fuzz_{name}", *LIMITS, *length, f"-artifact_prefix={crashes}/",
+               "-print_final_stats=1"]
     dictionary = SOURCE / "dict" / f"{name}.dict"
     if dictionary.exists():
         command.append(f"-dict={dictionary}")
@@ -86,9 +94,9 @@ def main() -> int:
         print(f"unknown targets: {' '.join(unknown)}; there are: {' '.join(known)}")
         return 2
     names = options.targets or known
-    seconds = SMOKE_SECONDS if options.smoke else options.time
+    seconds = None if options.smoke else options.time
     with ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        results = list(pool.map(lambda name: run(name, seconds, options.smoke), names))
+        results = list(pool.map(lambda name: run(name, seconds), names))
     for name, _, summary in results:
         print(f"{name:<16} {summary}")
     return 0 if all(ok for _, ok, _ in results) else 1

@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file{data, size};
     const auto header = gfx::png_header(file.first(std::min(size, gfx::kPngHeadSize)));
     if (!checked) return 0;
-    daxo_check(header && header->w == checked->width && header->h == checked->height);
+    // The graphics read no picture wider or higher than 65,535; the check gives such a size, which
+    // the request refuses as exceeding the display.
+    if (header) daxo_check(header->w == checked->width && header->h == checked->height);
     if (checked->width > kFront.width || checked->height > kFront.height) return 0;
-    daxo_check(gfx::decode_png(file, *header) != nullptr);
+    daxo_check(header && gfx::decode_png(file, *header) != nullptr);
     return 0;
 }
