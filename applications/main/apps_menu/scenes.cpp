@@ -32,8 +32,8 @@ constexpr gui::KeyBinding kLaunchKeys[] = {{InputKeyOk, CustomEventLaunchMain},
 /// The title card, which a wave of light passes over now and then.
 struct StartScene {
     void on_enter() {
-        app.show_nav_bar(false);
         const GuiLock lock = app.lock();
+        app.show_nav_bar(lock, false);
         app.bind_keys(kLaunchKeys);
         front_card = anim_title_card_alloc(app.front());
         anim_title_card_set_title(front_card, kTitle);
@@ -105,8 +105,8 @@ struct MainScene {
             const GuiLock lock = app.lock();
             widget_set_scrollbar_enabled(menu_get_base(front_menu), true);
             widget_set_scrollbar_enabled(menu_get_base(back_menu), true);
+            app.show_nav_bar(lock, true);
         }
-        app.show_nav_bar(true);
         if (app_ids.empty()) scene_manager_next_scene(app.scenes(), SceneIdEmpty);
     }
 

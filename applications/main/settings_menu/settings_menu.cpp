@@ -87,9 +87,9 @@ void StartScene::on_enter() {
         back_card = title_card_alloc(app.back_window());
         title_card_set_title(back_card, kTitle);
         title_card_set_icon(back_card, kBackIcon);
+        app.show_nav_bar(lock, false);
     }
     is_not_first_enter = true;
-    app.show_nav_bar(false);
     timer.emplace(app.loop(), daxo::bind<&StartScene::on_tick>(this));
     timer->start(kFirstShine);
 }
@@ -152,8 +152,8 @@ void MainScene::on_enter() {
             menus[display] = settings_menu::list_alloc(app.window(display), display, rows, selected,
                                                        on_item_chosen, &app);
         }
+        app.show_nav_bar(lock, true);
     }
-    app.show_nav_bar(true);
     app.launching_subapp.clear();
 }
 

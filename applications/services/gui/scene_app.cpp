@@ -211,9 +211,8 @@ void SceneApp::pop_location() {
     nav_bar_pop_location(windows_.nav_bar);
 }
 
-void SceneApp::show_nav_bar(bool is_visible) {
+void SceneApp::show_nav_bar(const GuiLock& /*held*/, bool is_visible) {
     if (!windows_.nav_bar) return;
-    const GuiLock lock{gui_};
     widget_set_visible(nav_bar_get_base(windows_.nav_bar), is_visible);
 }
 

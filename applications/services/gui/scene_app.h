@@ -239,7 +239,9 @@ public:
     /// Each under the UI lock, which they take. Without a navigation bar they do nothing.
     void push_location(const char* name);
     void pop_location();
-    void show_nav_bar(bool is_visible);
+    /// Under the UI lock, held by the caller with what the scene shows beside the bar, so that no
+    /// frame shows the one without the other. Without a navigation bar it does nothing.
+    void show_nav_bar(const GuiLock& held, bool is_visible);
 
     DaxoEventLoop* loop() const { return loop_; }
     SceneManager* scenes() const { return scenes_; }

@@ -81,8 +81,8 @@ struct ListScene {
 struct InfoScene {
     void on_enter() {
         const AboutLibInfo& library = about_get_lib_info(app.license_lib_index);
-        app.show_nav_bar(false);
         const auto lock = app.lock();
+        app.show_nav_bar(lock, false);
         about_show_look_at_back(app);
 
         FlexLayout* row = flex_layout_alloc(app.back_window(), FlexLayoutTypeRow);
@@ -120,11 +120,9 @@ struct InfoScene {
     }
 
     void on_exit() {
-        {
-            const auto lock = app.lock();
-            app.clear_windows();
-        }
-        app.show_nav_bar(true);
+        const auto lock = app.lock();
+        app.clear_windows();
+        app.show_nav_bar(lock, true);
     }
 
     About& app;

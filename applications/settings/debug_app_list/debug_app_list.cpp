@@ -40,8 +40,8 @@ void on_item_chosen(uint32_t index, void* context) {
 }
 
 void MainScene::on_enter() {
-    app.show_nav_bar(true);
     const auto lock = app.lock();
+    app.show_nav_bar(lock, true);
     for (const GuiDisplayId display : kGuiDisplays) {
         Submenu* submenu = submenus[display] = submenu_alloc(app.window(display));
         const bool is_front = display == GuiDisplayIdFront;

@@ -191,8 +191,8 @@ void MainScene::on_enter() {
         // In place of this list, or Back would come back to the same failure.
         return app.wreck();
     }
-    app.show_nav_bar(true);
     const auto lock = app.lock();
+    app.show_nav_bar(lock, true);
     for (const GuiDisplayId display : kGuiDisplays) {
         Submenu* submenu = submenu_alloc(app.window(display));
         const auto callback = display == GuiDisplayIdFront ? on_item : nullptr;
@@ -292,9 +292,9 @@ constexpr StatusText status_text(SceneId id) {
 
 template <SceneId Id>
 void StatusScene<Id>::on_enter() {
-    if constexpr (Id == SceneIdWrecked) app.show_nav_bar(true);
     const StatusText text = status_text(Id);
     const auto lock = app.lock();
+    if constexpr (Id == SceneIdWrecked) app.show_nav_bar(lock, true);
     settings::show_status(app, text.front, text.back);
 }
 

@@ -95,9 +95,9 @@ constexpr Question kFactoryResetQuestion{
 
 struct FactoryResetScene {
     void on_enter() {
-        app.show_nav_bar(true);
         {
             const auto lock = app.lock();
+            app.show_nav_bar(lock, true);
             settings::show_progress(app, "Restarting device");
         }
         UpdaterStatus status;

@@ -114,7 +114,7 @@ TEST(SceneApp, MakesItsWindowsOnceWhenStartedAndFreesThemAtItsEnd) {
         started.start();
         // The layout has no navigation bar: what would change one leaves the windows alone.
         started.push_location("A");
-        started.show_nav_bar(false);
+        started.show_nav_bar(started.lock(), false);
         started.pop_location();
         started.run();
     });
