@@ -189,6 +189,17 @@ def test_a_client_may_leave_before_its_answer(display):
     assert draw(display, BOX).json() == OK and display.board["resets"] == 0
 
 
+def test_a_drawing_of_a_hundred_scrolling_texts_is_answered(device):
+    """Each frame of so many texts takes the GUI longer than its tick, and the GUI holds the UI lock
+    that the canvas takes for each element: between such frames it must rest, or the canvas, below
+    it, never puts the next element and the request is never answered."""
+    device.skip_greeting()
+    text = {"type": "text", "font": "small", "text": "x" * 150, "timeout": 60}
+    elements = [{"id": f"e{index}", **text} for index in range(100)]
+    for _ in range(3):
+        assert draw(device, *elements).json() == OK
+
+
 def invalid(field: str, must: str) -> str:
     return f".{field} value is invalid; must {must}"
 

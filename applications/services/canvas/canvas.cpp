@@ -92,11 +92,7 @@ CanvasResult CanvasSrv::draw(const Drawing& drawing) {
     }
     priority_ = drawing.priority;
 
-    CanvasResult result = CanvasResultOk;
-    for (const CanvasElement& element : drawing.elements) {
-        result = screen_->put(element);
-        if (result != CanvasResultOk) break;
-    }
+    const CanvasResult result = screen_->put(drawing.elements);
     settle();
     return result;
 }

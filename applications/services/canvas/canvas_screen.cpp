@@ -110,7 +110,15 @@ uint64_t CanvasScreen::end_of(const CanvasElement& element) {
     return daxo_get_uptime_ms() + std::min<uint64_t>(seconds, UINT32_MAX) * kMsPerSecond;
 }
 
-CanvasResult CanvasScreen::put(const CanvasElement& element) {
+CanvasResult CanvasScreen::put(std::span<const CanvasElement> elements) {
+    const GuiLock lock{gui_};
+    for (const CanvasElement& element : elements) {
+        if (const CanvasResult result = put_one(element); result != CanvasResultOk) return result;
+    }
+    return CanvasResultOk;
+}
+
+CanvasResult CanvasScreen::put_one(const CanvasElement& element) {
     daxo_check(element.display < GuiDisplayIdMax);
     if (const auto known = items_.find(element.id); known != items_.end()) {
         if (!known->second.can_show(element)) return CanvasResultBadParameters;
@@ -120,12 +128,11 @@ CanvasResult CanvasScreen::put(const CanvasElement& element) {
 
     const uint64_t end = end_of(element);
     if (end == 0) {
-        remove(element.id);
+        forget(element.id);
         return CanvasResultOk;
     }
     if (!canvas_has_room_for({&element, 1})) return CanvasResultTooManyElements;
 
-    const GuiLock lock{gui_};
     Item& item =
         items_.try_emplace(element.id, containers_[element.display], element).first->second;
     item.z_index = element.z_index;
@@ -136,6 +143,10 @@ CanvasResult CanvasScreen::put(const CanvasElement& element) {
 
 void CanvasScreen::remove(std::string_view id) {
     const GuiLock lock{gui_};
+    forget(id);
+}
+
+void CanvasScreen::forget(std::string_view id) {
     if (const auto known = items_.find(id); known != items_.end()) items_.erase(known);
 }
 

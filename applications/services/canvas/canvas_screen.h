@@ -20,8 +20,10 @@ public:
     CanvasScreen(LowPower* low_power, daxo::Callback<bool(const InputEvent*)> on_key);
     ~CanvasScreen();
 
-    /// Adds or replaces an element, or removes it if its time is over. Call `arrange` after these.
-    CanvasResult put(const CanvasElement& element);
+    /// Adds or replaces each element in turn, or removes it if its time is over, all under one UI
+    /// lock: the GUI's thread, which takes it for every frame, is above this one. Stops at the
+    /// first element that it refuses, and gives why. Call `arrange` after these.
+    CanvasResult put(std::span<const CanvasElement> elements);
     void remove(std::string_view id);
     void remove_all();
     void remove_expired();
@@ -47,6 +49,9 @@ private:
 
     static uint64_t end_of(const CanvasElement& element);
     Widget* add_sheet(GuiDisplayId display);
+    /// These two under the UI lock.
+    CanvasResult put_one(const CanvasElement& element);
+    void forget(std::string_view id);
 
     LowPower* low_power_;
     GuiInputCallback on_key_;

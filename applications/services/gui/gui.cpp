@@ -1,5 +1,6 @@
 #include "applications/services/gui/gui.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "applications/services/back_display/back_display.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr char kTag[] = "Gui";
 constexpr uint32_t kTickMs = 8;
+/// What the threads below the GUI's get at least after a run that took longer than a tick.
+constexpr uint32_t kRestMs = 1;
 constexpr uint32_t kInputQueueSize = 16;
 
 enum UiDebugMode { UiDebugModeMainLayer = 1, UiDebugModeAllLayers = 2 };
@@ -87,10 +90,19 @@ private:
     // On the tick, and when one of the library's timers falls due between two ticks: a timer counts
     // its next period from when it ran, so a period that is no multiple of the tick would otherwise
     // wait for the tick after it, and 50 ms frames come every 56. A timer that is due at once, as
-    // one of period 0 always is, waits for the tick, or the thread would never rest.
+    // one of period 0 always is, waits for the tick, or the thread would never rest. Nor would it
+    // after a run that took longer than a tick, as the loop's tick catches up on those it missed:
+    // the frames would follow each other, and the threads below this one, among them all that wait
+    // for the UI lock, would never run. So after such a run the tick starts again from its end,
+    // and the next run waits at least `kRestMs`.
     void run_timers() {
+        const uint32_t started = daxo_get_tick();
         lv_timer_periodic_handler();
-        const uint32_t wait = lv_timer_get_time_until_due();
+        uint32_t wait = lv_timer_get_time_until_due();
+        if (daxo_get_tick() - started >= kTickMs) {
+            daxo_event_loop_tick_set(loop_, kTickMs, daxo::thunk<&Gui::run_timers>, this);
+            wait = std::max(wait, kRestMs);
+        }
         if (wait > 0 && wait < kTickMs) between_ticks_.start(daxo::Milliseconds{wait});
     }
 
