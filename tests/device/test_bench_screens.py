@@ -64,7 +64,8 @@ def test_the_settings_menu_of_the_bench_is_the_devices(paused):
     for display in SIZES:
         assert_shows(getattr(paused, display)(), frames["settings menu", display], display)
     paused.turn(6)
-    paused.advance(2000)
+    # Once the list has moved, and before the front moves again, some 2 s on.
+    paused.advance(1000)
     for display in SIZES:
         assert_shows(getattr(paused, display)(), frames["settings menu, six rows on", display],
                      display)
