@@ -53,8 +53,8 @@ def run(name: str, seconds: int | None) -> tuple[str, bool, str]:
     crashes = BUILD / "crashes" / name
     for folder in (found, crashes):
         folder.mkdir(parents=True, exist_ok=True)
-    length = [f"-max_total_time={seconds}"] if seconds else [f"-runs={SMOKE_RUNS}",
-                                                              f"-seed={SMOKE_SEED}"]
+    length = ([f"-max_total_time={seconds}"] if seconds is not None else
+              [f"-runs={SMOKE_RUNS}", f"-seed={SMOKE_SEED}"])
     command = [BUILD / f"fuzz_{name}", *LIMITS, *length, f"-artifact_prefix={crashes}/",
                "-print_final_stats=1"]
     dictionary = SOURCE / "dict" / f"{name}.dict"

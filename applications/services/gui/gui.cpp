@@ -65,7 +65,7 @@ struct Gui {
             }
         }
         add_debug_overlays(sysctl_get_ui_debug_mode());
-        daxo_event_loop_tick_set(loop_, kTickMs, daxo::thunk<&Gui::run_timers>, this);
+        start_tick();
     }
 
     void run() { loop_.run(); }
@@ -100,10 +100,15 @@ private:
         lv_timer_periodic_handler();
         uint32_t wait = lv_timer_get_time_until_due();
         if (daxo_get_tick() - started >= kTickMs) {
-            daxo_event_loop_tick_set(loop_, kTickMs, daxo::thunk<&Gui::run_timers>, this);
+            start_tick();
             wait = std::max(wait, kRestMs);
         }
         if (wait > 0 && wait < kTickMs) between_ticks_.start(daxo::Milliseconds{wait});
+    }
+
+    /// From now, a tick every `kTickMs`.
+    void start_tick() {
+        daxo_event_loop_tick_set(loop_, kTickMs, daxo::thunk<&Gui::run_timers>, this);
     }
 
     /// On the input service's thread, which is meant to wait here: a key must not be lost.
